@@ -1,0 +1,85 @@
+#include "fireplace/Declarations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(Season, RawTextsAreExactAndCaseSensitive)
+{
+    struct Case { const char* text; std::optional<Season> season; };
+    const Case cases[] = {
+        {"winter", Season::winter}, {"spring", Season::spring}, {"summer", Season::summer},
+        {"autumn", Season::autumn}, {"Winter", std::nullopt},   {"fall", std::nullopt},
+        {"", std::nullopt},         {"winter ", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(seasonFromRaw(QString::fromLatin1(c.text)), c.season);
+        if (c.season) {
+            EXPECT_EQ(rawValue(*c.season), QString::fromLatin1(c.text));
+        }
+    }
+}
+
+class DevAssetsTest : public ::testing::Test {
+protected:
+    QString make(const QString& relative)
+    {
+        const QString path = root.filePath(relative);
+        QDir().mkpath(path);
+        return QDir(path).canonicalPath();
+    }
+    QString touch(const QString& relative)
+    {
+        const QString path = root.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        return QFileInfo(path).canonicalFilePath();
+    }
+    QTemporaryDir root;
+};
+
+TEST_F(DevAssetsTest, InstalledProgramNeverReadsDevelopmentAssets)
+{
+    make(QStringLiteral("prefix/assets/rooms"));
+    const QString exe = touch(QStringLiteral("prefix/bin/velmora"));
+    const QString data = make(QStringLiteral("prefix/share/velmora"));
+    EXPECT_EQ(DevAssets::compute(exe, data), data + QStringLiteral("/no-dev-assets"));
+}
+
+TEST_F(DevAssetsTest, WalksUpToTheAssetsFolderThatHoldsRooms)
+{
+    const QString assets = make(QStringLiteral("project/assets"));
+    make(QStringLiteral("project/assets/rooms"));
+    // An "assets" folder without rooms on the way up is passed over.
+    make(QStringLiteral("project/a/b/assets"));
+    const QString exe = touch(QStringLiteral("project/a/b/c/velmora"));
+    EXPECT_EQ(DevAssets::compute(exe, std::nullopt), assets);
+}
+
+TEST_F(DevAssetsTest, FollowsSymbolicLinksToTheExecutable)
+{
+    const QString assets = make(QStringLiteral("project/assets"));
+    make(QStringLiteral("project/assets/rooms"));
+    const QString exe = touch(QStringLiteral("project/build/velmora"));
+    const QString link = root.filePath(QStringLiteral("elsewhere/velmora"));
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    ASSERT_TRUE(QFile::link(exe, link));
+    EXPECT_EQ(DevAssets::compute(link, std::nullopt), assets);
+}
+
+TEST_F(DevAssetsTest, WithoutAFolderWithinSixLevelsPointsNowhere)
+{
+    make(QStringLiteral("assets/rooms")); // seven levels up: too far
+    const QString exe = touch(QStringLiteral("1/2/3/4/5/6/velmora"));
+    const QString result = DevAssets::compute(exe, std::nullopt);
+    EXPECT_EQ(result, QDir(root.path()).canonicalPath() + QStringLiteral("/1/assets"));
+    EXPECT_FALSE(QFileInfo::exists(result));
+}
+
+TEST(DevAssets, IsWorkedOutOnce)
+{
+    EXPECT_EQ(&DevAssets::dir(), &DevAssets::dir());
+}

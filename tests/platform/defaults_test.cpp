@@ -1,0 +1,130 @@
+#include "platform/Defaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& text)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
+} // namespace
+
+TEST(Defaults, TypedValuesSurviveARestart)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/defaults.json"));
+    {
+        Defaults store(path);
+        store.setBool(QStringLiteral("roomOn"), false);
+        store.setDouble(QStringLiteral("snowAmount"), 1.8);
+        store.setFloat(QStringLiteral("fireVolume"), 0.25f);
+        store.setString(QStringLiteral("roomScene"), QStringLiteral("maple"));
+        store.setStringMap(QStringLiteral("originalWallpapers"),
+                           {{QStringLiteral("screen-0"), QStringLiteral("/home/u/a.png")}});
+        EXPECT_TRUE(store.sync());
+    }
+    Defaults again(path);
+    EXPECT_EQ(again.boolValue(QStringLiteral("roomOn")), false);
+    EXPECT_EQ(again.doubleValue(QStringLiteral("snowAmount")), 1.8);
+    EXPECT_EQ(again.floatValue(QStringLiteral("fireVolume")), 0.25f);
+    EXPECT_EQ(again.stringValue(QStringLiteral("roomScene")), QStringLiteral("maple"));
+    const auto map = again.stringMap(QStringLiteral("originalWallpapers"));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->at(QStringLiteral("screen-0")), QStringLiteral("/home/u/a.png"));
+}
+
+TEST(Defaults, WrongTypeReadsAsAbsentButIsStored)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "d.json",
+                                   R"({"snowOn": "yes", "snowAmount": true, "roomScene": 3,
+                                       "map": {"a": 1}, "speed": 20})");
+    Defaults store(path);
+    struct Case { const char* key; bool asBool, asNumber, asString, asMap; };
+    const Case cases[] = {
+        {"snowOn", false, false, true, false},
+        {"snowAmount", true, false, false, false},
+        {"roomScene", false, true, false, false},
+        {"map", false, false, false, false},
+        {"speed", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        SCOPED_TRACE(c.key);
+        EXPECT_TRUE(store.has(key));
+        EXPECT_EQ(store.boolValue(key).has_value(), c.asBool);
+        EXPECT_EQ(store.doubleValue(key).has_value(), c.asNumber);
+        EXPECT_EQ(store.floatValue(key).has_value(), c.asNumber);
+        EXPECT_EQ(store.stringValue(key).has_value(), c.asString);
+        EXPECT_EQ(store.stringMap(key).has_value(), c.asMap);
+    }
+    EXPECT_FALSE(store.has(QStringLiteral("missing")));
+}
+
+TEST(Defaults, DamagedFileIsKeptAsideAndStoreStartsEmpty)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "defaults.json", "{\"fuel\": 12,,,");
+    Defaults store(path);
+    EXPECT_FALSE(store.has(QStringLiteral("fuel")));
+    EXPECT_TRUE(QFile::exists(path + QStringLiteral(".damaged")));
+    store.setDouble(QStringLiteral("fuel"), 5);
+    ASSERT_TRUE(store.sync());
+    EXPECT_EQ(Defaults(path).doubleValue(QStringLiteral("fuel")), 5.0);
+    QFile damaged(path + QStringLiteral(".damaged"));
+    damaged.open(QIODevice::ReadOnly);
+    EXPECT_EQ(damaged.readAll(), QByteArray("{\"fuel\": 12,,,"));
+}
+
+TEST(Defaults, NonFiniteNumbersAreNotStored)
+{
+    Defaults store;
+    store.setDouble(QStringLiteral("fuel"), std::numeric_limits<double>::quiet_NaN());
+    store.setDouble(QStringLiteral("speed"), std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(store.has(QStringLiteral("fuel")));
+    EXPECT_FALSE(store.has(QStringLiteral("speed")));
+}
+
+TEST(Defaults, WritesAreBatchedWhileAnEventLoopRuns)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    Defaults store(path);
+    for (int i = 0; i < 100; ++i)
+        store.setFloat(QStringLiteral("fireVolume"), float(i) / 100);
+    // Nothing on disk yet: a slider dragged through a hundred values writes once.
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(store.hasPendingWrites());
+    QElapsedTimer waited;
+    waited.start();
+    while (store.hasPendingWrites() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(store.hasPendingWrites());
+    EXPECT_EQ(Defaults(path).floatValue(QStringLiteral("fireVolume")), 0.99f);
+}
+
+TEST(Defaults, ReadOnlyStoreNeverWrites)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "p.json", R"({"fuel": 100})");
+    auto store = Defaults::readOnly(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->doubleValue(QStringLiteral("fuel")), 100.0);
+    EXPECT_FALSE(Defaults::readOnly(dir.filePath(QStringLiteral("none.json"))));
+    EXPECT_FALSE(Defaults::readOnly(writeFile(dir, "bad.json", "[1,2]")));
+}

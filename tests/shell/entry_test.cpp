@@ -1,0 +1,84 @@
+#include "shell/Entry.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList argv(std::initializer_list<const char*> words)
+{
+    QStringList list{QStringLiteral("/usr/bin/velmora")};
+    for (const char* w : words)
+        list << QString::fromUtf8(w);
+    return list;
+}
+
+} // namespace
+
+TEST(Entry, FindsTheFirstOptionInTheFixedOrder)
+{
+    using K = DevJob::Kind;
+    struct Case { std::initializer_list<const char*> args; K kind; };
+    const Case cases[] = {
+        {{}, K::none},
+        {{"--unknown", "x"}, K::none},
+        {{"--show-welcome"}, K::none},
+        {{"--render-welcome"}, K::none},               // no folder: skipped
+        {{"--bench", "--render-welcome"}, K::bench},   // last argument: skipped, bench runs
+        {{"--render-welcome", "out", "--bench"}, K::renderWelcome},
+        {{"--bench", "--list-surfaces"}, K::bench},
+        {{"--list-surfaces", "--bench"}, K::bench},    // order of the table, not of the line
+        {{"--list-surfaces"}, K::listSurfaces},
+        {{"--lofi-test"}, K::lofiTest},                // runs even without its folder
+        {{"--sound-wav", "rain", "12"}, K::none},      // three arguments needed
+        {{"--sound-wav", "rain", "12", "--bench"}, K::soundWav},
+        {{"--sound-test", "--render-test"}, K::soundTest},
+        {{"--render-test"}, K::renderTest},
+        {{"--fire-test"}, K::none},
+        {{"--fire-test", "--bench"}, K::fireTest},     // the next word is its folder
+        {{"--BENCH"}, K::none},                        // case-sensitive
+        {{"--bench=1"}, K::none},                      // whole arguments only
+    };
+    for (const Case& c : cases) {
+        const QStringList args = argv(c.args);
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(Entry::findDevJob(args).kind, c.kind);
+    }
+}
+
+TEST(Entry, SoundWavTakesLayerSecondsAndPath)
+{
+    const DevJob job = Entry::findDevJob(argv({"x", "--sound-wav", "traffic", "12", "out.wav"}));
+    ASSERT_EQ(job.kind, DevJob::Kind::soundWav);
+    EXPECT_EQ(job.layer, QStringLiteral("traffic"));
+    EXPECT_EQ(job.seconds, 12.0f);
+    EXPECT_EQ(job.path, QDir::current().absoluteFilePath(QStringLiteral("out.wav")));
+    EXPECT_TRUE(job.refusal.isEmpty());
+}
+
+TEST(Entry, SoundSecondsRules)
+{
+    struct Case { const char* text; std::optional<float> seconds; };
+    const Case cases[] = {
+        {"12", 12.0f},     {"2.5", 2.5f},   {"+3", 3.0f},    {"0", 0.0f},
+        {"1e1", 10.0f},    {"abc", 60.0f},  {"", 60.0f},     {"12s", 60.0f},
+        {" 12", 60.0f},    {"1,5", 60.0f},  {"0x10", 60.0f},
+        {"nan", std::nullopt}, {"inf", std::nullopt}, {"-infinity", std::nullopt},
+        {"-1", std::nullopt},  {"1e30", std::nullopt}, {"1e50", std::nullopt},
+        {"21600", 21600.0f},   {"21601", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString why;
+        const auto seconds = Entry::soundSeconds(c.text, &why);
+        EXPECT_EQ(seconds, c.seconds);
+        EXPECT_EQ(why.isEmpty(), c.seconds.has_value());
+    }
+}
+
+TEST(Entry, RefusedSecondsStillChooseTheJobButCarryTheReason)
+{
+    const DevJob job = Entry::findDevJob(argv({"--sound-wav", "rain", "nan", "o.wav"}));
+    EXPECT_EQ(job.kind, DevJob::Kind::soundWav);
+    EXPECT_FALSE(job.refusal.isEmpty());
+}
