@@ -279,12 +279,19 @@ TEST_F(Wallpaper, OnlyLocalPictureFilesThatExistAreHandedOver)
     const QString text = tmp.filePath(QStringLiteral("home/notes.txt"));
     touch(text, "just words\n");
     const QString folderPath = tmp.filePath(QStringLiteral("home/Pictures"));
+    // GNOME's timed pictures are described in XML, with or without a declaration.
+    const QString slideshow = tmp.filePath(QStringLiteral("home/timed.xml"));
+    touch(slideshow, "<background>\n  <static><file>/usr/share/backgrounds/a.jpg</file></static>\n</background>\n");
+    const QString declared = tmp.filePath(QStringLiteral("home/declared.xml"));
+    touch(declared, "<?xml version=\"1.0\"?>\n<background></background>\n");
     const struct {
         const char* label;
         QString value;
         bool handed;
     } cases[] = {
         {"a local picture", url(good), true},
+        {"a desktop slideshow", url(slideshow), true},
+        {"a declared desktop slideshow", url(declared), true},
         {"a web address", QStringLiteral("https://example.com/beach.jpg"), false},
         {"a missing file", url(tmp.filePath(QStringLiteral("home/missing.jpg"))), false},
         {"not a URL", QStringLiteral("file://%%zz/beach.jpg"), false},
