@@ -9,9 +9,11 @@
 #include <QStandardPaths>
 #include <QString>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sys/prctl.h>
 #include <xcb/xcb.h>
 
 class PrivateXServer {
@@ -23,6 +25,8 @@ public:
             error = "Xvfb is not installed";
             return;
         }
+        // The server goes with the test, also when the test crashes.
+        process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         // -displayfd picks a free display and writes its number to our pipe.
         process_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                               QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
