@@ -10,7 +10,7 @@ packages=(
   librtaudio-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsodium-dev
   libgtest-dev libgmock-dev
-  xvfb xauth
+  xvfb xauth tzdata
 )
 
 missing=()

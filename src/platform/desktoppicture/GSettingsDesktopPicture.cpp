@@ -1,0 +1,188 @@
+#include "platform/desktoppicture/GSettingsDesktopPicture.h"
+
+#include "platform/Log.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace {
+
+const QString tool = QStringLiteral("gsettings");
+
+} // namespace
+
+std::unique_ptr<GSettingsDesktopPicture> GSettingsDesktopPicture::make(Desktop desktop,
+                                                                       std::shared_ptr<ToolRunner> runner)
+{
+    if (!runner || !runner->exists(tool))
+        return nullptr;
+    GSettingsDesktopPicture probe(desktop, runner, false);
+    const ToolRunner::Result keys = runner->run(tool, {QStringLiteral("list-keys"), probe.schema()});
+    if (!keys.ok())
+        return nullptr;
+    const QStringList list = QString::fromUtf8(keys.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!list.contains(probe.pictureKey()))
+        return nullptr;
+    const bool dark = desktop == Desktop::gnome && list.contains(QStringLiteral("picture-uri-dark"));
+    return std::unique_ptr<GSettingsDesktopPicture>(new GSettingsDesktopPicture(desktop, std::move(runner), dark));
+}
+
+GSettingsDesktopPicture::GSettingsDesktopPicture(Desktop desktop, std::shared_ptr<ToolRunner> runner, bool darkKey)
+    : desktop_(desktop), runner_(std::move(runner)), darkKey_(darkKey)
+{
+}
+
+QString GSettingsDesktopPicture::schema() const
+{
+    switch (desktop_) {
+    case Desktop::gnome:
+        return QStringLiteral("org.gnome.desktop.background");
+    case Desktop::cinnamon:
+        return QStringLiteral("org.cinnamon.desktop.background");
+    case Desktop::mate:
+        return QStringLiteral("org.mate.background");
+    }
+    return {};
+}
+
+// MATE keeps a path, the others a URI.
+QString GSettingsDesktopPicture::pictureKey() const
+{
+    return desktop_ == Desktop::mate ? QStringLiteral("picture-filename") : QStringLiteral("picture-uri");
+}
+
+std::optional<QString> GSettingsDesktopPicture::get(const QString& schema, const QString& key)
+{
+    const ToolRunner::Result r = runner_->run(tool, {QStringLiteral("get"), schema, key});
+    if (!r.ok())
+        return std::nullopt;
+    return unquote(QString::fromUtf8(r.output).trimmed());
+}
+
+bool GSettingsDesktopPicture::set(const QString& key, const QString& value)
+{
+    // The value is always a quoted literal, so no file name is ever read as GVariant syntax.
+    const ToolRunner::Result r = runner_->run(tool, {QStringLiteral("set"), schema(), key, quote(value)});
+    if (!r.ok())
+        Log::debug(QStringLiteral("Velmora: gsettings could not set %1 %2").arg(schema(), key));
+    return r.ok();
+}
+
+std::optional<QString> GSettingsDesktopPicture::picture(const DesktopScreen&)
+{
+    QString key = pictureKey();
+    if (darkKey_) {
+        const auto scheme = get(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"));
+        if (scheme == QStringLiteral("prefer-dark"))
+            key = QStringLiteral("picture-uri-dark");
+    }
+    const auto value = get(schema(), key);
+    if (!value || value->isEmpty())
+        return std::nullopt;
+    if (QDir::isAbsolutePath(*value))
+        return QDir::cleanPath(*value);
+    const QUrl url(*value);
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    return QDir::cleanPath(url.toLocalFile());
+}
+
+bool GSettingsDesktopPicture::setPictures(const std::vector<PictureAssignment>& pictures)
+{
+    // One picture serves every screen here: the first one asked for.
+    if (pictures.empty())
+        return false;
+    const PictureAssignment& p = pictures.front();
+    const QString value = desktop_ == Desktop::mate
+                              ? p.file
+                              : QUrl::fromLocalFile(p.file).toString(QUrl::FullyEncoded);
+    const QString options = QStringLiteral("picture-options");
+    if (p.scaling == PictureScaling::fill) {
+        set(options, QStringLiteral("zoom"));
+    } else {
+        runner_->run(tool, {QStringLiteral("reset"), schema(), options});
+    }
+    bool ok = set(pictureKey(), value);
+    if (darkKey_)
+        ok = set(QStringLiteral("picture-uri-dark"), value) && ok;
+    return ok;
+}
+
+QString GSettingsDesktopPicture::quote(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('\'');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\'':
+            out += QStringLiteral("\\'");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+std::optional<QString> GSettingsDesktopPicture::unquote(const QString& literal)
+{
+    if (literal.size() < 2)
+        return std::nullopt;
+    const QChar q = literal.front();
+    if ((q != QLatin1Char('\'') && q != QLatin1Char('"')) || literal.back() != q)
+        return std::nullopt;
+    QString out;
+    for (qsizetype i = 1; i < literal.size() - 1; ++i) {
+        const QChar c = literal[i];
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            continue;
+        }
+        if (++i >= literal.size() - 1)
+            return std::nullopt;
+        const QChar e = literal[i];
+        switch (e.unicode()) {
+        case 'n': out += QLatin1Char('\n'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case 'a': out += QChar(7); break;
+        case 'b': out += QChar(8); break;
+        case 'f': out += QChar(12); break;
+        case 'v': out += QChar(11); break;
+        case 'u':
+        case 'U': {
+            const int digits = e == QLatin1Char('u') ? 4 : 8;
+            if (i + digits >= literal.size())
+                return std::nullopt;
+            bool ok = false;
+            const uint code = literal.mid(i + 1, digits).toUInt(&ok, 16);
+            if (!ok)
+                return std::nullopt;
+            const char32_t ch = code;
+            out += QString::fromUcs4(&ch, 1);
+            i += digits;
+            break;
+        }
+        default:
+            out += e; // \\, \', \" and anything else stand for themselves
+        }
+    }
+    return out;
+}
