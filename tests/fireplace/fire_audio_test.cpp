@@ -492,3 +492,60 @@ TEST(FireAudioBenchmark, SynthesiserCostPerBuffer)
                     us / 11610 * 100);
     }
 }
+
+// What a machine without sound pays: the real output (RtAudio) probed on the back-off's
+// schedule over ten simulated minutes of ticks. Skipped where a device opens.
+TEST(FireAudioBenchmark, CostWithoutASoundDevice)
+{
+    Defaults defaults;
+    ManualClock clock(1000);
+    FireAudio::Setup setup;
+    setup.defaults = &defaults;
+    setup.clock = &clock;
+    testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    FireAudio audio(std::move(setup));
+    const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (audio.isRunning())
+        GTEST_SKIP() << "this machine has a sound output";
+    std::printf("%s", log.c_str());
+    audio.setIntensity(0.8f);
+    const auto t1 = std::chrono::steady_clock::now();
+    const std::clock_t c1 = std::clock();
+    for (int k = 0; k < 12000; ++k) {
+        clock.advance(0.05);
+        audio.update();
+    }
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
+    const double cpu = double(std::clock() - c1) * 1000 / CLOCKS_PER_SEC;
+    std::printf("without a device: first start %.1f ms; 10 simulated minutes (12,000 updates, %d start attempts): "
+                "%.1f ms wall, %.1f ms CPU, i.e. %.3f ms CPU per real minute\n",
+                first, audio.startAttempts(), wall, cpu, cpu / 10);
+    EXPECT_EQ(log.find("Velmora audio failed: "), log.rfind("Velmora audio failed: "));
+}
+
+// The whole graph: synthesiser, two ambience players cross-fading, mixers, gain stage,
+// and the conversion to a 48 kHz device.
+TEST(FireAudioBenchmark, WholeGraphCostPerBuffer)
+{
+    FireRig rig;
+    auto& audio = rig.make({.fixedRate = 48000});
+    audio.setIntensity(1);
+    audio.setAmbienceLevel(1);
+    audio.setAmbience(QStringLiteral("rain"));
+    rig.tick(60);
+    audio.setAmbience(QStringLiteral("wind"));
+    rig.tick(10); // both players sounding
+    std::vector<float> out(2 * 512);
+    for (int k = 0; k < 100; ++k)
+        rig.device->pull(out.data(), 512);
+    const int buffers = 2000;
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < buffers; ++k)
+        rig.device->pull(out.data(), 512);
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / buffers;
+    std::printf("whole fire graph with two loops, converted to 48 kHz: %.1f us per 512-frame buffer (%.2f %% of "
+                "10.7 ms)\n", us, us / 10667 * 100);
+}
