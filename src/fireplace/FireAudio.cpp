@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
-#include "platform/audio/AudioFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,14 +177,27 @@ void FireAudio::update()
     }
 }
 
-std::shared_ptr<const AudioPCMBuffer> FireAudio::loopFile(const QString& name) const
+std::shared_ptr<const AudioPCMBuffer> FireAudio::loopFile(const QString& name)
 {
-    if (!SoundLoops::isValidName(name))
+    if (!SoundLoops::isValidName(name) || unreadable_ == name)
         return nullptr;
+    if (loading_ && loadingName_ == name) {
+        if (!loading_->isFinished())
+            return nullptr;
+        auto loop = loading_->result();
+        loading_.reset();
+        if (!loop)
+            unreadable_ = name;
+        return loop;
+    }
+    // A missing file is looked for again at a later update; finding it is cheap.
     const auto path = findLoop_(name);
     if (!path)
         return nullptr;
-    return AudioFile::readLoop(*path, engine_.format());
+    // Decoding and converting takes a few hundred milliseconds: not on this thread.
+    loading_ = LoopLoad::start(*path, engine_.format());
+    loadingName_ = name;
+    return nullptr;
 }
 
 void FireAudio::updateAmbience(double dt)
@@ -193,6 +205,8 @@ void FireAudio::updateAmbience(double dt)
     std::optional<QString> wanted;
     if (ambienceEnabled_ && ambienceLevel_ > 0)
         wanted = ambience_;
+    if (unreadable_ != wanted)
+        unreadable_.reset();
 
     if (wanted && loopNames_[size_t(currentLoop_)] != wanted) {
         const int other = 1 - currentLoop_;

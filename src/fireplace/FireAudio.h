@@ -2,6 +2,7 @@
 
 #include "fireplace/FireSynth.h"
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/LoopLoad.h"
 #include "platform/audio/StartBackoff.h"
 
 #include <QString>
@@ -92,6 +93,14 @@ public:
     const AudioGainNode& loopBoost() const { return *loopBoost_; }
     AudioEngine& engine() { return engine_; }
     int startAttempts() const { return startAttempts_; }
+    // Loop files are read on a worker thread; the slot takes the loop at the first update
+    // after it is ready. Tests wait for that here.
+    bool loadingLoop() const { return loading_ != nullptr; }
+    void waitForLoopLoad() const
+    {
+        if (loading_)
+            loading_->wait();
+    }
     // The synthesiser's state; only while nothing renders (tests pulling the null device).
     const FireSynth& synthState() const { return synth_; }
 
@@ -108,7 +117,9 @@ private:
     void updateAmbience(double dt);
     void applyLoopVolumes();
     void scheduleLoop(int slot, const std::shared_ptr<const AudioPCMBuffer>& file, const QString& name);
-    std::shared_ptr<const AudioPCMBuffer> loopFile(const QString& name) const;
+    // The loop for a name once it has been read; nothing while it is being read, missing
+    // or unreadable.
+    std::shared_ptr<const AudioPCMBuffer> loopFile(const QString& name);
     bool tryStart();
     void trigger(std::atomic<bool>& flag);
 
@@ -137,6 +148,9 @@ private:
     std::array<bool, 2> loopActive_{false, false};
     int currentLoop_ = 0;
     double lastUpdate_ = 0;
+    std::shared_ptr<LoopLoad> loading_;
+    QString loadingName_;
+    std::optional<QString> unreadable_; // not read again until another loop is wanted
     StartBackoff backoff_;
     bool failureLogged_ = false;
     int startAttempts_ = 0;

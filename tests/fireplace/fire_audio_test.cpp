@@ -58,6 +58,13 @@ struct FireRig {
         return *audio;
     }
     std::vector<float> pull(int frames) { return device->pull(frames); }
+    // Wants a loop and waits until its file has been read (on a worker thread).
+    void want(const char* name)
+    {
+        audio->setAmbience(QString::fromLatin1(name));
+        audio->update();
+        audio->waitForLoopLoad();
+    }
     void tick(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
@@ -266,7 +273,7 @@ TEST(FireAudio, FullAmbienceLevelCapsPlayersAtOneAndLiftsByThreeDecibels)
     auto& audio = rig.make();
     audio.setAmbienceLevel(1);
     EXPECT_EQ(rig.defaults.floatValue(QStringLiteral("ambienceVolume")), 1.0f);
-    audio.setAmbience(QStringLiteral("rain"));
+    rig.want("rain");
     rig.tick(60); // past the 2.5 s fade
     const int slot = audio.currentLoop();
     EXPECT_FLOAT_EQ(audio.loopLevels()[size_t(slot)], 1.0f);
@@ -283,7 +290,7 @@ TEST(FireAudio, AmbienceCrossFadesAndALoopFadingOutComesBackWithoutReloading)
 {
     FireRig rig;
     auto& audio = rig.make();
-    audio.setAmbience(QStringLiteral("rain"));
+    rig.want("rain");
     rig.tick();
     const int rainSlot = audio.currentLoop();
     EXPECT_EQ(audio.loopNames()[size_t(rainSlot)], QStringLiteral("rain"));
@@ -292,7 +299,7 @@ TEST(FireAudio, AmbienceCrossFadesAndALoopFadingOutComesBackWithoutReloading)
     rig.tick(60);
     EXPECT_FLOAT_EQ(audio.loopLevels()[size_t(rainSlot)], 1.0f);
 
-    audio.setAmbience(QStringLiteral("wind"));
+    rig.want("wind");
     rig.tick(10); // 0.5 s: rain at 0.8 and falling, wind at 0.2 and rising
     const int windSlot = audio.currentLoop();
     EXPECT_NE(windSlot, rainSlot);
@@ -317,17 +324,20 @@ TEST(FireAudio, AThirdLoopWaitsUntilTheOtherSlotIsSilent)
 {
     FireRig rig;
     auto& audio = rig.make();
-    audio.setAmbience(QStringLiteral("rain"));
+    rig.want("rain");
     rig.tick(60);
-    audio.setAmbience(QStringLiteral("wind"));
+    rig.want("wind");
     rig.tick(10);
     const int windSlot = audio.currentLoop();
     audio.setAmbience(QStringLiteral("lake"));
     rig.tick(10); // rain still fading out in the other slot
     EXPECT_EQ(audio.currentLoop(), windSlot);
+    EXPECT_FALSE(audio.loadingLoop()); // not even read yet
     EXPECT_NE(audio.loopNames()[0], QStringLiteral("lake"));
     EXPECT_NE(audio.loopNames()[1], QStringLiteral("lake"));
     rig.tick(60);
+    audio.waitForLoopLoad();
+    rig.tick();
     EXPECT_EQ(audio.loopNames()[size_t(audio.currentLoop())], QStringLiteral("lake"));
 }
 
@@ -342,6 +352,16 @@ TEST(FireAudio, MissingOrUnsafeLoopNamesPlayNothing)
         EXPECT_FALSE(audio.loopActive()[1]);
     }
     QTemporaryDir dir;
+    // An unreadable file is read once, not again on every tick.
+    QFile junk(dir.filePath(QStringLiteral("broken.m4a")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a sound");
+    junk.close();
+    rig.loops[QStringLiteral("broken")] = junk.fileName();
+    rig.want("broken");
+    rig.tick(3);
+    EXPECT_FALSE(audio.loadingLoop());
+    EXPECT_FALSE(audio.loopActive()[0] || audio.loopActive()[1]);
     QDir(dir.path()).mkpath(QStringLiteral("sounds"));
     QFile::copy(kSine, dir.filePath(QStringLiteral("sounds/tone.m4a")));
     EXPECT_EQ(SoundLoops::findIn(QStringLiteral("tone"), std::nullopt, dir.path()),
@@ -360,7 +380,7 @@ TEST(FireAudio, LoopKeepsItsLengthAndPitchAndJoinsWithoutAStep)
     FireRig rig;
     auto& audio = rig.make();
     audio.setEnabled(false); // the loop alone
-    audio.setAmbience(QStringLiteral("sine"));
+    rig.want("sine");
     rig.tick(60); // fully faded in; gain 0.85 at ambience level 0.5
     const int slot = audio.currentLoop();
     const uint64_t before = audio.player(slot).consumedCopies();
@@ -398,7 +418,7 @@ TEST(FireAudio, RenderingAllocatesNothing)
     FireRig rig;
     auto& audio = rig.make();
     audio.setIntensity(1);
-    audio.setAmbience(QStringLiteral("rain"));
+    rig.want("rain");
     rig.tick();
     std::vector<float> out(2 * 512);
     long allocations = 0, frees = 0;
@@ -410,7 +430,7 @@ TEST(FireAudio, RenderingAllocatesNothing)
             audio.whoosh();
         }
         if (k == 200)
-            audio.setAmbience(QStringLiteral("wind")); // cross-fade: both players render
+            rig.want("wind"); // cross-fade: both players render
         {
             CountAllocations count;
             rig.device->pull(out.data(), 512);
@@ -533,9 +553,9 @@ TEST(FireAudioBenchmark, WholeGraphCostPerBuffer)
     auto& audio = rig.make({.fixedRate = 48000});
     audio.setIntensity(1);
     audio.setAmbienceLevel(1);
-    audio.setAmbience(QStringLiteral("rain"));
+    rig.want("rain");
     rig.tick(60);
-    audio.setAmbience(QStringLiteral("wind"));
+    rig.want("wind");
     rig.tick(10); // both players sounding
     std::vector<float> out(2 * 512);
     for (int k = 0; k < 100; ++k)
