@@ -1,0 +1,310 @@
+#include "platform/audio/AudioFile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+QString avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SwrFreer {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
+
+AVChannelLayout layoutFor(int channels)
+{
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, channels);
+    return layout;
+}
+
+// Runs float planar samples through libswresample; `frames` input frames per channel.
+bool resample(SwrContext* swr, const float* const* in, int frames, int outChannels,
+              std::vector<std::vector<float>>& out, QString* error)
+{
+    const int room = swr_get_out_samples(swr, frames);
+    if (room < 0)
+        return fail(error, avError(room));
+    std::vector<uint8_t*> dst(static_cast<size_t>(outChannels));
+    const size_t start = out[0].size();
+    for (int c = 0; c < outChannels; ++c) {
+        out[size_t(c)].resize(start + size_t(room));
+        dst[size_t(c)] = reinterpret_cast<uint8_t*>(out[size_t(c)].data() + start);
+    }
+    const int got = swr_convert(swr, dst.data(), room, (const uint8_t**)in,
+                                frames);
+    if (got < 0)
+        return fail(error, avError(got));
+    for (int c = 0; c < outChannels; ++c)
+        out[size_t(c)].resize(start + size_t(got));
+    return true;
+}
+
+} // namespace
+
+namespace AudioFile {
+
+std::shared_ptr<AudioPCMBuffer> decode(const QString& path, QString* error)
+{
+    if (!QFileInfo(path).isFile()) {
+        fail(error, QStringLiteral("no such file: %1").arg(path));
+        return nullptr;
+    }
+    AVFormatContext* rawFormat = nullptr;
+    const QByteArray encoded = QFile::encodeName(path);
+    int rc = avformat_open_input(&rawFormat, encoded.constData(), nullptr, nullptr);
+    if (rc < 0) {
+        fail(error, QStringLiteral("%1: %2").arg(path, avError(rc)));
+        return nullptr;
+    }
+    std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
+    if ((rc = avformat_find_stream_info(format.get(), nullptr)) < 0) {
+        fail(error, QStringLiteral("%1: %2").arg(path, avError(rc)));
+        return nullptr;
+    }
+    const AVCodec* codec = nullptr;
+    const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (streamIndex < 0 || !codec) {
+        fail(error, QStringLiteral("%1: no audio in the file").arg(path));
+        return nullptr;
+    }
+    AVStream* stream = format->streams[streamIndex];
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0
+        || (rc = avcodec_open2(decoder.get(), codec, nullptr)) < 0) {
+        fail(error, QStringLiteral("%1: cannot open the decoder").arg(path));
+        return nullptr;
+    }
+    const int rate = decoder->sample_rate;
+    const int inChannels = decoder->ch_layout.nb_channels;
+    if (rate <= 0 || inChannels <= 0) {
+        fail(error, QStringLiteral("%1: no usable audio format").arg(path));
+        return nullptr;
+    }
+    const int outChannels = std::min(inChannels, 2);
+
+    // Only for the sample format and the channel count; the rate stays.
+    SwrContext* rawSwr = nullptr;
+    AVChannelLayout outLayout = layoutFor(outChannels);
+    rc = swr_alloc_set_opts2(&rawSwr, &outLayout, AV_SAMPLE_FMT_FLTP, rate, &decoder->ch_layout,
+                             decoder->sample_fmt, rate, 0, nullptr);
+    std::unique_ptr<SwrContext, SwrFreer> swr(rawSwr);
+    if (rc < 0 || swr_init(swr.get()) < 0) {
+        fail(error, QStringLiteral("%1: cannot convert its samples").arg(path));
+        return nullptr;
+    }
+
+    std::vector<std::vector<float>> samples(static_cast<size_t>(outChannels));
+    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    QString why;
+    bool ok = true;
+    auto drain = [&]() {
+        while (ok) {
+            const int r = avcodec_receive_frame(decoder.get(), frame.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+                return;
+            if (r < 0) {
+                ok = fail(&why, avError(r));
+                return;
+            }
+            // libavcodec has already cut the encoder delay (the skip samples the demuxer
+            // read from the edit list or the iTunSMPB tag).
+            const int room = swr_get_out_samples(swr.get(), frame->nb_samples);
+            const size_t start = samples[0].size();
+            std::vector<uint8_t*> dst(static_cast<size_t>(outChannels));
+            for (int c = 0; c < outChannels; ++c) {
+                samples[size_t(c)].resize(start + size_t(room));
+                dst[size_t(c)] = reinterpret_cast<uint8_t*>(samples[size_t(c)].data() + start);
+            }
+            const int got = swr_convert(swr.get(), dst.data(), room,
+                                        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+            if (got < 0) {
+                ok = fail(&why, avError(got));
+                return;
+            }
+            for (int c = 0; c < outChannels; ++c)
+                samples[size_t(c)].resize(start + size_t(got));
+            av_frame_unref(frame.get());
+        }
+    };
+    while (ok && av_read_frame(format.get(), packet.get()) >= 0) {
+        if (packet->stream_index == streamIndex) {
+            rc = avcodec_send_packet(decoder.get(), packet.get());
+            if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA)
+                ok = fail(&why, avError(rc));
+            drain();
+        }
+        av_packet_unref(packet.get());
+    }
+    if (ok) {
+        avcodec_send_packet(decoder.get(), nullptr);
+        drain();
+    }
+    if (!ok) {
+        fail(error, QStringLiteral("%1: %2").arg(path, why));
+        return nullptr;
+    }
+
+    int64_t frames = int64_t(samples[0].size());
+    // The encoder's padding at the end: the stream's recorded duration (the edit list's)
+    // says where the real audio stops. Only a padding-sized excess is cut.
+    if (stream->duration > 0 && stream->time_base.num > 0) {
+        const int64_t expected = av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate});
+        if (expected > 0 && expected < frames && frames - expected <= 8192)
+            frames = expected;
+    }
+    if (frames <= 0) {
+        fail(error, QStringLiteral("%1: no audio in the file").arg(path));
+        return nullptr;
+    }
+    auto buffer = std::make_shared<AudioPCMBuffer>(AudioFormat{double(rate), outChannels}, frames);
+    for (int c = 0; c < outChannels; ++c)
+        std::copy(samples[size_t(c)].begin(), samples[size_t(c)].begin() + frames, buffer->channel(c));
+    return buffer;
+}
+
+std::shared_ptr<AudioPCMBuffer> convert(const AudioPCMBuffer& input, const AudioFormat& format, bool loop,
+                                        QString* error)
+{
+    const int inRate = int(std::lround(input.format().sampleRate));
+    const int outRate = int(std::lround(format.sampleRate));
+    const int inChannels = input.format().channels;
+    const int64_t n = input.frameLength();
+    if (n <= 0 || inRate <= 0 || outRate <= 0 || format.channels < 1 || format.channels > kMaxAudioChannels) {
+        fail(error, QStringLiteral("nothing to convert"));
+        return nullptr;
+    }
+    const int64_t outFrames = std::max<int64_t>(1, std::llround(double(n) * outRate / inRate));
+    auto output = std::make_shared<AudioPCMBuffer>(format, outFrames);
+
+    if (inRate == outRate) {
+        for (int c = 0; c < format.channels; ++c) {
+            if (c < inChannels)
+                std::copy(input.channel(c), input.channel(c) + n, output->channel(c));
+            else
+                std::copy(input.channel(0), input.channel(0) + n, output->channel(c));
+        }
+        if (format.channels == 1 && inChannels == 2)
+            for (int64_t i = 0; i < n; ++i)
+                output->channel(0)[i] = 0.5f * (input.channel(0)[i] + input.channel(1)[i]);
+        return output;
+    }
+
+    // Wrap-around context for loops: a multiple of the input frames that map onto a whole
+    // number of output frames, so the cut lands exactly on an output frame.
+    const int64_t g = std::gcd(int64_t(inRate), int64_t(outRate));
+    const int64_t unit = inRate / g;
+    int64_t pad = 0;
+    if (loop) {
+        pad = ((2048 + unit - 1) / unit) * unit;
+        if (pad > n)
+            pad = 0; // a loop shorter than its context: convert it plainly
+    }
+
+    // The same rate conversion for every channel; channel mapping happens afterwards.
+    SwrContext* raw = nullptr;
+    AVChannelLayout layout = layoutFor(inChannels);
+    int rc = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLTP, outRate, &layout, AV_SAMPLE_FMT_FLTP, inRate,
+                                 0, nullptr);
+    std::unique_ptr<SwrContext, SwrFreer> swr(raw);
+    if (rc >= 0) {
+        av_opt_set_int(swr.get(), "filter_size", 64, 0);
+        av_opt_set_double(swr.get(), "cutoff", 0.97, 0);
+    }
+    if (rc < 0 || swr_init(swr.get()) < 0) {
+        fail(error, QStringLiteral("cannot set up the rate conversion"));
+        return nullptr;
+    }
+
+    std::vector<std::vector<float>> converted(static_cast<size_t>(inChannels));
+    std::vector<std::vector<float>> padded(static_cast<size_t>(inChannels));
+    std::vector<const float*> in(static_cast<size_t>(inChannels));
+    for (int c = 0; c < inChannels; ++c) {
+        auto& p = padded[size_t(c)];
+        const float* src = input.channel(c);
+        p.reserve(size_t(n + 2 * pad));
+        p.insert(p.end(), src + n - pad, src + n);
+        p.insert(p.end(), src, src + n);
+        p.insert(p.end(), src, src + pad);
+        in[size_t(c)] = p.data();
+    }
+    const int64_t total = n + 2 * pad;
+    // In pieces, so one call never needs a huge output area.
+    constexpr int64_t piece = 1 << 16;
+    for (int64_t at = 0; at < total; at += piece) {
+        const int count = int(std::min(piece, total - at));
+        std::vector<const float*> part(static_cast<size_t>(inChannels));
+        for (int c = 0; c < inChannels; ++c)
+            part[size_t(c)] = in[size_t(c)] + at;
+        if (!resample(swr.get(), part.data(), count, inChannels, converted, error))
+            return nullptr;
+    }
+    if (!resample(swr.get(), nullptr, 0, inChannels, converted, error)) // flush
+        return nullptr;
+
+    const int64_t skip = pad * outRate / inRate;
+    for (int c = 0; c < format.channels; ++c) {
+        const auto& src = converted[size_t(std::min(c, inChannels - 1))];
+        for (int64_t i = 0; i < outFrames; ++i) {
+            const int64_t k = skip + i;
+            output->channel(c)[i] = k < int64_t(src.size()) ? src[size_t(k)] : 0.0f;
+        }
+    }
+    if (format.channels == 1 && inChannels == 2) {
+        const auto& l = converted[0];
+        const auto& r = converted[1];
+        for (int64_t i = 0; i < outFrames; ++i) {
+            const int64_t k = skip + i;
+            output->channel(0)[i] = k < int64_t(l.size()) ? 0.5f * (l[size_t(k)] + r[size_t(k)]) : 0.0f;
+        }
+    }
+    return output;
+}
+
+std::shared_ptr<const AudioPCMBuffer> readLoop(const QString& path, const AudioFormat& format, QString* error)
+{
+    auto decoded = decode(path, error);
+    if (!decoded)
+        return nullptr;
+    return convert(*decoded, format, true, error);
+}
+
+} // namespace AudioFile

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/audio/AudioFormat.h"
+#include "platform/audio/AudioPCMBuffer.h"
+
+#include <QString>
+#include <memory>
+
+// Sound files read whole into memory (FFmpeg: libavformat, libavcodec, libswresample).
+namespace AudioFile {
+
+// Decodes a file at its own rate into float samples, one or two channels (more are mixed
+// down). Gapless: the encoder delay and padding that the file records (an MP4 edit list or
+// an iTunSMPB tag) are left out, so a loop's copies join without a gap.
+// Nothing, with a message, when the file is missing, unreadable or holds no audio.
+std::shared_ptr<AudioPCMBuffer> decode(const QString& path, QString* error = nullptr);
+
+// Converts to another rate and channel count. With `loop` the buffer is treated as one
+// pass of a loop: the conversion wraps around, so the seam stays as continuous as the
+// rest. The length in seconds is kept (to the nearest frame).
+std::shared_ptr<AudioPCMBuffer> convert(const AudioPCMBuffer& input, const AudioFormat& format, bool loop,
+                                        QString* error = nullptr);
+
+// A loop file decoded and converted once to the engine's format.
+std::shared_ptr<const AudioPCMBuffer> readLoop(const QString& path, const AudioFormat& format,
+                                               QString* error = nullptr);
+
+} // namespace AudioFile

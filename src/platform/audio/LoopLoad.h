@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/audio/AudioFormat.h"
+#include "platform/audio/AudioPCMBuffer.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+
+// One loop file decoded and converted on a worker thread (Qt's global thread pool):
+// reading a 30-second loop takes a few hundred milliseconds, too long for the main
+// thread. The main thread polls isFinished() and then takes the result.
+class LoopLoad {
+public:
+    static std::shared_ptr<LoopLoad> start(const QString& path, const AudioFormat& format);
+
+    const QString& path() const { return path_; }
+    bool isFinished() const { return finished_.load(std::memory_order_acquire); }
+    // Blocks until the worker is done (tests, shutdown).
+    void wait() const;
+    // Only once finished: the loop, or nothing with a message.
+    std::shared_ptr<const AudioPCMBuffer> result() const { return isFinished() ? result_ : nullptr; }
+    QString error() const { return isFinished() ? error_ : QString(); }
+
+private:
+    explicit LoopLoad(QString path) : path_(std::move(path)) {}
+    QString path_;
+    std::shared_ptr<const AudioPCMBuffer> result_;
+    QString error_;
+    std::atomic<bool> finished_{false};
+};

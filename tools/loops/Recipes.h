@@ -1,0 +1,23 @@
+#pragma once
+
+#include "LoopDsp.h"
+
+#include <string>
+#include <vector>
+
+namespace loops {
+
+struct Recipe {
+    std::string name;
+    double seconds;
+    double targetRmsDb; // loudness of the finished loop (mean of both channels)
+    Stereo (*make)(size_t frames);
+};
+
+// rain, wind, birds, crickets, lake: the names the rooms use.
+const std::vector<Recipe>& recipes();
+
+// Normalises to the recipe's loudness and keeps peaks below -3 dBFS.
+void finish(Stereo& s, double targetRmsDb);
+
+} // namespace loops

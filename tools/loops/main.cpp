@@ -1,0 +1,178 @@
+// velmora-loops: makes the ambience loops in assets/sounds, and measures them.
+//
+//   velmora-loops <sounds-folder> [name...]   writes <name>.m4a for every recipe (or those named)
+//   velmora-loops --sine <file> <seconds> <hertz>  a whole-cycle sine loop (a test fixture)
+//   velmora-loops --analyse <file...>        levels, spectrum by octave, steadiness and seam
+//
+// The output is deterministic: the same build writes the same bytes.
+#include "LoopDsp.h"
+#include "M4aWriter.h"
+#include "Recipes.h"
+
+#include "platform/audio/AudioFile.h"
+
+#include <algorithm>
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace loops;
+
+namespace {
+
+constexpr int kBitRate = 160000;
+
+double dB(double v) { return 20 * std::log10(std::max(v, 1e-12)); }
+
+void fft(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2 * kPi / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> z = 1;
+            for (size_t k = 0; k < len / 2; ++k, z *= w) {
+                const auto u = a[i + k], v = a[i + k + len / 2] * z;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+int analyse(int argc, char** argv)
+{
+    for (int f = 0; f < argc; ++f) {
+        QString error;
+        auto buffer = AudioFile::decode(QString::fromLocal8Bit(argv[f]), &error);
+        if (!buffer) {
+            std::printf("%s: %s\n", argv[f], qPrintable(error));
+            continue;
+        }
+        const int64_t n = buffer->frameLength();
+        const double rate = buffer->format().sampleRate;
+        const float* l = buffer->channel(0);
+        const float* r = buffer->format().channels > 1 ? buffer->channel(1) : l;
+        double sl = 0, sr = 0, slr = 0, pk = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            sl += double(l[i]) * l[i];
+            sr += double(r[i]) * r[i];
+            slr += double(l[i]) * r[i];
+            pk = std::max({pk, double(std::abs(l[i])), double(std::abs(r[i]))});
+        }
+        const double rmsL = std::sqrt(sl / n), rmsR = std::sqrt(sr / n);
+        std::printf("%s: %.3f s, %lld frames at %.0f Hz, %d ch\n", argv[f], n / rate, (long long)n, rate,
+                    buffer->format().channels);
+        std::printf("  rms L %.1f dBFS, R %.1f dBFS; peak %.1f dBFS; crest %.1f dB; L/R correlation %.2f\n",
+                    dB(rmsL), dB(rmsR), dB(pk), dB(pk) - dB(0.5 * (rmsL + rmsR)), slr / std::sqrt(sl * sr));
+        // Steadiness: loudness of each second.
+        double lo = 1e9, hi = -1e9;
+        const int64_t sec = int64_t(rate);
+        for (int64_t s = 0; s + sec <= n; s += sec) {
+            double e = 0;
+            for (int64_t i = s; i < s + sec; ++i)
+                e += 0.5 * (double(l[i]) * l[i] + double(r[i]) * r[i]);
+            const double level = dB(std::sqrt(e / sec));
+            lo = std::min(lo, level);
+            hi = std::max(hi, level);
+        }
+        std::printf("  loudness per second: %.1f ... %.1f dBFS\n", lo, hi);
+        // Spectrum: Welch average of Hann-windowed 4096-point blocks, summed by octave.
+        const size_t size = 4096;
+        std::vector<double> power(size / 2, 0);
+        int blocks = 0;
+        for (int64_t s = 0; s + int64_t(size) <= n; s += int64_t(size / 2), ++blocks) {
+            std::vector<std::complex<double>> a(size);
+            for (size_t i = 0; i < size; ++i) {
+                const double w = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(size));
+                a[i] = 0.5 * (l[s + int64_t(i)] + r[s + int64_t(i)]) * w;
+            }
+            fft(a);
+            for (size_t k = 0; k < size / 2; ++k)
+                power[k] += std::norm(a[k]);
+        }
+        double total = 0, centroid = 0;
+        for (size_t k = 1; k < size / 2; ++k) {
+            total += power[k];
+            centroid += power[k] * double(k) * rate / double(size);
+        }
+        std::printf("  spectral centroid %.0f Hz; octave bands (dB rel. total):", centroid / total);
+        for (double centre = 62.5; centre < 20000; centre *= 2) {
+            double e = 0;
+            for (size_t k = 1; k < size / 2; ++k) {
+                const double hz = double(k) * rate / double(size);
+                if (hz >= centre / std::sqrt(2.0) && hz < centre * std::sqrt(2.0))
+                    e += power[k];
+            }
+            std::printf(" %g:%.0f", centre < 1000 ? centre : centre / 1000, 10 * std::log10(std::max(e / total, 1e-12)));
+        }
+        std::printf("  (k = kHz)\n");
+        // The seam: the step from the last frame to the first against the steps inside.
+        std::vector<double> steps;
+        steps.reserve(size_t(n));
+        for (int64_t i = 1; i < n; ++i)
+            steps.push_back(std::abs(double(l[i]) - l[i - 1]));
+        std::sort(steps.begin(), steps.end());
+        const double seam = std::max(std::abs(double(l[0]) - l[n - 1]), std::abs(double(r[0]) - r[n - 1]));
+        std::printf("  seam step %.4f; steps inside: median %.4f, 99th percentile %.4f, max %.4f\n", seam,
+                    steps[steps.size() / 2], steps[steps.size() * 99 / 100], steps.back());
+    }
+    return 0;
+}
+
+int sine(const char* path, double seconds, double hertz)
+{
+    const size_t n = size_t(seconds * kRate);
+    Stereo s(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double v = 0.5 * std::sin(2 * kPi * hertz * double(i) / kRate);
+        s.l[i] = float(v);
+        s.r[i] = float(v);
+    }
+    std::string error;
+    if (!writeM4a(path, s, kBitRate, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path, error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--analyse") == 0)
+        return analyse(argc - 2, argv + 2);
+    if (argc == 5 && std::strcmp(argv[1], "--sine") == 0)
+        return sine(argv[2], std::atof(argv[3]), std::atof(argv[4]));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velmora-loops <sounds-folder> [name...] | --sine <file> <s> <Hz> | --analyse <file...>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    for (const Recipe& recipe : recipes()) {
+        if (argc > 2 && std::find_if(argv + 2, argv + argc, [&](const char* a) { return recipe.name == a; }) == argv + argc)
+            continue;
+        Stereo s = recipe.make(size_t(recipe.seconds * kRate));
+        finish(s, recipe.targetRmsDb);
+        const std::string path = folder + "/" + recipe.name + ".m4a";
+        std::string error;
+        if (!writeM4a(path, s, kBitRate, &error)) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}
