@@ -1,0 +1,2 @@
+#include "Smooth.h"
+RoomArt mapleRoom() { return {}; }

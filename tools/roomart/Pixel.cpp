@@ -1,0 +1,2 @@
+#include "Room.h"
+std::vector<RoomArt> pixelRooms() { return {}; }
