@@ -1,5 +1,7 @@
 #include "Room.h"
 
+#include "room/RoomScene.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -282,15 +284,13 @@ bool writeRoom(const RoomArt& art, const QString& folder, QString* error)
 
 std::vector<RoomArt> allRooms()
 {
-    std::vector<RoomArt> rooms;
+    std::vector<RoomArt> rooms = pixelRooms();
     rooms.push_back(lodgeRoom());
-    std::vector<RoomArt> pixels = pixelRooms();
-    // Menu order: lodge, pixelcabin, pixelvillage, pixelblossom, pixelcamp, maple, pixelstudy, pixellake.
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        if (pixels[i].def.name == QStringLiteral("pixelstudy"))
-            rooms.push_back(mapleRoom());
-        rooms.push_back(pixels[i]);
-    }
+    rooms.push_back(mapleRoom());
+    // In menu order.
+    std::stable_sort(rooms.begin(), rooms.end(), [](const RoomArt& a, const RoomArt& b) {
+        return RoomScene::roomIds().indexOf(a.def.name) < RoomScene::roomIds().indexOf(b.def.name);
+    });
     return rooms;
 }
 
