@@ -161,10 +161,16 @@ double tone(double v)
     return knee + (1 - knee) * (1 - std::exp(-(v - knee) / (1 - knee)));
 }
 
-// Pixel rooms light in bands with ordered dithering between them.
-double band(double v, int levels, int x, int y)
+// Pixel rooms light in flat bands; ordered dithering only in a narrow strip where one
+// band gives way to the next.
+double band(double v, int levels, int x, int y, double zone = 0.3)
 {
-    return std::floor(v * levels + bayer4(x, y)) / levels;
+    const double s = v * levels;
+    double b = std::floor(s);
+    const double t = (s - b - (1 - zone)) / zone;
+    if (t > 0 && bayer4(x, y) < t)
+        b += 1;
+    return b / levels;
 }
 
 } // namespace
@@ -184,14 +190,16 @@ QImage compose(const RoomDef& def, const RoomLayers& layers, Time time, bool lit
             double fire = 0;
             if (lit) {
                 const double d = std::hypot(px - layers.fireSource.x(), (py - layers.fireSource.y()) * 1.15) / layers.fireRadius;
-                fire = layers.fireReach.at(x, y) / (1 + 2.2 * d * d) + 0.07 * amb;
+                fire = layers.fireReach.at(x, y) / (1 + 2.2 * d * d);
             }
             if (pixel) {
                 win = band(win, 4, x, y);
                 fire = band(fire, 6, x, y);
-                amb = band(amb, 6, x, y);
+                amb = band(amb, 16, x, y, 0.5);
             }
-            const Vec3 light = tl.ambient * amb + tl.window * win + fireColour * fire;
+            if (lit)
+                fire += 0.07 * amb;  // firelight thrown back by the whole room
+            const Vec3 light = (layers.outdoors ? tl.outdoor * 0.85 : tl.ambient) * amb + tl.window * win + fireColour * fire;
             Vec3 c = layers.albedo.at(x, y) * light;
             if (lit) {
                 const double e = layers.emissive.at(x, y);

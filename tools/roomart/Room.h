@@ -99,6 +99,7 @@ struct RoomLayers {
     QImage grate;       // premultiplied, firebox-sized in art pixels; null without a grate
     std::vector<QImage> logSprites;  // final resolution, with alpha
     Climate climate = Climate::snowy;
+    bool outdoors = false;  // lit by the outdoor light instead of a room's
 };
 
 struct RoomArt {
