@@ -91,7 +91,7 @@ std::shared_ptr<Outdoor> pixelOutdoor(const QRect& box, int horizon)
 // Pixel Cabin: plank walls, a fieldstone chimney, a heavy beam for a mantel that hangs
 // into the opening, andirons, a window onto snowy pines.
 
-const Hearth cabin{QRect(106, 74, 60, 48), QRect(34, 98, 40, 30), QPointF(174, 66.5), QRect(217, 29, 62, 54)};
+const Hearth cabin{QRect(106, 74, 60, 48), QRect(44, 98, 40, 30), QPointF(174, 66.5), QRect(217, 29, 62, 54)};
 
 RoomLayers paintCabin(const RoomDef&)
 {
@@ -276,7 +276,7 @@ RoomArt cabinRoom()
 // Pixel Village: a parlour at Christmas; a brick chimney with a white mantel and
 // stockings hanging in front of the opening, a tree, and a window onto the village.
 
-const Hearth village{QRect(196, 78, 56, 46), QRect(280, 98, 30, 30), QPointF(268, 66.5), QRect(25, 21, 97, 68)};
+const Hearth village{QRect(196, 78, 56, 46), QRect(134, 98, 34, 30), QPointF(268, 66.5), QRect(25, 21, 97, 68)};
 
 RoomLayers paintVillage(const RoomDef&)
 {
@@ -330,7 +330,7 @@ RoomLayers paintVillage(const RoomDef&)
 
     // The tree, with lights that glow when the room is lit, and presents.
     {
-        const int cx = 152, base = 122, h = 66;
+        const int cx = 296, base = 122, h = 66;
         p.rect(cx - 2, base - 4, 5, 6, pal("#4a2c18"));
         for (int y = base - h; y < base - 3; ++y) {
             const double t = double(y - (base - h)) / h;
@@ -361,14 +361,14 @@ RoomLayers paintVillage(const RoomDef&)
         }
         p.poly(QPolygon({QPoint(cx, base - h - 5), QPoint(cx + 2, base - h - 1), QPoint(cx, base - h + 1), QPoint(cx - 2, base - h - 1)}), pal("#f0c850"));
         Pix::setMap(p.glow, QRect(cx - 1, base - h - 3, 3, 3), 0.9);
-        const QRect gifts[] = {{136, 116, 9, 8}, {146, 118, 7, 6}, {158, 115, 10, 9}};
+        const QRect gifts[] = {{280, 116, 9, 8}, {290, 118, 7, 6}, {302, 115, 10, 9}};
         const QColor wrap[] = {pal("#b8282c"), pal("#2e6a9a"), pal("#e8d8b0")};
         for (int i = 0; i < 3; ++i) {
             p.rect(gifts[i], wrap[i]);
             p.rect(gifts[i].center().x(), gifts[i].top(), 1, gifts[i].height(), pal("#f0c850"));
             p.rect(gifts[i].left(), gifts[i].center().y(), gifts[i].width(), 1, pal("#f0c850"));
         }
-        Pix::mulMap(p.amb, QRect(132, 124, 40, 3), 0.6);
+        Pix::mulMap(p.amb, QRect(276, 124, 40, 3), 0.6);
     }
 
     // Chimney of old brick.
@@ -542,7 +542,7 @@ RoomArt villageRoom()
 // Pixel Blossom: a pastel sitting room in spring rain; a tiled arched fireplace, a cat
 // asleep by the hearth, cherry trees in blossom outside.
 
-const Hearth blossom{QRect(92, 78, 52, 46), QRect(22, 98, 36, 30), QPointF(164, 64.5), QRect(201, 27, 70, 64)};
+const Hearth blossom{QRect(92, 78, 52, 46), QRect(170, 98, 32, 30), QPointF(164, 64.5), QRect(201, 27, 70, 64)};
 constexpr std::pair<double, double> blossomArch{0.3, 2.0};
 
 RoomLayers paintBlossom(const RoomDef&)
@@ -653,17 +653,17 @@ RoomLayers paintBlossom(const RoomDef&)
     }
 
     // A cat asleep on a cushion by the hearth.
-    p.ellipse(QRect(170, 116, 26, 10), pal("#8a4a6a"));
-    p.ellipse(QRect(171, 116, 24, 8), pal("#a85a80"));
-    p.ellipse(QRect(174, 109, 16, 10), pal("#e08a3a"));
-    p.ellipse(QRect(176, 110, 12, 7), pal("#f0a050"));
-    p.ellipse(QRect(185, 108, 8, 7), pal("#e08a3a"));
-    p.px(186, 107, pal("#e08a3a"));
-    p.px(191, 107, pal("#e08a3a"));
-    p.px(188, 111, pal("#3a2a22"));
-    p.px(190, 111, pal("#3a2a22"));
-    p.rect(173, 117, 10, 2, pal("#e08a3a"));
-    for (int x = 178; x < 186; x += 3)
+    p.ellipse(QRect(30, 116, 26, 10), pal("#8a4a6a"));
+    p.ellipse(QRect(31, 116, 24, 8), pal("#a85a80"));
+    p.ellipse(QRect(34, 109, 16, 10), pal("#e08a3a"));
+    p.ellipse(QRect(36, 110, 12, 7), pal("#f0a050"));
+    p.ellipse(QRect(45, 108, 8, 7), pal("#e08a3a"));
+    p.px(46, 107, pal("#e08a3a"));
+    p.px(51, 107, pal("#e08a3a"));
+    p.px(48, 111, pal("#3a2a22"));
+    p.px(50, 111, pal("#3a2a22"));
+    p.rect(33, 117, 10, 2, pal("#e08a3a"));
+    for (int x = 38; x < 46; x += 3)
         p.px(x, 112, pal("#c87030"));
 
     logBasket(p, blossom.basket, pal("#d0a060"), pal("#a87840"), pal("#7a5428"), 54);
@@ -724,7 +724,9 @@ RoomLayers paintBlossom(const RoomDef&)
 
     std::vector<QImage> logs = {pixelLog(32, 8, pal("#7a5a40"), pal("#5a4030"), pal("#3a281c"), pal("#c9a26a"), pal("#8a6a44"), 59),
                                 pixelLog(30, 7, pal("#d8d2c4"), pal("#b8b0a2"), pal("#3a3430"), pal("#d2b07a"), pal("#9a7444"), 60)};
-    return finish(p, blossom, QImage(), {118, 118}, 80, Climate::rainy, o, logs);
+    RoomLayers L = finish(p, blossom, QImage(), {118, 118}, 80, Climate::rainy, o, logs);
+    L.fireStrength = 1.2;  // pale walls throw the light far
+    return L;
 }
 
 RoomArt blossomRoom()
