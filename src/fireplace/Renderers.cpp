@@ -85,7 +85,7 @@ std::vector<std::uint8_t> GPU::noiseLattice()
     return bytes;
 }
 
-GPU::Made GPU::make(std::string_view source, const std::vector<std::string>& sectionNames)
+GPU::Made GPU::make(std::string_view source)
 {
     Made made;
     GpuDevice* device = GpuDevice::systemDefault();
@@ -100,7 +100,7 @@ GPU::Made GPU::make(std::string_view source, const std::vector<std::string>& sec
 
     QString error;
     // Compiled once; released when the pipelines exist.
-    const GpuLibraryPtr library = device->makeLibrary(source, &error, sectionNames);
+    const GpuLibraryPtr library = device->makeLibrary(source, &error);
     if (!library) {
         made.error = QStringLiteral("Shader compile error: ") + error;
         return made;
@@ -140,9 +140,9 @@ GPU::Made GPU::make(std::string_view source, const std::vector<std::string>& sec
     return made;
 }
 
-std::unique_ptr<GPU> GPU::makeOrExit(std::string_view source, const std::vector<std::string>& sectionNames)
+std::unique_ptr<GPU> GPU::makeOrExit(std::string_view source)
 {
-    Made made = make(source, sectionNames);
+    Made made = make(source);
     if (!made.gpu) {
         Log::error(made.error);   // standard error and the system log
         std::_Exit(EXIT_FAILURE);
@@ -154,6 +154,6 @@ const GPU& GPU::shared()
 {
     // Made once, on first use; the thread-safe static lets a second thread that arrives
     // meanwhile wait for it. First use off the main thread stops in GpuDevice.
-    static const GPU* const instance = makeOrExit(ShaderSource::text(), ShaderSource::sectionNames()).release();
+    static const GPU* const instance = makeOrExit(ShaderSource::text()).release();
     return *instance;
 }

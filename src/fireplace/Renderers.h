@@ -30,9 +30,9 @@ public:
         std::unique_ptr<GPU> gpu;
         QString error;
     };
-    static Made make(std::string_view source, const std::vector<std::string>& sectionNames = {});
+    static Made make(std::string_view source);
     // make(), or the message on standard error and the program stops (exit status 1).
-    static std::unique_ptr<GPU> makeOrExit(std::string_view source, const std::vector<std::string>& sectionNames = {});
+    static std::unique_ptr<GPU> makeOrExit(std::string_view source);
 
     // The formats of the room fire layer's three targets, in target order.
     static constexpr std::array<PixelFormat, 3> fireLayerFormats { PixelFormat::rgba16Float, PixelFormat::rgba8Unorm,

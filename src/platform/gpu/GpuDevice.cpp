@@ -252,10 +252,10 @@ GpuTexturePtr GpuDevice::makeTexture(const GpuTextureDescriptor& d)
     return GpuTexturePtr(new GpuTexture(*this, d, name));
 }
 
-GpuLibraryPtr GpuDevice::makeLibrary(std::string_view source, QString* error, std::vector<std::string> sourceNames)
+GpuLibraryPtr GpuDevice::makeLibrary(std::string_view source, QString* error)
 {
     impl_->current("makeLibrary");
-    auto library = GpuLibraryPtr(new GpuLibrary(*this, std::string(source), std::move(sourceNames)));
+    auto library = GpuLibraryPtr(new GpuLibrary(*this, std::string(source)));
     QString message;
     if (!library->checkWholeSource(&message)) {
         if (error)

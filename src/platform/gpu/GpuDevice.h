@@ -35,8 +35,8 @@ public:
     GpuBufferPtr makeBuffer(std::size_t length, StorageMode mode = StorageMode::sharedStorage);
     GpuBufferPtr makeBuffer(const void* bytes, std::size_t length, StorageMode mode = StorageMode::sharedStorage);
     // Compiles the whole source up front (see GpuLibrary.h). Nothing on failure, with the
-    // compiler's message in *error. sourceNames name the "#line 1 <n>" sections in messages.
-    GpuLibraryPtr makeLibrary(std::string_view source, QString* error, std::vector<std::string> sourceNames = {});
+    // compiler's message in *error; lines after "// section: <file>" are named by file.
+    GpuLibraryPtr makeLibrary(std::string_view source, QString* error);
     // Nothing on failure, with the reason in *error.
     GpuPipelinePtr makePipelineState(const GpuPipelineDescriptor& descriptor, QString* error);
 

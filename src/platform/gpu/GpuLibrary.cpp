@@ -1,5 +1,6 @@
 #include "platform/gpu/GpuLibrary.h"
 
+#include "platform/Log.h"
 #include "platform/gpu/GpuGl.h"
 
 #include <QRegularExpression>
@@ -9,8 +10,8 @@
 
 namespace {
 
-// Messages name the main snippet by this source-string number.
-constexpr int mainSourceNumber = 9999;
+// The main snippet's first line number: messages tell it from the source by its lines.
+constexpr int mainFirstLine = 100001;
 
 std::string prologue(ShaderStage stage, const std::vector<std::string>& entries)
 {
@@ -19,15 +20,26 @@ std::string prologue(ShaderStage stage, const std::vector<std::string>& entries)
                                          : "#define STAGE_FRAGMENT 1\n#define VARY in\n";
     for (const auto& entry : entries)
         text += "#define ENTRY_" + entry + " 1\n";
-    // The source counts its own lines from 1 (its sections may renumber themselves).
-    return text + "#line 1 1\n";
+    // The source counts its lines from 1.
+    return text + "#line 1\n";
 }
 
 } // namespace
 
-GpuLibrary::GpuLibrary(GpuDevice& device, std::string source, std::vector<std::string> sourceNames)
-    : device_(device), source_(std::move(source)), sourceNames_(std::move(sourceNames))
+GpuLibrary::GpuLibrary(GpuDevice& device, std::string source)
+    : device_(device), source_(std::move(source)), trim_(source_)
 {
+    static const std::regex marker("^// section: (\\S+)$");
+    int line = 1;
+    for (std::size_t at = 0; at < source_.size(); ++line) {
+        std::size_t end = source_.find('\n', at);
+        end = end == std::string::npos ? source_.size() : end;
+        std::smatch m;
+        const std::string text = source_.substr(at, end - at);
+        if (text.rfind("// section: ", 0) == 0 && std::regex_match(text, m, marker))
+            sections_.emplace_back(line, m[1].str());
+        at = end + 1;
+    }
     static const std::regex entry("ENTRY_([A-Za-z0-9_]+)");
     for (std::sregex_iterator it(source_.begin(), source_.end(), entry), end; it != end; ++it) {
         std::string name = (*it)[1].str();
@@ -48,7 +60,7 @@ bool GpuLibrary::checkWholeSource(QString* error)
     // Both stages with every entry switched on: all of the source is seen once, so a
     // source that does not compile is told apart from a function that is missing.
     for (ShaderStage stage : { ShaderStage::vertex, ShaderStage::fragment }) {
-        const std::uint32_t shader = compile(stage, prologue(stage, entries_), {}, error);
+        const std::uint32_t shader = compile(stage, prologue(stage, entries_), source_, {}, error);
         if (!shader)
             return false;
         device_.impl().current("GpuLibrary").glDeleteShader(shader);
@@ -67,7 +79,7 @@ std::uint32_t GpuLibrary::shader(ShaderStage stage, const std::string& function,
         *error = QStringLiteral("\"%1\" is not a function name").arg(QString::fromStdString(function));
         return 0;
     }
-    std::string main = "#line 1 " + std::to_string(mainSourceNumber) + "\n";
+    std::string main = "#line " + std::to_string(mainFirstLine) + "\n";
     if (stage == ShaderStage::vertex) {
         main += "void main() { gl_Position = " + function + "(gl_VertexID, gl_InstanceID).position; }\n";
     } else {
@@ -79,18 +91,26 @@ std::uint32_t GpuLibrary::shader(ShaderStage stage, const std::string& function,
         main += colorTargets == 1 ? "void main() { velmoraColor0 = " + function + "(); }\n"
                                   : "void main() { " + function + "(" + call + "); }\n";
     }
-    const std::uint32_t shader = compile(stage, prologue(stage, { function }), main, error);
+    std::uint32_t shader = compile(stage, prologue(stage, { function }), trim_.forEntry(function), main, error);
+    if (!shader) {
+        // Trimming only saves time: what fails trimmed is tried whole, and the whole
+        // source's verdict stands.
+        shader = compile(stage, prologue(stage, { function }), source_, main, error);
+        if (shader)
+            Log::debug(QStringLiteral("GPU: %1 compiles only with the whole source").arg(QString::fromStdString(function)));
+    }
     if (shader)
         shaders_.emplace(key, shader);
     return shader;
 }
 
-std::uint32_t GpuLibrary::compile(ShaderStage stage, const std::string& defines, const std::string& main, QString* error)
+std::uint32_t GpuLibrary::compile(ShaderStage stage, const std::string& defines, const std::string& body,
+                                  const std::string& main, QString* error)
 {
     auto& gl = device_.impl().current("GpuLibrary");
     const GLuint shader = gl.glCreateShader(stage == ShaderStage::vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    // The source starts on a line of its own; its sections number themselves with #line.
-    const std::string source = source_ + "\n";
+    // The main starts on a line of its own; the sections number themselves with #line.
+    const std::string source = body + "\n";
     const char* strings[] = { defines.c_str(), source.c_str(), main.c_str() };
     gl.glShaderSource(shader, main.empty() ? 2 : 3, strings, nullptr);
     gl.glCompileShader(shader);
@@ -110,26 +130,27 @@ std::uint32_t GpuLibrary::compile(ShaderStage stage, const std::string& defines,
 
 QString GpuLibrary::describeLog(const QString& log) const
 {
-    // Mesa writes "<string>:<line>(<column>): error: ..."; other drivers pass unchanged.
+    // Mesa writes "<string>:<line>(<column>)"; the string number is not always kept, so
+    // the line alone says where: in a section (after its "// section: <file>" line) or in
+    // the main snippet. Other drivers' messages pass unchanged.
     static const QRegularExpression location(QStringLiteral("(^|\\n)(\\d+):(\\d+)\\((\\d+)\\)"));
     QString out;
     qsizetype last = 0;
     for (auto it = location.globalMatch(log); it.hasNext();) {
         const auto m = it.next();
         out += log.mid(last, m.capturedStart(2) - last);
-        const int number = m.captured(2).toInt();
-        QString name;
-        if (number == mainSourceNumber)
-            name = QStringLiteral("main");
-        else if (number == 0)
-            name = QStringLiteral("prologue");
-        else if (number >= 1 && std::size_t(number) <= sourceNames_.size())
-            name = QString::fromStdString(sourceNames_[std::size_t(number) - 1]);
-        else if (number == 1)
-            name = QStringLiteral("source");
-        else
-            name = m.captured(2);
-        out += QStringLiteral("%1:%2(%3)").arg(name, m.captured(3), m.captured(4));
+        const int line = m.captured(3).toInt();
+        QString place = QStringLiteral("source:%1").arg(line);
+        if (line >= mainFirstLine) {
+            place = QStringLiteral("main:%1").arg(line - mainFirstLine + 1);
+        } else {
+            for (auto section = sections_.rbegin(); section != sections_.rend(); ++section)
+                if (line > section->first) {
+                    place = QStringLiteral("%1:%2").arg(QString::fromStdString(section->second)).arg(line - section->first);
+                    break;
+                }
+        }
+        out += QStringLiteral("%1(%2)").arg(place, m.captured(4));
         last = m.capturedEnd(4) + 1;
     }
     out += log.mid(last);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gpu/GpuSourceTrim.h"
 #include "platform/gpu/GpuTypes.h"
 
 #include <QString>
@@ -43,9 +44,11 @@
 // Slots are 0 to 30. A slot left empty reads zeros (blocks, buffers) or transparent black.
 // A block read by both stages is one block: it is fed from the slot its name gives.
 //
-// Every std140 block of a program is active whether used or not, and a stage holds at most
-// 15 (llvmpipe): declare a block only under the #if of the entries that read it, e.g.
-//   #if defined(ENTRY_roomBaseDraw) || defined(ENTRY_roomTopDraw)
+// Each stage of a pipeline compiles only the functions its entry reaches and the blocks
+// whose member names (or instance name) those functions mention (GpuSourceTrim), so the
+// library may grow without slowing every pipeline. A std140 block kept is active whether
+// read or not, and a stage holds at most 15: give block members names of their own
+// ("roomU", not "u"). ENTRY_<name> can still guard code by hand where wanted.
 // Names (functions, blocks, globals) are unique across the whole source.
 class GpuLibrary final {
 public:
@@ -59,19 +62,22 @@ public:
 
     // Compiles one stage for one function (cached); 0 with the message in *error.
     std::uint32_t shader(ShaderStage stage, const std::string& function, int colorTargets, QString* error);
-    // "0:12(3): error" becomes "room.glsl:12(3): error".
+    // "0:812(3): error" becomes "room.glsl:12(3): error" when line 800 of the source reads
+    // "// section: room.glsl"; the main snippet's lines become "main:<n>".
     QString describeLog(const QString& log) const;
 
 private:
     friend class GpuDevice;
-    GpuLibrary(GpuDevice& device, std::string source, std::vector<std::string> sourceNames);
+    GpuLibrary(GpuDevice& device, std::string source);
     bool checkWholeSource(QString* error);
-    std::uint32_t compile(ShaderStage stage, const std::string& defines, const std::string& main, QString* error);
+    std::uint32_t compile(ShaderStage stage, const std::string& defines, const std::string& source,
+                          const std::string& main, QString* error);
 
     GpuDevice& device_;
     std::string source_;
-    std::vector<std::string> sourceNames_;
+    std::vector<std::pair<int, std::string>> sections_;   // marker line, file name
     std::vector<std::string> entries_;
+    GpuSourceTrim trim_;
     std::map<std::tuple<ShaderStage, std::string, int>, std::uint32_t> shaders_;
 };
 

@@ -510,9 +510,16 @@ vec4 badSampling() { return texture(pic_f0_blurry, vec2(0.5)); }
 TEST(GpuLibrary, CompileErrorsNameTheSection)
 {
     QString error;
-    const std::string source = "#line 1 1\nfloat fine() { return 1.0; }\n#line 1 2\nfloat broken() { return 1.0 }\n";
-    EXPECT_FALSE(device().makeLibrary(source, &error, { "first.glsl", "second.glsl" }));
+    const std::string head = "// section: first.glsl\nfloat fine() { return 1.0; }\n// section: second.glsl\n";
+    EXPECT_FALSE(device().makeLibrary(head + "float broken() { return 1.0 }\n", &error));   // syntax
     EXPECT_TRUE(error.startsWith(QLatin1String("second.glsl:1("))) << error.toStdString();
+    EXPECT_FALSE(device().makeLibrary(head + "\nvec4 wrong() { return 1.0; }\n", &error));   // semantics
+    EXPECT_TRUE(error.startsWith(QLatin1String("second.glsl:2("))) << error.toStdString();
+    auto fine = device().makeLibrary(head, &error);
+    ASSERT_TRUE(fine);
+    QString missing;
+    EXPECT_FALSE(pipeline(fine, "absent", "fine", { { PixelFormat::rgba8Unorm } }, &missing));
+    EXPECT_TRUE(missing.contains(QLatin1String("main:1("))) << missing.toStdString();
 
     // Fragment-only code outside its guard fails the up-front check too.
     EXPECT_FALSE(device().makeLibrary("vec4 f() { return gl_FragCoord; }\n", &error));
