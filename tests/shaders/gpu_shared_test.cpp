@@ -163,7 +163,7 @@ TEST(GPUDeathTest, FirstUseOffTheMainThreadIsCaught)
             std::thread other([] { GPU::shared(); });
             other.join();
         },
-        "first used off the main thread");
+        "GPU: used off the main thread");
 }
 
 // Run by the next test in a process without OpenGL.

@@ -60,10 +60,10 @@ struct GlDraw {
     int start, count, instances;
     struct Block { GLuint binding; GLuint buffer; std::size_t offset; std::size_t size; };
     struct Texture { int unit; GLenum target; GLuint name; GLuint sampler; };
-    struct Base { GLint location; GLint value; };
+    struct Records { int unit; std::size_t index; };   // a record texture of this commit
     std::vector<Block> blocks;
     std::vector<Texture> textures;
-    std::vector<Base> bases;
+    std::vector<Records> records;
 };
 
 int stageIndex(ShaderStage stage) { return stage == ShaderStage::vertex ? 0 : 1; }
@@ -282,14 +282,24 @@ void GpuCommandBuffer::commit()
     auto& arena = recorded_->bytes;
     const std::size_t alignment = static_cast<std::size_t>(d.uniformAlignment);
 
-    // Work out every draw's bindings; buffers are copied next to the bytes, once each.
+    // Work out every draw's bindings. Records read by index get a texture of their own
+    // each (one per distinct buffer and offset, or bytes), filled once the arena is final.
     std::vector<std::vector<GlDraw>> draws(recorded_->passes.size());
-    std::map<const GpuBuffer*, std::size_t> copied;
-    auto bufferOffset = [&](const GpuBufferPtr& buffer) {
-        auto it = copied.find(buffer.get());
-        if (it == copied.end())
-            it = copied.emplace(buffer.get(), append(arena, buffer->contents(), buffer->length(), 16, alignment)).first;
-        return it->second;
+    struct RecordSource {
+        const GpuBuffer* buffer;
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::vector<RecordSource> records;
+    auto recordIndex = [&](const BufferSlot& slot) {
+        RecordSource source { slot.buffer.get(), slot.offset, slot.length };
+        if (slot.buffer)
+            source.length = slot.buffer->length() - std::min(slot.offset, slot.buffer->length());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].buffer == source.buffer && records[i].offset == source.offset && records[i].length == source.length)
+                return i;
+        records.push_back(source);
+        return records.size() - 1;
     };
     for (std::size_t p = 0; p < recorded_->passes.size(); ++p) {
         const Pass& pass = recorded_->passes[p];
@@ -332,17 +342,10 @@ void GpuCommandBuffer::commit()
                 for (const auto& sampler : pipeline->samplers()) {
                     if (sampler.isBuffer) {
                         const BufferSlot& slot = buffers[stageIndex(sampler.stage)][sampler.index];
-                        GLuint name = d.streamBufferTexture;
-                        std::size_t offset = 0;
                         if (slot.kind == BufferSlot::Kind::empty)
-                            name = d.zeroBufferTexture;
-                        else if (slot.kind == BufferSlot::Kind::bytes)
-                            offset = slot.offset;
+                            out.textures.push_back({ sampler.unit, GL_TEXTURE_BUFFER, d.zeroBufferTexture, 0 });
                         else
-                            offset = bufferOffset(slot.buffer) + slot.offset;
-                        out.textures.push_back({ sampler.unit, GL_TEXTURE_BUFFER, name, 0 });
-                        if (sampler.baseLocation >= 0)
-                            out.bases.push_back({ sampler.baseLocation, GLint(offset / 16) });
+                            out.records.push_back({ sampler.unit, recordIndex(slot) });
                     } else {
                         const GpuTexturePtr& texture = textures[stageIndex(sampler.stage)][sampler.index];
                         out.textures.push_back({ sampler.unit, GL_TEXTURE_2D, texture ? texture->glName() : d.emptyTexture,
@@ -354,6 +357,13 @@ void GpuCommandBuffer::commit()
         }
     }
     d.uploadStream(arena);
+    std::vector<GLuint> recordTextures;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const RecordSource& r = records[i];
+        const std::byte* from = r.buffer ? static_cast<const std::byte*>(r.buffer->contents()) + std::min(r.offset, r.buffer->length())
+                                         : arena.data() + r.offset;
+        recordTextures.push_back(d.recordTexture(i, from, r.length));
+    }
 
     gl.glBindVertexArray(d.vertexArray);
     gl.glDisable(GL_DEPTH_TEST);
@@ -395,8 +405,11 @@ void GpuCommandBuffer::commit()
                 gl.glBindTexture(texture.target, texture.name);
                 gl.glBindSampler(GLuint(texture.unit), texture.sampler);
             }
-            for (const auto& base : draw.bases)
-                gl.glUniform1i(base.location, base.value);
+            for (const auto& record : draw.records) {
+                gl.glActiveTexture(GLenum(GL_TEXTURE0 + record.unit));
+                gl.glBindTexture(GL_TEXTURE_BUFFER, recordTextures[record.index]);
+                gl.glBindSampler(GLuint(record.unit), 0);
+            }
             if (draw.count > 0 && draw.instances > 0)
                 gl.glDrawArraysInstanced(draw.mode, draw.start, draw.count, draw.instances);
         }

@@ -127,13 +127,34 @@ bool GpuDevice::Impl::create(QString* why)
     gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, zeroBuffer);
 
     gl->glGenBuffers(1, &streamBuffer);
-    gl->glGenTextures(1, &streamBufferTexture);
     uploadStream({});
-    gl->glBindTexture(GL_TEXTURE_BUFFER, streamBufferTexture);
-    gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, streamBuffer);
     gl->glBindTexture(GL_TEXTURE_BUFFER, 0);
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     return gl->glGetError() == GL_NO_ERROR;
+}
+
+GLuint GpuDevice::Impl::recordTexture(std::size_t index, const std::byte* bytes, std::size_t length)
+{
+    if (index >= recordTextures.size()) {
+        RecordTexture made;
+        gl->glGenBuffers(1, &made.buffer);
+        gl->glGenTextures(1, &made.texture);
+        gl->glBindBuffer(GL_TEXTURE_BUFFER, made.buffer);
+        gl->glBufferData(GL_TEXTURE_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+        gl->glBindTexture(GL_TEXTURE_BUFFER, made.texture);
+        gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, made.buffer);
+        gl->glBindTexture(GL_TEXTURE_BUFFER, 0);
+        recordTextures.push_back(made);
+    }
+    const RecordTexture& record = recordTextures[index];
+    // Whole float4 texels; a fresh store, so work still queued keeps reading the old one.
+    const std::size_t size = std::max<std::size_t>((length + 15) / 16 * 16, 16);
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, record.buffer);
+    gl->glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(size), nullptr, GL_STREAM_DRAW);
+    if (length > 0)
+        gl->glBufferSubData(GL_TEXTURE_BUFFER, 0, GLsizeiptr(length), bytes);
+    gl->glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    return record.texture;
 }
 
 void GpuDevice::Impl::uploadStream(const std::vector<std::byte>& bytes)
@@ -178,7 +199,7 @@ GpuDevice* GpuDevice::systemDefault(QString* why)
         gpuProgrammingError(QStringLiteral("GPU: used before the QGuiApplication exists"));
     // The one context belongs to the main thread; first use anywhere else is a mistake.
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        gpuProgrammingError(QStringLiteral("GPU: first used off the main thread"));
+        gpuProgrammingError(QStringLiteral("GPU: used off the main thread"));
 
     static GpuDevice* device = nullptr;
     static QString failure;
@@ -382,7 +403,6 @@ GpuPipelinePtr GpuDevice::makePipelineState(const GpuPipelineDescriptor& d, QStr
     gl.glUseProgram(program);
     GLint uniformCount = 0;
     gl.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniformCount);
-    std::vector<std::pair<std::string, GLint>> bases;
     for (GLint i = 0; i < uniformCount; ++i) {
         char name[256] = {};
         GLint size = 0;
@@ -407,22 +427,10 @@ GpuPipelinePtr GpuDevice::makePipelineState(const GpuPipelineDescriptor& d, QStr
                                 .arg(qname, isBuffer ? QString() : QStringLiteral(", optionally followed by _<sampling>")));
             const int unit = static_cast<int>(state->samplers_.size());
             gl.glUniform1i(gl.glGetUniformLocation(program, name), unit);
-            state->samplers_.push_back({ name, slot->stage, slot->index, isBuffer, static_cast<int>(*kind), unit, -1 });
+            state->samplers_.push_back({ name, slot->stage, slot->index, isBuffer, static_cast<int>(*kind), unit });
             continue;
         }
-        if (type == GL_INT && qname.endsWith(QLatin1String("_base"))) {
-            bases.emplace_back(qname.chopped(5).toStdString(), gl.glGetUniformLocation(program, name));
-            continue;
-        }
-        return fail(QStringLiteral("uniform %1: records go in std140 blocks; only samplers and <sampler>_base stand alone")
-                        .arg(qname));
-    }
-    for (const auto& [samplerName, location] : bases) {
-        auto it = std::find_if(state->samplers_.begin(), state->samplers_.end(),
-                               [&](const auto& s) { return s.isBuffer && s.name == samplerName; });
-        if (it == state->samplers_.end())
-            return fail(QStringLiteral("uniform %1_base: no samplerBuffer %1").arg(QString::fromStdString(samplerName)));
-        it->baseLocation = location;
+        return fail(QStringLiteral("uniform %1: records go in std140 blocks; only samplers stand alone").arg(qname));
     }
     gl.glUseProgram(0);
     GLint units = 0;

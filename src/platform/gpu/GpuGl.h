@@ -44,9 +44,15 @@ struct GpuDevice::Impl {
     GLuint emptyTexture = 0;       // 1 x 1 transparent black, for texture slots left empty
     GLuint zeroBuffer = 0;         // zeros for uniform blocks and buffer slots left empty
     GLuint zeroBufferTexture = 0;
-    GLuint streamBuffer = 0;       // the bytes and buffers of one commit
-    GLuint streamBufferTexture = 0;
+    GLuint streamBuffer = 0;       // the uniform-block bytes of one commit
     std::size_t streamCapacity = 0;
+    // Buffers read by index (samplerBuffer), one per binding of a commit, each starting
+    // at the bound offset: GL 3.3 cannot view a buffer from an offset.
+    struct RecordTexture {
+        GLuint buffer = 0;
+        GLuint texture = 0;
+    };
+    std::vector<RecordTexture> recordTextures;
 
     GLint uniformAlignment = 256;
     GLint maxUniformBlockSize = 16384;
@@ -62,4 +68,6 @@ struct GpuDevice::Impl {
     // Uploads the commit's bytes; the range bound to a block may reach maxUniformBlockSize
     // past any offset.
     void uploadStream(const std::vector<std::byte>& bytes);
+    // Fills record texture `index` (made when missing) with the bytes; gives its texture.
+    GLuint recordTexture(std::size_t index, const std::byte* bytes, std::size_t length);
 };

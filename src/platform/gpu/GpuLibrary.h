@@ -34,9 +34,9 @@
 // Bindings are named, so that the source alone says where each input comes from:
 //   layout(std140) uniform <Name>_v<N> { ... };   vertex buffer slot N (bytes or a buffer)
 //   layout(std140) uniform <Name>_f<N> { ... };   fragment buffer slot N
-//   uniform samplerBuffer <name>_v<N>;            a buffer read as float4 texels with
-//   uniform int <name>_v<N>_base;                 texelFetch(name, name_base + i); the
-//                                                 optional _base is the bound offset / 16
+//   uniform samplerBuffer <name>_v<N>;            vertex buffer slot N read as float4
+//                                                 texels: texelFetch(name, i), i = 0 at
+//                                                 the bound offset
 //   uniform sampler2D <name>_f<N>[_<sampling>];   fragment (or _v vertex) texture slot N;
 //       sampling: linear (the default), nearest, linearRepeat, nearestRepeat, mipmap,
 //       mipmapRepeat (all clamp to the edge unless Repeat). The same slot may be declared

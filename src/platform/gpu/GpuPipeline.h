@@ -45,7 +45,6 @@ public:
         bool isBuffer;         // samplerBuffer: a buffer slot; otherwise a texture slot
         int kind;              // sampling (internal)
         int unit;
-        int baseLocation;      // uniform location of <name>_base, or -1
     };
     const std::vector<Block>& blocks() const { return blocks_; }
     const std::vector<Sampler>& samplers() const { return samplers_; }

@@ -382,12 +382,11 @@ TEST(GpuBindings, BuffersAreReadByIndexAtCommit)
 VARY vec4 dotColour;
 #if defined(ENTRY_dots) && defined(STAGE_VERTEX)
 uniform samplerBuffer dots_v0;
-uniform int dots_v0_base;
 layout(std140) uniform DotsTarget_v1 { vec2 dotsTarget; };
 VOut dots(int v, int i)
 {
-    vec4 at = texelFetch(dots_v0, dots_v0_base + 2 * i);
-    dotColour = texelFetch(dots_v0, dots_v0_base + 2 * i + 1);
+    vec4 at = texelFetch(dots_v0, 2 * i);
+    dotColour = texelFetch(dots_v0, 2 * i + 1);
     vec2 corner = vec2(float(v & 1), float((v >> 1) & 1));
     vec2 p = at.xy + corner;   // one pixel
     return VOut(vec4(p / dotsTarget * 2.0 - 1.0, 0.0, 1.0));
