@@ -247,7 +247,7 @@ std::unique_ptr<GpuRenderEncoder> GpuCommandBuffer::makeRenderEncoder(const GpuR
     }
     recorded_->passes.push_back(std::move(pass));
     encoderOpen_ = true;
-    return std::unique_ptr<GpuRenderEncoder>(new GpuRenderEncoder(*this));
+    return std::unique_ptr<GpuRenderEncoder>(new GpuRenderEncoder(weak_from_this()));
 }
 
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
@@ -414,6 +414,9 @@ void GpuCommandBuffer::commit()
                 gl.glDrawArraysInstanced(draw.mode, draw.start, draw.count, draw.instances);
         }
     }
+    // Let go of the targets, so that a texture deleted later frees its memory at once.
+    for (int i = 0; i < GpuRenderPassDescriptor::maxColorAttachments; ++i)
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D, 0, 0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glUseProgram(0);
     gl.glActiveTexture(GL_TEXTURE0);
@@ -448,25 +451,32 @@ void GpuCommandBuffer::waitUntilCompleted()
 
 GpuRenderEncoder::~GpuRenderEncoder() { endEncoding(); }
 
+std::shared_ptr<GpuCommandBuffer> GpuRenderEncoder::open() const
+{
+    auto buffer = buffer_.lock();
+    return buffer && buffer->status_ == GpuCommandStatus::notCommitted ? buffer : nullptr;
+}
+
 void GpuRenderEncoder::endEncoding()
 {
-    if (buffer_)
-        buffer_->encoderOpen_ = false;
-    buffer_ = nullptr;
+    if (auto buffer = open())
+        buffer->encoderOpen_ = false;
+    buffer_.reset();
 }
 
 void GpuRenderEncoder::setPipelineState(const GpuPipelinePtr& pipeline)
 {
-    if (buffer_)
-        buffer_->recorded_->passes.back().commands.emplace_back(SetPipeline { pipeline });
+    if (auto buffer = open())
+        buffer->recorded_->passes.back().commands.emplace_back(SetPipeline { pipeline });
 }
 
 void GpuRenderEncoder::setBytes(ShaderStage stage, const void* bytes, std::size_t length, int index)
 {
-    if (!buffer_ || index < 0 || index >= slotCount)
+    auto buffer = open();
+    if (!buffer || index < 0 || index >= slotCount)
         return;
-    auto& recorded = *buffer_->recorded_;
-    const auto alignment = std::size_t(buffer_->queue_.device().impl().uniformAlignment);
+    auto& recorded = *buffer->recorded_;
+    const auto alignment = std::size_t(buffer->queue_.device().impl().uniformAlignment);
     BufferSlot slot;
     slot.kind = BufferSlot::Kind::bytes;
     slot.offset = append(recorded.bytes, bytes, length, 0, alignment);
@@ -474,23 +484,25 @@ void GpuRenderEncoder::setBytes(ShaderStage stage, const void* bytes, std::size_
     recorded.passes.back().commands.emplace_back(SetBufferSlot { stage, index, std::move(slot) });
 }
 
-void GpuRenderEncoder::setBuffer(ShaderStage stage, const GpuBufferPtr& buffer, std::size_t offset, int index)
+void GpuRenderEncoder::setBuffer(ShaderStage stage, const GpuBufferPtr& records, std::size_t offset, int index)
 {
-    if (!buffer_ || index < 0 || index >= slotCount)
+    auto buffer = open();
+    if (!buffer || index < 0 || index >= slotCount)
         return;
     BufferSlot slot;
-    if (buffer) {
+    if (records) {
         slot.kind = BufferSlot::Kind::buffer;
         slot.offset = offset / 16 * 16;
-        slot.buffer = buffer;
+        slot.buffer = records;
     }
-    buffer_->recorded_->passes.back().commands.emplace_back(SetBufferSlot { stage, index, std::move(slot) });
+    buffer->recorded_->passes.back().commands.emplace_back(SetBufferSlot { stage, index, std::move(slot) });
 }
 
 void GpuRenderEncoder::setTexture(ShaderStage stage, const GpuTexturePtr& texture, int index)
 {
-    if (buffer_ && index >= 0 && index < slotCount)
-        buffer_->recorded_->passes.back().commands.emplace_back(SetTextureSlot { stage, index, texture });
+    auto buffer = open();
+    if (buffer && index >= 0 && index < slotCount)
+        buffer->recorded_->passes.back().commands.emplace_back(SetTextureSlot { stage, index, texture });
 }
 
 void GpuRenderEncoder::setVertexBytes(const void* bytes, std::size_t length, int index) { setBytes(ShaderStage::vertex, bytes, length, index); }
@@ -502,6 +514,6 @@ void GpuRenderEncoder::setFragmentTexture(const GpuTexturePtr& texture, int inde
 
 void GpuRenderEncoder::drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount, int instanceCount)
 {
-    if (buffer_)
-        buffer_->recorded_->passes.back().commands.emplace_back(Draw { type, vertexStart, vertexCount, instanceCount });
+    if (auto buffer = open())
+        buffer->recorded_->passes.back().commands.emplace_back(Draw { type, vertexStart, vertexCount, instanceCount });
 }

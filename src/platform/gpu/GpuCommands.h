@@ -106,7 +106,8 @@ private:
 };
 
 // Records the draws of one render pass into its command buffer. Slots are 0 to 30; bytes
-// are copied when set, buffers and textures are held until the buffer completes.
+// are copied when set, buffers and textures are held until the buffer completes. Once
+// ended, or once its command buffer is committed or gone, it records nothing.
 class GpuRenderEncoder final {
 public:
     ~GpuRenderEncoder();   // ends the encoding when not ended yet
@@ -138,10 +139,12 @@ public:
 
 private:
     friend class GpuCommandBuffer;
-    explicit GpuRenderEncoder(GpuCommandBuffer& buffer) : buffer_(&buffer) {}
+    explicit GpuRenderEncoder(std::weak_ptr<GpuCommandBuffer> buffer) : buffer_(std::move(buffer)) {}
+    // The command buffer while this encoder may still record into it.
+    std::shared_ptr<GpuCommandBuffer> open() const;
     void setBytes(ShaderStage stage, const void* bytes, std::size_t length, int index);
     void setBuffer(ShaderStage stage, const GpuBufferPtr& buffer, std::size_t offset, int index);
     void setTexture(ShaderStage stage, const GpuTexturePtr& texture, int index);
 
-    GpuCommandBuffer* buffer_;   // null once ended
+    std::weak_ptr<GpuCommandBuffer> buffer_;   // empty once ended
 };

@@ -29,7 +29,7 @@ private:
     ClearColor clear_;
 };
 
-// Drawables for one QWindow: the counterpart of a Metal view's drawable source. Make it
+// Drawables for one QWindow, for a view that draws through the GPU layer. Make it
 // before the window is shown: it turns the window into an OpenGL surface with the device's
 // format. Keeps at most two drawable textures, used in turn.
 class GpuSurface final {

@@ -323,6 +323,26 @@ TEST(GpuPass, EncoderIsRefusedForBadTargets)
     commands->waitUntilCompleted();
 }
 
+TEST(GpuPass, EncoderRecordsNothingOnceItsBufferIsCommittedOrGone)
+{
+    auto lib = library(solidSource);
+    auto p = pipeline(lib, "cover", "solid", { { PixelFormat::rgba8Unorm } });
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::rgba8Unorm, 2, 2);
+    auto commands = queue->commandBuffer();
+    auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(t, { 1, 0, 0, 1 }));
+    ASSERT_TRUE(encoder);
+    commands->commit();
+    commands->waitUntilCompleted();
+    encoder->setPipelineState(p);
+    encoder->setFragmentBytes(Float4 { 0, 1, 0, 1 }, 0);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    commands.reset();
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+    EXPECT_EQ(t->toImage().pixel(0, 0), qRgba(255, 0, 0, 255));
+}
+
 // A std140 record: the C++ layout matches the shader's, short bytes read as zeros, and an
 // empty slot reads zeros.
 TEST(GpuBindings, RecordsMatchTheShaderLayout)
