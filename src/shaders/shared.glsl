@@ -1,14 +1,18 @@
 // Shared vertex functions. This section opens the shader library.
 //
 // How the library is written (the full rules are in src/platform/gpu/GpuLibrary.h):
-// - Each pipeline compiles the whole library twice, once per stage, with STAGE_VERTEX or
-//   STAGE_FRAGMENT and ENTRY_<its function> defined, plus a main that calls the function.
+// - Each pipeline compiles the library once per stage, with STAGE_VERTEX or STAGE_FRAGMENT
+//   and ENTRY_<its function> defined, plus a main that calls the function; only what that
+//   function reaches is kept. The whole library is first compiled once for both stages
+//   with every ENTRY_ defined: fragment-only code (discard, dFdx, gl_FragCoord) belongs
+//   inside #ifdef STAGE_FRAGMENT, code that writes varyings inside #ifdef STAGE_VERTEX.
 // - Vertex functions: VOut name(int vertexId, int instanceId). Fragment functions:
 //   vec4 name() for one target, void name(out vec4, ...) for several. Extra varyings are
 //   globals declared "VARY vec4 x;" ("flat VARY" for flat ones).
 // - Records are std140 blocks whose names end in the slot they are bound at:
-//   "uniform Name_f0 { ... }" is fragment buffer 0, "_v1" vertex buffer 1. A block is
-//   declared only under #if defined(ENTRY_...) of the functions that read it.
+//   "uniform Name_f0 { ... }" is fragment buffer 0, "_v1" vertex buffer 1. A pipeline
+//   keeps only the blocks its functions mention, so give members names of their own
+//   ("roomU", not "u"). Records read by index: "uniform samplerBuffer name_v0;".
 // - Textures: "uniform sampler2D name_f3_linearRepeat;" is fragment texture 3 read with
 //   linear filtering and repeat addressing (see GpuLibrary.h for the samplings).
 // - Row 0 is the top everywhere: gl_FragCoord has its origin at the top left, texture

@@ -242,9 +242,21 @@ GpuBufferPtr GpuDevice::makeBuffer(const void* bytes, std::size_t length, Storag
     return buffer;
 }
 
+namespace {
+
+// Errors left by earlier calls would be taken for the next call's.
+void clearErrors(QOpenGLFunctions_3_3_Core& gl)
+{
+    for (int i = 0; i < 16 && gl.glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+} // namespace
+
 GpuTexturePtr GpuDevice::makeTexture(const GpuTextureDescriptor& d)
 {
     auto& gl = impl_->current("makeTexture");
+    clearErrors(gl);
     GLint maxSize = 0;
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     int fullChain = 1;
@@ -343,6 +355,7 @@ int GpuPipelineState::memberOffset(const std::string& member) const
 GpuPipelinePtr GpuDevice::makePipelineState(const GpuPipelineDescriptor& d, QString* error)
 {
     auto& gl = impl_->current("makePipelineState");
+    clearErrors(gl);
     auto fail = [&](const QString& message) -> GpuPipelinePtr {
         if (error)
             *error = message;

@@ -34,9 +34,9 @@
 // Bindings are named, so that the source alone says where each input comes from:
 //   layout(std140) uniform <Name>_v<N> { ... };   vertex buffer slot N (bytes or a buffer)
 //   layout(std140) uniform <Name>_f<N> { ... };   fragment buffer slot N
-//   uniform samplerBuffer <name>_v<N>;            vertex buffer slot N read as float4
-//                                                 texels: texelFetch(name, i), i = 0 at
-//                                                 the bound offset
+//   uniform samplerBuffer <name>_v<N>;            vertex (_f: fragment) buffer slot N
+//                                                 read as float4 texels: texelFetch(name,
+//                                                 i), texel 0 at the bound offset
 //   uniform sampler2D <name>_f<N>[_<sampling>];   fragment (or _v vertex) texture slot N;
 //       sampling: linear (the default), nearest, linearRepeat, nearestRepeat, mipmap,
 //       mipmapRepeat (all clamp to the edge unless Repeat). The same slot may be declared
@@ -49,7 +49,8 @@
 // library may grow without slowing every pipeline. A std140 block kept is active whether
 // read or not, and a stage holds at most 15: give block members names of their own
 // ("roomU", not "u"). ENTRY_<name> can still guard code by hand where wanted.
-// Names (functions, blocks, globals) are unique across the whole source.
+// Names (functions, blocks, globals) are unique across the whole source. A line
+// "// section: <file>" starts a section: compiler messages give that file and its lines.
 class GpuLibrary final {
 public:
     ~GpuLibrary();
