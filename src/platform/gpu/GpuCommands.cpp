@@ -1,0 +1,519 @@
+#include "platform/gpu/GpuCommands.h"
+
+#include "platform/Log.h"
+#include "platform/gpu/GpuBuffer.h"
+#include "platform/gpu/GpuGl.h"
+#include "platform/gpu/GpuPipeline.h"
+#include "platform/gpu/GpuSurface.h"
+#include "platform/gpu/GpuTexture.h"
+
+#include <QWindow>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace {
+
+constexpr int slotCount = 31;
+
+struct BufferSlot {
+    enum class Kind { empty, bytes, buffer } kind = Kind::empty;
+    std::size_t offset = 0;   // into the recorded bytes, or into the buffer
+    std::size_t length = 0;   // bytes only
+    GpuBufferPtr buffer;
+};
+
+struct SetPipeline {
+    GpuPipelinePtr pipeline;
+};
+struct SetBufferSlot {
+    ShaderStage stage;
+    int index;
+    BufferSlot slot;
+};
+struct SetTextureSlot {
+    ShaderStage stage;
+    int index;
+    GpuTexturePtr texture;
+};
+struct Draw {
+    PrimitiveType type;
+    int start;
+    int count;
+    int instances;
+};
+using Command = std::variant<SetPipeline, SetBufferSlot, SetTextureSlot, Draw>;
+
+struct Pass {
+    GpuRenderPassDescriptor descriptor;
+    int attachments = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<Command> commands;
+};
+
+// A draw as GL will issue it, once every binding has found its bytes.
+struct GlDraw {
+    const GpuPipelineState* pipeline;
+    GLenum mode;
+    int start, count, instances;
+    struct Block { GLuint binding; GLuint buffer; std::size_t offset; std::size_t size; };
+    struct Texture { int unit; GLenum target; GLuint name; GLuint sampler; };
+    struct Records { int unit; std::size_t index; };   // a record texture of this commit
+    std::vector<Block> blocks;
+    std::vector<Texture> textures;
+    std::vector<Records> records;
+};
+
+int stageIndex(ShaderStage stage) { return stage == ShaderStage::vertex ? 0 : 1; }
+
+std::size_t alignUp(std::size_t value, std::size_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+
+// Appends bytes at an aligned offset, zero-padded to at least `size`; gives the offset.
+std::size_t append(std::vector<std::byte>& arena, const void* bytes, std::size_t length, std::size_t size,
+                   std::size_t alignment)
+{
+    const std::size_t offset = alignUp(arena.size(), alignment);
+    arena.resize(offset + std::max(length, size));
+    if (length > 0)
+        std::memcpy(arena.data() + offset, bytes, length);
+    return offset;
+}
+
+void setBlending(QOpenGLFunctions_3_3_Core& gl, BlendMode mode)
+{
+    for (GLuint i = 1; i < GpuRenderPassDescriptor::maxColorAttachments; ++i)
+        gl.glDisablei(GL_BLEND, i);
+    if (mode == BlendMode::none) {
+        gl.glDisablei(GL_BLEND, 0);
+        return;
+    }
+    gl.glEnablei(GL_BLEND, 0);
+    gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    switch (mode) {
+    case BlendMode::over: gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+    case BlendMode::screen: gl.glBlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE, GL_ZERO, GL_ONE); break;
+    case BlendMode::add: gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE); break;
+    case BlendMode::none: break;
+    }
+}
+
+// The one flip: the drawable holds the top row first, a GL window's row 0 is its bottom.
+void presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable)
+{
+    QWindow* window = drawable.window();
+    const GpuTexturePtr& texture = drawable.texture();
+    if (!window || !texture || !window->isExposed() || !d.makeCurrentOn(window))
+        return;
+    auto& gl = *d.gl;
+    const QSize target = window->size() * window->devicePixelRatio();
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName(), 0);
+    gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.context.defaultFramebufferObject());
+    gl.glDisable(GL_SCISSOR_TEST);
+    const bool sameSize = target.width() == texture->width() && target.height() == texture->height();
+    gl.glBlitFramebuffer(0, 0, texture->width(), texture->height(), 0, target.height(), target.width(), 0,
+                         GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    d.context.swapBuffers(window);
+}
+
+} // namespace
+
+GpuRenderPassDescriptor GpuRenderPassDescriptor::clearing(const GpuTexturePtr& target, ClearColor color)
+{
+    GpuRenderPassDescriptor pass;
+    pass.colorAttachments[0] = { target, LoadAction::clear, StoreAction::store, color };
+    return pass;
+}
+
+struct GpuCommandBuffer::Recorded {
+    std::vector<Pass> passes;
+    std::vector<std::byte> bytes;
+};
+
+// ---------------------------------------------------------------------------------------
+// Queue
+
+GpuCommandQueue::GpuCommandQueue(GpuDevice& device) : device_(device)
+{
+    // Only while a completion handler waits: a short poll of the fences on the run loop.
+    poll_.setInterval(2);
+    poll_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { pollCompleted(); });
+}
+
+GpuCommandQueue::~GpuCommandQueue()
+{
+    while (!inFlight_.empty())
+        inFlight_.back()->waitUntilCompleted();
+}
+
+GpuCommandBufferPtr GpuCommandQueue::commandBuffer()
+{
+    device_.impl().current("GpuCommandQueue::commandBuffer");
+    return GpuCommandBufferPtr(new GpuCommandBuffer(*this));
+}
+
+void GpuCommandQueue::committed(const GpuCommandBufferPtr& buffer)
+{
+    inFlight_.push_back(buffer);
+    pollCompleted();
+}
+
+void GpuCommandQueue::pollCompleted()
+{
+    auto& gl = device_.impl().current("GpuCommandQueue::pollCompleted");
+    std::size_t done = 0;
+    for (const auto& buffer : inFlight_) {
+        const GLenum state = gl.glClientWaitSync(static_cast<GLsync>(buffer->fence_), 0, 0);
+        if (state != GL_ALREADY_SIGNALED && state != GL_CONDITION_SATISFIED)
+            break;   // later buffers cannot have finished before this one
+        ++done;
+    }
+    finish(done);
+}
+
+void GpuCommandQueue::completeThrough(const GpuCommandBuffer* buffer)
+{
+    auto it = std::find_if(inFlight_.begin(), inFlight_.end(), [&](const auto& b) { return b.get() == buffer; });
+    if (it != inFlight_.end())
+        finish(static_cast<std::size_t>(it - inFlight_.begin()) + 1);
+}
+
+void GpuCommandQueue::finish(std::size_t count)
+{
+    auto& gl = *device_.impl().gl;
+    std::vector<GpuCommandBufferPtr> finished;
+    for (std::size_t i = 0; i < count; ++i) {
+        finished.push_back(std::move(inFlight_.front()));
+        inFlight_.pop_front();
+    }
+    for (const auto& buffer : finished) {
+        gl.glDeleteSync(static_cast<GLsync>(buffer->fence_));
+        buffer->fence_ = nullptr;
+        buffer->status_ = GpuCommandStatus::completed;
+        buffer->recorded_.reset();   // lets go of the textures, buffers and pipelines
+    }
+    for (const auto& buffer : finished)
+        buffer->runCompletedHandlers();
+    const bool waiting = std::any_of(inFlight_.begin(), inFlight_.end(), [](const auto& b) { return !b->handlers_.empty(); });
+    if (waiting && !poll_.isActive())
+        poll_.start();
+    else if (!waiting && poll_.isActive())
+        poll_.stop();
+}
+
+void GpuCommandQueue::waitUntilInFlightAtMost(int n)
+{
+    pollCompleted();
+    while (inFlightCount() > std::max(n, 0))
+        inFlight_[inFlight_.size() - std::size_t(std::max(n, 0)) - 1]->waitUntilCompleted();
+}
+
+// ---------------------------------------------------------------------------------------
+// Command buffer
+
+GpuCommandBuffer::GpuCommandBuffer(GpuCommandQueue& queue) : queue_(queue), recorded_(std::make_unique<Recorded>()) {}
+
+GpuCommandBuffer::~GpuCommandBuffer() = default;
+
+std::unique_ptr<GpuRenderEncoder> GpuCommandBuffer::makeRenderEncoder(const GpuRenderPassDescriptor& descriptor)
+{
+    if (status_ != GpuCommandStatus::notCommitted || encoderOpen_)
+        return nullptr;
+    Pass pass;
+    pass.descriptor = descriptor;
+    for (const auto& attachment : descriptor.colorAttachments) {
+        if (!attachment.texture)
+            break;
+        ++pass.attachments;
+    }
+    if (pass.attachments == 0)
+        return nullptr;
+    for (int i = pass.attachments; i < GpuRenderPassDescriptor::maxColorAttachments; ++i)
+        if (descriptor.colorAttachments[std::size_t(i)].texture)
+            return nullptr;   // a gap
+    const auto& first = *descriptor.colorAttachments[0].texture;
+    pass.width = first.width();
+    pass.height = first.height();
+    for (int i = 0; i < pass.attachments; ++i) {
+        const auto& texture = *descriptor.colorAttachments[std::size_t(i)].texture;
+        if (!(texture.usage() & textureUsageRenderTarget) || texture.width() != pass.width || texture.height() != pass.height)
+            return nullptr;
+    }
+    recorded_->passes.push_back(std::move(pass));
+    encoderOpen_ = true;
+    return std::unique_ptr<GpuRenderEncoder>(new GpuRenderEncoder(weak_from_this()));
+}
+
+void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
+{
+    if (status_ == GpuCommandStatus::notCommitted && drawable)
+        presents_.push_back(drawable);
+}
+
+void GpuCommandBuffer::addCompletedHandler(std::function<void()> handler)
+{
+    if (status_ == GpuCommandStatus::completed)
+        handler();
+    else
+        handlers_.push_back(std::move(handler));
+}
+
+void GpuCommandBuffer::runCompletedHandlers()
+{
+    auto handlers = std::move(handlers_);
+    handlers_.clear();
+    for (auto& handler : handlers)
+        handler();
+}
+
+void GpuCommandBuffer::commit()
+{
+    if (status_ != GpuCommandStatus::notCommitted)
+        return;
+    encoderOpen_ = false;
+    auto& d = queue_.device().impl();
+    auto& gl = d.current("GpuCommandBuffer::commit");
+    auto& arena = recorded_->bytes;
+    const std::size_t alignment = static_cast<std::size_t>(d.uniformAlignment);
+
+    // Work out every draw's bindings. Records read by index get a texture of their own
+    // each (one per distinct buffer and offset, or bytes), filled once the arena is final.
+    std::vector<std::vector<GlDraw>> draws(recorded_->passes.size());
+    struct RecordSource {
+        const GpuBuffer* buffer;
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::vector<RecordSource> records;
+    auto recordIndex = [&](const BufferSlot& slot) {
+        RecordSource source { slot.buffer.get(), slot.offset, slot.length };
+        if (slot.buffer)
+            source.length = slot.buffer->length() - std::min(slot.offset, slot.buffer->length());
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (records[i].buffer == source.buffer && records[i].offset == source.offset && records[i].length == source.length)
+                return i;
+        records.push_back(source);
+        return records.size() - 1;
+    };
+    for (std::size_t p = 0; p < recorded_->passes.size(); ++p) {
+        const Pass& pass = recorded_->passes[p];
+        const GpuPipelineState* pipeline = nullptr;
+        BufferSlot buffers[2][slotCount];
+        GpuTexturePtr textures[2][slotCount];
+        for (const Command& command : pass.commands) {
+            if (auto* set = std::get_if<SetPipeline>(&command)) {
+                pipeline = set->pipeline.get();
+            } else if (auto* set = std::get_if<SetBufferSlot>(&command)) {
+                buffers[stageIndex(set->stage)][set->index] = set->slot;
+            } else if (auto* set = std::get_if<SetTextureSlot>(&command)) {
+                textures[stageIndex(set->stage)][set->index] = set->texture;
+            } else if (auto* draw = std::get_if<Draw>(&command)) {
+                if (!pipeline || int(pipeline->colorAttachments().size()) != pass.attachments) {
+                    Log::debug(QStringLiteral("GPU: a draw without a pipeline that fits its pass is left out"));
+                    continue;
+                }
+                GlDraw out { pipeline, draw->type == PrimitiveType::triangle ? GLenum(GL_TRIANGLES) : GLenum(GL_TRIANGLE_STRIP),
+                             draw->start, draw->count, draw->instances, {}, {}, {} };
+                for (const auto& block : pipeline->blocks()) {
+                    const BufferSlot& slot = buffers[stageIndex(block.stage)][block.index];
+                    const std::size_t size = std::size_t(block.size);
+                    if (slot.kind == BufferSlot::Kind::empty) {
+                        out.blocks.push_back({ block.binding, d.zeroBuffer, 0, size });
+                    } else if (slot.kind == BufferSlot::Kind::bytes && slot.length >= size) {
+                        out.blocks.push_back({ block.binding, d.streamBuffer, slot.offset, size });
+                    } else {
+                        // Short bytes are padded with zeros; a buffer gives the block's share.
+                        const std::byte* from = slot.kind == BufferSlot::Kind::bytes
+                            ? arena.data() + slot.offset
+                            : static_cast<const std::byte*>(slot.buffer->contents()) + std::min(slot.offset, slot.buffer->length());
+                        const std::size_t length = slot.kind == BufferSlot::Kind::bytes
+                            ? slot.length
+                            : std::min(size, slot.buffer->length() - std::min(slot.offset, slot.buffer->length()));
+                        const std::vector<std::byte> copy(from, from + length);   // the arena may move
+                        out.blocks.push_back({ block.binding, d.streamBuffer, append(arena, copy.data(), length, size, alignment), size });
+                    }
+                }
+                for (const auto& sampler : pipeline->samplers()) {
+                    if (sampler.isBuffer) {
+                        const BufferSlot& slot = buffers[stageIndex(sampler.stage)][sampler.index];
+                        if (slot.kind == BufferSlot::Kind::empty)
+                            out.textures.push_back({ sampler.unit, GL_TEXTURE_BUFFER, d.zeroBufferTexture, 0 });
+                        else
+                            out.records.push_back({ sampler.unit, recordIndex(slot) });
+                    } else {
+                        const GpuTexturePtr& texture = textures[stageIndex(sampler.stage)][sampler.index];
+                        out.textures.push_back({ sampler.unit, GL_TEXTURE_2D, texture ? texture->glName() : d.emptyTexture,
+                                                 d.sampler(static_cast<SamplerKind>(sampler.kind)) });
+                    }
+                }
+                draws[p].push_back(std::move(out));
+            }
+        }
+    }
+    d.uploadStream(arena);
+    std::vector<GLuint> recordTextures;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const RecordSource& r = records[i];
+        const std::byte* from = r.buffer ? static_cast<const std::byte*>(r.buffer->contents()) + std::min(r.offset, r.buffer->length())
+                                         : arena.data() + r.offset;
+        recordTextures.push_back(d.recordTexture(i, from, r.length));
+    }
+
+    gl.glBindVertexArray(d.vertexArray);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_STENCIL_TEST);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
+    for (std::size_t p = 0; p < recorded_->passes.size(); ++p) {
+        const Pass& pass = recorded_->passes[p];
+        GLenum buffers[GpuRenderPassDescriptor::maxColorAttachments] = {};
+        for (int i = 0; i < GpuRenderPassDescriptor::maxColorAttachments; ++i) {
+            const auto& attachment = pass.descriptor.colorAttachments[std::size_t(i)];
+            const GLuint name = i < pass.attachments ? attachment.texture->glName() : 0;
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D, name, 0);
+            buffers[i] = GLenum(GL_COLOR_ATTACHMENT0 + i);
+        }
+        gl.glDrawBuffers(pass.attachments, buffers);
+        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::debug(QStringLiteral("GPU: a render pass whose targets GL cannot draw into is left out"));
+            continue;
+        }
+        gl.glViewport(0, 0, pass.width, pass.height);
+        for (int i = 0; i < pass.attachments; ++i) {
+            const auto& attachment = pass.descriptor.colorAttachments[std::size_t(i)];
+            if (attachment.loadAction != LoadAction::clear)
+                continue;
+            const GLfloat color[4] = { GLfloat(attachment.clearColor.red), GLfloat(attachment.clearColor.green),
+                                       GLfloat(attachment.clearColor.blue), GLfloat(attachment.clearColor.alpha) };
+            gl.glClearBufferfv(GL_COLOR, i, color);
+        }
+        for (const GlDraw& draw : draws[p]) {
+            gl.glUseProgram(draw.pipeline->glProgram());
+            setBlending(gl, draw.pipeline->colorAttachments()[0].blending);
+            for (const auto& block : draw.blocks)
+                gl.glBindBufferRange(GL_UNIFORM_BUFFER, block.binding, block.buffer, GLintptr(block.offset), GLsizeiptr(block.size));
+            for (const auto& texture : draw.textures) {
+                gl.glActiveTexture(GLenum(GL_TEXTURE0 + texture.unit));
+                gl.glBindTexture(texture.target, texture.name);
+                gl.glBindSampler(GLuint(texture.unit), texture.sampler);
+            }
+            for (const auto& record : draw.records) {
+                gl.glActiveTexture(GLenum(GL_TEXTURE0 + record.unit));
+                gl.glBindTexture(GL_TEXTURE_BUFFER, recordTextures[record.index]);
+                gl.glBindSampler(GLuint(record.unit), 0);
+            }
+            if (draw.count > 0 && draw.instances > 0)
+                gl.glDrawArraysInstanced(draw.mode, draw.start, draw.count, draw.instances);
+        }
+    }
+    // Let go of the targets, so that a texture deleted later frees its memory at once.
+    for (int i = 0; i < GpuRenderPassDescriptor::maxColorAttachments; ++i)
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D, 0, 0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glUseProgram(0);
+    gl.glActiveTexture(GL_TEXTURE0);
+
+    for (const auto& drawable : presents_)
+        presentDrawable(d, *drawable);
+    if (!presents_.empty())
+        d.restoreOffscreen();
+    presents_.clear();
+
+    fence_ = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl.glFlush();
+    status_ = GpuCommandStatus::committed;
+    queue_.committed(shared_from_this());
+}
+
+void GpuCommandBuffer::waitUntilCompleted()
+{
+    if (status_ != GpuCommandStatus::committed)
+        return;
+    auto& gl = queue_.device().impl().current("GpuCommandBuffer::waitUntilCompleted");
+    for (;;) {
+        const GLenum state = gl.glClientWaitSync(static_cast<GLsync>(fence_), GL_SYNC_FLUSH_COMMANDS_BIT, 100'000'000);
+        if (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED || state == GL_WAIT_FAILED)
+            break;
+    }
+    queue_.completeThrough(this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Encoder
+
+GpuRenderEncoder::~GpuRenderEncoder() { endEncoding(); }
+
+std::shared_ptr<GpuCommandBuffer> GpuRenderEncoder::open() const
+{
+    auto buffer = buffer_.lock();
+    return buffer && buffer->status_ == GpuCommandStatus::notCommitted ? buffer : nullptr;
+}
+
+void GpuRenderEncoder::endEncoding()
+{
+    if (auto buffer = open())
+        buffer->encoderOpen_ = false;
+    buffer_.reset();
+}
+
+void GpuRenderEncoder::setPipelineState(const GpuPipelinePtr& pipeline)
+{
+    if (auto buffer = open())
+        buffer->recorded_->passes.back().commands.emplace_back(SetPipeline { pipeline });
+}
+
+void GpuRenderEncoder::setBytes(ShaderStage stage, const void* bytes, std::size_t length, int index)
+{
+    auto buffer = open();
+    if (!buffer || index < 0 || index >= slotCount)
+        return;
+    auto& recorded = *buffer->recorded_;
+    const auto alignment = std::size_t(buffer->queue_.device().impl().uniformAlignment);
+    BufferSlot slot;
+    slot.kind = BufferSlot::Kind::bytes;
+    slot.offset = append(recorded.bytes, bytes, length, 0, alignment);
+    slot.length = length;
+    recorded.passes.back().commands.emplace_back(SetBufferSlot { stage, index, std::move(slot) });
+}
+
+void GpuRenderEncoder::setBuffer(ShaderStage stage, const GpuBufferPtr& records, std::size_t offset, int index)
+{
+    auto buffer = open();
+    if (!buffer || index < 0 || index >= slotCount)
+        return;
+    BufferSlot slot;
+    if (records) {
+        slot.kind = BufferSlot::Kind::buffer;
+        slot.offset = offset / 16 * 16;
+        slot.buffer = records;
+    }
+    buffer->recorded_->passes.back().commands.emplace_back(SetBufferSlot { stage, index, std::move(slot) });
+}
+
+void GpuRenderEncoder::setTexture(ShaderStage stage, const GpuTexturePtr& texture, int index)
+{
+    auto buffer = open();
+    if (buffer && index >= 0 && index < slotCount)
+        buffer->recorded_->passes.back().commands.emplace_back(SetTextureSlot { stage, index, texture });
+}
+
+void GpuRenderEncoder::setVertexBytes(const void* bytes, std::size_t length, int index) { setBytes(ShaderStage::vertex, bytes, length, index); }
+void GpuRenderEncoder::setFragmentBytes(const void* bytes, std::size_t length, int index) { setBytes(ShaderStage::fragment, bytes, length, index); }
+void GpuRenderEncoder::setVertexBuffer(const GpuBufferPtr& buffer, std::size_t offset, int index) { setBuffer(ShaderStage::vertex, buffer, offset, index); }
+void GpuRenderEncoder::setFragmentBuffer(const GpuBufferPtr& buffer, std::size_t offset, int index) { setBuffer(ShaderStage::fragment, buffer, offset, index); }
+void GpuRenderEncoder::setVertexTexture(const GpuTexturePtr& texture, int index) { setTexture(ShaderStage::vertex, texture, index); }
+void GpuRenderEncoder::setFragmentTexture(const GpuTexturePtr& texture, int index) { setTexture(ShaderStage::fragment, texture, index); }
+
+void GpuRenderEncoder::drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount, int instanceCount)
+{
+    if (auto buffer = open())
+        buffer->recorded_->passes.back().commands.emplace_back(Draw { type, vertexStart, vertexCount, instanceCount });
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "platform/gpu/GpuTypes.h"
+
+#include <QTimer>
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+// Colour targets of one render pass. Targets are used from attachment 0 on without gaps
+// and must all be the same size.
+struct GpuColorAttachment {
+    GpuTexturePtr texture;
+    LoadAction loadAction = LoadAction::dontCare;
+    StoreAction storeAction = StoreAction::store;
+    ClearColor clearColor;
+};
+
+struct GpuRenderPassDescriptor {
+    static constexpr int maxColorAttachments = 4;
+    std::array<GpuColorAttachment, maxColorAttachments> colorAttachments;
+
+    // One target, cleared to a colour and stored.
+    static GpuRenderPassDescriptor clearing(const GpuTexturePtr& target, ClearColor color);
+};
+
+enum class GpuCommandStatus { notCommitted, committed, completed };
+
+// The one queue of the program. Command buffers run in the order they are committed.
+class GpuCommandQueue final {
+public:
+    explicit GpuCommandQueue(GpuDevice& device);
+    ~GpuCommandQueue();
+    GpuCommandQueue(const GpuCommandQueue&) = delete;
+    GpuCommandQueue& operator=(const GpuCommandQueue&) = delete;
+
+    GpuCommandBufferPtr commandBuffer();
+
+    // Command buffers committed and not yet seen complete.
+    int inFlightCount() const { return static_cast<int>(inFlight_.size()); }
+    // Marks finished command buffers complete and runs their completion handlers (main
+    // thread). The run loop calls it by itself while a handler waits.
+    void pollCompleted();
+    // Blocks until at most n command buffers are in flight, running their handlers. Use
+    // this rather than a semaphore that a completion handler signals: handlers run on the
+    // main thread, so waiting on one there would never end.
+    void waitUntilInFlightAtMost(int n);
+
+    GpuDevice& device() { return device_; }
+
+private:
+    friend class GpuCommandBuffer;
+    void committed(const GpuCommandBufferPtr& buffer);
+    // Completes every command buffer up to and including this one (they run in order).
+    void completeThrough(const GpuCommandBuffer* buffer);
+    void finish(std::size_t count);
+
+    GpuDevice& device_;
+    std::deque<GpuCommandBufferPtr> inFlight_;
+    QTimer poll_;
+};
+
+// Work for the GPU: render passes, then presents. Encoding records; commit runs the
+// recorded work on the GL context, presents the drawables and sets a fence whose
+// completion the queue reports. Main thread only.
+class GpuCommandBuffer final : public std::enable_shared_from_this<GpuCommandBuffer> {
+public:
+    ~GpuCommandBuffer();
+    GpuCommandBuffer(const GpuCommandBuffer&) = delete;
+    GpuCommandBuffer& operator=(const GpuCommandBuffer&) = delete;
+
+    // Nothing when the pass has no target, a target is not a render target, the targets
+    // differ in size or leave a gap, another encoder is still open, or the buffer is
+    // already committed.
+    std::unique_ptr<GpuRenderEncoder> makeRenderEncoder(const GpuRenderPassDescriptor& pass);
+    // Shows the drawable in its window after this buffer's work.
+    void present(const GpuDrawablePtr& drawable);
+    // Runs on the main thread once the GPU has finished this buffer.
+    void addCompletedHandler(std::function<void()> handler);
+    void commit();
+    // Blocks until the GPU has finished this buffer (offline work); runs the handlers.
+    void waitUntilCompleted();
+    GpuCommandStatus status() const { return status_; }
+
+    struct Recorded;   // the recorded work (GpuCommands.cpp)
+
+private:
+    friend class GpuCommandQueue;
+    friend class GpuRenderEncoder;
+    GpuCommandBuffer(GpuCommandQueue& queue);
+    void runCompletedHandlers();
+
+    GpuCommandQueue& queue_;
+    std::unique_ptr<Recorded> recorded_;
+    std::vector<GpuDrawablePtr> presents_;
+    std::vector<std::function<void()>> handlers_;
+    GpuCommandStatus status_ = GpuCommandStatus::notCommitted;
+    bool encoderOpen_ = false;
+    void* fence_ = nullptr;   // GLsync
+};
+
+// Records the draws of one render pass into its command buffer. Slots are 0 to 30; bytes
+// are copied when set, buffers and textures are held until the buffer completes. Once
+// ended, or once its command buffer is committed or gone, it records nothing.
+class GpuRenderEncoder final {
+public:
+    ~GpuRenderEncoder();   // ends the encoding when not ended yet
+    GpuRenderEncoder(const GpuRenderEncoder&) = delete;
+    GpuRenderEncoder& operator=(const GpuRenderEncoder&) = delete;
+
+    void setPipelineState(const GpuPipelinePtr& pipeline);
+
+    void setVertexBytes(const void* bytes, std::size_t length, int index);
+    void setFragmentBytes(const void* bytes, std::size_t length, int index);
+    template <typename T> void setVertexBytes(const T& value, int index)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        setVertexBytes(&value, sizeof(T), index);
+    }
+    template <typename T> void setFragmentBytes(const T& value, int index)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        setFragmentBytes(&value, sizeof(T), index);
+    }
+    // offset: a multiple of 16 bytes.
+    void setVertexBuffer(const GpuBufferPtr& buffer, std::size_t offset, int index);
+    void setFragmentBuffer(const GpuBufferPtr& buffer, std::size_t offset, int index);
+    void setVertexTexture(const GpuTexturePtr& texture, int index);
+    void setFragmentTexture(const GpuTexturePtr& texture, int index);
+
+    void drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount, int instanceCount = 1);
+    void endEncoding();
+
+private:
+    friend class GpuCommandBuffer;
+    explicit GpuRenderEncoder(std::weak_ptr<GpuCommandBuffer> buffer) : buffer_(std::move(buffer)) {}
+    // The command buffer while this encoder may still record into it.
+    std::shared_ptr<GpuCommandBuffer> open() const;
+    void setBytes(ShaderStage stage, const void* bytes, std::size_t length, int index);
+    void setBuffer(ShaderStage stage, const GpuBufferPtr& buffer, std::size_t offset, int index);
+    void setTexture(ShaderStage stage, const GpuTexturePtr& texture, int index);
+
+    std::weak_ptr<GpuCommandBuffer> buffer_;   // empty once ended
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/gpu/GpuTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QSurfaceFormat;
+struct GpuTextureDescriptor;
+struct GpuPipelineDescriptor;
+
+// The GPU of the process: one OpenGL 3.3 core context, current on the main thread only.
+// Every texture, buffer, pipeline and command queue comes from here. Windows draw through
+// the same context (GpuSurface); offscreen work renders into textures.
+class GpuDevice final {
+public:
+    // The one device, made on first use. First use must be on the main thread, after the
+    // QGuiApplication exists; anything else is a programming error that stops the program.
+    // Nothing when no usable OpenGL 3.3 core context can be made; *why says what failed.
+    static GpuDevice* systemDefault(QString* why = nullptr);
+
+    // The format every window that presents through the device must have (3.3 core, 8-bit
+    // alpha, no depth or stencil, swap interval 0). GpuSurface applies it.
+    static QSurfaceFormat surfaceFormat();
+
+    GpuCommandQueuePtr makeCommandQueue();
+    // Nothing when the size or the mip count is out of range.
+    GpuTexturePtr makeTexture(const GpuTextureDescriptor& descriptor);
+    // CPU memory the GPU reads at commit: what it holds when a command buffer is committed
+    // is what that command buffer's draws see.
+    GpuBufferPtr makeBuffer(std::size_t length, StorageMode mode = StorageMode::sharedStorage);
+    GpuBufferPtr makeBuffer(const void* bytes, std::size_t length, StorageMode mode = StorageMode::sharedStorage);
+    // Compiles the whole source up front (see GpuLibrary.h). Nothing on failure, with the
+    // compiler's message in *error; lines after "// section: <file>" are named by file.
+    GpuLibraryPtr makeLibrary(std::string_view source, QString* error);
+    // Nothing on failure, with the reason in *error.
+    GpuPipelinePtr makePipelineState(const GpuPipelineDescriptor& descriptor, QString* error);
+
+    // The GL renderer's name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
+    QString rendererName();
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+    GpuDevice(const GpuDevice&) = delete;
+    GpuDevice& operator=(const GpuDevice&) = delete;
+    ~GpuDevice();
+
+private:
+    GpuDevice();
+    std::unique_ptr<Impl> impl_;
+};

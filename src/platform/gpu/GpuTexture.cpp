@@ -1,0 +1,111 @@
+#include "platform/gpu/GpuTexture.h"
+
+#include "platform/gpu/GpuGl.h"
+
+#include <algorithm>
+#include <cstring>
+
+GpuTextureDescriptor GpuTextureDescriptor::texture2D(PixelFormat format, int width, int height, bool mipmapped)
+{
+    GpuTextureDescriptor d;
+    d.pixelFormat = format;
+    d.width = width;
+    d.height = height;
+    d.mipmapLevelCount = 1;
+    if (mipmapped)
+        for (int side = std::max(width, height); side > 1; side /= 2)
+            ++d.mipmapLevelCount;
+    return d;
+}
+
+GpuTexture::GpuTexture(GpuDevice& device, const GpuTextureDescriptor& descriptor, std::uint32_t name)
+    : device_(device), descriptor_(descriptor), name_(name)
+{
+}
+
+GpuTexture::~GpuTexture()
+{
+    auto& gl = device_.impl().current("~GpuTexture");
+    GLuint name = name_;
+    gl.glDeleteTextures(1, &name);
+}
+
+void GpuTexture::replace(const GpuRegion& r, int mipLevel, const void* bytes, std::size_t bytesPerRow)
+{
+    auto& gl = device_.impl().current("GpuTexture::replace");
+    const int w = std::max(1, width() >> mipLevel);
+    const int h = std::max(1, height() >> mipLevel);
+    const std::size_t pixel = bytesPerPixel(pixelFormat());
+    if (mipLevel < 0 || mipLevel >= mipmapLevelCount() || r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1
+        || r.x + r.width > w || r.y + r.height > h || bytesPerRow % pixel != 0 || bytesPerRow / pixel < std::size_t(r.width))
+        return;
+    const GlFormat f = glFormat(pixelFormat());
+    gl.glBindTexture(GL_TEXTURE_2D, name_);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / pixel));
+    // GL's row 0 is the first row in memory: the top, as everywhere in this program.
+    gl.glTexSubImage2D(GL_TEXTURE_2D, mipLevel, r.x, r.y, r.width, r.height, f.format, f.type, bytes);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void GpuTexture::getBytes(void* bytes, std::size_t bytesPerRow, const GpuRegion& r, int mipLevel) const
+{
+    auto& gl = device_.impl().current("GpuTexture::getBytes");
+    const int w = std::max(1, width() >> mipLevel);
+    const int h = std::max(1, height() >> mipLevel);
+    const std::size_t pixel = bytesPerPixel(pixelFormat());
+    if (mipLevel < 0 || mipLevel >= mipmapLevelCount() || r.x < 0 || r.y < 0 || r.width < 1 || r.height < 1
+        || r.x + r.width > w || r.y + r.height > h || bytesPerRow < pixel * std::size_t(r.width))
+        return;
+    const GlFormat f = glFormat(pixelFormat());
+    std::vector<std::byte> level(std::size_t(w) * std::size_t(h) * pixel);
+    gl.glBindTexture(GL_TEXTURE_2D, name_);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glGetTexImage(GL_TEXTURE_2D, mipLevel, f.format, f.type, level.data());
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    auto* out = static_cast<std::byte*>(bytes);
+    for (int row = 0; row < r.height; ++row)
+        std::memcpy(out + std::size_t(row) * bytesPerRow,
+                    level.data() + (std::size_t(r.y + row) * std::size_t(w) + std::size_t(r.x)) * pixel,
+                    pixel * std::size_t(r.width));
+}
+
+void GpuTexture::generateMipmaps()
+{
+    auto& gl = device_.impl().current("GpuTexture::generateMipmaps");
+    if (mipmapLevelCount() < 2)
+        return;
+    gl.glBindTexture(GL_TEXTURE_2D, name_);
+    gl.glGenerateMipmap(GL_TEXTURE_2D);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+QImage GpuTexture::toImage() const
+{
+    QImage::Format format = QImage::Format_RGBA8888_Premultiplied;
+    switch (pixelFormat()) {
+    case PixelFormat::r8Unorm: format = QImage::Format_Grayscale8; break;
+    case PixelFormat::rgba8Unorm: format = QImage::Format_RGBA8888_Premultiplied; break;
+    // Bytes B, G, R, A: a 32-bit ARGB value on a little-endian machine.
+    case PixelFormat::bgra8Unorm: format = QImage::Format_ARGB32_Premultiplied; break;
+    case PixelFormat::rgba16Float: format = QImage::Format_RGBA16FPx4_Premultiplied; break;
+    }
+    QImage image(width(), height(), format);
+    if (image.isNull())
+        return image;
+    getBytes(image.bits(), static_cast<std::size_t>(image.bytesPerLine()), { 0, 0, width(), height() });
+    return image;
+}
+
+std::vector<float> GpuTexture::readFloats() const
+{
+    auto& gl = device_.impl().current("GpuTexture::readFloats");
+    const int channels = channelCount(pixelFormat());
+    std::vector<float> values(std::size_t(width()) * std::size_t(height()) * std::size_t(channels));
+    gl.glBindTexture(GL_TEXTURE_2D, name_);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glGetTexImage(GL_TEXTURE_2D, 0, channels == 1 ? GL_RED : GL_RGBA, GL_FLOAT, values.data());
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    return values;
+}

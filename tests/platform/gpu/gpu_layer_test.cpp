@@ -1,0 +1,629 @@
+#include "platform/gpu/Gpu.h"
+
+// The layer's public headers keep OpenGL out of everything above the platform layer.
+#if defined(GL_VERSION_1_1) || defined(__gl_h_) || defined(__gl3_h_) || defined(QOPENGLCONTEXT_H)
+#error "a public GPU header pulled in OpenGL"
+#endif
+
+#include "GpuTestSupport.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+
+using namespace gputest;
+
+namespace {
+
+// One value per fragment, from bytes at fragment buffer 0.
+const std::string solidSource = prelude + R"(
+#ifdef ENTRY_solid
+layout(std140) uniform Solid_f0 { vec4 solidColour; };
+vec4 solid() { return solidColour; }
+#endif
+)";
+
+} // namespace
+
+TEST(GpuDevice, OneOpenGL33CoreContext)
+{
+    GpuDevice& d = device();
+    EXPECT_EQ(&d, GpuDevice::systemDefault());
+    EXPECT_FALSE(d.rendererName().isEmpty());
+    const QSurfaceFormat format = GpuDevice::surfaceFormat();
+    EXPECT_EQ(format.version(), qMakePair(3, 3));
+    EXPECT_EQ(format.profile(), QSurfaceFormat::CoreProfile);
+    EXPECT_EQ(format.swapInterval(), 0);
+    EXPECT_EQ(format.alphaBufferSize(), 8);
+}
+
+TEST(GpuDeviceDeathTest, UseOffTheMainThreadStops)
+{
+    EXPECT_DEATH(
+        {
+            std::thread other([] { GpuDevice::systemDefault(); });
+            other.join();
+        },
+        "off the main thread");
+    GpuDevice& d = device();
+    EXPECT_DEATH(
+        {
+            std::thread other([&d] { d.makeBuffer(16); });
+            other.join();
+        },
+        "off the main thread");
+}
+
+// Every format keeps what is uploaded, whole and in a region, top row first.
+TEST(GpuTexture, UploadAndReadBackEveryFormat)
+{
+    for (PixelFormat format : { PixelFormat::r8Unorm, PixelFormat::rgba8Unorm, PixelFormat::bgra8Unorm, PixelFormat::rgba16Float }) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const std::size_t pixel = bytesPerPixel(format);
+        const int w = 5, h = 3;
+        std::vector<std::uint8_t> bytes(pixel * w * h);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        if (format == PixelFormat::rgba16Float)   // whole half floats: 1, 2, 3...
+            for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
+                const std::uint16_t half = static_cast<std::uint16_t>(0x3c00 + (i << 6));
+                std::memcpy(&bytes[i * 2], &half, 2);
+            }
+        auto texture = device().makeTexture(GpuTextureDescriptor::texture2D(format, w, h));
+        ASSERT_TRUE(texture);
+        texture->replace({ 0, 0, w, h }, 0, bytes.data(), pixel * w);
+        std::vector<std::uint8_t> back(bytes.size());
+        texture->getBytes(back.data(), pixel * w, { 0, 0, w, h });
+        EXPECT_EQ(back, bytes);
+
+        // A 2 x 2 region at (2, 1) replaced and read back alone.
+        std::vector<std::uint8_t> patch(pixel * 4, 0x5a);
+        texture->replace({ 2, 1, 2, 2 }, 0, patch.data(), pixel * 2);
+        std::vector<std::uint8_t> region(pixel * 4);
+        texture->getBytes(region.data(), pixel * 2, { 2, 1, 2, 2 });
+        EXPECT_EQ(region, patch);
+        texture->getBytes(back.data(), pixel * w, { 0, 0, w, h });
+        EXPECT_EQ(back[0], bytes[0]);   // row 0 untouched
+    }
+}
+
+TEST(GpuTexture, PicturesComeBackInTheirOwnByteOrder)
+{
+    const std::uint8_t rgba[4] = { 200, 100, 50, 255 };
+    const std::uint8_t bgra[4] = { 50, 100, 200, 255 };
+    auto a = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, 1, 1));
+    auto b = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, 1, 1));
+    a->replace({ 0, 0, 1, 1 }, 0, rgba, 4);
+    b->replace({ 0, 0, 1, 1 }, 0, bgra, 4);
+    EXPECT_EQ(a->toImage().pixel(0, 0), qRgba(200, 100, 50, 255));
+    EXPECT_EQ(b->toImage().pixel(0, 0), qRgba(200, 100, 50, 255));
+    EXPECT_EQ(a->toImage().format(), QImage::Format_RGBA8888_Premultiplied);
+    EXPECT_EQ(b->toImage().format(), QImage::Format_ARGB32_Premultiplied);
+    const auto floats = b->readFloats();   // red, green, blue, alpha whatever the byte order
+    ASSERT_EQ(floats.size(), 4u);
+    EXPECT_NEAR(floats[0], 200 / 255.0, 1e-6);
+    EXPECT_NEAR(floats[2], 50 / 255.0, 1e-6);
+}
+
+TEST(GpuTexture, RefusesImpossibleSizes)
+{
+    EXPECT_FALSE(device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, 0, 4)));
+    auto d = GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, 4, 4);
+    d.mipmapLevelCount = 4;   // 4, 2, 1 is the whole chain
+    EXPECT_FALSE(device().makeTexture(d));
+    EXPECT_EQ(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, 8, 3, true).mipmapLevelCount, 4);
+}
+
+// Row 0 is the top for fragment positions, for clip space and for texture coordinates.
+TEST(GpuOrientation, RowZeroIsTheTopEverywhere)
+{
+    const std::string source = prelude + R"(
+// The top quarter of clip space in GL's y direction: clip y -1 to -0.5.
+VOut topQuarter(int v, int i)
+{
+    vec2 c = vec2(float(v & 1), float((v >> 1) & 1));
+    return VOut(vec4(c.x * 2.0 - 1.0, -1.0 + c.y * 0.5, 0.0, 1.0));
+}
+vec4 white() { return vec4(1.0); }
+#ifdef STAGE_FRAGMENT
+vec4 firstRows() { return gl_FragCoord.y < 2.0 ? vec4(1.0) : vec4(0.0, 0.0, 0.0, 1.0); }
+#endif
+#ifdef ENTRY_sampleTop
+uniform sampler2D picture_f0_nearest;
+vec4 sampleTop() { return texture(picture_f0_nearest, vec2(0.5, 0.01)); }
+#endif
+)";
+    auto lib = library(source);
+    auto queue = device().makeCommandQueue();
+    const int w = 4, h = 8;
+    auto columnOf = [&](const GpuTexturePtr& t) {
+        const QImage image = t->toImage();
+        std::vector<int> rows;
+        for (int y = 0; y < h; ++y)
+            rows.push_back(qRed(image.pixel(1, y)) > 128 ? 1 : 0);
+        return rows;
+    };
+
+    auto t1 = target(PixelFormat::rgba8Unorm, w, h);
+    auto p1 = pipeline(lib, "cover", "firstRows", { { PixelFormat::rgba8Unorm } });
+    runPass(queue, GpuRenderPassDescriptor::clearing(t1, {}), [&](GpuRenderEncoder& e) {
+        e.setPipelineState(p1);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+    });
+    EXPECT_EQ(columnOf(t1), (std::vector<int> { 1, 1, 0, 0, 0, 0, 0, 0 }));
+
+    auto t2 = target(PixelFormat::rgba8Unorm, w, h);
+    auto p2 = pipeline(lib, "topQuarter", "white", { { PixelFormat::rgba8Unorm } });
+    runPass(queue, GpuRenderPassDescriptor::clearing(t2, {}), [&](GpuRenderEncoder& e) {
+        e.setPipelineState(p2);
+        e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    });
+    EXPECT_EQ(columnOf(t2), (std::vector<int> { 1, 1, 0, 0, 0, 0, 0, 0 }));
+
+    // A picture uploaded red on row 0 and blue below reads red at the top.
+    std::vector<std::uint8_t> picture(4 * 2 * 2, 0);
+    for (int x = 0; x < 2; ++x) {
+        picture[std::size_t(x) * 4 + 0] = 255;
+        picture[std::size_t(8 + x * 4 + 2)] = 255;
+        picture[std::size_t(x) * 4 + 3] = picture[std::size_t(8 + x * 4 + 3)] = 255;
+    }
+    auto source2 = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, 2, 2));
+    source2->replace({ 0, 0, 2, 2 }, 0, picture.data(), 8);
+    auto t3 = target(PixelFormat::rgba8Unorm, 1, 1);
+    auto p3 = pipeline(lib, "cover", "sampleTop", { { PixelFormat::rgba8Unorm } });
+    runPass(queue, GpuRenderPassDescriptor::clearing(t3, {}), [&](GpuRenderEncoder& e) {
+        e.setPipelineState(p3);
+        e.setFragmentTexture(source2, 0);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+    });
+    EXPECT_EQ(t3->toImage().pixel(0, 0), qRgba(255, 0, 0, 255));
+}
+
+// The three blend modes (and none) on known colours, premultiplied.
+TEST(GpuBlend, ModesGiveTheirTableResults)
+{
+    auto lib = library(solidSource);
+    auto queue = device().makeCommandQueue();
+    const Float4 src { 0.3f, 0.1f, 0.2f, 0.4f };
+    const ClearColor dst { 0.2, 0.4, 0.6, 0.5 };
+    struct Case {
+        BlendMode mode;
+        std::array<float, 4> expected;
+    };
+    const Case cases[] = {
+        { BlendMode::none, { 0.3f, 0.1f, 0.2f, 0.4f } },
+        // src + dst (1 - src.a)
+        { BlendMode::over, { 0.3f + 0.2f * 0.6f, 0.1f + 0.4f * 0.6f, 0.2f + 0.6f * 0.6f, 0.4f + 0.5f * 0.6f } },
+        // colour: src (1 - dst) + dst; alpha: dst kept
+        { BlendMode::screen, { 0.3f * 0.8f + 0.2f, 0.1f * 0.6f + 0.4f, 0.2f * 0.4f + 0.6f, 0.5f } },
+        { BlendMode::add, { 0.5f, 0.5f, 0.8f, 0.9f } },
+    };
+    for (PixelFormat format : { PixelFormat::rgba16Float, PixelFormat::rgba8Unorm, PixelFormat::bgra8Unorm }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << " mode " << int(c.mode));
+            auto t = target(format, 2, 2);
+            auto p = pipeline(lib, "cover", "solid", { { format, c.mode } });
+            runPass(queue, GpuRenderPassDescriptor::clearing(t, dst), [&](GpuRenderEncoder& e) {
+                e.setPipelineState(p);
+                e.setFragmentBytes(src, 0);
+                e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+            });
+            const auto got = t->readFloats();
+            const double tolerance = format == PixelFormat::rgba16Float ? 1e-3 : 1.0 / 255;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(got[std::size_t(i)], c.expected[std::size_t(i)], tolerance) << "channel " << i;
+        }
+    }
+}
+
+TEST(GpuBlend, AddOnAnR8TargetSaturates)
+{
+    auto lib = library(solidSource);
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::r8Unorm, 2, 2);
+    auto p = pipeline(lib, "cover", "solid", { { PixelFormat::r8Unorm, BlendMode::add } });
+    runPass(queue, GpuRenderPassDescriptor::clearing(t, { 0.25, 0, 0, 0 }), [&](GpuRenderEncoder& e) {
+        e.setPipelineState(p);
+        e.setFragmentBytes(Float4 { 0.5f, 0, 0, 0 }, 0);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);   // 0.75
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);   // 1.25, kept at 1
+    });
+    EXPECT_EQ(t->readFloats()[0], 1.0f);
+}
+
+TEST(GpuTargets, FloatTargetKeepsValuesBeyondOne)
+{
+    auto lib = library(solidSource);
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::rgba16Float, 3, 2);
+    auto p = pipeline(lib, "cover", "solid", { { PixelFormat::rgba16Float } });
+    runPass(queue, GpuRenderPassDescriptor::clearing(t, {}), [&](GpuRenderEncoder& e) {
+        e.setPipelineState(p);
+        e.setFragmentBytes(Float4 { 2.5f, -1.25f, 100.0f, 0.5f }, 0);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+    });
+    const auto got = t->readFloats();
+    EXPECT_EQ(got[0], 2.5f);
+    EXPECT_EQ(got[1], -1.25f);
+    EXPECT_EQ(got[2], 100.0f);
+    EXPECT_EQ(got[got.size() - 4], 2.5f);   // the last pixel too
+}
+
+TEST(GpuTargets, ThreeTargetsInOnePass)
+{
+    const std::string source = prelude + R"(
+void three(out vec4 a, out vec4 b, out vec4 c)
+{
+    a = vec4(2.5, 0.0, 0.0, 1.0);
+    b = vec4(0.0, 1.0, 0.0, 1.0);
+    c = vec4(0.0, 0.0, 1.0, 0.5);
+}
+)";
+    auto lib = library(source);
+    auto queue = device().makeCommandQueue();
+    const PixelFormat formats[3] = { PixelFormat::rgba16Float, PixelFormat::rgba8Unorm, PixelFormat::rgba8Unorm };
+    GpuRenderPassDescriptor pass;
+    std::vector<GpuColorAttachmentFormat> attachments;
+    for (int i = 0; i < 3; ++i) {
+        pass.colorAttachments[std::size_t(i)] = { target(formats[i], 4, 4), LoadAction::dontCare, StoreAction::store, {} };
+        attachments.push_back({ formats[i] });
+    }
+    auto p = pipeline(lib, "cover", "three", attachments);
+    runPass(queue, pass, [&](GpuRenderEncoder& e) {
+        e.setPipelineState(p);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+    });
+    EXPECT_EQ(pass.colorAttachments[0].texture->readFloats()[0], 2.5f);
+    EXPECT_EQ(pass.colorAttachments[1].texture->toImage().pixel(3, 3), qRgba(0, 255, 0, 255));
+    const auto third = pass.colorAttachments[2].texture->readFloats();
+    EXPECT_NEAR(third[2], 1.0, 1e-6);
+    EXPECT_NEAR(third[3], 128 / 255.0, 1e-6);
+}
+
+TEST(GpuPass, LoadKeepsAndClearReplaces)
+{
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::rgba8Unorm, 2, 2);
+    runPass(queue, GpuRenderPassDescriptor::clearing(t, { 1, 0, 0, 1 }), [](GpuRenderEncoder&) {});
+    GpuRenderPassDescriptor keep;
+    keep.colorAttachments[0] = { t, LoadAction::load, StoreAction::store, {} };
+    runPass(queue, keep, [](GpuRenderEncoder&) {});
+    EXPECT_EQ(t->toImage().pixel(1, 1), qRgba(255, 0, 0, 255));
+    runPass(queue, GpuRenderPassDescriptor::clearing(t, { 0, 0, 1, 1 }), [](GpuRenderEncoder&) {});
+    EXPECT_EQ(t->toImage().pixel(1, 1), qRgba(0, 0, 255, 255));
+}
+
+TEST(GpuPass, EncoderIsRefusedForBadTargets)
+{
+    auto queue = device().makeCommandQueue();
+    auto commands = queue->commandBuffer();
+    EXPECT_FALSE(commands->makeRenderEncoder(GpuRenderPassDescriptor {}));   // no target
+    auto readOnly = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, 2, 2));
+    EXPECT_FALSE(commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(readOnly, {})));
+    GpuRenderPassDescriptor mixed;
+    mixed.colorAttachments[0].texture = target(PixelFormat::rgba8Unorm, 2, 2);
+    mixed.colorAttachments[1].texture = target(PixelFormat::rgba8Unorm, 4, 2);
+    EXPECT_FALSE(commands->makeRenderEncoder(mixed));
+    GpuRenderPassDescriptor gap;
+    gap.colorAttachments[0].texture = target(PixelFormat::rgba8Unorm, 2, 2);
+    gap.colorAttachments[2].texture = target(PixelFormat::rgba8Unorm, 2, 2);
+    EXPECT_FALSE(commands->makeRenderEncoder(gap));
+
+    auto first = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(target(PixelFormat::rgba8Unorm, 2, 2), {}));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(target(PixelFormat::rgba8Unorm, 2, 2), {})));
+    first->endEncoding();
+    EXPECT_TRUE(commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(target(PixelFormat::rgba8Unorm, 2, 2), {})));
+    commands->commit();
+    EXPECT_FALSE(commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(target(PixelFormat::rgba8Unorm, 2, 2), {})));
+    commands->waitUntilCompleted();
+}
+
+TEST(GpuPass, EncoderRecordsNothingOnceItsBufferIsCommittedOrGone)
+{
+    auto lib = library(solidSource);
+    auto p = pipeline(lib, "cover", "solid", { { PixelFormat::rgba8Unorm } });
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::rgba8Unorm, 2, 2);
+    auto commands = queue->commandBuffer();
+    auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(t, { 1, 0, 0, 1 }));
+    ASSERT_TRUE(encoder);
+    commands->commit();
+    commands->waitUntilCompleted();
+    encoder->setPipelineState(p);
+    encoder->setFragmentBytes(Float4 { 0, 1, 0, 1 }, 0);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    commands.reset();
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+    EXPECT_EQ(t->toImage().pixel(0, 0), qRgba(255, 0, 0, 255));
+}
+
+// A std140 record: the C++ layout matches the shader's, short bytes read as zeros, and an
+// empty slot reads zeros.
+TEST(GpuBindings, RecordsMatchTheShaderLayout)
+{
+    struct Probe {
+        Float2 size;
+        float scale;
+        float time;
+        Float4 colour;
+        float last;
+    };
+    static_assert(sizeof(Probe) == 48 && offsetof(Probe, scale) == 8 && offsetof(Probe, colour) == 16
+                  && offsetof(Probe, last) == 32);
+    const std::string source = prelude + R"(
+#if defined(ENTRY_probe) && defined(STAGE_FRAGMENT)
+layout(std140) uniform Probe_f0 { vec2 size; float scale; float time; vec4 colour; float last; };
+layout(std140) uniform Other_f2 { vec4 other; };
+vec4 probe()
+{
+    int x = int(gl_FragCoord.x);
+    if (x == 0) return vec4(size, scale, time);
+    if (x == 1) return colour;
+    if (x == 2) return vec4(last, other.xyz);
+    return vec4(0.0);
+}
+#endif
+)";
+    auto lib = library(source);
+    auto p = pipeline(lib, "cover", "probe", { { PixelFormat::rgba16Float } });
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->memberOffset("scale"), int(offsetof(Probe, scale)));
+    EXPECT_EQ(p->memberOffset("time"), int(offsetof(Probe, time)));
+    EXPECT_EQ(p->memberOffset("colour"), int(offsetof(Probe, colour)));
+    EXPECT_EQ(p->memberOffset("last"), int(offsetof(Probe, last)));
+    ASSERT_EQ(p->blocks().size(), 2u);
+
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::rgba16Float, 3, 1);
+    const Probe record { { 1, 2 }, 3, 4, { 5, 6, 7, 8 }, 9 };
+    auto check = [&](std::size_t length, std::vector<float> expected) {
+        runPass(queue, GpuRenderPassDescriptor::clearing(t, {}), [&](GpuRenderEncoder& e) {
+            e.setPipelineState(p);
+            e.setFragmentBytes(&record, length, 0);   // slot 2 left empty
+            e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+        });
+        EXPECT_EQ(t->readFloats(), expected);
+    };
+    check(sizeof record, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0 });
+    check(16, { 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0 });   // the rest padded with zeros
+}
+
+// Records read by index: a buffer at an offset and bytes, both as samplerBuffer texels;
+// the buffer is read as it stands at commit.
+TEST(GpuBindings, BuffersAreReadByIndexAtCommit)
+{
+    const std::string source = prelude + R"(
+VARY vec4 dotColour;
+#if defined(ENTRY_dots) && defined(STAGE_VERTEX)
+uniform samplerBuffer dots_v0;
+layout(std140) uniform DotsTarget_v1 { vec2 dotsTarget; };
+VOut dots(int v, int i)
+{
+    vec4 at = texelFetch(dots_v0, 2 * i);
+    dotColour = texelFetch(dots_v0, 2 * i + 1);
+    vec2 corner = vec2(float(v & 1), float((v >> 1) & 1));
+    vec2 p = at.xy + corner;   // one pixel
+    return VOut(vec4(p / dotsTarget * 2.0 - 1.0, 0.0, 1.0));
+}
+#endif
+vec4 dotFill() { return dotColour; }
+)";
+    auto lib = library(source);
+    auto p = pipeline(lib, "dots", "dotFill", { { PixelFormat::rgba8Unorm } });
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::rgba8Unorm, 4, 4);
+    // Record i: position, colour. The first record is skipped by the offset.
+    std::vector<Float4> records { { 3, 3, 0, 0 }, { 1, 1, 1, 1 }, { 0, 0, 0, 0 }, { 1, 0, 0, 1 }, { 2, 1, 0, 0 }, { 0, 0, 1, 1 } };
+    auto buffer = device().makeBuffer(records.data(), records.size() * sizeof(Float4));
+    auto commands = queue->commandBuffer();
+    auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(t, {}));
+    encoder->setPipelineState(p);
+    encoder->setVertexBuffer(buffer, 2 * sizeof(Float4), 0);
+    encoder->setVertexBytes(Float2 { 4, 4 }, 1);
+    encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4, 2);
+    encoder->endEncoding();
+    // Written after encoding, before commit: the draw sees it.
+    static_cast<Float4*>(buffer->contents())[5] = { 0, 1, 0, 1 };
+    commands->commit();
+    commands->waitUntilCompleted();
+    QImage image = t->toImage();
+    EXPECT_EQ(image.pixel(0, 0), qRgba(255, 0, 0, 255));
+    EXPECT_EQ(image.pixel(2, 1), qRgba(0, 255, 0, 255));
+    EXPECT_EQ(image.pixel(3, 3), qRgba(0, 0, 0, 255));   // the skipped record: the clear colour
+
+    // The same records as bytes, from the start.
+    runPass(queue, GpuRenderPassDescriptor::clearing(t, {}), [&](GpuRenderEncoder& e) {
+        e.setPipelineState(p);
+        e.setVertexBytes(records.data(), records.size() * sizeof(Float4), 0);
+        e.setVertexBytes(Float2 { 4, 4 }, 1);
+        e.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, 1);
+    });
+    EXPECT_EQ(t->toImage().pixel(3, 3), qRgba(255, 255, 255, 255));
+}
+
+// Samplings chosen by name; an empty texture slot reads transparent black.
+TEST(GpuBindings, SamplingFollowsTheUniformName)
+{
+    const std::string source = prelude + R"(
+#ifdef ENTRY_samples
+uniform sampler2D edge_f0_linear;
+uniform sampler2D edge_f0_linearRepeat;
+uniform sampler2D edge_f0_nearest;
+uniform sampler2D missing_f1;
+vec4 samples()
+{
+    vec2 at = vec2(0.0, 0.5);   // the left edge of texel 0
+    return vec4(texture(edge_f0_linear, at).r, texture(edge_f0_linearRepeat, at).r,
+                texture(edge_f0_nearest, vec2(0.6, 0.5)).r, texture(missing_f1, at).a);
+}
+#endif
+)";
+    auto lib = library(source);
+    auto p = pipeline(lib, "cover", "samples", { { PixelFormat::rgba16Float } });
+    auto queue = device().makeCommandQueue();
+    const std::uint8_t texels[2] = { 0, 255 };
+    auto edge = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::r8Unorm, 2, 1));
+    edge->replace({ 0, 0, 2, 1 }, 0, texels, 2);
+    auto t = target(PixelFormat::rgba16Float, 1, 1);
+    runPass(queue, GpuRenderPassDescriptor::clearing(t, { 1, 1, 1, 1 }), [&](GpuRenderEncoder& e) {
+        e.setPipelineState(p);
+        e.setFragmentTexture(edge, 0);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+    });
+    const auto got = t->readFloats();
+    EXPECT_NEAR(got[0], 0.0, 1e-3);   // clamped: texel 0 alone
+    EXPECT_NEAR(got[1], 0.5, 1e-2);   // repeated: halfway between texel 1 and texel 0
+    EXPECT_NEAR(got[2], 1.0, 1e-3);
+    EXPECT_NEAR(got[3], 0.0, 1e-3);
+}
+
+// What a pipeline refuses, with a message that says why.
+TEST(GpuPipeline, FailuresSayWhy)
+{
+    const std::string source = prelude + R"(
+vec4 plain() { return vec4(1.0); }
+#ifdef ENTRY_unnamedBlock
+layout(std140) uniform Unnamed { vec4 unnamedColour; };
+vec4 unnamedBlock() { return unnamedColour; }
+#endif
+#ifdef ENTRY_looseUniform
+uniform vec4 loose;
+vec4 looseUniform() { return loose; }
+#endif
+#ifdef ENTRY_badSampling
+uniform sampler2D pic_f0_blurry;
+vec4 badSampling() { return texture(pic_f0_blurry, vec2(0.5)); }
+#endif
+)";
+    auto lib = library(source);
+    struct Case {
+        const char* vertex;
+        const char* fragment;
+        int targets;
+        const char* says;
+    };
+    const Case cases[] = {
+        { "cover", "absent", 1, "fragment function absent" },
+        { "nowhere", "plain", 1, "vertex function nowhere" },
+        { "cover", "unnamedBlock", 1, "uniform block Unnamed" },
+        { "cover", "looseUniform", 1, "uniform loose" },
+        { "cover", "badSampling", 1, "sampler pic_f0_blurry" },
+        { "cover", "plain", 0, "colour attachments" },
+        { "cover", "plain", 2, "fragment function plain" },   // one output for two targets
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        QString error;
+        std::vector<GpuColorAttachmentFormat> formats(std::size_t(c.targets), { PixelFormat::rgba8Unorm });
+        EXPECT_FALSE(pipeline(lib, c.vertex, c.fragment, formats, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
+    }
+}
+
+TEST(GpuLibrary, CompileErrorsNameTheSection)
+{
+    QString error;
+    const std::string head = "// section: first.glsl\nfloat fine() { return 1.0; }\n// section: second.glsl\n";
+    EXPECT_FALSE(device().makeLibrary(head + "float broken() { return 1.0 }\n", &error));   // syntax
+    EXPECT_TRUE(error.startsWith(QLatin1String("second.glsl:1("))) << error.toStdString();
+    EXPECT_FALSE(device().makeLibrary(head + "\nvec4 wrong() { return 1.0; }\n", &error));   // semantics
+    EXPECT_TRUE(error.startsWith(QLatin1String("second.glsl:2("))) << error.toStdString();
+    auto fine = device().makeLibrary(head, &error);
+    ASSERT_TRUE(fine);
+    QString missing;
+    EXPECT_FALSE(pipeline(fine, "absent", "fine", { { PixelFormat::rgba8Unorm } }, &missing));
+    EXPECT_TRUE(missing.contains(QLatin1String("main:1("))) << missing.toStdString();
+
+    // Fragment-only code outside its guard fails the up-front check too.
+    EXPECT_FALSE(device().makeLibrary("vec4 f() { return gl_FragCoord; }\n", &error));
+    auto lib = device().makeLibrary("#ifdef ENTRY_one\nfloat one() { return 1.0; }\n#endif\n#ifdef ENTRY_two\n#endif\n", &error);
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->entryNames(), (std::vector<std::string> { "one", "two" }));
+}
+
+TEST(GpuCommandBuffer, CompletionHandlersRunInOrderOnTheMainThread)
+{
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::rgba8Unorm, 64, 64);
+    std::vector<int> order;
+    std::vector<GpuCommandBufferPtr> buffers;
+    for (int i = 0; i < 3; ++i) {
+        auto commands = queue->commandBuffer();
+        commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(t, {}));
+        commands->addCompletedHandler([&order, i] { order.push_back(i); });
+        EXPECT_EQ(commands->status(), GpuCommandStatus::notCommitted);
+        commands->commit();
+        buffers.push_back(commands);
+    }
+    // The run loop finds them finished.
+    EXPECT_TRUE(spinUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_EQ(buffers[2]->status(), GpuCommandStatus::completed);
+    EXPECT_EQ(queue->inFlightCount(), 0);
+
+    // Waiting on the last one completes the earlier ones first.
+    order.clear();
+    for (int i = 0; i < 3; ++i) {
+        auto commands = queue->commandBuffer();
+        commands->addCompletedHandler([&order, i] { order.push_back(i); });
+        commands->commit();
+        buffers[std::size_t(i)] = commands;
+    }
+    buffers[2]->waitUntilCompleted();
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2 }));
+
+    // A bounded number in flight, waited for without a semaphore.
+    for (int i = 0; i < 5; ++i) {
+        auto commands = queue->commandBuffer();
+        commands->commit();
+        queue->waitUntilInFlightAtMost(2);
+        EXPECT_LE(queue->inFlightCount(), 2);
+    }
+    queue->waitUntilInFlightAtMost(0);
+    EXPECT_EQ(queue->inFlightCount(), 0);
+}
+
+TEST(GpuTextureLoader, PicturesArePremultipliedAndKeepTheirValues)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    QImage picture(4, 2, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 100, 40, 255));
+    picture.setPixel(1, 0, qRgba(255, 0, 100, 128));   // half transparent, straight colour
+    ASSERT_TRUE(picture.save(path));
+
+    GpuTextureLoader loader(device());
+    QString error;
+    auto texture = loader.newTexture(path, {}, &error);
+    ASSERT_TRUE(texture) << error.toStdString();
+    EXPECT_EQ(texture->pixelFormat(), PixelFormat::rgba8Unorm);
+    EXPECT_EQ(texture->storageMode(), StorageMode::privateStorage);
+    std::uint8_t texel[4];
+    texture->getBytes(texel, 4, { 1, 0, 1, 1 });
+    EXPECT_NEAR(texel[0], 128, 1);
+    EXPECT_EQ(texel[1], 0);
+    EXPECT_NEAR(texel[2], 50, 1);
+    EXPECT_EQ(texel[3], 128);
+    texture->getBytes(texel, 4, { 0, 1, 1, 1 });
+    EXPECT_EQ(texel[0], 200);   // no colour-space conversion
+    EXPECT_EQ(texel[2], 40);
+
+    GpuTextureLoaderOptions mipmapped;
+    mipmapped.generateMipmaps = true;
+    auto withMips = loader.newTexture(path, mipmapped, &error);
+    ASSERT_TRUE(withMips);
+    EXPECT_EQ(withMips->mipmapLevelCount(), 3);
+    std::uint8_t smallest[4];
+    withMips->getBytes(smallest, 4, { 0, 0, 1, 1 }, 2);
+    EXPECT_GT(smallest[3], 200);
+
+    EXPECT_FALSE(loader.newTexture(dir.filePath(QStringLiteral("missing.png")), {}, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("missing.png")));
+    EXPECT_TRUE(GpuTextureLoader::decode(path).format() == QImage::Format_RGBA8888_Premultiplied);
+}

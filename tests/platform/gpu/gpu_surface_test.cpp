@@ -1,0 +1,86 @@
+#include "GpuTestSupport.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+using namespace gputest;
+
+namespace {
+
+// Red over the top half of the target, whatever its size.
+const std::string topHalfSource = prelude + R"(
+VOut topHalf(int v, int i)
+{
+    vec2 c = vec2(float(v & 1), float((v >> 1) & 1));
+    return VOut(vec4(c.x * 2.0 - 1.0, -1.0 + c.y, 0.0, 1.0));
+}
+vec4 red() { return vec4(1.0, 0.0, 0.0, 1.0); }
+)";
+
+QImage grab(QWindow& window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST(GpuSurface, PresentShowsTheDrawableTheRightWayUp)
+{
+    QWindow window;
+    window.setFlags(Qt::FramelessWindowHint);
+    GpuSurface surface(device(), &window);
+    surface.clearColor = { 0, 0, 1, 1 };
+    window.resize(64, 32);
+    EXPECT_FALSE(surface.nextDrawable());   // not shown yet
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
+    EXPECT_EQ(surface.drawableSize(), window.size() * window.devicePixelRatio());
+
+    auto lib = library(topHalfSource);
+    auto p = pipeline(lib, "topHalf", "red", { { PixelFormat::bgra8Unorm } });
+    auto queue = device().makeCommandQueue();
+    auto frame = [&] {
+        auto drawable = surface.nextDrawable();
+        ASSERT_TRUE(drawable);
+        EXPECT_EQ(drawable->texture()->pixelFormat(), PixelFormat::bgra8Unorm);
+        auto commands = queue->commandBuffer();
+        auto encoder = commands->makeRenderEncoder(drawable->renderPassDescriptor());
+        ASSERT_TRUE(encoder);
+        encoder->setPipelineState(p);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        encoder->endEncoding();
+        commands->present(drawable);
+        commands->commit();
+        commands->waitUntilCompleted();
+    };
+    auto topRedBottomBlue = [&] {
+        const QImage shot = grab(window);
+        const int h = shot.height();
+        return h > 0 && shot.pixel(shot.width() / 2, h / 8) == qRgb(255, 0, 0)
+            && shot.pixel(shot.width() / 2, h - 1 - h / 8) == qRgb(0, 0, 255);
+    };
+
+    frame();
+    EXPECT_TRUE(spinUntil(topRedBottomBlue, 3000));
+
+    // A drawable of a fixed, smaller size is stretched over the window the same way up.
+    surface.setDrawableSize({ 16, 8 });
+    surface.clearColor = { 0, 0, 1, 1 };
+    frame();
+    EXPECT_EQ(surface.nextDrawable()->texture()->width(), 16);
+    EXPECT_TRUE(spinUntil(topRedBottomBlue, 3000));
+    window.hide();
+}
+
+TEST(GpuSurface, AWindowMadeBeforeItsSurfaceGetsNoDrawables)
+{
+    QWindow window;
+    window.resize(32, 32);
+    window.create();   // a raster window
+    GpuSurface surface(device(), &window);
+    window.show();
+    spinUntil([&] { return window.isExposed(); });
+    EXPECT_FALSE(surface.nextDrawable());
+}

@@ -1,0 +1,204 @@
+#include "fireplace/Renderers.h"
+#include "shaders/ShaderSource.h"
+
+#include "NoiseReference.h"
+#include "platform/gpu/GpuTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+namespace {
+
+std::string source() { return std::string(ShaderSource::text()); }
+
+// The source with one function's definition renamed away.
+std::string without(const std::string& returnType, const std::string& function)
+{
+    std::string text = source();
+    const std::string definition = returnType + " " + function + "(";
+    const auto at = text.find(definition);
+    EXPECT_NE(at, std::string::npos) << definition;
+    if (at != std::string::npos)
+        text.replace(at, definition.size(), returnType + " " + function + "Gone(");
+    return text;
+}
+
+} // namespace
+
+// Every pipeline with its functions, targets and blending, in the order they are built.
+TEST(GPU, BuildsAllTwentyTwoPipelines)
+{
+    GPU::Made made = GPU::make(ShaderSource::text());
+    ASSERT_TRUE(made.gpu) << made.error.toStdString();
+    const GPU& gpu = *made.gpu;
+    const auto bgra = PixelFormat::bgra8Unorm;
+    struct Row {
+        const GpuPipelinePtr& pipeline;
+        const char* vertex;
+        const char* fragment;
+        PixelFormat format;
+        BlendMode blending;
+    };
+    const Row rows[] = {
+        { gpu.frostBake, "fullscreenVertex", "frostBake", PixelFormat::rgba16Float, BlendMode::none },
+        { gpu.mistBake, "fullscreenVertex", "mistBake", PixelFormat::rgba8Unorm, BlendMode::none },
+        { gpu.frostDraw, "fullscreenVertex", "frostDraw", bgra, BlendMode::none },
+        { gpu.fireDraw, "fullscreenVertex", "fireDraw", bgra, BlendMode::none },
+        { gpu.roomBase, "fullscreenVertex", "roomBaseDraw", bgra, BlendMode::none },
+        { gpu.roomWindow, "rectVertex", "roomWindowDraw", bgra, BlendMode::none },
+        { gpu.roomWindowOpen, "rectVertex", "roomWindowOpenDraw", bgra, BlendMode::none },
+        { gpu.roomWindowRain, "rectVertex", "roomWindowRainDraw", bgra, BlendMode::none },
+        { gpu.roomFire, "rectVertex", "roomFireDraw", bgra, BlendMode::none },
+        { gpu.roomFireOpen, "rectVertex", "roomFireOpenDraw", bgra, BlendMode::none },
+        { gpu.roomTop, "rectVertex", "roomTopDraw", bgra, BlendMode::over },
+        { gpu.paper, "paperVertex", "paperDraw", bgra, BlendMode::over },
+        { gpu.logNoiseBake, "fullscreenVertex", "logNoiseBake", PixelFormat::rgba16Float, BlendMode::none },
+        { gpu.fireLayer, "fullscreenVertex", "fireLayer", PixelFormat::rgba16Float, BlendMode::none },
+        { gpu.bgSnow, "bgSnowVertex", "bgSnowFrag", PixelFormat::r8Unorm, BlendMode::add },
+        { gpu.snowDraw, "snowVertex", "snowDraw", bgra, BlendMode::over },
+        { gpu.lofiPrimOff, "lofiVertex", "lofiFrag", PixelFormat::rgba8Unorm, BlendMode::over },
+        { gpu.lofiPrimOver, "lofiVertex", "lofiFrag", bgra, BlendMode::over },
+        { gpu.lofiPrimScreen, "lofiVertex", "lofiFrag", bgra, BlendMode::screen },
+        { gpu.lofiBase, "rectVertex", "lofiBaseFrag", bgra, BlendMode::none },
+        { gpu.lofiComposeOver, "rectVertex", "lofiComposeFrag", bgra, BlendMode::over },
+        { gpu.lofiComposeScreen, "rectVertex", "lofiComposeFrag", bgra, BlendMode::screen },
+    };
+    static_assert(std::size(rows) == 22);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fragment);
+        ASSERT_TRUE(row.pipeline);
+        EXPECT_EQ(row.pipeline->vertexFunctionName(), row.vertex);
+        EXPECT_EQ(row.pipeline->fragmentFunctionName(), row.fragment);
+        EXPECT_EQ(row.pipeline->colorAttachments()[0].pixelFormat, row.format);
+        EXPECT_EQ(row.pipeline->colorAttachments()[0].blending, row.blending);
+    }
+    const auto& layer = gpu.fireLayer->colorAttachments();
+    ASSERT_EQ(layer.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(layer[i].pixelFormat, GPU::fireLayerFormats[i]);
+    EXPECT_EQ(GPU::fireLayerFormats[0], PixelFormat::rgba16Float);
+    EXPECT_EQ(GPU::fireLayerFormats[1], PixelFormat::rgba8Unorm);
+    EXPECT_TRUE(gpu.queue);
+    EXPECT_EQ(gpu.device, GpuDevice::systemDefault());
+}
+
+// The lattice texture holds, byte for byte, the hash worked out on the CPU.
+TEST(GPU, NoiseLatticeMatchesTheCpuHashByteForByte)
+{
+    GPU::Made made = GPU::make(ShaderSource::text());
+    ASSERT_TRUE(made.gpu) << made.error.toStdString();
+    const GpuTexturePtr& noise = made.gpu->noiseTex;
+    ASSERT_TRUE(noise);
+    EXPECT_EQ(noise->pixelFormat(), PixelFormat::r8Unorm);
+    EXPECT_EQ(noise->width(), 256);
+    EXPECT_EQ(noise->height(), 256);
+    EXPECT_EQ(noise->mipmapLevelCount(), 1);
+    EXPECT_EQ(noise->storageMode(), StorageMode::managedStorage);
+
+    std::vector<std::uint8_t> read(256 * 256);
+    noise->getBytes(read.data(), 256, { 0, 0, 256, 256 });
+    const std::vector<std::uint8_t> expected = noiseref::lattice();
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(GPU::noiseLattice(), expected);
+
+    EXPECT_EQ(read[0], std::uint8_t(noiseref::hash2i(0, 0) * 255.0f));
+    EXPECT_NE(read[1], read[256]);   // (1, 0) along the row, (0, 1) down the column
+    EXPECT_EQ(read[1], std::uint8_t(noiseref::hash2i(1, 0) * 255.0f));
+    EXPECT_EQ(read[256], std::uint8_t(noiseref::hash2i(0, 1) * 255.0f));
+}
+
+TEST(GPU, SharedIsOneContextMadeOnce)
+{
+    const GPU& a = GPU::shared();
+    const GPU& b = GPU::shared();
+    EXPECT_EQ(&a, &b);
+    EXPECT_TRUE(a.lofiComposeScreen);
+    EXPECT_TRUE(a.noiseTex);
+}
+
+// A source missing a function stops at that pipeline with its message; a source that
+// does not compile stops before any pipeline.
+TEST(GPU, FailuresGiveTheProgramsMessages)
+{
+    struct Case {
+        std::string source;
+        const char* message;
+    };
+    const Case cases[] = {
+        { without("vec4", "roomTopDraw"), "Pipeline roomTopDraw failed: " },
+        { without("void", "fireLayer"), "Pipeline fireLayer failed: " },
+        { without("vec4", "bgSnowFrag"), "Pipeline bgSnow failed: " },
+        { without("vec4", "snowDraw"), "Pipeline snowDraw failed: " },
+        { without("vec4", "lofiComposeFrag"), "Pipeline lofiComposeFrag failed: " },
+        { without("VOut", "rectVertex"), "Pipeline roomWindowDraw failed: " },   // the first to use it
+        { source() + "\nthis is not a shader;\n", "Shader compile error: " },
+        { without("uint", "hashu"), "Shader compile error: " },   // its callers no longer compile
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        GPU::Made made = GPU::make(c.source);
+        EXPECT_FALSE(made.gpu);
+        EXPECT_TRUE(made.error.startsWith(QLatin1String(c.message))) << made.error.toStdString();
+        EXPECT_GT(made.error.size(), QLatin1String(c.message).size()) << "the error itself follows";
+    }
+}
+
+TEST(GPUDeathTest, FailureIsWrittenToStandardErrorAndStops)
+{
+    EXPECT_EXIT(GPU::makeOrExit(without("vec4", "roomTopDraw")), testing::ExitedWithCode(1),
+                "Pipeline roomTopDraw failed: fragment function roomTopDraw");
+    EXPECT_EXIT(GPU::makeOrExit("float broken("), testing::ExitedWithCode(1), "Shader compile error: ");
+}
+
+TEST(GPUDeathTest, FirstUseOffTheMainThreadIsCaught)
+{
+    EXPECT_DEATH(
+        {
+            std::thread other([] { GPU::shared(); });
+            other.join();
+        },
+        "GPU: used off the main thread");
+}
+
+// Run by the next test in a process without OpenGL.
+TEST(GPU, DISABLED_SharedWithoutOpenGL)
+{
+    GPU::shared();
+}
+
+TEST(GPU, NoOpenGLStopsWithTheMessage)
+{
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=GPU.DISABLED_SharedWithoutOpenGL") });
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 1);
+    EXPECT_TRUE(errors.contains(QLatin1String("Metal is not available on this Mac"))) << errors.toStdString();
+}
+
+// A figure, not a limit: the context and all pipelines on this machine's GL.
+TEST(GPU, CreationTime)
+{
+    QElapsedTimer timer;
+    timer.start();
+    GpuDevice* device = GpuDevice::systemDefault();
+    const double context = timer.nsecsElapsed() / 1e6;
+    ASSERT_TRUE(device);
+    timer.restart();
+    GPU::Made made = GPU::make(ShaderSource::text());
+    const double pipelines = timer.nsecsElapsed() / 1e6;
+    ASSERT_TRUE(made.gpu);
+    std::printf("GPU on %s: context %.1f ms, library and 22 pipelines %.1f ms, total %.1f ms\n",
+                device->rendererName().toUtf8().constData(), context, pipelines, context + pipelines);
+}
