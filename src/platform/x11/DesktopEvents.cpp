@@ -200,10 +200,14 @@ void X11DesktopEvents::readEvents()
             const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (e->window == x.root() && e->atom == d->currentDesktopAtom) {
                 std::vector<uint32_t> now = d->readCurrentDesktop();
-                if (!now.empty() && now != d->currentDesktop) {
+                // A window manager that starts sets the property for the first time: that
+                // is no switch.
+                const bool switched = !now.empty() && !d->currentDesktop.empty() &&
+                                      now != d->currentDesktop;
+                if (!now.empty())
                     d->currentDesktop = std::move(now);
+                if (switched)
                     emit workspaceChanged();
-                }
             }
         } else if (d->hasXFixes && type == d->xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
             const auto* e = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -59,6 +60,58 @@ void end(pid_t& pid)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = 0;
+}
+
+// The window manager has taken over the screen and manages windows: a probe window shows
+// up in its client list. A window mapped while openbox is still starting up may be missed
+// for good, so the probe is made again until one is taken.
+bool windowManagerManages()
+{
+    xcb_connection_t* c = xcb_connect(displayName.constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const char* name = "_NET_CLIENT_LIST_STACKING";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    bool managed = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (atom && !managed && clock.elapsed() < 30000) {
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        for (int i = 0; i < 50 && !managed; ++i) {
+            usleep(20000);
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 4096),
+                nullptr);
+            if (reply) {
+                const auto* windows =
+                    static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+                const int count = xcb_get_property_value_length(reply) / 4;
+                managed = std::find(windows, windows + count, probe) != windows + count;
+            }
+            std::free(reply);
+        }
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+    }
+    // Gone from the list before its id can be handed out again.
+    for (bool listed = managed; listed && clock.elapsed() < 35000;) {
+        usleep(20000);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        listed = reply && xcb_get_property_value_length(reply) > 0;
+        std::free(reply);
+    }
+    std::free(atom);
+    xcb_disconnect(c);
+    return managed;
 }
 
 bool windowManagerRuns()
@@ -122,12 +175,11 @@ bool start(int width, int height, QString* why)
 
     wmPid = spawn({"openbox", "--sm-disable"});
     clock.restart();
-    while (!windowManagerRuns() && clock.elapsed() < 15000)
+    while (!windowManagerRuns() && clock.elapsed() < 30000)
         usleep(50000);
-    if (!windowManagerRuns()) {
-        // The window manager is a dependency of the tests: this is a failure, not a skip.
+    // The window manager is a dependency of the tests: without it they fail, not skip.
+    if (!windowManagerRuns() || !windowManagerManages())
         fprintf(stderr, "openbox did not start on %s\n", displayName.constData());
-    }
     ready = true;
     return true;
 }
