@@ -91,11 +91,11 @@ void StatusItem::setSymbol(Symbol symbol)
 void StatusItem::show()
 {
     shown_ = true;
-    place();
+    checkTray();
     if (!trayCheck_) {
         trayCheck_ = std::make_unique<QTimer>();
         trayCheck_->setInterval(trayCheckMilliseconds);
-        QObject::connect(trayCheck_.get(), &QTimer::timeout, this, [this] { place(); });
+        QObject::connect(trayCheck_.get(), &QTimer::timeout, this, [this] { checkTray(); });
         trayCheck_->start();
     }
 }
@@ -104,7 +104,7 @@ bool StatusItem::inTray() const { return tray_ != nullptr; }
 
 QWidget* StatusItem::fallbackWindow() const { return window_.get(); }
 
-void StatusItem::place()
+void StatusItem::checkTray()
 {
     if (!shown_)
         return;

@@ -40,8 +40,13 @@ public:
     // Puts the item on the desktop: in the tray when there is one, else the window.
     void show();
     bool inTray() const;
-    // The window used without a tray (null while the tray serves).
+    // The tray icon (null without a tray) and the window used without a tray (null
+    // while the tray serves).
+    QSystemTrayIcon* trayIcon() const { return tray_.get(); }
     QWidget* fallbackWindow() const;
+    // Looks for the tray now and moves the item between tray and window if it came or
+    // went; a timer does this every few seconds once the item is shown.
+    void checkTray();
 
     // Makes a fresh menu and pops it up at `at` (global coordinates); a menu still open
     // is closed first. The menu deletes itself when it closes.
@@ -58,8 +63,6 @@ signals:
     void menuOpened(QMenu* menu);
 
 private:
-    void place();
-
     MenuFiller fill_;
     TrayProbe trayAvailable_;
     Symbol symbol_ = Symbol::snowflake;

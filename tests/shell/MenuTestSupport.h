@@ -2,6 +2,7 @@
 // Helpers shared by the menu tests: a Qt application on the offscreen platform, a fake
 // controller that records what the actions ask of it, and the menu model as text lines.
 
+#include "platform/Defaults.h"
 #include "shell/MenuActions.h"
 #include "shell/StatusMenu.h"
 
@@ -30,7 +31,8 @@ public:
     std::optional<QString> lofi;
     std::optional<QString> room = QStringLiteral("lodge");
     std::vector<QString> loadableRooms{QStringLiteral("lodge"), QStringLiteral("maple")};
-    bool roomOn = true;
+    // Where "roomOn" is read from, as the controller reads it (absent or not a Bool: on).
+    const Defaults* settings = nullptr;
     bool lofiSound = true, snow = true, sound = true, ambience = true;
     double snowAmount = 1.0;
     float fireLevel = 0.5f, ambienceLevel = 0.5f;
@@ -60,7 +62,11 @@ public:
     void setLofiSoundEnabled(bool on) override { lofiSound = on; }
     void refreshLofiSound() override { note("refreshLofiSound"); }
     std::optional<QString> roomName() const override { return room; }
-    bool roomEnabled() const override { return !lofi && room && roomOn; }
+    bool roomEnabled() const override
+    {
+        const bool on = settings ? settings->boolValue(QStringLiteral("roomOn")).value_or(true) : true;
+        return !lofi && room && on;
+    }
     bool chooseRoom(const QString& id) override
     {
         if (std::find(loadableRooms.begin(), loadableRooms.end(), id) == loadableRooms.end())
