@@ -4,8 +4,11 @@
 #include "shell/VolumeSlider.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 #include <QWidgetAction>
 
 namespace {
@@ -46,6 +49,46 @@ bool isToggle(MenuAction action)
     }
 }
 
+// Key equivalents act while the menu is open, as its items show them. (Qt does not run
+// the shortcuts of a menu that pops up on its own, outside any window.)
+class KeyEquivalents final : public QObject {
+public:
+    KeyEquivalents(QMenu& root, QObject* parent) : QObject(parent), root_(&root) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !root_)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & Qt::ControlModifier))
+            return false;
+        QAction* action = find(*root_, QKeySequence(key->keyCombination()));
+        if (!action || !action->isEnabled())
+            return false;
+        // Close every open level of the menu first, as choosing an item does.
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        action->trigger();
+        return true;
+    }
+
+private:
+    static QAction* find(QMenu& menu, const QKeySequence& keys)
+    {
+        for (QAction* action : menu.actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == keys)
+                return action;
+            if (QMenu* sub = action->menu())
+                if (QAction* inner = find(*sub, keys))
+                    return inner;
+        }
+        return nullptr;
+    }
+
+    QPointer<QMenu> root_;
+};
+
 QString shownText(const MenuItem& item)
 {
     QString text;
@@ -66,8 +109,17 @@ QString escaped(const QString& title)
 
 QString titleOf(const QAction& action) { return action.property(titleProperty).toString(); }
 
+static void fillLevel(QMenu& menu, const MenuItems& items, MenuActions& actions, KeyEquivalents& keys);
+
 void fill(QMenu& menu, const MenuItems& items, MenuActions& actions)
 {
+    auto* keys = new KeyEquivalents(menu, &menu);
+    fillLevel(menu, items, actions, *keys);
+}
+
+static void fillLevel(QMenu& menu, const MenuItems& items, MenuActions& actions, KeyEquivalents& keys)
+{
+    menu.installEventFilter(&keys);
     // Choices amount to a radio group per menu (the model gives their checks).
     QActionGroup* choices = nullptr;
     for (const MenuItem& item : items) {
@@ -98,7 +150,7 @@ void fill(QMenu& menu, const MenuItems& items, MenuActions& actions)
                 action->setCheckable(true);
                 action->setChecked(true);
             }
-            fill(*sub, item.submenu, actions);
+            fillLevel(*sub, item.submenu, actions, keys);
             continue;
         }
 

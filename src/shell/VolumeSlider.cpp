@@ -62,6 +62,9 @@ VolumeSliderView::VolumeSliderView(float value, bool enabled, const QString& lab
     slider_->setAccessibleName(label);
     slider_->setMinimumWidth(140);
     slider_->setFocusPolicy(Qt::StrongFocus);
+    // The menu gives keyboard focus to an item's widget only when it takes focus; the
+    // slider then takes the keys.
+    setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(slider_);
     setEnabled(true);  // the icons' dimming shows the state; the slider itself refuses input
     connect(slider_, &QSlider::valueChanged, this, [this] { changed(); });

@@ -532,3 +532,42 @@ TEST_F(MenuActionsTest, AnAmpersandInTheWaitingVersionIsNoMnemonic)
     update->trigger();
     EXPECT_EQ(host.calls, (Calls{"checkForUpdates"}));
 }
+
+TEST_F(MenuActionsTest, KeyboardWalksTheOpenMenuIntoASliderAndOut)
+{
+    QMenu& m = open();
+    m.popup(QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    VolumeSliderView* view = sliderView("Fire Sound Volume");
+    ASSERT_TRUE(view);
+    // Add a Log, Light the Fire, Time Speed, Frost, Snow on Windows, Snowfall, Fire Sound, the slider.
+    for (int i = 0; i < 8; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m, Qt::Key_Down);
+    EXPECT_TRUE(view->slider()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_FLOAT_EQ(host.fireLevel, 0.55f);
+    EXPECT_EQ(host.calls, (Calls{"setFireLevel"}));
+    // Down leaves the slider for the next item.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_FALSE(view->slider()->hasFocus());
+    EXPECT_EQ(StatusMenuView::titleOf(*m.activeAction()), QStringLiteral("Nature Sounds"));
+    EXPECT_FLOAT_EQ(view->value(), 0.55f);
+}
+
+TEST_F(MenuActionsTest, KeyEquivalentsActWhileTheMenuIsOpen)
+{
+    QMenu& m = open();
+    m.popup(QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    QTest::keyClick(&m, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(host.calls, (Calls{"thunk"}));
+    EXPECT_EQ(fire.fuel, 1890);
+    EXPECT_FALSE(m.isVisible());
+
+    QMenu& again = open();
+    again.popup(QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    QTest::keyClick(&again, Qt::Key_S, Qt::ControlModifier);  // "Sounds" is a lofi item only
+    QTest::keyClick(&again, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(host.calls, (Calls{"thunk", "quit"}));
+}
