@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/x11/WindowList.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -22,7 +24,7 @@ class Clock;
 namespace CustomDocks {
 
 // The owner name of the custom dock's window in the window list.
-inline constexpr char ownerName[] = "PelvaneDock";
+inline constexpr const char* ownerName = customDockOwnerName;
 
 struct Bar {
     QRectF rect;              // window-server coordinates
