@@ -137,6 +137,9 @@ public:
     static constexpr int maxPuffs = 160;
 
     explicit SnowField(QSizeF size, std::shared_ptr<ParticleRandom> random = {});
+    // One field per overlay view, never copied or moved (the step's pile list points into it).
+    SnowField(const SnowField&) = delete;
+    SnowField& operator=(const SnowField&) = delete;
 
     // One simulation step: dt seconds since the last (at most 0.1 is simulated), the
     // snowfall rate (0: no new flakes; the view passes its snow rate times the amount), the
