@@ -342,7 +342,7 @@ void RoomView::poke()
         audio_->poke();
 }
 
-std::vector<Float4> RoomView::sparkData(const RoomUniforms& u) const
+std::vector<Float4> RoomView::sparkData(const RoomUniforms& u)
 {
     std::vector<Float4> sparks;
     if (!(u.lit > 0.5f || u.burst > 0.01f))

@@ -99,7 +99,7 @@ public:
     // A press on the fire: stirs a burning fire with a flare and the poke sound.
     void poke();
     // The sparks of a frame: points from the firebox floor centre (y up), brightness.
-    std::vector<Float4> sparkData(const RoomUniforms& u) const;
+    static std::vector<Float4> sparkData(const RoomUniforms& u);
 
     // Interaction state, set by the room's input and the controller's pointer poll.
     Drag drag() const { return drag_; }

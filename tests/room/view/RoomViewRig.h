@@ -27,13 +27,17 @@ struct Rig {
     std::shared_ptr<const RoomScene> scene;
     std::unique_ptr<RoomView> view;
 
-    explicit Rig(const QString& room, QSizeF frame = { 1920, 1080 })
+    explicit Rig(const QString& room, QSizeF frame = { 1920, 1080 }) : Rig(RoomScene::load(room), frame)
     {
-        scene = RoomScene::load(room);
-        if (!scene) {
+        if (!scene)
             ADD_FAILURE() << "room " << room.toStdString() << " does not load";
+    }
+
+    Rig(std::shared_ptr<const RoomScene> loaded, QSizeF frame)
+        : scene(std::move(loaded))
+    {
+        if (!scene)
             return;
-        }
         view = std::make_unique<RoomView>(frame, scene, model, nullptr, media);
         view->setBackingScale(1);
     }
