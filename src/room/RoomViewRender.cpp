@@ -362,7 +362,18 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
         const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomWindowOpen
             : layout.isRainy()                               ? gpu.roomWindowRain
                                                              : gpu.roomWindow;
-        drawRegion(*encoder, pipeline, window, u);
+        if (windowCoversAll) {
+            drawRegion(*encoder, pipeline, window, u);
+        } else {
+            // Pane by pane: outside the panes the window shaders give the painting as the
+            // base pass does, so the window box between panes (a chimney, a wall) need
+            // not run them. Overlapping panes are drawn twice with the same result.
+            for (int i = 0; i < int(u.paneCount + 0.5f); ++i) {
+                const QRect pane = regionPx(panes[std::size_t(i)], u).intersected(window);
+                if (!pane.isEmpty())
+                    drawRegion(*encoder, pipeline, pane, u);
+            }
+        }
     }
     if (!skip.contains(QStringLiteral("firebox"))) {
         const QRect fire = regionPx(u.firebox, u);

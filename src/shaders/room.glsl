@@ -105,15 +105,15 @@ vec3 roomBase(vec2 px, out vec3 cold)
 {
     vec2 uv = (px - roomU.imgOrigin) / roomU.imgSizePx;
     float L = saturate(roomU.light * roomU.fx.x);
-    cold = texture(roomColdA_f0, uv).rgb;
+    cold = textureLod(roomColdA_f0, uv, 0.0).rgb;
     if (roomU.timeBlend > 0.0)
-        cold = mix(cold, texture(roomColdB_f2, uv).rgb, roomU.timeBlend);
+        cold = mix(cold, textureLod(roomColdB_f2, uv, 0.0).rgb, roomU.timeBlend);
     vec3 room = cold;
     // The lit painting shows as far as the fire lights the room.
     if (L > 0.0) {
-        vec3 litC = texture(roomLitA_f1, uv).rgb;
+        vec3 litC = textureLod(roomLitA_f1, uv, 0.0).rgb;
         if (roomU.timeBlend > 0.0)
-            litC = mix(litC, texture(roomLitB_f3, uv).rgb, roomU.timeBlend);
+            litC = mix(litC, textureLod(roomLitB_f3, uv, 0.0).rgb, roomU.timeBlend);
         room = mix(cold, litC, L);
 
         // Warm light spilling out of the opening.
@@ -140,29 +140,35 @@ float roomPaneAt(vec2 px, out float edgeD, out vec2 cornerQ)
 {
     edgeD = 0.0;
     cornerQ = vec2(0.0);
+    float m = 0.0;
+    vec2 d2 = vec2(0.0);
     int n = int(roomU.paneCount + 0.5);
     for (int i = 0; i < 16; ++i) {
         if (i >= n)
             break;
         vec4 r = roomPanes[i];
-        vec2 d2 = min(px - r.xy, r.xy + r.zw - px);
-        float m = min(d2.x, d2.y);
-        if (m > 0.0) {
-            float inPane = saturate(m / (0.8 * roomU.scale));
-            edgeD = m / roomU.scale;
-            cornerQ = d2 / roomU.scale;
-            // Frames, sills and branches in front of the glass stay clear.
-            if (roomU.hasGlassMask > 0.5)
-                inPane *= texture(roomGlass_f8, (px - roomU.glassRect.xy) / roomU.glassRect.zw).r;
-            return inPane;
+        vec2 d = min(px - r.xy, r.xy + r.zw - px);
+        float mi = min(d.x, d.y);
+        if (m <= 0.0 && mi > 0.0) {
+            m = mi;
+            d2 = d;
         }
     }
-    return 0.0;
+    if (m <= 0.0)
+        return 0.0;
+    edgeD = m / roomU.scale;
+    cornerQ = d2 / roomU.scale;
+    float inPane = saturate(m / (0.8 * roomU.scale));
+    // Frames, sills and branches in front of the glass stay clear. (One read, after the
+    // search: a software rasteriser runs a loop's body for every pane.)
+    if (roomU.hasGlassMask > 0.5)
+        inPane *= textureLod(roomGlass_f8, (px - roomU.glassRect.xy) / roomU.glassRect.zw, 0.0).r;
+    return inPane;
 }
 
 float roomCoverage(vec2 px)
 {
-    return saturate(texture(roomSnowCov_f14, (px - roomU.snowBox.xy) / roomU.snowBox.zw).r);
+    return saturate(textureLod(roomSnowCov_f14, (px - roomU.snowBox.xy) / roomU.snowBox.zw, 0.0).r);
 }
 
 // Snow falling behind the panes, and frost growing in from their edges as the room cools.
@@ -316,7 +322,7 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
     float hot = burning ? 0.3 + 0.7 * I : 0.15 * roomU.smoke;
     vec4 bed = coalBed(p, W, H, hot, roomU.time, roomU.tint.rgb, open, roomNoise_f13_linearRepeat);
 
-    vec4 back = texture(roomFireBack_f9, fuv);
+    vec4 back = textureLod(roomFireBack_f9, fuv, 0.0);
     vec4 acc = back + bed * (1.0 - back.a);
 
     float ceilY = (1.0 - roomU.flameCeil) * H;
@@ -336,13 +342,13 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
         vec2 luv = lp / rect.zw + 0.5;
         if (luv.x < 0.0 || luv.y < 0.0 || luv.x > 1.0 || luv.y > 1.0)
             continue;
-        vec4 c = rot.w < 0.5 ? texture(roomLog0_f4, luv) : texture(roomLog1_f5, luv);
+        vec4 c = rot.w < 0.5 ? textureLod(roomLog0_f4, luv, 0.0) : textureLod(roomLog1_f5, luv, 0.0);
         float a = c.a * st.x;
         if (a <= 0.002)
             continue;
         // This log's own band of the baked noise: r burn field, g char pattern, b distance
         // to an open crack, a the char block's random value.
-        vec4 n = texture(roomLogNoise_f12, vec2(luv.x, (clamp(luv.y, 0.004, 0.996) + st.w) / roomU.fx.w));
+        vec4 n = textureLod(roomLogNoise_f12, vec2(luv.x, (clamp(luv.y, 0.004, 0.996) + st.w) / roomU.fx.w), 0.0);
         float edge = 0.0;
         if (st.y > 0.0) {
             float th = 1.1 * st.y - 0.05;
@@ -386,12 +392,12 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
     }
 
     // Only the flames above the pile top show in front of the wood, at 45 %.
-    vec4 f = texture(roomFireFront_f10, fuv);
+    vec4 f = textureLod(roomFireFront_f10, fuv, 0.0);
     float k = 0.45 * smoothstep(pileTop - 0.08 * H, pileTop + 0.02 * H, p.y);
     acc = f * k + acc * (1.0 - f.a * k);
 
     // The grate (and anything hanging into the opening) stays in front of wood and fire.
-    float g = texture(roomGrate_f7, fuv).a;
+    float g = textureLod(roomGrate_f7, fuv, 0.0).a;
     if (g > 0.002)
         over(acc, inside, g);
 
@@ -409,7 +415,7 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
         acc.a = max(acc.a, 0.95 * b);
     }
 
-    vec4 m = texture(roomFireSmoke_f11, fuv) * (1.0 - g);
+    vec4 m = textureLod(roomFireSmoke_f11, fuv, 0.0) * (1.0 - g);
     acc = m + acc * (1.0 - m.a);
 
     // In a fireplace the walls darken towards the top of the opening.
@@ -464,9 +470,9 @@ vec4 roomTop(vec2 px)
             vec2 uv1 = vec2(d1.x * ca + d1.y * sa, -d1.x * sa + d1.y * ca) / s + 0.5;
             // Its shadow 14 points lower, then the log.
             if (all(greaterThanEqual(uv1, vec2(0.0))) && all(lessThanEqual(uv1, vec2(1.0))))
-                over(top, vec3(0.0), 0.35 * texture(roomDragLog_f6, uv1).a);
+                over(top, vec3(0.0), 0.35 * textureLod(roomDragLog_f6, uv1, 0.0).a);
             if (all(greaterThanEqual(uv0, vec2(0.0))) && all(lessThanEqual(uv0, vec2(1.0)))) {
-                vec4 c = texture(roomDragLog_f6, uv0);
+                vec4 c = textureLod(roomDragLog_f6, uv0, 0.0);
                 vec3 colour = roomStraight(c) * (0.55 + 0.45 * saturate(1.2 * roomU.tint.rgb)) * (1.0 + L * vec3(0.5, 0.3, 0.1));
                 over(top, colour, c.a);
             }
