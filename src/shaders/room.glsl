@@ -171,6 +171,14 @@ float roomCoverage(vec2 px)
     return saturate(textureLod(roomSnowCov_f14, (px - roomU.snowBox.xy) / roomU.snowBox.zw, 0.0).r);
 }
 
+// The frost's crystal lines from two gradient-noise values. gnoise can reach past 1 in
+// magnitude: the bases are clamped so that no negative number is raised to a power,
+// which gives NaN.
+float roomFrostLines(float g1, float g2)
+{
+    return pow(max(1.0 - abs(g1), 0.0), 9.0) + 0.6 * pow(max(1.0 - abs(g2), 0.0), 12.0);
+}
+
 // Snow falling behind the panes, and frost growing in from their edges as the room cools.
 vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
 {
@@ -198,11 +206,7 @@ vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
         float reach = roomU.frost * 18.0 * (0.55 + 0.9 * n) + corner * min(roomU.frost, 1.0);
         float fr = 1.0 - smoothstep(0.35 * reach, reach, edgeD);
         if (fr > 0.0) {
-            // gnoise reaches past 1 in magnitude: the bases are clamped so that no
-            // negative number is raised to a power (which gives NaN).
-            float l1 = max(1.0 - abs(gnoise(P * vec2(0.11, 0.45) + 3.0 * n)), 0.0);
-            float l2 = max(1.0 - abs(gnoise(P * 0.32 + 7.0)), 0.0);
-            float lines = pow(l1, 9.0) + 0.6 * pow(l2, 12.0);
+            float lines = roomFrostLines(gnoise(P * vec2(0.11, 0.45) + 3.0 * n), gnoise(P * 0.32 + 7.0));
             float a = fr * saturate(0.38 + 0.5 * lines + 0.25 * saturate(roomU.frost - 1.0)) * inPane;
             vec3 ice = vec3(0.86, 0.91, 0.98) * (0.45 + 0.55 * saturate(1.5 * lm + 0.15));
             room = mix(room, ice, a);

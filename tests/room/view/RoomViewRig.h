@@ -48,7 +48,7 @@ struct Rig {
         model.fuel = fuel;
         model.lit = true;
         model.catchUp = 1;
-        model.charAmt = 0.45;
+        model.charAmt = 1.0;
         model.smoke = 0;
         model.frost = 0.3;
     }
