@@ -323,11 +323,10 @@ std::vector<QRectF> RoomView::animatedRects() const
     const RoomLayout& layout = scene_->layout();
     const QRectF f = rect(layout.firebox);
     const QRectF fire = f.adjusted(-0.1 * f.width(), -0.1 * f.height(), 0.1 * f.width(), 0.1 * f.height());
-    const auto panes = layout.usedPanes();
-    if (panes.empty())
+    if (!layout.hasPanes())
         return { fire };
     QRectF window;
-    for (const LayoutRect& pane : panes)
+    for (const LayoutRect& pane : *layout.panes)
         window = window.united(rect(pane));
     return { fire, window.intersected(QRectF(QPointF(0, 0), frame_)) };
 }

@@ -309,3 +309,21 @@ TEST(RoomViewState, FrameDriverSkipsWithoutAPainting)
     rig.media.advance(7205.5);
     EXPECT_NEAR(rig.view->shaderTime(), 5.5f, 1e-3);
 }
+
+// A room without panes draws no coverage and no window; its record says so.
+TEST(RoomViewState, RoomWithoutPanes)
+{
+    Rig camp(QStringLiteral("pixelcamp"));
+    ASSERT_TRUE(camp.view);
+    camp.burning();
+    camp.settle(QStringLiteral("night"));
+    const RoomUniforms u = camp.uniforms();
+    EXPECT_EQ(u.paneCount, 0);
+    EXPECT_EQ(u.winBox.z, 0);
+    EXPECT_EQ(u.snowBox.z, 1);
+    EXPECT_EQ(u.openFire, 1);
+    EXPECT_GT(u.pix.x, 1.5f);
+    camp.render(u);
+    EXPECT_FALSE(camp.view->snowCoverage());
+    EXPECT_EQ(camp.view->fireTargets().size(), 3u);
+}
