@@ -118,7 +118,7 @@ vec3 roomBase(vec2 px, out vec3 cold)
 
         // Warm light spilling out of the opening.
         vec2 c = vec2(roomU.firebox.x + 0.5 * roomU.firebox.z, roomU.firebox.y + 0.8 * roomU.firebox.w);
-        vec2 d = (px - c) / (roomU.firebox.zw * vec2(1.9, 1.5));
+        vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
         float spill = exp(-dot(d, d)) * L;
         float f = roomU.fx.y;
         room = room * (1.0 + spill * f * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill * f;
