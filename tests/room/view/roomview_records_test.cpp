@@ -65,8 +65,9 @@ TEST(RoomRecords, UniformOffsetsMatchEveryRoomPipeline)
         for (const auto& [member, offset] : roomOffsets) {
             const int reflected = pipeline->memberOffset("RoomU_f0." + member);
             // A member a program never reads may be left out of its reflection.
-            if (reflected >= 0)
+            if (reflected >= 0) {
                 EXPECT_EQ(reflected, int(offset)) << member;
+            }
         }
     }
     // The firebox pass reads nearly everything: none of these may be missing there.
