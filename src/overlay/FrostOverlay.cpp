@@ -1,0 +1,342 @@
+#include "overlay/FrostOverlay.h"
+
+#include "fireplace/Renderers.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/x11/DesktopEvents.h"
+#include "platform/x11/WindowRoles.h"
+
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The shader clock wraps, as the room's and the fireplace's do: after days of running a
+// float of seconds would step the flicker and the glints in visible jumps.
+constexpr double shaderClockWrap = 3600;
+
+std::shared_ptr<ParticleRandom> randomOr(std::shared_ptr<ParticleRandom> random)
+{
+    return random ? std::move(random) : std::make_shared<SystemParticleRandom>();
+}
+
+// Seconds of an event's time stamp (milliseconds of the window system's clock).
+double eventSeconds(const QMouseEvent* event) { return double(event->timestamp()) / 1000.0; }
+
+} // namespace
+
+// --- FrostView ---
+
+FrostView::FrostView(QSizeF sizePt, QWindow* window, Services services)
+    : services_([&] {
+        services.random = randomOr(std::move(services.random));
+        return std::move(services);
+    }())
+    , clock_(services_.clock ? *services_.clock : Clock::media())
+    , window_(window)
+    , seed_(services_.random->uniform(0, 50))
+    , t0_(clock_.now())
+    , snow_(sizePt, services_.random)
+    , lastDraw_(t0_)
+    , sizePt_(sizePt)
+{
+    if (window) {
+        // Made before the window shows: it turns the window into a GL surface.
+        surface_ = std::make_unique<GpuSurface>(*gpu().device, window);
+        surface_->clearColor = { 0, 0, 0, 0 };
+    }
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(int(std::lround(1000.0 / fps_)));
+    connect(&timer_, &QTimer::timeout, this, &FrostView::draw);
+    if (window)
+        timer_.start();
+}
+
+FrostView::~FrostView() = default;
+
+const GPU& FrostView::gpu()
+{
+    if (!services_.gpu)
+        services_.gpu = &GPU::shared();
+    return *services_.gpu;
+}
+
+void FrostView::setEffect(ScreenEffect effect)
+{
+    if (effect == effect_)
+        return;
+    effect_ = effect;
+    // Only the new effect's particles may stay.
+    if (effect != ScreenEffect::snow)
+        snow_.clear();
+}
+
+bool FrostView::snowActive() const
+{
+    switch (effect_) {
+    case ScreenEffect::snow:
+        return snowRate > 0.001f || snow_.isActive();
+    case ScreenEffect::leaves:
+    case ScreenEffect::petals:
+    case ScreenEffect::fireflies:
+        return false;
+    }
+    return false;
+}
+
+void FrostView::setPaused(bool paused)
+{
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    if (paused)
+        timer_.stop();
+    else if (window_)
+        timer_.start();
+}
+
+void FrostView::setPreferredFramesPerSecond(int fps)
+{
+    fps = std::clamp(fps, 1, 120);
+    if (fps == fps_)
+        return;
+    fps_ = fps;
+    timer_.setInterval(int(std::lround(1000.0 / fps_)));
+}
+
+float FrostView::shaderTime(double sinceStart)
+{
+    return float(std::fmod(std::max(sinceStart, 0.0), shaderClockWrap));
+}
+
+float FrostView::flicker(float time, bool steady)
+{
+    if (steady)
+        return 0.88f;
+    return 0.88f + 0.07f * std::sin(7.3f * time) + 0.05f * std::sin(13.1f * time + 1.3f);
+}
+
+void FrostView::ensureRenderer(QSize pixels, double pointsWide)
+{
+    if (renderer_ && renderer_->widthPx() == pixels.width() && renderer_->heightPx() == pixels.height())
+        return;
+    // A new size starts afresh: the pattern is baked again and the wipes are gone.
+    const double scale = double(pixels.width()) / std::max(1.0, pointsWide);
+    renderer_ = std::make_unique<FrostRenderer>(pixels.width(), pixels.height(), scale, seed_, gpu(), clock_);
+}
+
+OverlayParticles* FrostView::step(float dt)
+{
+    switch (effect_) {
+    case ScreenEffect::snow:
+        snow_.step(dt, snowRate * amount, snowMelt, surfaces);
+        return &snow_;
+    case ScreenEffect::leaves:
+    case ScreenEffect::petals:
+    case ScreenEffect::fireflies:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, double pointsWide)
+{
+    const GpuTexturePtr& target = pass.colorAttachments[0].texture;
+    if (!target || target->width() <= 0 || target->height() <= 0)
+        return;
+    if (pointsWide <= 0)
+        pointsWide = sizePt_.width();
+    ensureRenderer(QSize(target->width(), target->height()), pointsWide);
+
+    const double now = clock_.now();
+    const float time = shaderTime(now - t0_);
+    const float dt = float(now - lastDraw_);
+    OverlayParticles* particles = step(dt);
+    lastDraw_ = now;
+
+    FrostUniforms u;
+    u.sizePx = { 0, 0 };   // the renderer writes its own size and scale
+    u.scale = 1;
+    u.glowPos = { float(glowPos.x()), float(glowPos.y()) };
+    u.level = level;
+    u.time = time;
+    u.glow = glow;
+    u.flicker = flicker(time, steadyGlow);
+    u.style = misty ? 1 : 0;
+    u.pad1 = 0;
+    u.pad2 = 0;
+
+    const QSizeF boundsPt(pointsWide, pointsWide * double(target->height()) / double(target->width()));
+    renderer_->encode(pass, commandBuffer, u, [&](GpuRenderEncoder& enc) {
+        if (particles)
+            snowRenderer_.encode(*particles, enc, boundsPt, time);
+    });
+}
+
+void FrostView::draw()
+{
+    if (!surface_ || !window_)
+        return;
+    const QSize pixels = surface_->drawableSize();
+    if (pixels.width() <= 0 || pixels.height() <= 0)
+        return;
+    const double pointsWide = window_->width() > 0 ? double(window_->width()) : sizePt_.width();
+    ensureRenderer(pixels, pointsWide);
+
+    const GpuDrawablePtr drawable = surface_->nextDrawable();
+    if (!drawable)
+        return;
+    const GpuCommandBufferPtr commands = gpu().queue ? gpu().queue->commandBuffer() : nullptr;
+    if (!commands)
+        return;
+    encodeFrame(drawable->renderPassDescriptor(), *commands, pointsWide);
+    commands->present(drawable);
+    commands->commit();
+    ++framesDrawn_;
+}
+
+bool FrostView::mouseDown(QPointF at, double time)
+{
+    if (effect_ != ScreenEffect::snow || !snow_.mouseDown(at, time))
+        return false;
+    setPaused(false);
+    return true;
+}
+
+void FrostView::mouseDragged(QPointF at, double time)
+{
+    if (snow_.held)
+        snow_.mouseDragged(at, time);
+}
+
+void FrostView::mouseUp(QPointF at, double time)
+{
+    if (snow_.held)
+        snow_.mouseUp(at, time);
+}
+
+// --- FrostOverlayWindow ---
+
+FrostOverlayWindow::FrostOverlayWindow(const ScreenInfo& screen, DesktopEvents* events, FrostView::Services services)
+    : screenName_(screen.name)
+{
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->name() == screen.name) {
+            setScreen(candidate);
+            break;
+        }
+    }
+    // The view first: its GPU surface must be in place before the window is created.
+    view_ = std::make_unique<FrostView>(screen.qtFrame.size(), this, std::move(services));
+    setGeometry(screen.qtFrame.toAlignedRect());
+    WindowRoles::apply(this, WindowLevel::overlay);
+    WindowRoles::setIgnoresMouse(this, true);
+    setTitle(QStringLiteral("Velmora overlay"));
+
+    if (events) {
+        compositing_ = events->compositingActive();
+        connect(events, &DesktopEvents::compositingChanged, this, &FrostOverlayWindow::setCompositing);
+    }
+}
+
+FrostOverlayWindow::~FrostOverlayWindow()
+{
+    // The view's surface refers to this window: it goes first.
+    view_.reset();
+}
+
+QRectF FrostOverlayWindow::quartzFrame() const
+{
+    const std::vector<ScreenInfo> screens = Screens::all();
+    // Without screens the window's own frame stands for the first screen.
+    const ScreenSpace space = screens.empty() ? ScreenSpace(QRectF(geometry())) : Screens::space();
+    return space.serverFromQt(QRectF(geometry()));
+}
+
+QRectF FrostOverlayWindow::globalFrame() const
+{
+    const std::vector<ScreenInfo> screens = Screens::all();
+    const ScreenSpace space = screens.empty() ? ScreenSpace(QRectF(geometry())) : Screens::space();
+    return space.globalFromQt(QRectF(geometry()));
+}
+
+void FrostOverlayWindow::orderFront()
+{
+    wanted_ = true;
+    updateVisibility();
+}
+
+void FrostOverlayWindow::orderOut()
+{
+    wanted_ = false;
+    updateVisibility();
+}
+
+void FrostOverlayWindow::setCompositing(bool active)
+{
+    if (active == compositing_)
+        return;
+    compositing_ = active;
+    updateVisibility();
+}
+
+void FrostOverlayWindow::updateVisibility()
+{
+    if (wanted_ && compositing_) {
+        if (!isVisible())
+            show();
+        return;
+    }
+    if (isSuppressed()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            Log::error(QStringLiteral("Velmora: no compositing manager is running, so the screen overlays "
+                                      "(frost, snow, leaves, fireflies) stay hidden until one starts"));
+        }
+    }
+    if (isVisible())
+        hide();
+}
+
+void FrostOverlayWindow::setIgnoresMouse(bool ignores)
+{
+    if (ignores == ignoresMouse_)
+        return;
+    ignoresMouse_ = ignores;
+    WindowRoles::setIgnoresMouse(this, ignores);
+}
+
+void FrostOverlayWindow::exposeEvent(QExposeEvent* event)
+{
+    QWindow::exposeEvent(event);
+    // A fresh frame at once, so that the window never shows undrawn.
+    if (isExposed())
+        view_->draw();
+}
+
+void FrostOverlayWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!view_->mouseDown(event->position(), eventSeconds(event)))
+        setIgnoresMouse(true);
+}
+
+void FrostOverlayWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    view_->mouseDragged(event->position(), eventSeconds(event));
+}
+
+void FrostOverlayWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    view_->mouseUp(event->position(), eventSeconds(event));
+}

@@ -1,0 +1,167 @@
+// The overlay view without a GPU: its inputs, the effect change, what counts as active,
+// snowballs from the mouse, the display timer's settings and the glow's flicker.
+#include "overlay/FrostOverlay.h"
+
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+SnowSurface window(std::int64_t id, double x, double y, double w, double h = 200)
+{
+    SnowSurface s;
+    s.id = id;
+    s.rect = QRectF(x, y, w, h);
+    s.spans = { { x + 2, x + w - 2 } };
+    s.maxHeight = 15;
+    return s;
+}
+
+struct Fixture {
+    ManualClock clock { 50 };
+    std::shared_ptr<ScriptedParticleRandom> random = std::make_shared<ScriptedParticleRandom>(std::vector<float> { 0.25f });
+    FrostView view { QSizeF(1200, 800), nullptr, FrostViewServices { nullptr, &clock, random } };
+
+    // A window edge at y 300 from x 200 to 500 with `depth` points of snow on it.
+    void snowOnEdge(float depth)
+    {
+        view.surfaces = { window(7, 200, 300, 300) };
+        view.snow().step(0.01f, 0, 0, view.surfaces);
+        SnowField::Pile* pile = view.snow().pile(7);
+        ASSERT_TRUE(pile);
+        std::fill(pile->h.begin(), pile->h.end(), depth);
+    }
+};
+
+} // namespace
+
+TEST(FrostView, StartsAsTheDesignSays)
+{
+    Fixture f;
+    FrostView& v = f.view;
+    EXPECT_FLOAT_EQ(v.seed(), 12.5f);   // uniform in 0 ... 50 from the view's random source
+    EXPECT_EQ(v.lastDraw(), 50);
+    EXPECT_EQ(v.effect(), ScreenEffect::snow);
+    EXPECT_EQ(v.level, 0);
+    EXPECT_EQ(v.glow, 0);
+    EXPECT_EQ(v.glowPos, QPointF(-9999, -9999));
+    EXPECT_FALSE(v.steadyGlow);
+    EXPECT_FALSE(v.misty);
+    EXPECT_EQ(v.snowRate, 0);
+    EXPECT_EQ(v.amount, 1);
+    EXPECT_EQ(v.snowMelt, 0);
+    EXPECT_EQ(v.fireflyAmount, 0);
+    EXPECT_TRUE(v.surfaces.empty());
+    EXPECT_EQ(v.renderer(), nullptr);   // made by the first frame
+    EXPECT_EQ(v.sizePt(), QSizeF(1200, 800));
+    EXPECT_EQ(v.snow().size(), QSizeF(1200, 800));
+    EXPECT_EQ(v.preferredFramesPerSecond(), 30);
+    EXPECT_FALSE(v.isPaused());
+}
+
+TEST(FrostView, SnowIsActiveWhileItSnowsOrSnowLies)
+{
+    Fixture f;
+    EXPECT_FALSE(f.view.snowActive());
+    f.view.snowRate = 0.001f;
+    EXPECT_FALSE(f.view.snowActive());   // at or below 0.001 nothing falls
+    f.view.snowRate = 0.0011f;
+    EXPECT_TRUE(f.view.snowActive());
+    f.view.snowRate = 0;
+    f.snowOnEdge(2);
+    EXPECT_TRUE(f.view.snowActive());     // snow lies on a window
+}
+
+TEST(FrostView, ChangingTheEffectDropsTheSnow)
+{
+    Fixture f;
+    f.snowOnEdge(4);
+    f.view.setEffect(ScreenEffect::snow);   // the same value: nothing changes
+    EXPECT_TRUE(f.view.snow().isActive());
+    f.view.setEffect(ScreenEffect::petals);
+    EXPECT_EQ(f.view.effect(), ScreenEffect::petals);
+    EXPECT_FALSE(f.view.snow().isActive());
+    EXPECT_TRUE(f.view.snow().piles().empty());
+    f.view.setEffect(ScreenEffect::snow);
+    EXPECT_EQ(f.view.effect(), ScreenEffect::snow);
+}
+
+TEST(FrostView, ASnowballIsPickedUpOnlyFromDeepSnow)
+{
+    struct Case {
+        float depth;
+        ScreenEffect effect;
+        bool picked;
+    };
+    for (const Case& c : { Case { 2, ScreenEffect::snow, true }, Case { 1.5f, ScreenEffect::snow, false },
+                           Case { 1, ScreenEffect::snow, false }, Case { 5, ScreenEffect::leaves, false } }) {
+        Fixture f;
+        f.snowOnEdge(c.depth);
+        f.view.setEffect(c.effect);
+        if (c.effect != ScreenEffect::snow)   // the change cleared the snow: lay it again
+            f.snowOnEdge(c.depth);
+        f.view.setPaused(true);
+        EXPECT_EQ(f.view.mouseDown(QPointF(350, 300 - c.depth), 10.0), c.picked) << c.depth;
+        EXPECT_EQ(bool(f.view.snow().held), c.picked) << c.depth;
+        EXPECT_EQ(f.view.isPaused(), !c.picked) << "a picked-up ball wakes the view";
+    }
+}
+
+TEST(FrostView, ABallFollowsThePointerAndIsThrownWithItsSpeed)
+{
+    Fixture f;
+    f.snowOnEdge(6);
+    ASSERT_TRUE(f.view.mouseDown(QPointF(350, 294), 10.0));
+    f.view.mouseDragged(QPointF(360, 280), 10.02);
+    f.view.mouseDragged(QPointF(380, 260), 10.04);
+    f.view.mouseUp(QPointF(400, 240), 10.06);
+    EXPECT_FALSE(f.view.snow().held);
+    ASSERT_EQ(f.view.snow().thrown().size(), 1u);
+    const SnowField::Ball& ball = f.view.snow().thrown().front();
+    // (400 - 350, 240 - 294) over 0.06 s.
+    EXPECT_NEAR(ball.v.x, 50 / 0.06, 1);
+    EXPECT_NEAR(ball.v.y, -54 / 0.06, 1);
+
+    // Without a ball, drags and releases do nothing.
+    Fixture g;
+    g.view.mouseDragged(QPointF(10, 10), 1);
+    g.view.mouseUp(QPointF(10, 10), 1.1);
+    EXPECT_TRUE(g.view.snow().thrown().empty());
+}
+
+TEST(FrostView, FrameRateAndPause)
+{
+    Fixture f;
+    f.view.setPreferredFramesPerSecond(60);
+    EXPECT_EQ(f.view.preferredFramesPerSecond(), 60);
+    f.view.setPreferredFramesPerSecond(0);
+    EXPECT_EQ(f.view.preferredFramesPerSecond(), 1);
+    f.view.setPaused(true);
+    EXPECT_TRUE(f.view.isPaused());
+    f.view.setPaused(false);
+    EXPECT_FALSE(f.view.isPaused());
+    // Without a window there is nothing to draw into.
+    f.view.draw();
+    EXPECT_EQ(f.view.framesDrawn(), 0);
+    EXPECT_EQ(f.view.lastDraw(), 50);
+}
+
+TEST(FrostView, FlickerAndShaderClock)
+{
+    EXPECT_FLOAT_EQ(FrostView::flicker(3.7f, true), 0.88f);
+    for (float t : { 0.0f, 0.5f, 2.25f, 100.0f }) {
+        const float expected = 0.88f + 0.07f * std::sin(7.3f * t) + 0.05f * std::sin(13.1f * t + 1.3f);
+        EXPECT_FLOAT_EQ(FrostView::flicker(t, false), expected) << t;
+        EXPECT_GE(FrostView::flicker(t, false), 0.76f);
+        EXPECT_LE(FrostView::flicker(t, false), 1.0f);
+    }
+    EXPECT_FLOAT_EQ(FrostView::shaderTime(12.5), 12.5f);
+    EXPECT_FLOAT_EQ(FrostView::shaderTime(3600 + 12.5), 12.5f);
+    // Three days in, the clock still resolves a 60th of a second.
+    const double days = 3 * 86400 + 1800.25;
+    EXPECT_NEAR(FrostView::shaderTime(days + 1.0 / 60) - FrostView::shaderTime(days), 1.0 / 60, 1e-4);
+    EXPECT_EQ(FrostView::shaderTime(-1), 0.0f);
+}

@@ -1,0 +1,188 @@
+// The overlay view drawing offscreen and into its window: frames step the snow by the time
+// since the last one, the frost renderer follows the drawable's size, the particles lie over
+// the frost; the window hides without a compositing manager.
+#include "overlay/FrostOverlay.h"
+
+#include "fireplace/Renderers.h"
+#include "GpuTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/Screens.h"
+#include "platform/x11/DesktopEvents.h"
+#include "platform/x11/WindowRoles.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+using namespace gputest;
+
+namespace {
+
+SnowSurface window(std::int64_t id, double x, double y, double w, double h)
+{
+    SnowSurface s;
+    s.id = id;
+    s.rect = QRectF(x, y, w, h);
+    s.spans = { { x + 2, x + w - 2 } };
+    s.maxHeight = 15;
+    return s;
+}
+
+class FrostViewGpuTest : public testing::Test {
+protected:
+    const GPU& gpu = GPU::shared();
+    ManualClock clock { 10 };
+    std::shared_ptr<ParticleRandom> random = std::make_shared<SystemParticleRandom>(42u);
+
+    FrostViewServices services() { return FrostViewServices { &gpu, &clock, random }; }
+
+    // One frame into a fresh w x h target; its pixels (premultiplied BGRA, top row first).
+    QImage frame(FrostView& view, int w, int h, double pointsWide = 0)
+    {
+        auto target = gputest::target(PixelFormat::bgra8Unorm, w, h);
+        auto commands = gpu.queue->commandBuffer();
+        view.encodeFrame(GpuRenderPassDescriptor::clearing(target, { 1, 0, 0, 1 }), *commands, pointsWide);
+        commands->commit();
+        commands->waitUntilCompleted();
+        return target->toImage();
+    }
+};
+
+float alphaAt(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) / 255.0f; }
+
+} // namespace
+
+TEST_F(FrostViewGpuTest, TheFirstFrameMakesTheRendererForTheTargetAndSteps)
+{
+    FrostView view(QSizeF(400, 300), nullptr, services());
+    view.level = 1.0f;
+    view.snowRate = 1;
+    clock.advance(0.05);
+    frame(view, 800, 600);   // twice the pixels: a high-density screen
+    FrostRenderer* r = view.renderer();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->widthPx(), 800);
+    EXPECT_EQ(r->heightPx(), 600);
+    EXPECT_DOUBLE_EQ(r->scale(), 2.0);
+    EXPECT_FLOAT_EQ(r->seed(), view.seed());
+    EXPECT_EQ(r->wipeW(), 200);   // cells of 2 x 2 points
+    EXPECT_EQ(view.lastDraw(), 10.05);
+    EXPECT_FLOAT_EQ(view.snow().t(), 0.05f);
+
+    // A frame after a long gap steps the field by at most 0.1 s.
+    clock.advance(2);
+    frame(view, 800, 600);
+    EXPECT_EQ(view.renderer(), r);   // same size: same renderer
+    EXPECT_FLOAT_EQ(view.snow().t(), 0.15f);
+
+    // Another pixel size: a new renderer, the wipes gone.
+    r->wipe({ 50, 50 }, { 100, 50 });
+    clock.advance(0.05);
+    frame(view, 400, 300);
+    ASSERT_TRUE(view.renderer());
+    EXPECT_EQ(view.renderer()->widthPx(), 400);
+    EXPECT_DOUBLE_EQ(view.renderer()->scale(), 1.0);
+    EXPECT_FALSE(view.renderer()->hasWipes());
+    EXPECT_TRUE(view.renderer()->fieldTex());   // the pattern baked afresh
+}
+
+TEST_F(FrostViewGpuTest, NothingToShowLeavesTheTargetEmpty)
+{
+    FrostView view(QSizeF(200, 150), nullptr, services());
+    const QImage picture = frame(view, 200, 150);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ASSERT_EQ(picture.pixel(x, y), 0u) << x << "," << y;
+}
+
+TEST_F(FrostViewGpuTest, SnowSettlesOnAWindowsTopEdgeOverTheFrost)
+{
+    FrostView view(QSizeF(640, 400), nullptr, services());
+    view.level = 0.6f;   // frost in the corners
+    view.snowRate = 1;
+    view.amount = 3;
+    view.surfaces = { window(5, 120, 200, 400, 150) };
+    // Two minutes of heavy snow at 30 frames per second.
+    for (int i = 0; i < 3600; ++i) {
+        clock.advance(1.0 / 30);
+        if (i % 300 == 299)
+            frame(view, 640, 400);
+        else
+            view.snow().step(1.0f / 30, view.snowRate * view.amount, 0, view.surfaces);
+    }
+    const QImage picture = frame(view, 640, 400);
+    const SnowField::Pile* pile = view.snow().pile(5);
+    ASSERT_TRUE(pile);
+    EXPECT_GT(pile->total() / pile->columns(), 2.0) << "snow lies on the edge";
+    // White snow just above the middle of the edge, none well above it.
+    EXPECT_GT(alphaAt(picture, 360, 199), 0.9f);
+    EXPECT_GT(qRed(picture.pixel(360, 199)), 180);
+    EXPECT_LT(alphaAt(picture, 360, 150), 0.5f);
+    // The frosted corner shows under the flakes.
+    EXPECT_GT(alphaAt(picture, 3, 3), 0.3f);
+
+    const QString dir = qEnvironmentVariable("VELMORA_RENDER_DIR");
+    if (!dir.isEmpty()) {
+        QImage under(640, 400, QImage::Format_ARGB32_Premultiplied);
+        under.fill(QColor(52, 70, 96));
+        QPainter painter(&under);
+        painter.fillRect(QRectF(120, 200, 400, 150), QColor(236, 233, 226));
+        painter.fillRect(QRectF(120, 200, 400, 22), QColor(188, 190, 198));
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        QDir().mkpath(dir);
+        EXPECT_TRUE(under.save(QDir(dir).filePath(QStringLiteral("overlay-snow-caps.png"))));
+    }
+}
+
+TEST_F(FrostViewGpuTest, TheWindowStaysHiddenWithoutACompositingManager)
+{
+    const std::vector<ScreenInfo> screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    FakeDesktopEvents events;
+    events.compositing = false;
+    FrostOverlayWindow w(screens.front(), &events, services());
+    EXPECT_EQ(w.frostView().sizePt(), screens.front().qtFrame.size());
+    EXPECT_EQ(w.quartzFrame(), screens.front().serverFrame);
+    EXPECT_EQ(w.globalFrame(), screens.front().frame);
+    EXPECT_TRUE(w.ignoresMouse());
+    EXPECT_EQ(WindowRoles::level(&w), WindowLevel::overlay);
+
+    w.orderFront();
+    EXPECT_TRUE(w.isSuppressed());
+    EXPECT_FALSE(w.isVisible());
+    emit events.compositingChanged(true);
+    EXPECT_FALSE(w.isSuppressed());
+    EXPECT_TRUE(w.isVisible());
+    // Drawn at once when shown, and then by its timer.
+    ASSERT_TRUE(spinUntil([&] { return w.frostView().framesDrawn() >= 3; }));
+    ASSERT_TRUE(w.frostView().renderer());
+    EXPECT_EQ(w.frostView().renderer()->widthPx(), int(std::lround(screens.front().qtFrame.width() * w.devicePixelRatio())));
+    emit events.compositingChanged(false);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isSuppressed());
+    w.orderOut();
+    emit events.compositingChanged(true);
+    EXPECT_FALSE(w.isVisible());   // ordered out stays out
+    EXPECT_FALSE(w.isSuppressed());
+}
+
+TEST_F(FrostViewGpuTest, APausedViewDrawsNothingUntilWoken)
+{
+    const std::vector<ScreenInfo> screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    FrostOverlayWindow w(screens.front(), nullptr, services());
+    w.setCompositing(true);
+    w.orderFront();
+    ASSERT_TRUE(spinUntil([&] { return w.frostView().framesDrawn() >= 1; }));
+    w.frostView().setPaused(true);
+    const long drawn = w.frostView().framesDrawn();
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(w.frostView().framesDrawn(), drawn);
+    w.frostView().setPaused(false);
+    EXPECT_TRUE(spinUntil([&] { return w.frostView().framesDrawn() > drawn; }));
+    w.orderOut();
+}
