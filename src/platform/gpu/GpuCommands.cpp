@@ -100,25 +100,33 @@ void setBlending(QOpenGLFunctions_3_3_Core& gl, BlendMode mode)
 }
 
 // The one flip: the drawable holds the top row first, a GL window's row 0 is its bottom.
+// Presented with the window's own context (see GpuDevice::Impl::presentContext), after a
+// flush that lets it see what the device's context drew.
 void presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable)
 {
     QWindow* window = drawable.window();
     const GpuTexturePtr& texture = drawable.texture();
-    if (!window || !texture || !window->isExposed() || !d.makeCurrentOn(window))
+    if (!window || !texture || !window->isExposed())
         return;
-    auto& gl = *d.gl;
+    d.gl->glFlush();
+    GpuDevice::Impl::PresentContext* present = d.presentContext(window);
+    QOpenGLContext& context = present ? present->context : d.context;
+    if (present ? !context.makeCurrent(window) : !d.makeCurrentOn(window))
+        return;
+    auto& gl = present ? *present->gl : *d.gl;
+    const GLuint readFramebuffer = present ? present->readFramebuffer : d.readFramebuffer;
     const QSize target = window->size() * window->devicePixelRatio();
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName(), 0);
     gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.context.defaultFramebufferObject());
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.defaultFramebufferObject());
     gl.glDisable(GL_SCISSOR_TEST);
     const bool sameSize = target.width() == texture->width() && target.height() == texture->height();
     gl.glBlitFramebuffer(0, 0, texture->width(), texture->height(), 0, target.height(), target.width(), 0,
                          GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    d.context.swapBuffers(window);
+    context.swapBuffers(window);
 }
 
 } // namespace
