@@ -145,6 +145,20 @@ OverlayParticles* FrostView::step(float dt)
     return nullptr;
 }
 
+bool FrostView::layerStale(const FrostUniforms& kept, const FrostUniforms& next, double since, bool wipesChanged)
+{
+    constexpr float none = 0.001f;
+    if (wipesChanged || (kept.style > 0.5f) != (next.style > 0.5f) || kept.glowPos.x != next.glowPos.x
+        || kept.glowPos.y != next.glowPos.y || (kept.glow > none) != (next.glow > none)
+        || (kept.level > none) != (next.level > none))
+        return true;
+    const bool flickers = next.glow > none && next.flicker != kept.flicker;
+    if (since < (flickers ? layerFlickerRefresh : layerRefresh))
+        return false;
+    const bool glints = next.level > none && next.style <= 0.5f;
+    return flickers || glints || next.level != kept.level || next.glow != kept.glow;
+}
+
 void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, double pointsWide)
 {
     const GpuTexturePtr& target = pass.colorAttachments[0].texture;
@@ -173,10 +187,48 @@ void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffe
     u.pad2 = 0;
 
     const QSizeF boundsPt(pointsWide, pointsWide * double(target->height()) / double(target->width()));
-    renderer_->encode(pass, commandBuffer, u, [&](GpuRenderEncoder& enc) {
+    const auto drawParticles = [&](GpuRenderEncoder& enc) {
         if (particles)
             snowRenderer_.encode(*particles, enc, boundsPt, time);
-    });
+    };
+
+    // Nothing on the glass: the renderer clears the target (and looks after its pattern).
+    if (!(u.level > 0.001f || u.glow > 0.001f)) {
+        frostLayer_.reset();
+        renderer_->encode(pass, commandBuffer, u, drawParticles);
+        return;
+    }
+
+    const bool fresh = frostLayer_ && frostLayer_->width() == target->width()
+        && frostLayer_->height() == target->height() && layerRenderer_ == renderer_.get();
+    if (!fresh || layerStale(layerInputs_, u, now - layerAt_, renderer_->wipeDirty())) {
+        if (!fresh) {
+            auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, target->width(), target->height());
+            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+            frostLayer_ = gpu().device ? gpu().device->makeTexture(descriptor) : nullptr;
+            layerRenderer_ = renderer_.get();
+        }
+        if (!frostLayer_) {   // no room for the layer: compose straight into the frame
+            renderer_->encode(pass, commandBuffer, u, drawParticles);
+            return;
+        }
+        GpuRenderPassDescriptor compose;
+        compose.colorAttachments[0].texture = frostLayer_;
+        renderer_->encode(compose, commandBuffer, u);
+        layerInputs_ = u;
+        layerAt_ = now;
+        ++layerCompositions_;
+    }
+    if (!commandBuffer.copyTexture(frostLayer_, target)) {
+        renderer_->encode(pass, commandBuffer, u, drawParticles);
+        return;
+    }
+    GpuRenderPassDescriptor over = pass;
+    over.colorAttachments[0].loadAction = LoadAction::load;
+    if (auto enc = commandBuffer.makeRenderEncoder(over)) {
+        drawParticles(*enc);
+        enc->endEncoding();
+    }
 }
 
 void FrostView::draw()

@@ -114,6 +114,22 @@ public:
     void mouseDragged(QPointF at, double time);
     void mouseUp(QPointF at, double time);
 
+    // The frost layer of the last composition, kept while the frost shows: frames copy it
+    // and draw the particles over it. Composed again at once when the style, the fire's
+    // place, whether there is cold or glow, the wipes or the pixel size change; otherwise at
+    // most every layerRefresh seconds (layerFlickerRefresh while the firelight flickers),
+    // and only when the level, the glow or the flicker moved or ice glints twinkle. The
+    // composition is the costly part of a frame on a software rasteriser; the twinkle and
+    // the flicker are slow enough for these rates.
+    static constexpr double layerRefresh = 0.25;
+    static constexpr double layerFlickerRefresh = 0.125;
+    const GpuTexturePtr& frostLayer() const { return frostLayer_; }
+    // Compositions of the frost layer so far.
+    long layerCompositions() const { return layerCompositions_; }
+    // Whether a layer composed with `kept` `since` seconds ago must be composed again for a
+    // frame with `next` (wipesChanged: the wipe mask changed since).
+    static bool layerStale(const FrostUniforms& kept, const FrostUniforms& next, double since, bool wipesChanged);
+
     // The shader clock handed to the frost and particle shaders: seconds since the view was
     // made, wrapped every hour so that single precision keeps its resolution on a desktop
     // left running for days.
@@ -138,6 +154,12 @@ private:
     ScreenEffect effect_ = ScreenEffect::snow;
     double lastDraw_;
     const QSizeF sizePt_;
+
+    GpuTexturePtr frostLayer_;
+    const FrostRenderer* layerRenderer_ = nullptr;
+    FrostUniforms layerInputs_;
+    double layerAt_ = 0;
+    long layerCompositions_ = 0;
 
     QTimer timer_;
     bool paused_ = false;

@@ -165,3 +165,53 @@ TEST(FrostView, FlickerAndShaderClock)
     EXPECT_NEAR(FrostView::shaderTime(days + 1.0 / 60) - FrostView::shaderTime(days), 1.0 / 60, 1e-4);
     EXPECT_EQ(FrostView::shaderTime(-1), 0.0f);
 }
+
+TEST(FrostView, WhenTheFrostLayerIsComposedAgain)
+{
+    FrostUniforms kept;
+    kept.level = 1.2f;
+    kept.glow = 0;
+    kept.glowPos = { -9999, -9999 };
+    kept.flicker = 0.88f;
+    kept.style = 1;   // mist: nothing moves by itself
+    const auto with = [&](auto change) {
+        FrostUniforms next = kept;
+        change(next);
+        return next;
+    };
+    struct Case {
+        const char* what;
+        FrostUniforms next;
+        double since;
+        bool wipes;
+        bool stale;
+    };
+    const Case cases[] = {
+        { "nothing changed", kept, 5, false, false },
+        { "wiped", kept, 0, true, true },
+        { "the style changed", with([](auto& n) { n.style = 0; }), 0, false, true },
+        { "the fire moved", with([](auto& n) { n.glowPos = { 10, 10 }; }), 0, false, true },
+        { "the fire came", with([](auto& n) { n.glow = 0.5f; }), 0, false, true },
+        { "the cold went", with([](auto& n) { n.level = 0.001f; }), 0, false, true },
+        { "the level crept, soon after", with([](auto& n) { n.level = 1.21f; }), 0.2, false, false },
+        { "the level crept, a while after", with([](auto& n) { n.level = 1.21f; }), 0.25, false, true },
+        { "only the time moved (mist)", with([](auto& n) { n.time = 9; }), 1, false, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FrostView::layerStale(kept, c.next, c.since, c.wipes), c.stale) << c.what;
+
+    // Ice: its glints twinkle, so the layer is refreshed every quarter second.
+    FrostUniforms ice = kept;
+    ice.style = 0;
+    EXPECT_FALSE(FrostView::layerStale(ice, ice, 0.2, false));
+    EXPECT_TRUE(FrostView::layerStale(ice, ice, 0.25, false));
+    // A flickering fire: every eighth of a second.
+    FrostUniforms lit = kept;
+    lit.glow = 0.8f;
+    FrostUniforms flick = lit;
+    flick.flicker = 0.93f;
+    EXPECT_FALSE(FrostView::layerStale(lit, flick, 0.1, false));
+    EXPECT_TRUE(FrostView::layerStale(lit, flick, 0.125, false));
+    // A steady one does not move.
+    EXPECT_FALSE(FrostView::layerStale(lit, lit, 3, false));
+}

@@ -47,6 +47,8 @@ using Command = std::variant<SetPipeline, SetBufferSlot, SetTextureSlot, Draw>;
 
 struct Pass {
     GpuRenderPassDescriptor descriptor;
+    // A copy rather than a render pass: this texture's whole contents go into attachment 0.
+    GpuTexturePtr copyFrom;
     int attachments = 0;
     int width = 0;
     int height = 0;
@@ -258,6 +260,22 @@ std::unique_ptr<GpuRenderEncoder> GpuCommandBuffer::makeRenderEncoder(const GpuR
     return std::unique_ptr<GpuRenderEncoder>(new GpuRenderEncoder(weak_from_this()));
 }
 
+bool GpuCommandBuffer::copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to)
+{
+    if (status_ != GpuCommandStatus::notCommitted || encoderOpen_ || !from || !to || from == to
+        || from->width() != to->width() || from->height() != to->height() || from->pixelFormat() != to->pixelFormat()
+        || !(to->usage() & textureUsageRenderTarget))
+        return false;
+    Pass pass;
+    pass.copyFrom = from;
+    pass.descriptor.colorAttachments[0] = { to, LoadAction::load, StoreAction::store, {} };
+    pass.attachments = 1;
+    pass.width = to->width();
+    pass.height = to->height();
+    recorded_->passes.push_back(std::move(pass));
+    return true;
+}
+
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
@@ -382,6 +400,22 @@ void GpuCommandBuffer::commit()
     gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
     for (std::size_t p = 0; p < recorded_->passes.size(); ++p) {
         const Pass& pass = recorded_->passes[p];
+        if (pass.copyFrom) {
+            // Same size and format: a plain copy of the texels (a memory copy on Mesa).
+            gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+            gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.copyFrom->glName(), 0);
+            gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+            gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.drawFramebuffer);
+            for (int i = 0; i < GpuRenderPassDescriptor::maxColorAttachments; ++i)
+                gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D,
+                                          i == 0 ? pass.descriptor.colorAttachments[0].texture->glName() : 0, 0);
+            const GLenum first = GL_COLOR_ATTACHMENT0;
+            gl.glDrawBuffers(1, &first);
+            gl.glBlitFramebuffer(0, 0, pass.width, pass.height, 0, 0, pass.width, pass.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
+            continue;
+        }
         GLenum buffers[GpuRenderPassDescriptor::maxColorAttachments] = {};
         for (int i = 0; i < GpuRenderPassDescriptor::maxColorAttachments; ++i) {
             const auto& attachment = pass.descriptor.colorAttachments[std::size_t(i)];

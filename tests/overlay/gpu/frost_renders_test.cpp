@@ -136,7 +136,8 @@ TEST(FrostRenders, CostOfAFrostFrameAt1920x1080)
         float glow;
     };
     for (const Case& c : { Case { "clear only", 0, false, 0 }, Case { "frost", 1.2f, false, 0.8f },
-                           Case { "mist", 1.2f, true, 0.8f } }) {
+                           Case { "mist", 1.2f, true, 0.8f },
+                           Case { "frost 0.6", 0.6f, false, 0 }, Case { "frost 1.9", 1.9f, false, 0 } }) {
         FrostRenderer r(w, h, 1, 7);
         const auto frame = [&] {
             auto commands = gpu.queue->commandBuffer();

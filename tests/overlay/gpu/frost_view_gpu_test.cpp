@@ -186,3 +186,60 @@ TEST_F(FrostViewGpuTest, APausedViewDrawsNothingUntilWoken)
     EXPECT_TRUE(spinUntil([&] { return w.frostView().framesDrawn() > drawn; }));
     w.orderOut();
 }
+
+TEST_F(FrostViewGpuTest, FramesReuseTheFrostLayerUntilItMustChange)
+{
+    FrostView view(QSizeF(320, 200), nullptr, services());
+    view.level = 1.3f;
+    view.misty = true;   // condensation without a fire: nothing moves by itself
+    const QImage first = frame(view, 320, 200);
+    EXPECT_EQ(view.layerCompositions(), 1);
+    // What a frame shows is what the renderer composes.
+    FrostRenderer direct(320, 200, 1, view.seed(), gpu, clock);
+    auto target = gputest::target(PixelFormat::bgra8Unorm, 320, 200);
+    {
+        auto commands = gpu.queue->commandBuffer();
+        FrostUniforms u;
+        u.level = 1.3f;
+        u.style = 1;
+        u.glowPos = { -9999, -9999 };
+        u.flicker = 0.88f;
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        direct.encode(pass, *commands, u);
+        commands->commit();
+        commands->waitUntilCompleted();
+    }
+    EXPECT_EQ(first, target->toImage());
+
+    for (int i = 0; i < 30; ++i) {
+        clock.advance(1.0 / 30);
+        EXPECT_EQ(frame(view, 320, 200), first);
+    }
+    EXPECT_EQ(view.layerCompositions(), 1);   // a second of frames from one composition
+
+    // A wipe shows in the very next frame.
+    view.renderer()->wipe({ 20, 100 }, { 300, 100 });
+    clock.advance(1.0 / 30);
+    const QImage wiped = frame(view, 320, 200);
+    EXPECT_EQ(view.layerCompositions(), 2);
+    EXPECT_LT(qAlpha(wiped.pixel(160, 100)), qAlpha(first.pixel(160, 100)));
+
+    // Ice glints twinkle: a second of frames composes the layer about four times.
+    view.misty = false;
+    clock.advance(1.0 / 30);
+    frame(view, 320, 200);
+    const long before = view.layerCompositions();
+    for (int i = 0; i < 30; ++i) {
+        clock.advance(1.0 / 30);
+        frame(view, 320, 200);
+    }
+    EXPECT_GE(view.layerCompositions() - before, 3);
+    EXPECT_LE(view.layerCompositions() - before, 4);
+
+    // No cold and no glow: no layer is kept.
+    view.level = 0;
+    clock.advance(1.0 / 30);
+    frame(view, 320, 200);
+    EXPECT_FALSE(view.frostLayer());
+}
