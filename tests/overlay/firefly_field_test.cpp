@@ -303,32 +303,35 @@ TEST(FireflyField, FlashesComeAndGoMoreSlowlyAtRest)
 }
 
 // A field too small for its spawn band used to draw from an empty range; now its flies
-// start on the middle of the axis that has no room.
+// start on the middle of the axis that has no room, whatever the draw.
 TEST(FireflyField, AFieldSmallerThanItsMarginsStillSpawnsInside)
 {
     struct Case {
         float w, h;
-        float x, y;   // where a draw of 0.5 puts the fly
+        float x0, x1;   // where draws of 0 and of nearly 1 put the fly
+        float y0, y1;
     };
     const Case cases[] = {
-        {1440, 900, 720, 0.5f * (405 + 820)},
-        {159, 900, 79.5f, 0.5f * (405 + 820)},
-        {160, 900, 80, 0.5f * (405 + 820)},
-        {1440, 145, 720, 0.725f * 145},
-        {1440, 146, 720, 0.5f * (0.45f * 146 + 66)},
-        {100, 60, 50, 43.5f},
+        {1440, 900, 80, 1360, 405, 820},
+        {160, 900, 80, 80, 405, 820},
+        {159, 900, 79.5f, 79.5f, 405, 820},
+        {100, 900, 50, 50, 405, 820},
+        {1440, 146, 80, 1360, 65.7f, 66},
+        {1440, 145, 80, 1360, 105.125f, 105.125f},
+        {100, 60, 50, 50, 43.5f, 43.5f},
+        {1440, 10, 80, 1360, 7.25f, 7.25f},
     };
     for (const Case& c : cases) {
-        FireflyField field(QSizeF(c.w, c.h), constant(0.5f));
-        for (int i = 0; i < 2 * 16; ++i)
-            field.step(1.0f / 16, 1000, {});
-        ASSERT_EQ(field.flies().size(), 1u) << c.w << " x " << c.h;
-        // It has flown for nothing yet: spawned in the last step, then moved once.
-        const FireflyField::Fly& f = field.flies()[0];
-        EXPECT_NEAR(f.p.x, c.x, 2) << c.w << " x " << c.h;
-        EXPECT_NEAR(f.p.y, c.y, 2) << c.w << " x " << c.h;
-        EXPECT_GE(f.p.x, 0);
-        EXPECT_LE(f.p.x, c.w);
+        for (const float draw : {0.0f, 0.99999f}) {
+            FireflyField field(QSizeF(c.w, c.h), constant(draw));
+            for (int i = 0; i < 2 * 16; ++i)
+                field.step(1.0f / 16, 1000, {});
+            ASSERT_EQ(field.flies().size(), 1u) << c.w << " x " << c.h;
+            // Spawned in the last step, then moved once: by 22 / 16 points at most.
+            const FireflyField::Fly& f = field.flies()[0];
+            EXPECT_NEAR(f.p.x, draw == 0 ? c.x0 : c.x1, 1.5f) << c.w << " x " << c.h << " draw " << draw;
+            EXPECT_NEAR(f.p.y, draw == 0 ? c.y0 : c.y1, 1.5f) << c.w << " x " << c.h << " draw " << draw;
+        }
     }
     // Nothing to aim at on a field of no width.
     FireflyField empty(QSizeF(0, 0), constant(0.5f));
