@@ -323,7 +323,10 @@ std::optional<QString> LeafField::findAtlas(const QString& name, const std::opti
 GpuTexturePtr LeafField::loadAtlas(const QString& name)
 {
     // Made once, safely under concurrent first use; afterwards used from the main thread.
-    static std::map<QString, GpuTexturePtr> cachedAtlases;
+    // Kept for the whole run like the GPU context itself, and never torn down at exit,
+    // when that context may already be gone.
+    static auto* const cache = new std::map<QString, GpuTexturePtr>();
+    std::map<QString, GpuTexturePtr>& cachedAtlases = *cache;
     if (const auto cached = cachedAtlases.find(name); cached != cachedAtlases.end())
         return cached->second;
 

@@ -4,6 +4,10 @@
 
 #include "FieldTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -423,5 +427,44 @@ TEST(LeafField, LongRunsStayWithinTheirBound)
             ASSERT_LE(int(w.vertices.size()), w.bound);
         }
         EXPECT_GT(landed, 0);
+    }
+}
+
+TEST(LeafField, AtlasesAreFoundAmongTheInstalledResourcesFirst)
+{
+    QTemporaryDir installed, dev;
+    ASSERT_TRUE(installed.isValid() && dev.isValid());
+    const auto touch = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    const QString devFile = dev.path() + QStringLiteral("/leaves/leaves.png");
+    const QString installedFile = installed.path() + QStringLiteral("/Leaves/leaves.png");
+    EXPECT_EQ(LeafField::findAtlas(QStringLiteral("leaves.png"), installed.path(), dev.path()), std::nullopt);
+    ASSERT_TRUE(touch(devFile));
+    EXPECT_EQ(LeafField::findAtlas(QStringLiteral("leaves.png"), installed.path(), dev.path()), devFile);
+    EXPECT_EQ(LeafField::findAtlas(QStringLiteral("leaves.png"), std::nullopt, dev.path()), devFile);
+    ASSERT_TRUE(touch(installedFile));
+    EXPECT_EQ(LeafField::findAtlas(QStringLiteral("leaves.png"), installed.path(), dev.path()), installedFile);
+    EXPECT_EQ(LeafField::findAtlas(QStringLiteral("petals.png"), installed.path(), dev.path()), std::nullopt);
+}
+
+TEST(LeafField, TheTwoStyles)
+{
+    const LeafField::Style leaves = LeafField::Style::leaves(), petals = LeafField::Style::petals();
+    EXPECT_EQ(leaves.atlas, QStringLiteral("leaves.png"));
+    EXPECT_EQ(petals.atlas, QStringLiteral("petals.png"));
+    const float l[] = {leaves.size.lower, leaves.size.upper, leaves.spawn.base, leaves.spawn.rate, leaves.fall.lower,
+                       leaves.fall.upper, leaves.swayAmp.lower, leaves.swayAmp.upper, leaves.swayRate.lower,
+                       leaves.swayRate.upper, leaves.tumble, leaves.ledgeSpacing};
+    const float p[] = {petals.size.lower, petals.size.upper, petals.spawn.base, petals.spawn.rate, petals.fall.lower,
+                       petals.fall.upper, petals.swayAmp.lower, petals.swayAmp.upper, petals.swayRate.lower,
+                       petals.swayRate.upper, petals.tumble, petals.ledgeSpacing};
+    const float wantL[] = {17, 28, 0.16f, 0.17f, 34, 52, 18, 42, 1.1f, 1.9f, 0.45f, 55};
+    const float wantP[] = {10, 16, 0.3f, 0.3f, 17, 28, 16, 38, 1.3f, 2.4f, 0.7f, 32};
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(l[i], wantL[i]) << i;
+        EXPECT_EQ(p[i], wantP[i]) << i;
     }
 }

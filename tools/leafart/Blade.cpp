@@ -291,19 +291,7 @@ QImage paintBlade(const Blade& blade, int size, int margin, int samples)
             y0 = std::fmin(y0, r.y);
             y1 = std::fmax(y1, r.y);
         }
-    const float cell = 3.6f / grid;
-    x0 -= cell;
-    x1 += cell;
-    y0 -= cell;
-    y1 += cell;
-    const float avail = 2 - 4 * float(margin) / float(size);
-    const float scale = avail / std::fmax(x1 - x0, y1 - y0);
-    const Vec2 centre {0.5f * (x0 + x1), 0.5f * (y0 + y1)};
-
-    return renderCell(size, samples, [&](Vec2 sprite) {
-        const Vec2 p = rotate(sprite * (1 / scale) + centre, -rotation);
-        return painter.paint(p);
-    });
+    return renderFitted(size, margin, samples, rotation, {x0, x1, y0, y1}, [&](Vec2 p) { return painter.paint(p); });
 }
 
 } // namespace leafart

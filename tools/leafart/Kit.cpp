@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace leafart {
 
 namespace {
@@ -85,6 +87,40 @@ QImage renderCell(int size, int samples, const std::function<Texel(Vec2)>& paint
             const auto channel = [](float v) { return int(std::lround(clamp01(v) * 255)); };
             row[x] = qRgba(channel(r / a), channel(g / a), channel(b / a), channel(a / n));
         }
+    }
+    return image;
+}
+
+QImage renderFitted(int size, int margin, int samples, float rotation, Box estimate,
+                    const std::function<Texel(Vec2)>& paint)
+{
+    const float room = float(size - 2 * margin);
+    float scale = (2 * room / float(size)) / std::fmax(std::fmax(estimate.x1 - estimate.x0, estimate.y1 - estimate.y0), 1e-3f);
+    Vec2 centre {0.5f * (estimate.x0 + estimate.x1), 0.5f * (estimate.y0 + estimate.y1)};
+    QImage image;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        image = renderCell(size, samples, [&](Vec2 sprite) { return paint(rotate(sprite * (1 / scale) + centre, -rotation)); });
+        int x0 = size, x1 = -1, y0 = size, y1 = -1;
+        for (int y = 0; y < size; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < size; ++x)
+                if (qAlpha(row[x]) > 0) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        }
+        if (x1 < 0)
+            return image;
+        const float width = float(x1 + 1 - x0), height = float(y1 + 1 - y0);
+        const bool inside = x0 >= margin && y0 >= margin && x1 < size - margin && y1 < size - margin;
+        if (inside && std::fmax(width, height) >= room - 2)
+            return image;
+        // Centre what it covers, then scale it to the room left, a pixel to spare.
+        const Vec2 covered {(float(x0 + x1 + 1) / float(size)) - 1, 1 - (float(y0 + y1 + 1) / float(size))};
+        centre = centre + covered * (1 / scale);
+        scale *= (room - 1) / std::fmax(width, height);
     }
     return image;
 }

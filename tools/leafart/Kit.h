@@ -89,6 +89,18 @@ struct Texel {
 // in sprite space, where the cell spans -1 ... 1 on both axes, y up.
 QImage renderCell(int size, int samples, const std::function<Texel(Vec2)>& paint);
 
+// A box in a sprite's own space.
+struct Box {
+    float x0, x1, y0, y1;
+};
+
+// Renders a sprite given in its own space, turned by `rotation` and fitted into a cell of
+// `size` pixels so that everything it covers lies inside the `margin` and fills the rest
+// as far as its shape allows. `estimate` is a first guess of its extent once turned; the
+// fit is then corrected from the pixels actually covered.
+QImage renderFitted(int size, int margin, int samples, float rotation, Box estimate,
+                    const std::function<Texel(Vec2)>& paint);
+
 // Puts 16 cells of the same size into a 4 x 4 atlas, row by row; straight alpha, ready for PNG.
 QImage atlas(const QImage cells[16]);
 

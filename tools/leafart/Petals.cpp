@@ -159,10 +159,8 @@ QImage petalCell(int index, int size, int margin, int samples)
             y0 = std::fmin(y0, r.y);
             y1 = std::fmax(y1, r.y);
         }
-    const float avail = 2 - 4 * float(margin) / float(size);
-    const float scale = avail / std::fmax(std::fmax(x1 - x0, y1 - y0), 0.01f);
-    const Vec2 centre {0.5f * (x0 + x1), 0.5f * (y0 + y1)};
-    return renderCell(size, samples, [&](Vec2 sprite) { return paint(s, rotate(sprite * (1 / scale) + centre, -s.rotation)); });
+    // Two pixels to spare: the coarse look can miss the tip of a tooth by about that.
+    return renderFitted(size, margin, samples, s.rotation, {x0, x1, y0, y1}, [&](Vec2 p) { return paint(s, p); });
 }
 
 } // namespace leafart
