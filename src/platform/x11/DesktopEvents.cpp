@@ -1,0 +1,257 @@
+#include "platform/x11/DesktopEvents.h"
+
+#include "platform/Log.h"
+#include "platform/Screens.h"
+#include "platform/x11/XConnection.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <optional>
+#include <unordered_set>
+
+using x11::Reply;
+using x11::XConnection;
+
+struct X11DesktopEvents::Private {
+    std::unique_ptr<XConnection> x;
+    QSocketNotifier* notifier = nullptr;
+    xcb_atom_t currentDesktopAtom = XCB_ATOM_NONE;
+    xcb_atom_t compositingAtom = XCB_ATOM_NONE;
+    uint8_t xfixesEventBase = 0;
+    bool hasXFixes = false;
+    uint8_t xinputOpcode = 0;
+    bool hasXInput2 = false;
+    std::vector<uint32_t> currentDesktop;
+    bool compositing = false;
+    bool monitoring = false;
+    std::vector<uint8_t> buttonMap; // physical button - 1 -> logical button
+    std::optional<bool> pressWasOurs;
+
+    std::vector<uint32_t> readCurrentDesktop()
+    {
+        return x11::values32(*x, x11::getProperty(*x, x->root(), currentDesktopAtom,
+                                                  XCB_ATOM_CARDINAL, 1));
+    }
+
+    void readButtonMap()
+    {
+        xcb_connection_t* c = x->get();
+        Reply<xcb_get_pointer_mapping_reply_t> reply(
+            xcb_get_pointer_mapping_reply(c, xcb_get_pointer_mapping(c), nullptr));
+        buttonMap.clear();
+        if (reply) {
+            const uint8_t* map = xcb_get_pointer_mapping_map(reply.get());
+            buttonMap.assign(map, map + xcb_get_pointer_mapping_map_length(reply.get()));
+        }
+    }
+
+    uint8_t logicalButton(uint32_t physical) const
+    {
+        if (physical >= 1 && physical <= buttonMap.size())
+            return buttonMap[physical - 1];
+        return static_cast<uint8_t>(physical);
+    }
+
+    void selectRawButtons(bool on)
+    {
+        if (!hasXInput2)
+            return;
+        struct {
+            xcb_input_event_mask_t head;
+            uint32_t bits;
+        } mask{};
+        mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+        mask.head.mask_len = 1;
+        mask.bits = on ? (XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                          XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE)
+                       : 0;
+        xcb_input_xi_select_events(x->get(), x->root(), 1, &mask.head);
+        x->flush();
+    }
+
+    // Follows the windows under the pointer down from the root (the server honours input
+    // regions, so a click-through window is looked through) and answers whether one of them
+    // is ours. Also gives where the pointer is.
+    bool pointerOverOurWindow(QPointF* location)
+    {
+        std::unordered_set<xcb_window_t> ours;
+        for (QWindow* window : QGuiApplication::allWindows())
+            if (window->handle())
+                ours.insert(static_cast<xcb_window_t>(window->winId()));
+        xcb_connection_t* c = x->get();
+        xcb_window_t window = x->root();
+        bool first = true;
+        for (int depth = 0; depth < 16; ++depth) {
+            Reply<xcb_query_pointer_reply_t> reply(
+                xcb_query_pointer_reply(c, xcb_query_pointer(c, window), nullptr));
+            if (!reply)
+                return false;
+            if (first) {
+                first = false;
+                const std::vector<ScreenInfo> screens = Screens::all();
+                *location = Screens::space().globalFromQt(
+                    Screens::qtFromNative(QPointF(reply->root_x, reply->root_y), screens));
+            }
+            if (reply->child == XCB_WINDOW_NONE)
+                return false;
+            window = reply->child;
+            if (ours.count(window))
+                return true;
+        }
+        return false;
+    }
+};
+
+X11DesktopEvents::X11DesktopEvents(const QByteArray& display, QObject* parent)
+    : DesktopEvents(parent), d(std::make_unique<Private>())
+{
+    d->x = std::make_unique<XConnection>(display.isEmpty() ? nullptr : display.constData());
+    if (!d->x->isValid()) {
+        Log::error(QStringLiteral("Velmora: cannot reach the X display for desktop events"));
+        return;
+    }
+    XConnection& x = *d->x;
+    xcb_connection_t* c = x.get();
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(x.screenNumber());
+    x.intern({"_NET_CURRENT_DESKTOP", selection.constData()});
+    d->currentDesktopAtom = x.atom("_NET_CURRENT_DESKTOP");
+    d->compositingAtom = x.atom(selection.constData());
+
+    // The workspace: property changes on the root window.
+    const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, x.root(), XCB_CW_EVENT_MASK, &rootEvents);
+    d->currentDesktop = d->readCurrentDesktop();
+
+    // The compositing manager: whoever owns _NET_WM_CM_Sn.
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        Reply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        if (version) {
+            d->hasXFixes = true;
+            d->xfixesEventBase = xfixes->first_event;
+            xcb_xfixes_select_selection_input(
+                c, x.root(), d->compositingAtom,
+                XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                    XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        }
+    }
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, d->compositingAtom), nullptr));
+    d->compositing = owner && owner->owner != XCB_WINDOW_NONE;
+
+    // Clicks: XInput2 raw button events (2.1 and later deliver them also during grabs).
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
+    if (xinput && xinput->present) {
+        Reply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+            c, xcb_input_xi_query_version(c, 2, 2), nullptr));
+        if (version && (version->major_version > 2 ||
+                        (version->major_version == 2 && version->minor_version >= 1))) {
+            d->hasXInput2 = true;
+            d->xinputOpcode = xinput->major_opcode;
+        }
+    }
+    if (!d->hasXInput2)
+        Log::error(QStringLiteral("Velmora: the X server lacks XInput 2.1; desktop clicks are not seen"));
+    d->readButtonMap();
+    x.flush();
+
+    d->notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
+    connect(d->notifier, &QSocketNotifier::activated, this, &X11DesktopEvents::readEvents);
+    // Events read while setting up wait in the queue, where the notifier cannot see them.
+    QMetaObject::invokeMethod(this, &X11DesktopEvents::readEvents, Qt::QueuedConnection);
+}
+
+X11DesktopEvents::~X11DesktopEvents() = default;
+
+bool X11DesktopEvents::compositingActive() const
+{
+    return d->compositing;
+}
+
+void X11DesktopEvents::setMouseMonitorEnabled(bool on)
+{
+    if (on == d->monitoring || !isConnected())
+        return;
+    d->monitoring = on;
+    d->pressWasOurs.reset();
+    d->selectRawButtons(on);
+}
+
+bool X11DesktopEvents::isConnected() const
+{
+    return d->x->isValid();
+}
+
+void X11DesktopEvents::readEvents()
+{
+    XConnection& x = *d->x;
+    xcb_connection_t* c = x.get();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        const std::unique_ptr<xcb_generic_event_t, x11::FreeReply> owned(event);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (e->window == x.root() && e->atom == d->currentDesktopAtom) {
+                std::vector<uint32_t> now = d->readCurrentDesktop();
+                // A window manager that starts sets the property for the first time: that
+                // is no switch.
+                const bool switched = !now.empty() && !d->currentDesktop.empty() &&
+                                      now != d->currentDesktop;
+                if (!now.empty())
+                    d->currentDesktop = std::move(now);
+                if (switched)
+                    emit workspaceChanged();
+            }
+        } else if (d->hasXFixes && type == d->xfixesEventBase + XCB_XFIXES_SELECTION_NOTIFY) {
+            const auto* e = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+            if (e->selection == d->compositingAtom) {
+                const bool active = e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+                                    e->owner != XCB_WINDOW_NONE;
+                if (active != d->compositing) {
+                    d->compositing = active;
+                    emit compositingChanged(active);
+                }
+            }
+        } else if (type == XCB_GE_GENERIC && d->hasXInput2) {
+            const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+            if (ge->extension != d->xinputOpcode || !d->monitoring)
+                continue;
+            const bool press = ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+            const bool release = ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE;
+            if (!press && !release)
+                continue;
+            const auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
+            if (d->logicalButton(raw->detail) != 1)
+                continue;
+            QPointF location;
+            const bool overOurs = d->pointerOverOurWindow(&location);
+            if (press) {
+                d->pressWasOurs = overOurs;
+                if (!overOurs)
+                    emit leftMouseDown(location);
+            } else {
+                const bool ours = d->pressWasOurs.value_or(overOurs);
+                d->pressWasOurs.reset();
+                if (!ours)
+                    emit leftMouseUp(location);
+            }
+        } else if (type == XCB_MAPPING_NOTIFY) {
+            const auto* e = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
+            if (e->request == XCB_MAPPING_POINTER)
+                d->readButtonMap();
+        }
+    }
+    if (xcb_connection_has_error(c) && d->notifier) {
+        Log::error(QStringLiteral("Velmora: the connection to the X display broke; desktop events stop"));
+        d->notifier->setEnabled(false);
+        d->notifier->deleteLater();
+        d->notifier = nullptr;
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <memory>
+
+// What happens on the desktop around the program: compositing managers coming and going,
+// workspace switches and the clicks that reach the desktop or other programs.
+class DesktopEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Whether a compositing manager runs: only then do transparent windows show what lies
+    // behind them (without one they would cover the screen in black).
+    virtual bool compositingActive() const = 0;
+
+    // The global monitor of left mouse-down and mouse-up; off until switched on.
+    virtual void setMouseMonitorEnabled(bool on) = 0;
+
+signals:
+    void compositingChanged(bool active);
+    // The active workspace changed (once per switch).
+    void workspaceChanged();
+    // The left button went down or up, and not on one of the program's own windows (a
+    // release belongs where its press went, as the press grabbed the pointer). The location
+    // is the pointer's when the event was seen, in global coordinates.
+    void leftMouseDown(QPointF location);
+    void leftMouseUp(QPointF location);
+};
+
+// The events read from the X server on a connection of their own: PropertyNotify of
+// _NET_CURRENT_DESKTOP, XFixes selection events for the compositing manager's _NET_WM_CM_Sn
+// selection, and XInput2 raw button events on the root window.
+class X11DesktopEvents final : public DesktopEvents {
+    Q_OBJECT
+public:
+    // The display named, or DISPLAY when empty. Without a display it stays silent.
+    explicit X11DesktopEvents(const QByteArray& display = {}, QObject* parent = nullptr);
+    ~X11DesktopEvents() override;
+
+    bool compositingActive() const override;
+    void setMouseMonitorEnabled(bool on) override;
+    // False when the display could not be reached or the connection broke.
+    bool isConnected() const;
+
+private:
+    void readEvents();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Desktop events that tests raise by hand (the signals are public).
+class FakeDesktopEvents final : public DesktopEvents {
+    Q_OBJECT
+public:
+    using DesktopEvents::DesktopEvents;
+    bool compositingActive() const override { return compositing; }
+    void setMouseMonitorEnabled(bool on) override { monitoring = on; }
+    bool compositing = false;
+    bool monitoring = false;
+};
