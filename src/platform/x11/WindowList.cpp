@@ -4,6 +4,7 @@
 #include "platform/x11/XConnection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {

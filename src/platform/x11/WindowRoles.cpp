@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
-#include <QPointer>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -117,7 +116,7 @@ void RoleKeeper::writeRole()
         return;
     XConnection& x = *XConnection::shared();
     const auto id = static_cast<xcb_window_t>(window_->winId());
-    x.intern({"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_NORMAL",
+    x.intern({"_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK",
               "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
               "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_BELOW",
               "_NET_WM_STATE_STAYS_ON_TOP", "_NET_WM_DESKTOP", "WM_PROTOCOLS", "WM_TAKE_FOCUS"});
@@ -126,12 +125,14 @@ void RoleKeeper::writeRole()
     const auto protocolsCookie = x11::getProperty(x, id, x.atom("WM_PROTOCOLS"), XCB_ATOM_ATOM);
     const auto hintsCookie = x11::getProperty(x, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
 
-    // The hot-spot panel is a desktop window too: covering the screen without decorations,
-    // an ordinary window kept below would be taken for an old-style full-screen window by
-    // some window managers (openbox, KWin) and lifted above every other window.
+    // The window manager's layers: desktop windows below everything, docks above ordinary
+    // windows. Both are never taken for old-style full-screen windows, which an ordinary
+    // window covering the screen without decorations is (openbox lifts those above every
+    // other window while nothing has the focus): so the hot-spot panel is a desktop window
+    // too, and the overlays and the fireplace are docks kept above.
     const bool desktop = level == WindowLevel::desktop || level == WindowLevel::hotspotPanel;
     x11::setValues32(x, id, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
-                     {x.atom(desktop ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_NORMAL")});
+                     {x.atom(desktop ? "_NET_WM_WINDOW_TYPE_DESKTOP" : "_NET_WM_WINDOW_TYPE_DOCK")});
 
     // Keep the states others set, but the stacking ones are ours.
     std::vector<uint32_t> states = x11::values32(x, stateCookie);
@@ -225,9 +226,13 @@ void apply(QWindow* window, WindowLevel level)
     RoleKeeper* keeper = RoleKeeper::obtain(window);
     keeper->level = level;
     if (onX11()) {
-        window->create();
-        keeper->writeRole();
-        keeper->writeInput();
+        if (window->handle()) {
+            keeper->writeRole();
+            keeper->writeInput();
+        } else {
+            // The keeper writes the role as soon as the native window exists.
+            window->create();
+        }
     }
     if (wasVisible)
         window->show();

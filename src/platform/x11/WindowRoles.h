@@ -12,8 +12,8 @@ class QWindow;
 enum class WindowLevel {
     desktop,      // behind everything, as the desktop picture (_NET_WM_WINDOW_TYPE_DESKTOP)
     hotspotPanel, // a desktop window too, kept above our desktop-level windows
-    overlay,      // above ordinary windows
-    fireplace,    // above ordinary windows and above our overlays
+    overlay,      // above ordinary windows (a dock kept above: _NET_WM_WINDOW_TYPE_DOCK, ABOVE)
+    fireplace,    // as the overlay, and above our overlays
 };
 
 namespace WindowRoles {
@@ -22,7 +22,7 @@ namespace WindowRoles {
 // is already visible is hidden and shown again so that the window manager takes the new
 // role. The role is kept: it is written again every time the window is shown (the window
 // manager forgets it when a window is hidden). Do not change the window's Qt flags
-// afterwards. Without an X display this does nothing.
+// afterwards. On another Qt platform (tests on "offscreen") only the Qt flags are set.
 void apply(QWindow* window, WindowLevel level);
 
 // The role given, if any.

@@ -155,9 +155,10 @@ TEST_F(X11Test, WindowListLeavesOutDesktopWindowsAndGivesOurOwnWithOurPid)
     EXPECT_FALSE(find(list, uint32_t(desktop.winId())));
     EXPECT_FALSE(find(list, uint32_t(hotspot.winId())));
     EXPECT_FALSE(find(list, fileManager));
+    // Our overlay is a dock kept above: it comes back as the Dock, with our process.
     const WindowInfo* overlayInfo = find(list, uint32_t(overlay.winId()));
     EXPECT_EQ(overlayInfo->ownerPid, getpid());
-    EXPECT_EQ(overlayInfo->layer, WindowLayer::floating);
+    EXPECT_EQ(overlayInfo->layer, WindowLayer::dock);
     EXPECT_EQ(overlayInfo->bounds, QRectF(0, 0, 1920, 1080));
     EXPECT_EQ(find(list, uint32_t(plain.winId()))->layer, WindowLayer::normal);
     EXPECT_LT(indexOf(list, uint32_t(overlay.winId())), indexOf(list, uint32_t(plain.winId())));

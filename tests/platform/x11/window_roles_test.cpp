@@ -73,8 +73,8 @@ TEST_F(X11Test, DesktopRoleIsADesktopWindowOnEveryWorkspaceThatStaysBelow)
 TEST_F(X11Test, LevelsStackDesktopHotspotNormalOverlayFireplace)
 {
     ForeignClient& client = ForeignClient::shared();
-    ClickWindow desktop(QRect(0, 0, 600, 500));
-    ClickWindow hotspot(QRect(20, 20, 600, 500));
+    ClickWindow desktop(QRect(0, 0, 1920, 1080));
+    ClickWindow hotspot(QRect(0, 0, 1920, 1080));
     ClickWindow fireplace(QRect(60, 60, 260, 200));
     ClickWindow overlay(QRect(0, 0, 1920, 1080));
     WindowRoles::apply(&desktop, WindowLevel::desktop);
@@ -83,25 +83,28 @@ TEST_F(X11Test, LevelsStackDesktopHotspotNormalOverlayFireplace)
     WindowRoles::apply(&fireplace, WindowLevel::fireplace);
     EXPECT_EQ(WindowRoles::level(&hotspot), WindowLevel::hotspotPanel);
 
-    // Shown in the least helpful order: each one on top of the stack when it comes, the
-    // overlay (as when screens change and the overlays are made again) after the fireplace.
+    // Shown in the least helpful order, each one on top of the stack when it comes: the
+    // overlay (as when screens change and the overlays are made again) after the fireplace,
+    // while no window has the focus (window managers lift a screen-sized window without
+    // decorations into their full-screen layer then, unless it is a desktop or a dock).
     ASSERT_TRUE(fireplace.showAndWait());
     ASSERT_TRUE(hotspot.showAndWait());
     ASSERT_TRUE(desktop.showAndWait());
-    const xcb_window_t normal = client.create({QRect(100, 100, 300, 200)});
     ASSERT_TRUE(overlay.showAndWait());
+    const auto index = [&](const QWindow& w) { return stackIndex(client, idOf(w)); };
+    EXPECT_TRUE(TestDisplay::waitFor([&] {
+        return index(desktop) >= 0 && index(desktop) < index(hotspot) &&
+               index(hotspot) < index(overlay) && index(overlay) < index(fireplace);
+    }));
 
+    // An ordinary window goes between the hot-spot panel and the overlay, also when raised.
+    const xcb_window_t normal = client.create({QRect(100, 100, 300, 200)});
     const auto ordered = [&] {
-        const int d = stackIndex(client, idOf(desktop));
-        const int h = stackIndex(client, idOf(hotspot));
         const int n = stackIndex(client, normal);
-        const int o = stackIndex(client, idOf(overlay));
-        const int f = stackIndex(client, idOf(fireplace));
-        return d >= 0 && d < h && h < n && n < o && o < f;
+        return index(desktop) >= 0 && index(desktop) < index(hotspot) && index(hotspot) < n &&
+               n < index(overlay) && index(overlay) < index(fireplace);
     };
     EXPECT_TRUE(TestDisplay::waitFor(ordered));
-
-    // An ordinary window raised later still stays between the hot-spot panel and the overlay.
     TestDisplay::run({"xdotool", "windowraise", QString::number(normal)});
     TestDisplay::settle(200);
     EXPECT_TRUE(ordered());
@@ -155,3 +158,4 @@ TEST_F(X11Test, ClickThroughLetsClicksReachTheWindowBelowUntilSwitchedOff)
     clickAt(400, 400);
     expectPresses(3, 2);
 }
+
