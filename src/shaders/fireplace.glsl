@@ -1,7 +1,259 @@
-// The fireplace window's picture. Placeholder until the fireplace renderer lands: the
-// panel stays transparent.
+// The fireplace window's picture: one full-screen pass drawn in points with the origin at
+// the bottom left of the 260 x 200 panel. A ring of stones round a coal bed, up to three
+// logs, flames, smoke and sparks, a woodpile of six log ends (snow on it when the room is
+// cold), a matchbox and the log or match being dragged. Everything else stays transparent
+// so the desktop shows through. Layers go on top of each other with over(); the result is
+// premultiplied. The noise here is the integer hash kind: the panel is small, and it needs
+// no texture.
+
+// One record per frame, fragment buffer 0. Twenty floats; FireUniforms in Renderers.h
+// matches it member for member.
+layout(std140) uniform FireU_f0 {
+    vec2 sizePx;     // drawable size in pixels
+    vec2 dragPos;    // where the dragged log or match is drawn (points, y up)
+    float scale;     // pixels per point
+    float time;      // seconds since the view was made
+    float intensity;
+    float logs;      // logs on the fire, 0 to 3
+    float charAmt;
+    float lit;       // 1 or 0
+    float dragKind;  // 0 nothing, 1 a log, 2 a match
+    float matchLit;  // 1 while the dragged match burns
+    float burst;     // flare after a log, a light or a poke
+    float smoke;
+    float pile;      // log ends shown on the woodpile
+    float hover;     // 0 none, 1 woodpile, 2 matchbox, 3 fire
+    float cold;      // 0 to 1
+    float topLog;    // share of the top log left
+    float pad1;
+    float pad2;
+} fireU;
+
+#ifdef STAGE_FRAGMENT
+
+// A stone only where it can show: its wobble moves the rim by at most 0.15 of a radius,
+// and its edge is half a pixel soft, so beyond that no noise needs to be evaluated.
+void fireplaceStone(inout vec4 acc, vec2 p, vec2 c, vec2 r, float seed, float light, float cold, float px)
+{
+    if (length((p - c) / r) - 0.15 >= 1.0 + 0.5 * px / min(r.x, r.y))
+        return;
+    drawStone(acc, p, c, r, seed, light, cold, px);
+}
+
+// A flame only below its top: above q.y = 1 its vertical profile is 0, so nothing shows.
+vec4 fireplaceFlame(vec2 p, vec2 base, float w, float hgt, float t, float seed)
+{
+    if (p.y - base.y >= hgt)
+        return vec4(0.0);
+    return flameField(p, base, w, hgt, t, seed);
+}
 
 vec4 fireDraw()
 {
-    return vec4(0.0);
+    vec2 p = vec2(gl_FragCoord.x, fireU.sizePx.y - gl_FragCoord.y) / fireU.scale;
+    float px = 1.0 / fireU.scale;
+    float t = fireU.time;
+    float lit = fireU.lit;
+    float cold = fireU.cold;
+    vec2 fc = vec2(92.0, 26.0);
+    vec4 acc = vec4(0.0);
+
+    // 1. Firelight, brighter with a flare, flickering.
+    float I = saturate(fireU.intensity + 0.25 * fireU.burst * lit);
+    float flicker = 0.85 + 0.15 * vnoise(vec2(6.0 * t, 1.7));
+    float lightAmt = I * flicker * lit;
+    vec2 lq = (p - vec2(92.0, 44.0)) / vec2(70.0, 55.0);
+    float light = lightAmt * exp(-1.2 * dot(lq, lq));
+
+    // 2. A faint shadow on the ground under the whole group.
+    vec2 sq0 = (p - vec2(130.0, 6.0)) / vec2(118.0, 9.0);
+    over(acc, vec3(0.0), 0.28 * exp(-2.0 * dot(sq0, sq0)));
+
+    // 3. Warm glow on the ground, added.
+    vec2 gq = (p - vec2(92.0, 12.0)) / vec2(80.0, 26.0);
+    float glow = 0.55 * lightAmt * exp(-1.5 * dot(gq, gq));
+    acc.rgb += vec3(1.0, 0.45, 0.12) * glow;
+    acc.a = max(acc.a, 0.35 * glow);
+
+    // 4. The back half of the ring of stones.
+    for (int i = 0; i < 6; ++i) {
+        float a = 0.35 + float(i) * 2.44 / 5.0;
+        vec2 c = fc + vec2(50.0 * cos(a), 9.0 * sin(a) - 6.0);
+        fireplaceStone(acc, p, c, vec2(9.5, 6.5), float(i + 1), light, cold, px);
+    }
+
+    // 5. Coal and ash bed. Its rim noise moves it by at most 0.125.
+    vec2 bq = (p - vec2(92.0, 19.0)) / vec2(44.0, 8.0);
+    if (length(bq) - 0.125 < 1.0 + px / 16.0) {
+        float e = length(bq) + 0.25 * (vnoise(0.3 * p) - 0.5);
+        float c = cov(8.0 * (e - 1.0), px);
+        if (c > 0.0) {
+            float n = fbm(0.22 * p + vec2(0.0, 0.15 * t), 3);
+            float hot = lit > 0.5 ? 0.25 + 0.75 * I : 0.15 * fireU.smoke;
+            vec3 ash = mix(vec3(0.16, 0.15, 0.15), vec3(0.36, 0.35, 0.34), n);
+            float g = smoothstep(0.45, 0.8, n) * hot * (0.8 + 0.2 * sin(2.0 * t + 20.0 * n));
+            over(acc, ash * (1.0 - 0.6 * hot) + vec3(1.0, 0.32, 0.05) * 1.5 * g, c);
+        }
+    }
+
+    // 6. The back log, behind the flames; the top log of the pile on the fire shrinks as
+    //    it burns.
+    float emb = lit > 0.5 ? 0.35 + 0.65 * I : 0.0;
+    float n = floor(fireU.logs + 0.5);
+    float shrink = mix(0.55, 1.0, fireU.topLog);
+    if (n >= 2.0)
+        drawLog(acc, p, vec2(128.0, 21.0), vec2(60.0, 33.0), 8.5 * (n == 2.0 ? shrink : 1.0), fireU.charAmt, emb, light,
+                t, px, 1.0);
+
+    // 7. Smoke. Its plume is at most 1.18 widths from its swaying centre line, which sways
+    //    at most sq.y; past that the plume's alpha is 0.
+    if (fireU.smoke > 0.01) {
+        vec2 sq = vec2((p.x - 92.0) / 26.0, (p.y - 34.0) / 130.0);
+        float wd = 0.35 + 1.4 * sq.y;
+        if (sq.y > 0.0 && sq.y < 1.3 && abs(sq.x) < 1.18 * wd + sq.y) {
+            float sway = (fbm(vec2(2.0 * sq.y - 0.4 * t, 0.15 * t), 3) - 0.5) * 2.0 * sq.y;
+            float xs = sq.x - sway;
+            float m = exp(-xs * xs / (wd * wd)) * fbm(vec2(1.6 * xs, 4.0 * sq.y - 0.7 * t), 4);
+            over(acc, vec3(0.62, 0.62, 0.65), smoothstep(0.25, 0.65, m) * 0.5 * fireU.smoke * (1.0 - sq.y / 1.3));
+        }
+    }
+
+    // 8. Flames: two small ones either side of a tall one.
+    float w = 16.0 + 16.0 * I;
+    float h = 24.0 + 96.0 * I;
+    vec4 centre = vec4(0.0);
+    float bloom = 0.0;
+    if (lit > 0.5 && I > 0.001) {
+        vec4 left = fireplaceFlame(p, fc + vec2(-17.0, -1.0), 0.65 * w, 0.6 * h, 1.13 * t + 3.0, 4.1);
+        vec4 right = fireplaceFlame(p, fc + vec2(18.0, -1.0), 0.6 * w, 0.52 * h, 0.93 * t + 7.0, 8.3);
+        centre = fireplaceFlame(p, fc + vec2(0.0, 3.0), w, h, t, 0.0);
+        over(acc, left.rgb, left.a * 0.9);
+        over(acc, right.rgb, right.a * 0.9);
+        over(acc, centre.rgb, centre.a * 0.95);
+        bloom = max(max(left.a, right.a), centre.a);
+    }
+
+    // 9. The front log and the top log.
+    if (n >= 1.0)
+        drawLog(acc, p, vec2(58.0, 20.0), vec2(124.0, 30.0), 8.5 * (n == 1.0 ? shrink : 1.0), fireU.charAmt, emb,
+                light * 1.3, t, px, 1.0);
+    if (n >= 3.0)
+        drawLog(acc, p, vec2(72.0, 37.0), vec2(114.0, 41.0), 7.0 * shrink, 0.6 * fireU.charAmt, emb, light * 1.3, t,
+                px, 1.0);
+
+    // 10. The centre flame licks over the logs (the same flame as in 8).
+    if (bloom > 0.0) {
+        acc.rgb += centre.rgb * centre.a * 0.35;
+        acc.a = max(acc.a, 0.35 * centre.a);
+    }
+
+    // 11. Sparks rising from the fire. None comes further than 26 points either side of
+    //     the fire's centre, nor lower than 10 or higher than 170 points above it.
+    if ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y > fc.y + 8.0 && p.y < fc.y + 172.0) {
+        for (int i = 0; i < 20; ++i) {
+            float h1 = hash2i(ivec2(i, 3));
+            float h2 = hash2i(ivec2(i, 7));
+            float h3 = hash2i(ivec2(i, 11));
+            if (!(0.8 * I * lit >= h3 || fireU.burst >= h3))
+                continue;
+            float speed = 0.35 + 0.45 * h1;
+            float life = fract(t * speed + h2);
+            vec2 pos = fc + vec2((h1 - 0.5) * 36.0 + 8.0 * life * sin(1.7 * t + float(i)), 10.0 + life * (70.0 + 90.0 * h2));
+            float b = saturate(1.0 - length(p - pos) / 1.9) * (1.0 - 0.8 * life);
+            b = b * b * (3.0 - 2.0 * b);
+            acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
+            acc.a = max(acc.a, 0.95 * b);
+        }
+    }
+
+    // 12. The front half of the ring of stones.
+    for (int i = 0; i < 5; ++i) {
+        float a = 3.6 + float(i) * 2.2 / 4.0;
+        vec2 c = fc + vec2(52.0 * cos(a), 10.0 * sin(a) - 5.0);
+        fireplaceStone(acc, p, c, vec2(10.5, 7.0), float(i + 11), light * 0.8, cold, px);
+    }
+
+    // 13. The woodpile: six log ends, three below, two above, one on top.
+    if (p.x > 168.0 && p.x < 244.0 && p.y > 12.0 && p.y < 84.0) {
+        vec2 ends[6] = vec2[6](vec2(183.0, 27.0), vec2(205.0, 27.0), vec2(227.0, 27.0), vec2(194.0, 46.0),
+                               vec2(216.0, 46.0), vec2(205.0, 65.0));
+        for (int i = 0; i < 6; ++i) {
+            if (float(i) >= fireU.pile)
+                break;
+            vec2 q = (p - ends[i]) / vec2(11.0, 10.5);
+            if (length(q) - 0.04 >= 1.0 + 0.5 * px / 10.5)
+                continue;
+            float fi = float(i);
+            float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
+            float c = cov(10.5 * (e - 1.0), px);
+            if (c <= 0.0)
+                continue;
+            float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
+            vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
+            colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
+            colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
+            colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
+            colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
+            if (abs(fireU.hover - 1.0) < 0.5)
+                colour *= 1.12;
+            over(acc, colour, c);
+        }
+        // Snow on the pile when the room is cold.
+        if (cold > 0.01 && fireU.pile >= 6.0) {
+            vec2 q = (p - vec2(205.0, 74.0)) / vec2(15.0, 5.5);
+            if (length(q) - 0.15 < 1.0 + 0.5 * px / 5.5) {
+                float e = length(q) + 0.3 * (vnoise(0.3 * p) - 0.5);
+                float c = cov(5.5 * (e - 1.0), px) * smoothstep(0.0, 0.3, cold);
+                over(acc, vec3(0.93, 0.96, 1.0) * (0.92 + 0.08 * q.y), c);
+            }
+        }
+    }
+
+    // 14. The matchbox: a red box with a lighter top face, a label and the striker strip.
+    {
+        vec2 c = vec2(150.0, 14.0);
+        vec2 d = abs(p - c) - vec2(15.0, 8.0);
+        float sd = length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - 1.5;
+        float k = cov(sd, px);
+        if (k > 0.0) {
+            vec3 colour = vec3(0.70, 0.13, 0.10);
+            float topF = smoothstep(c.y + 3.0, c.y + 5.0, p.y);
+            colour = mix(colour, vec3(0.85, 0.22, 0.16), topF);
+            vec2 ld = abs(p - vec2(150.0, 12.5)) - vec2(8.0, 3.2);
+            colour = mix(colour, vec3(0.95, 0.88, 0.70), cov(max(ld.x, ld.y), px) * (1.0 - topF));
+            float strip = 1.0 - smoothstep(c.y - 6.0, c.y - 5.0, p.y);
+            if (strip > 0.0)
+                colour = mix(colour, vec3(0.25, 0.16, 0.12) * (0.8 + 0.4 * vnoise(2.0 * p)), strip);
+            colour += vec3(1.0, 0.5, 0.2) * 0.3 * light;
+            if (abs(fireU.hover - 2.0) < 0.5)
+                colour *= 1.15;
+            over(acc, colour, k);
+        }
+    }
+
+    // 15. What the mouse drags: a log, or a match (burning once struck).
+    vec2 dp = fireU.dragPos;
+    if (abs(fireU.dragKind - 1.0) < 0.5) {
+        drawLog(acc, p, dp + vec2(-26.0, -5.0), dp + vec2(26.0, 5.0), 8.5, 0.0, 0.0, light * 0.3, t, px, 1.0);
+    } else if (abs(fireU.dragKind - 2.0) < 0.5) {
+        vec2 head = dp + vec2(2.0, 4.0);
+        vec2 tail = dp + vec2(-12.0, -26.0);
+        float hs;
+        over(acc, vec3(0.85, 0.72, 0.50), cov(sdSeg(p, tail, head, hs) - 1.3, px));
+        float dh = length((p - head) / vec2(2.6, 3.4)) - 1.0;
+        bool burning = fireU.matchLit > 0.5;
+        over(acc, burning ? vec3(0.22, 0.10, 0.07) : vec3(0.75, 0.10, 0.08), cov(2.6 * dh, px));
+        if (burning) {
+            vec4 flame = fireplaceFlame(p, head + vec2(0.0, -1.0), 4.5, 16.0, 1.4 * t, 2.0);
+            over(acc, flame.rgb, flame.a);
+            vec2 mq = (p - head) / 22.0;
+            float g = 0.35 * exp(-2.0 * dot(mq, mq));
+            acc.rgb += vec3(1.0, 0.55, 0.2) * g;
+            acc.a = max(acc.a, 0.3 * g);
+        }
+    }
+
+    return acc;
 }
+
+#endif
