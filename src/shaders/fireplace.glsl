@@ -31,6 +31,31 @@ layout(std140) uniform FireU_f0 {
 
 #ifdef STAGE_FRAGMENT
 
+// The sparks' random numbers, hash2i((i, 3)), hash2i((i, 7)) and hash2i((i, 11)) for spark
+// i: the same for every pixel, so worked out once rather than sixty hashes a pixel.
+const vec3 fireplaceSparkHash[20] = vec3[20](
+    vec3(0.522036552, 0.367200166, 0.862870276),
+    vec3(0.84409678, 0.692553401, 0.0709998608),
+    vec3(0.45028913, 0.554477572, 0.381158859),
+    vec3(0.555941105, 0.344542921, 0.0277067181),
+    vec3(0.222023338, 0.791077673, 0.931398869),
+    vec3(0.793807268, 0.983954668, 0.501217127),
+    vec3(0.258052647, 0.496504903, 0.0561248511),
+    vec3(0.104862146, 0.91877991, 0.264422923),
+    vec3(0.871927202, 0.934412062, 0.247924626),
+    vec3(0.508131742, 0.439647675, 0.879136324),
+    vec3(0.709326208, 0.274242163, 0.929536045),
+    vec3(0.642425954, 0.648505628, 0.424083143),
+    vec3(0.22363776, 0.0731042027, 0.301096141),
+    vec3(0.424497992, 0.0819956735, 0.451423645),
+    vec3(0.842670918, 0.483180195, 0.316826403),
+    vec3(0.912448227, 0.110251941, 0.268563747),
+    vec3(0.731248856, 0.432669222, 0.665185273),
+    vec3(0.282651752, 0.270781368, 0.887444139),
+    vec3(0.0931002349, 0.587938905, 0.149164587),
+    vec3(0.0747336373, 0.196400121, 0.651347876)
+);
+
 // A stone only where it can show: its wobble moves the rim by at most 0.15 of a radius,
 // and its edge is half a pixel soft, so beyond that no noise needs to be evaluated.
 void fireplaceStone(inout vec4 acc, vec2 p, vec2 c, vec2 r, float seed, float light, float cold, float px)
@@ -75,11 +100,13 @@ vec4 fireDraw()
     acc.rgb += vec3(1.0, 0.45, 0.12) * glow;
     acc.a = max(acc.a, 0.35 * glow);
 
-    // 4. The back half of the ring of stones.
-    for (int i = 0; i < 6; ++i) {
-        float a = 0.35 + float(i) * 2.44 / 5.0;
-        vec2 c = fc + vec2(50.0 * cos(a), 9.0 * sin(a) - 6.0);
-        fireplaceStone(acc, p, c, vec2(9.5, 6.5), float(i + 1), light, cold, px);
+    // 4. The back half of the ring of stones (all of it within x 34 to 150, y 14 to 37).
+    if (p.x > 32.0 - px && p.x < 152.0 + px && p.y > 12.0 - px && p.y < 39.0 + px) {
+        for (int i = 0; i < 6; ++i) {
+            float a = 0.35 + float(i) * 2.44 / 5.0;
+            vec2 c = fc + vec2(50.0 * cos(a), 9.0 * sin(a) - 6.0);
+            fireplaceStone(acc, p, c, vec2(9.5, 6.5), float(i + 1), light, cold, px);
+        }
     }
 
     // 5. Coal and ash bed. Its rim noise moves it by at most 0.125.
@@ -151,9 +178,9 @@ vec4 fireDraw()
     //     the fire's centre, nor lower than 10 or higher than 170 points above it.
     if ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y > fc.y + 8.0 && p.y < fc.y + 172.0) {
         for (int i = 0; i < 20; ++i) {
-            float h1 = hash2i(ivec2(i, 3));
-            float h2 = hash2i(ivec2(i, 7));
-            float h3 = hash2i(ivec2(i, 11));
+            float h1 = fireplaceSparkHash[i].x;
+            float h2 = fireplaceSparkHash[i].y;
+            float h3 = fireplaceSparkHash[i].z;
             if (!(0.8 * I * lit >= h3 || fireU.burst >= h3))
                 continue;
             float speed = 0.35 + 0.45 * h1;
@@ -166,11 +193,13 @@ vec4 fireDraw()
         }
     }
 
-    // 12. The front half of the ring of stones.
-    for (int i = 0; i < 5; ++i) {
-        float a = 3.6 + float(i) * 2.2 / 4.0;
-        vec2 c = fc + vec2(52.0 * cos(a), 10.0 * sin(a) - 5.0);
-        fireplaceStone(acc, p, c, vec2(10.5, 7.0), float(i + 11), light * 0.8, cold, px);
+    // 12. The front half of the ring of stones (all of it within x 33 to 151, y 3 to 25).
+    if (p.x > 31.0 - px && p.x < 153.0 + px && p.y > 1.0 - px && p.y < 27.0 + px) {
+        for (int i = 0; i < 5; ++i) {
+            float a = 3.6 + float(i) * 2.2 / 4.0;
+            vec2 c = fc + vec2(52.0 * cos(a), 10.0 * sin(a) - 5.0);
+            fireplaceStone(acc, p, c, vec2(10.5, 7.0), float(i + 11), light * 0.8, cold, px);
+        }
     }
 
     // 13. The woodpile: six log ends, three below, two above, one on top.
