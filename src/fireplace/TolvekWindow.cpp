@@ -464,6 +464,9 @@ void TolvekWindow::mouseReleaseEvent(QMouseEvent* event)
 
 void TolvekWindow::exposeEvent(QExposeEvent*)
 {
-    if (isExposed() && !view_->isPaused())
+    // The first frame at once, so the window never shows uninitialised pixels; after that
+    // the display timer draws. (Cutting the window to its picture exposes what it uncovers:
+    // drawing here again would go round without end.)
+    if (isExposed() && !view_->isPaused() && view_->framesDrawn() == 0)
         view_->draw();
 }

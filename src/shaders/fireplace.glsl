@@ -56,21 +56,34 @@ const vec3 fireplaceSparkHash[20] = vec3[20](
     vec3(0.0747336373, 0.196400121, 0.651347876)
 );
 
-// A stone only where it can show: its wobble moves the rim by at most 0.15 of a radius,
-// and its edge is half a pixel soft, so beyond that no noise needs to be evaluated.
-void fireplaceStone(inout vec4 acc, vec2 p, vec2 c, vec2 r, float seed, float light, float cold, float px)
+// Where a shape cannot show, its helper is not called at all: the helpers' own early
+// returns only mask the rest of their work on a software rasteriser, while a branch that
+// no pixel of a block takes is skipped.
+
+// A stone's wobble moves its rim by at most 0.15 of a radius and its edge is half a pixel
+// soft.
+bool fireplaceNearStone(vec2 p, vec2 c, vec2 r, float px)
 {
-    if (length((p - c) / r) - 0.15 >= 1.0 + 0.5 * px / min(r.x, r.y))
-        return;
-    drawStone(acc, p, c, r, seed, light, cold, px);
+    return length((p - c) / r) - 0.15 < 1.0 + 0.5 * px / min(r.x, r.y);
 }
 
-// A flame only below its top: above q.y = 1 its vertical profile is 0, so nothing shows.
+// A log (drawLog) covers nothing further than its radius and 1.2 pixels from its axis: its
+// elliptical end caps measure distance at 0.42 of the true one.
+bool fireplaceNearLog(vec2 p, vec2 a, vec2 b, float r, float px)
+{
+    float h;
+    return sdSeg(p, a, b, h) < r + 1.25 * px;
+}
+
+// A flame (flameField) shows only for q.y in [-0.3, 1) and |q.x| up to 1.6: above q.y = 1
+// its vertical profile is 0.
 vec4 fireplaceFlame(vec2 p, vec2 base, float w, float hgt, float t, float seed)
 {
-    if (p.y - base.y >= hgt)
-        return vec4(0.0);
-    return flameField(p, base, w, hgt, t, seed);
+    vec4 flame = vec4(0.0);
+    vec2 q = vec2((p.x - base.x) / w, (p.y - base.y) / hgt);
+    if (q.y >= -0.3 && q.y < 1.0 && abs(q.x) <= 1.6)
+        flame = flameField(p, base, w, hgt, t, seed);
+    return flame;
 }
 
 vec4 fireDraw()
@@ -105,7 +118,8 @@ vec4 fireDraw()
         for (int i = 0; i < 6; ++i) {
             float a = 0.35 + float(i) * 2.44 / 5.0;
             vec2 c = fc + vec2(50.0 * cos(a), 9.0 * sin(a) - 6.0);
-            fireplaceStone(acc, p, c, vec2(9.5, 6.5), float(i + 1), light, cold, px);
+            if (fireplaceNearStone(p, c, vec2(9.5, 6.5), px))
+                drawStone(acc, p, c, vec2(9.5, 6.5), float(i + 1), light, cold, px);
         }
     }
 
@@ -128,9 +142,9 @@ vec4 fireDraw()
     float emb = lit > 0.5 ? 0.35 + 0.65 * I : 0.0;
     float n = floor(fireU.logs + 0.5);
     float shrink = mix(0.55, 1.0, fireU.topLog);
-    if (n >= 2.0)
-        drawLog(acc, p, vec2(128.0, 21.0), vec2(60.0, 33.0), 8.5 * (n == 2.0 ? shrink : 1.0), fireU.charAmt, emb, light,
-                t, px, 1.0);
+    float backR = 8.5 * (n == 2.0 ? shrink : 1.0);
+    if (n >= 2.0 && fireplaceNearLog(p, vec2(128.0, 21.0), vec2(60.0, 33.0), backR, px))
+        drawLog(acc, p, vec2(128.0, 21.0), vec2(60.0, 33.0), backR, fireU.charAmt, emb, light, t, px, 1.0);
 
     // 7. Smoke. Its plume is at most 1.18 widths from its swaying centre line, which sways
     //    at most sq.y; past that the plume's alpha is 0.
@@ -161,12 +175,12 @@ vec4 fireDraw()
     }
 
     // 9. The front log and the top log.
-    if (n >= 1.0)
-        drawLog(acc, p, vec2(58.0, 20.0), vec2(124.0, 30.0), 8.5 * (n == 1.0 ? shrink : 1.0), fireU.charAmt, emb,
-                light * 1.3, t, px, 1.0);
-    if (n >= 3.0)
-        drawLog(acc, p, vec2(72.0, 37.0), vec2(114.0, 41.0), 7.0 * shrink, 0.6 * fireU.charAmt, emb, light * 1.3, t,
-                px, 1.0);
+    float frontR = 8.5 * (n == 1.0 ? shrink : 1.0);
+    if (n >= 1.0 && fireplaceNearLog(p, vec2(58.0, 20.0), vec2(124.0, 30.0), frontR, px))
+        drawLog(acc, p, vec2(58.0, 20.0), vec2(124.0, 30.0), frontR, fireU.charAmt, emb, light * 1.3, t, px, 1.0);
+    if (n >= 3.0 && fireplaceNearLog(p, vec2(72.0, 37.0), vec2(114.0, 41.0), 7.0 * shrink, px))
+        drawLog(acc, p, vec2(72.0, 37.0), vec2(114.0, 41.0), 7.0 * shrink, 0.6 * fireU.charAmt, emb, light * 1.3, t, px,
+                1.0);
 
     // 10. The centre flame licks over the logs (the same flame as in 8).
     if (bloom > 0.0) {
@@ -181,15 +195,16 @@ vec4 fireDraw()
             float h1 = fireplaceSparkHash[i].x;
             float h2 = fireplaceSparkHash[i].y;
             float h3 = fireplaceSparkHash[i].z;
-            if (!(0.8 * I * lit >= h3 || fireU.burst >= h3))
-                continue;
-            float speed = 0.35 + 0.45 * h1;
-            float life = fract(t * speed + h2);
-            vec2 pos = fc + vec2((h1 - 0.5) * 36.0 + 8.0 * life * sin(1.7 * t + float(i)), 10.0 + life * (70.0 + 90.0 * h2));
-            float b = saturate(1.0 - length(p - pos) / 1.9) * (1.0 - 0.8 * life);
-            b = b * b * (3.0 - 2.0 * b);
-            acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
-            acc.a = max(acc.a, 0.95 * b);
+            if (0.8 * I * lit >= h3 || fireU.burst >= h3) {
+                float speed = 0.35 + 0.45 * h1;
+                float life = fract(t * speed + h2);
+                vec2 pos = fc + vec2((h1 - 0.5) * 36.0 + 8.0 * life * sin(1.7 * t + float(i)),
+                                     10.0 + life * (70.0 + 90.0 * h2));
+                float b = saturate(1.0 - length(p - pos) / 1.9) * (1.0 - 0.8 * life);
+                b = b * b * (3.0 - 2.0 * b);
+                acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
+                acc.a = max(acc.a, 0.95 * b);
+            }
         }
     }
 
@@ -198,7 +213,8 @@ vec4 fireDraw()
         for (int i = 0; i < 5; ++i) {
             float a = 3.6 + float(i) * 2.2 / 4.0;
             vec2 c = fc + vec2(52.0 * cos(a), 10.0 * sin(a) - 5.0);
-            fireplaceStone(acc, p, c, vec2(10.5, 7.0), float(i + 11), light * 0.8, cold, px);
+            if (fireplaceNearStone(p, c, vec2(10.5, 7.0), px))
+                drawStone(acc, p, c, vec2(10.5, 7.0), float(i + 11), light * 0.8, cold, px);
         }
     }
 
@@ -207,25 +223,22 @@ vec4 fireDraw()
         vec2 ends[6] = vec2[6](vec2(183.0, 27.0), vec2(205.0, 27.0), vec2(227.0, 27.0), vec2(194.0, 46.0),
                                vec2(216.0, 46.0), vec2(205.0, 65.0));
         for (int i = 0; i < 6; ++i) {
-            if (float(i) >= fireU.pile)
-                break;
             vec2 q = (p - ends[i]) / vec2(11.0, 10.5);
-            if (length(q) - 0.04 >= 1.0 + 0.5 * px / 10.5)
-                continue;
-            float fi = float(i);
-            float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
-            float c = cov(10.5 * (e - 1.0), px);
-            if (c <= 0.0)
-                continue;
-            float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
-            vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
-            colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
-            colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
-            colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
-            colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
-            if (abs(fireU.hover - 1.0) < 0.5)
-                colour *= 1.12;
-            over(acc, colour, c);
+            // The rim noise moves an end's rim by at most 0.04.
+            if (float(i) < fireU.pile && length(q) - 0.04 < 1.0 + 0.5 * px / 10.5) {
+                float fi = float(i);
+                float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
+                float c = cov(10.5 * (e - 1.0), px);
+                float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
+                vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
+                colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
+                colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
+                colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
+                colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
+                if (abs(fireU.hover - 1.0) < 0.5)
+                    colour *= 1.12;
+                over(acc, colour, c);
+            }
         }
         // Snow on the pile when the room is cold.
         if (cold > 0.01 && fireU.pile >= 6.0) {
