@@ -24,6 +24,13 @@ const QString keyY = QStringLiteral("tolvekY");
 constexpr double shaderClockWrap = 3600;
 
 
+// A point on a rectangle's minimum edges is inside, on its maximum edges outside, so that
+// rectangles side by side never both hold a point.
+bool inRect(const QRectF& r, QPointF p)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
 } // namespace
 
 // --- TolvekView ---
@@ -50,7 +57,7 @@ QRectF TolvekView::rect(Hit hit)
 TolvekView::Hit TolvekView::hitTest(QPointF p)
 {
     for (Hit hit : { Hit::pile, Hit::matchbox, Hit::fire })
-        if (rect(hit).contains(p))
+        if (inRect(rect(hit), p))
             return hit;
     return Hit::none;
 }
@@ -158,14 +165,14 @@ void TolvekView::mouseUp(QPointF p, QPointF)
     switch (drag_) {
     case Drag::log:
         // A full fireplace takes nothing: the log vanishes silently.
-        if (dropZone.contains(p) && model.addLog()) {
+        if (inRect(dropZone, p) && model.addLog()) {
             burst_ = 1;
             audio.thunk();
         }
         break;
     case Drag::match:
         if (matchLit_) {
-            if (dropZone.contains(p)) {
+            if (inRect(dropZone, p)) {
                 // A fire already burning takes nothing, and nothing sounds.
                 if (!model.lit) {
                     if (model.fuel > 0) {
@@ -209,7 +216,11 @@ FireUniforms TolvekView::uniforms(QSize drawableSize, double now) const
     u.time = float(std::fmod(std::max(now - t0_, 0.0), shaderClockWrap));
     const double intensity = model.intensity();
     u.intensity = float(intensity);
-    u.logs = model.fuel > 0 ? float(std::min(std::ceil(model.fuel / FireModel::logSeconds - 0.0001), 3.0)) : 0.0f;
+    // The last sliver of fuel (under 0.18 s) still shows its log, as it counts for the top
+    // log's share.
+    u.logs = model.fuel > 0
+                 ? float(std::clamp(std::ceil(model.fuel / FireModel::logSeconds - 0.0001), 1.0, 3.0))
+                 : 0.0f;
     u.charAmt = float(model.charAmt);
     u.lit = model.lit ? 1.0f : 0.0f;
     u.dragKind = drag_ == Drag::log ? 1.0f : drag_ == Drag::match ? 2.0f : 0.0f;

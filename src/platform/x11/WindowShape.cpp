@@ -69,4 +69,22 @@ void clearBounding(QWindow* window)
     x->dropQueuedEvents();
 }
 
+std::vector<QRect> bounding(const QWindow* window)
+{
+    XConnection* x = connection();
+    if (!window || !x || !window->handle())
+        return {};
+    x11::Reply<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
+        x->get(), xcb_shape_get_rectangles(x->get(), static_cast<xcb_window_t>(window->winId()), XCB_SHAPE_SK_BOUNDING),
+        nullptr));
+    std::vector<QRect> rects;
+    if (!reply)
+        return rects;
+    const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+    const int count = xcb_shape_get_rectangles_rectangles_length(reply.get());
+    for (int i = 0; i < count; ++i)
+        rects.emplace_back(r[i].x, r[i].y, r[i].width, r[i].height);
+    return rects;
+}
+
 } // namespace WindowShape

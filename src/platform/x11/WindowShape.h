@@ -20,5 +20,8 @@ bool compositingManagerRunning();
 void setBounding(QWindow* window, const std::vector<QRect>& rects);
 // The whole window shows again.
 void clearBounding(QWindow* window);
+// The rectangles that show now, as the X server holds them (one round trip); nothing
+// without a native window or an X display.
+std::vector<QRect> bounding(const QWindow* window);
 
 } // namespace WindowShape
