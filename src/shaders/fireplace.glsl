@@ -56,9 +56,32 @@ const vec3 fireplaceSparkHash[20] = vec3[20](
     vec3(0.0747336373, 0.196400121, 0.651347876)
 );
 
-// Where a shape cannot show, its helper is not called at all: the helpers' own early
-// returns only mask the rest of their work on a software rasteriser, while a branch that
-// no pixel of a block takes is skipped.
+// How the work is laid out. On a software rasteriser (llvmpipe) both sides of every branch
+// run for a whole block of pixels; only a loop stops once no pixel of the block needs
+// another turn, and only a discard ends the work of a block whose pixels all show nothing.
+// So the pixels that certainly stay transparent are discarded (they keep the pass's clear
+// colour, the same as a transparent result), and each kind of shape is drawn in one loop
+// over just the shapes of its kind that can reach the pixel, in their layering order.
+
+// The stones of the ring round the fire's centre (92, 26): six behind the fire at angles
+// 0.35 + i * 2.44 / 5, five in front at 3.6 + i * 2.2 / 4.
+const vec2 fireplaceBackStones[6] = vec2[6](
+    vec2(50.0 * cos(0.35), 9.0 * sin(0.35) - 6.0),
+    vec2(50.0 * cos(0.35 + 2.44 / 5.0), 9.0 * sin(0.35 + 2.44 / 5.0) - 6.0),
+    vec2(50.0 * cos(0.35 + 2.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 2.0 * 2.44 / 5.0) - 6.0),
+    vec2(50.0 * cos(0.35 + 3.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 3.0 * 2.44 / 5.0) - 6.0),
+    vec2(50.0 * cos(0.35 + 4.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 4.0 * 2.44 / 5.0) - 6.0),
+    vec2(50.0 * cos(0.35 + 5.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 5.0 * 2.44 / 5.0) - 6.0));
+const vec2 fireplaceFrontStones[5] = vec2[5](
+    vec2(52.0 * cos(3.6), 10.0 * sin(3.6) - 5.0),
+    vec2(52.0 * cos(3.6 + 2.2 / 4.0), 10.0 * sin(3.6 + 2.2 / 4.0) - 5.0),
+    vec2(52.0 * cos(3.6 + 2.0 * 2.2 / 4.0), 10.0 * sin(3.6 + 2.0 * 2.2 / 4.0) - 5.0),
+    vec2(52.0 * cos(3.6 + 3.0 * 2.2 / 4.0), 10.0 * sin(3.6 + 3.0 * 2.2 / 4.0) - 5.0),
+    vec2(52.0 * cos(3.6 + 4.0 * 2.2 / 4.0), 10.0 * sin(3.6 + 4.0 * 2.2 / 4.0) - 5.0));
+
+// The woodpile's log ends, three below, two above, one on top.
+const vec2 fireplacePileEnds[6] = vec2[6](vec2(183.0, 27.0), vec2(205.0, 27.0), vec2(227.0, 27.0),
+                                          vec2(194.0, 46.0), vec2(216.0, 46.0), vec2(205.0, 65.0));
 
 // A stone's wobble moves its rim by at most 0.15 of a radius and its edge is half a pixel
 // soft.
@@ -77,13 +100,29 @@ bool fireplaceNearLog(vec2 p, vec2 a, vec2 b, float r, float px)
 
 // A flame (flameField) shows only for q.y in [-0.3, 1) and |q.x| up to 1.6: above q.y = 1
 // its vertical profile is 0.
-vec4 fireplaceFlame(vec2 p, vec2 base, float w, float hgt, float t, float seed)
+bool fireplaceNearFlame(vec2 p, vec2 base, vec2 size)
 {
-    vec4 flame = vec4(0.0);
-    vec2 q = vec2((p.x - base.x) / w, (p.y - base.y) / hgt);
-    if (q.y >= -0.3 && q.y < 1.0 && abs(q.x) <= 1.6)
-        flame = flameField(p, base, w, hgt, t, seed);
-    return flame;
+    vec2 q = (p - base) / size;
+    return q.y >= -0.3 && q.y < 1.0 && abs(q.x) <= 1.6;
+}
+
+// One ring of stones, stones first to last of the table, those that can reach p only.
+void fireplaceStones(inout vec4 acc, vec2 p, bool front, vec2 r, float light, float cold, float px)
+{
+    int count = front ? 5 : 6;
+    int first = count;
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        vec2 c = vec2(92.0, 26.0) + (front ? fireplaceFrontStones[i] : fireplaceBackStones[i]);
+        if (fireplaceNearStone(p, c, r, px)) {
+            first = min(first, i);
+            last = i;
+        }
+    }
+    for (int i = first; i <= last; ++i) {
+        vec2 c = vec2(92.0, 26.0) + (front ? fireplaceFrontStones[i] : fireplaceBackStones[i]);
+        drawStone(acc, p, c, r, float(front ? i + 11 : i + 1), light, cold, px);
+    }
 }
 
 vec4 fireDraw()
@@ -96,8 +135,27 @@ vec4 fireDraw()
     vec2 fc = vec2(92.0, 26.0);
     vec4 acc = vec4(0.0);
 
-    // 1. Firelight, brighter with a flare, flickering.
     float I = saturate(fireU.intensity + 0.25 * fireU.burst * lit);
+    float w = 16.0 + 16.0 * I;
+    float h = 24.0 + 96.0 * I;
+    bool flames = lit > 0.5 && I > 0.001;
+    vec2 sq = vec2((p.x - 92.0) / 26.0, (p.y - 34.0) / 130.0);
+    float wd = 0.35 + 1.4 * sq.y;
+    // The smoke's plume is at most 1.18 widths from its swaying centre line, which sways at
+    // most sq.y; past that its alpha is 0.
+    bool smoky = fireU.smoke > 0.01 && sq.y > 0.0 && sq.y < 1.3 && abs(sq.x) < 1.18 * wd + sq.y;
+
+    // Nothing shows here: above 90 points the ground's glow and shadow are below a
+    // thousandth, and nothing else reaches but the flames (left and right ones included),
+    // the sparks, the smoke and what is dragged.
+    bool shows = p.y < 90.0 || smoky;
+    shows = shows || (flames && p.y < fc.y + 3.0 + h && abs(p.x - fc.x) <= 1.6 * w + 18.0);
+    shows = shows || ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y < fc.y + 172.0);
+    shows = shows || (fireU.dragKind > 0.5 && length(p - fireU.dragPos) < 45.0);
+    if (!shows)
+        discard;
+
+    // 1. Firelight, brighter with a flare, flickering.
     float flicker = 0.85 + 0.15 * vnoise(vec2(6.0 * t, 1.7));
     float lightAmt = I * flicker * lit;
     vec2 lq = (p - vec2(92.0, 44.0)) / vec2(70.0, 55.0);
@@ -113,15 +171,8 @@ vec4 fireDraw()
     acc.rgb += vec3(1.0, 0.45, 0.12) * glow;
     acc.a = max(acc.a, 0.35 * glow);
 
-    // 4. The back half of the ring of stones (all of it within x 34 to 150, y 14 to 37).
-    if (p.x > 32.0 - px && p.x < 152.0 + px && p.y > 12.0 - px && p.y < 39.0 + px) {
-        for (int i = 0; i < 6; ++i) {
-            float a = 0.35 + float(i) * 2.44 / 5.0;
-            vec2 c = fc + vec2(50.0 * cos(a), 9.0 * sin(a) - 6.0);
-            if (fireplaceNearStone(p, c, vec2(9.5, 6.5), px))
-                drawStone(acc, p, c, vec2(9.5, 6.5), float(i + 1), light, cold, px);
-        }
-    }
+    // 4. The back half of the ring of stones.
+    fireplaceStones(acc, p, false, vec2(9.5, 6.5), light, cold, px);
 
     // 5. Coal and ash bed. Its rim noise moves it by at most 0.125.
     vec2 bq = (p - vec2(92.0, 19.0)) / vec2(44.0, 8.0);
@@ -146,41 +197,52 @@ vec4 fireDraw()
     if (n >= 2.0 && fireplaceNearLog(p, vec2(128.0, 21.0), vec2(60.0, 33.0), backR, px))
         drawLog(acc, p, vec2(128.0, 21.0), vec2(60.0, 33.0), backR, fireU.charAmt, emb, light, t, px, 1.0);
 
-    // 7. Smoke. Its plume is at most 1.18 widths from its swaying centre line, which sways
-    //    at most sq.y; past that the plume's alpha is 0.
-    if (fireU.smoke > 0.01) {
-        vec2 sq = vec2((p.x - 92.0) / 26.0, (p.y - 34.0) / 130.0);
-        float wd = 0.35 + 1.4 * sq.y;
-        if (sq.y > 0.0 && sq.y < 1.3 && abs(sq.x) < 1.18 * wd + sq.y) {
-            float sway = (fbm(vec2(2.0 * sq.y - 0.4 * t, 0.15 * t), 3) - 0.5) * 2.0 * sq.y;
-            float xs = sq.x - sway;
-            float m = exp(-xs * xs / (wd * wd)) * fbm(vec2(1.6 * xs, 4.0 * sq.y - 0.7 * t), 4);
-            over(acc, vec3(0.62, 0.62, 0.65), smoothstep(0.25, 0.65, m) * 0.5 * fireU.smoke * (1.0 - sq.y / 1.3));
+    // 7. Smoke.
+    if (smoky) {
+        float sway = (fbm(vec2(2.0 * sq.y - 0.4 * t, 0.15 * t), 3) - 0.5) * 2.0 * sq.y;
+        float xs = sq.x - sway;
+        float m = exp(-xs * xs / (wd * wd)) * fbm(vec2(1.6 * xs, 4.0 * sq.y - 0.7 * t), 4);
+        over(acc, vec3(0.62, 0.62, 0.65), smoothstep(0.25, 0.65, m) * 0.5 * fireU.smoke * (1.0 - sq.y / 1.3));
+    }
+
+    // 8. Flames: a small one left (alpha x 0.9), a small one right (x 0.9), a tall one in
+    //    the middle (x 0.95), in that order.
+    vec2 flameBase[3] = vec2[3](fc + vec2(-17.0, -1.0), fc + vec2(18.0, -1.0), fc + vec2(0.0, 3.0));
+    vec2 flameSize[3] = vec2[3](vec2(0.65 * w, 0.6 * h), vec2(0.6 * w, 0.52 * h), vec2(w, h));
+    vec3 flameTime[3] = vec3[3](vec3(1.13 * t + 3.0, 4.1, 0.9), vec3(0.93 * t + 7.0, 8.3, 0.9), vec3(t, 0.0, 0.95));
+    int firstFlame = 3;
+    int lastFlame = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (flames && fireplaceNearFlame(p, flameBase[k], flameSize[k])) {
+            firstFlame = min(firstFlame, k);
+            lastFlame = k;
         }
     }
-
-    // 8. Flames: two small ones either side of a tall one.
-    float w = 16.0 + 16.0 * I;
-    float h = 24.0 + 96.0 * I;
     vec4 centre = vec4(0.0);
     float bloom = 0.0;
-    if (lit > 0.5 && I > 0.001) {
-        vec4 left = fireplaceFlame(p, fc + vec2(-17.0, -1.0), 0.65 * w, 0.6 * h, 1.13 * t + 3.0, 4.1);
-        vec4 right = fireplaceFlame(p, fc + vec2(18.0, -1.0), 0.6 * w, 0.52 * h, 0.93 * t + 7.0, 8.3);
-        centre = fireplaceFlame(p, fc + vec2(0.0, 3.0), w, h, t, 0.0);
-        over(acc, left.rgb, left.a * 0.9);
-        over(acc, right.rgb, right.a * 0.9);
-        over(acc, centre.rgb, centre.a * 0.95);
-        bloom = max(max(left.a, right.a), centre.a);
+    for (int k = firstFlame; k <= lastFlame; ++k) {
+        vec4 f = flameField(p, flameBase[k], flameSize[k].x, flameSize[k].y, flameTime[k].x, flameTime[k].y);
+        over(acc, f.rgb, f.a * flameTime[k].z);
+        bloom = max(bloom, f.a);
+        if (k == 2)
+            centre = f;
     }
 
-    // 9. The front log and the top log.
-    float frontR = 8.5 * (n == 1.0 ? shrink : 1.0);
-    if (n >= 1.0 && fireplaceNearLog(p, vec2(58.0, 20.0), vec2(124.0, 30.0), frontR, px))
-        drawLog(acc, p, vec2(58.0, 20.0), vec2(124.0, 30.0), frontR, fireU.charAmt, emb, light * 1.3, t, px, 1.0);
-    if (n >= 3.0 && fireplaceNearLog(p, vec2(72.0, 37.0), vec2(114.0, 41.0), 7.0 * shrink, px))
-        drawLog(acc, p, vec2(72.0, 37.0), vec2(114.0, 41.0), 7.0 * shrink, 0.6 * fireU.charAmt, emb, light * 1.3, t, px,
-                1.0);
+    // 9. The front log, then the top log.
+    vec2 logFrom[2] = vec2[2](vec2(58.0, 20.0), vec2(72.0, 37.0));
+    vec2 logTo[2] = vec2[2](vec2(124.0, 30.0), vec2(114.0, 41.0));
+    float logR[2] = float[2](8.5 * (n == 1.0 ? shrink : 1.0), 7.0 * shrink);
+    float logChar[2] = float[2](fireU.charAmt, 0.6 * fireU.charAmt);
+    int firstLog = 2;
+    int lastLog = -1;
+    for (int k = 0; k < 2; ++k) {
+        if (n >= float(2 * k + 1) && fireplaceNearLog(p, logFrom[k], logTo[k], logR[k], px)) {
+            firstLog = min(firstLog, k);
+            lastLog = k;
+        }
+    }
+    for (int k = firstLog; k <= lastLog; ++k)
+        drawLog(acc, p, logFrom[k], logTo[k], logR[k], logChar[k], emb, light * 1.3, t, px, 1.0);
 
     // 10. The centre flame licks over the logs (the same flame as in 8).
     if (bloom > 0.0) {
@@ -208,49 +270,43 @@ vec4 fireDraw()
         }
     }
 
-    // 12. The front half of the ring of stones (all of it within x 33 to 151, y 3 to 25).
-    if (p.x > 31.0 - px && p.x < 153.0 + px && p.y > 1.0 - px && p.y < 27.0 + px) {
-        for (int i = 0; i < 5; ++i) {
-            float a = 3.6 + float(i) * 2.2 / 4.0;
-            vec2 c = fc + vec2(52.0 * cos(a), 10.0 * sin(a) - 5.0);
-            if (fireplaceNearStone(p, c, vec2(10.5, 7.0), px))
-                drawStone(acc, p, c, vec2(10.5, 7.0), float(i + 11), light * 0.8, cold, px);
+    // 12. The front half of the ring of stones.
+    fireplaceStones(acc, p, true, vec2(10.5, 7.0), light * 0.8, cold, px);
+
+    // 13. The woodpile, its ends drawn while i < pile. The rim noise moves an end's rim by
+    //     at most 0.04.
+    int firstEnd = 6;
+    int lastEnd = -1;
+    for (int i = 0; i < 6; ++i) {
+        if (float(i) < fireU.pile && length((p - fireplacePileEnds[i]) / vec2(11.0, 10.5)) - 0.04 < 1.0 + 0.5 * px / 10.5) {
+            firstEnd = min(firstEnd, i);
+            lastEnd = i;
         }
     }
-
-    // 13. The woodpile: six log ends, three below, two above, one on top.
-    if (p.x > 168.0 && p.x < 244.0 && p.y > 12.0 && p.y < 84.0) {
-        vec2 ends[6] = vec2[6](vec2(183.0, 27.0), vec2(205.0, 27.0), vec2(227.0, 27.0), vec2(194.0, 46.0),
-                               vec2(216.0, 46.0), vec2(205.0, 65.0));
-        for (int i = 0; i < 6; ++i) {
-            vec2 q = (p - ends[i]) / vec2(11.0, 10.5);
-            // The rim noise moves an end's rim by at most 0.04.
-            if (float(i) < fireU.pile && length(q) - 0.04 < 1.0 + 0.5 * px / 10.5) {
-                float fi = float(i);
-                float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
-                float c = cov(10.5 * (e - 1.0), px);
-                float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
-                vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
-                colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
-                colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
-                colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
-                colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
-                if (abs(fireU.hover - 1.0) < 0.5)
-                    colour *= 1.12;
-                over(acc, colour, c);
-            }
-        }
-        // Snow on the pile when the room is cold.
-        if (cold > 0.01 && fireU.pile >= 6.0) {
-            vec2 q = (p - vec2(205.0, 74.0)) / vec2(15.0, 5.5);
-            if (length(q) - 0.15 < 1.0 + 0.5 * px / 5.5) {
-                float e = length(q) + 0.3 * (vnoise(0.3 * p) - 0.5);
-                float c = cov(5.5 * (e - 1.0), px) * smoothstep(0.0, 0.3, cold);
-                over(acc, vec3(0.93, 0.96, 1.0) * (0.92 + 0.08 * q.y), c);
-            }
+    for (int i = firstEnd; i <= lastEnd; ++i) {
+        vec2 q = (p - fireplacePileEnds[i]) / vec2(11.0, 10.5);
+        float fi = float(i);
+        float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
+        float c = cov(10.5 * (e - 1.0), px);
+        float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
+        vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
+        colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
+        colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
+        colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
+        colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
+        if (abs(fireU.hover - 1.0) < 0.5)
+            colour *= 1.12;
+        over(acc, colour, c);
+    }
+    // Snow on the pile when the room is cold.
+    if (cold > 0.01 && fireU.pile >= 6.0) {
+        vec2 q = (p - vec2(205.0, 74.0)) / vec2(15.0, 5.5);
+        if (length(q) - 0.15 < 1.0 + 0.5 * px / 5.5) {
+            float e = length(q) + 0.3 * (vnoise(0.3 * p) - 0.5);
+            float c = cov(5.5 * (e - 1.0), px) * smoothstep(0.0, 0.3, cold);
+            over(acc, vec3(0.93, 0.96, 1.0) * (0.92 + 0.08 * q.y), c);
         }
     }
-
     // 14. The matchbox: a red box with a lighter top face, a label and the striker strip.
     {
         vec2 c = vec2(150.0, 14.0);
@@ -276,7 +332,8 @@ vec4 fireDraw()
     // 15. What the mouse drags: a log, or a match (burning once struck).
     vec2 dp = fireU.dragPos;
     if (abs(fireU.dragKind - 1.0) < 0.5) {
-        drawLog(acc, p, dp + vec2(-26.0, -5.0), dp + vec2(26.0, 5.0), 8.5, 0.0, 0.0, light * 0.3, t, px, 1.0);
+        if (fireplaceNearLog(p, dp + vec2(-26.0, -5.0), dp + vec2(26.0, 5.0), 8.5, px))
+            drawLog(acc, p, dp + vec2(-26.0, -5.0), dp + vec2(26.0, 5.0), 8.5, 0.0, 0.0, light * 0.3, t, px, 1.0);
     } else if (abs(fireU.dragKind - 2.0) < 0.5) {
         vec2 head = dp + vec2(2.0, 4.0);
         vec2 tail = dp + vec2(-12.0, -26.0);
@@ -286,7 +343,9 @@ vec4 fireDraw()
         bool burning = fireU.matchLit > 0.5;
         over(acc, burning ? vec3(0.22, 0.10, 0.07) : vec3(0.75, 0.10, 0.08), cov(2.6 * dh, px));
         if (burning) {
-            vec4 flame = fireplaceFlame(p, head + vec2(0.0, -1.0), 4.5, 16.0, 1.4 * t, 2.0);
+            vec4 flame = vec4(0.0);
+            if (fireplaceNearFlame(p, head + vec2(0.0, -1.0), vec2(4.5, 16.0)))
+                flame = flameField(p, head + vec2(0.0, -1.0), 4.5, 16.0, 1.4 * t, 2.0);
             over(acc, flame.rgb, flame.a);
             vec2 mq = (p - head) / 22.0;
             float g = 0.35 * exp(-2.0 * dot(mq, mq));
