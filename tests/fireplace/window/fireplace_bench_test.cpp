@@ -2,6 +2,12 @@
 // whole pass, drawn and waited for, at one and two pixels per point.
 #include "FireplaceRender.h"
 
+#include "fireplace/FireAudio.h"
+#include "fireplace/FireModel.h"
+#include "fireplace/TolvekWindow.h"
+#include "platform/Defaults.h"
+#include "platform/audio/AudioDevice.h"
+
 #include <QElapsedTimer>
 
 #include <sys/resource.h>
@@ -59,5 +65,42 @@ TEST(FireplaceBench, MillisecondsPerFrame)
                         scale, double(timer.nsecsElapsed()) / 1e6 / frames, cpu * 1000 / frames,
                         gputest::device().rendererName().toUtf8().constData());
         }
+    }
+}
+
+// The whole frame of the fireplace view in a shown window: the record, the pass, the
+// present, and the cut-out shape when there is no compositing manager.
+TEST(FireplaceBench, ViewFrameInAWindow)
+{
+    Defaults defaults;
+    FireModel model(defaults);
+    model.fuel = 3600;
+    model.lit = true;
+    model.catchUp = 1;
+    FireAudio::Setup setup;
+    setup.defaults = &defaults;
+    setup.device = std::make_unique<NullAudioDevice>();
+    FireAudio audio(std::move(setup));
+    TolvekWindow window(model, audio, &defaults);
+    TolvekView& view = window.tolvekView();
+    view.setPaused(true);   // frames drawn here only
+    window.show();
+    ASSERT_TRUE(gputest::spinUntil([&] { return window.isExposed(); }, 5000));
+    view.draw();   // the shader library compiles
+    for (bool shaped : { false, true }) {
+        window.setCompositing(!shaped);
+        view.draw();
+        constexpr int frames = 60;
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu0 = cpuSeconds();
+        for (int i = 0; i < frames; ++i) {
+            view.draw();
+            GPU::shared().queue->waitUntilInFlightAtMost(0);
+        }
+        const double cpu = cpuSeconds() - cpu0;
+        std::printf("fireplace view, %s: %.2f ms per frame, %.2f ms of CPU (all threads)\n",
+                    shaped ? "cut to its picture (no compositing manager)" : "transparent (compositing manager)",
+                    double(timer.nsecsElapsed()) / 1e6 / frames, cpu * 1000 / frames);
     }
 }
