@@ -23,7 +23,6 @@ const QString keyY = QStringLiteral("tolvekY");
 // in whole frames after a few days of running.
 constexpr double shaderClockWrap = 3600;
 
-
 // A point on a rectangle's minimum edges is inside, on its maximum edges outside, so that
 // rectangles side by side never both hold a point.
 bool inRect(const QRectF& r, QPointF p)
@@ -249,10 +248,11 @@ void TolvekView::draw()
 {
     if (!surface_)
         return;
-    const GPU& gpu = GPU::shared();
+    // A window that does not show asks nothing of the GPU.
     const GpuDrawablePtr drawable = surface_->nextDrawable();
     if (!drawable)
         return;
+    const GPU& gpu = GPU::shared();
     const GpuCommandBufferPtr commands = gpu.queue->commandBuffer();
     if (!commands)
         return;
@@ -349,8 +349,8 @@ TolvekWindow::TolvekWindow(FireModel& model, FireAudio& audio, Defaults* default
     };
     WindowRoles::apply(this, WindowLevel::fireplace);
     WindowRoles::setIgnoresMouse(this, true);
-    compositing_ = !WindowShape::compositingManagerRunning();
-    setCompositing(!compositing_);
+    // The view starts whole; without a compositing manager it is cut to its picture.
+    setCompositing(WindowShape::compositingManagerRunning());
 }
 
 void TolvekWindow::setCompositing(bool active)

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -194,7 +195,8 @@ public:
     void setCompositing(bool active);
     bool compositing() const { return compositing_; }
 
-    // TolvekView::Panel
+    // TolvekView::Panel. The origin is the frame's bottom left corner (global coordinates
+    // have y up, so that is the rectangle's minimum x and y).
     QPointF origin() const override { return globalFrame().topLeft(); }
     void setOrigin(QPointF globalOrigin) override;
     void setCursorShape(Qt::CursorShape shape) override;
