@@ -58,21 +58,24 @@ const vec3 fireplaceSparkHash[20] = vec3[20](
 
 // How the work is laid out. On a software rasteriser (llvmpipe) both sides of every branch
 // run for a whole block of pixels; only a loop stops once no pixel of the block needs
-// another turn, and only a discard ends the work of a block whose pixels all show nothing.
-// So the pixels that certainly stay transparent are discarded (they keep the pass's clear
-// colour, the same as a transparent result), and each kind of shape is drawn in one loop
-// over just the shapes of its kind that can reach the pixel, in their layering order.
+// another turn (and still makes its first), and only a discard ends the work of a block
+// whose pixels all show nothing. So the pixels that certainly stay transparent are
+// discarded (they keep the pass's clear colour, the same as a transparent result), and
+// each kind of shape (stone, log, flame, log end) is drawn by one loop over just the
+// shapes of its kind that can reach the pixel. A shape does not depend on what lies below
+// it, so each is drawn into a layer of its own and laid on the picture at its place in the
+// order.
 
 // The stones of the ring round the fire's centre (92, 26): six behind the fire at angles
-// 0.35 + i * 2.44 / 5, five in front at 3.6 + i * 2.2 / 4.
-const vec2 fireplaceBackStones[6] = vec2[6](
+// 0.35 + i * 2.44 / 5, radii (9.5, 6.5), then five in front at 3.6 + i * 2.2 / 4, radii
+// (10.5, 7).
+const vec2 fireplaceStones[11] = vec2[11](
     vec2(50.0 * cos(0.35), 9.0 * sin(0.35) - 6.0),
     vec2(50.0 * cos(0.35 + 2.44 / 5.0), 9.0 * sin(0.35 + 2.44 / 5.0) - 6.0),
     vec2(50.0 * cos(0.35 + 2.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 2.0 * 2.44 / 5.0) - 6.0),
     vec2(50.0 * cos(0.35 + 3.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 3.0 * 2.44 / 5.0) - 6.0),
     vec2(50.0 * cos(0.35 + 4.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 4.0 * 2.44 / 5.0) - 6.0),
-    vec2(50.0 * cos(0.35 + 5.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 5.0 * 2.44 / 5.0) - 6.0));
-const vec2 fireplaceFrontStones[5] = vec2[5](
+    vec2(50.0 * cos(0.35 + 5.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 5.0 * 2.44 / 5.0) - 6.0),
     vec2(52.0 * cos(3.6), 10.0 * sin(3.6) - 5.0),
     vec2(52.0 * cos(3.6 + 2.2 / 4.0), 10.0 * sin(3.6 + 2.2 / 4.0) - 5.0),
     vec2(52.0 * cos(3.6 + 2.0 * 2.2 / 4.0), 10.0 * sin(3.6 + 2.0 * 2.2 / 4.0) - 5.0),
@@ -106,23 +109,16 @@ bool fireplaceNearFlame(vec2 p, vec2 base, vec2 size)
     return q.y >= -0.3 && q.y < 1.0 && abs(q.x) <= 1.6;
 }
 
-// One ring of stones, stones first to last of the table, those that can reach p only.
-void fireplaceStones(inout vec4 acc, vec2 p, bool front, vec2 r, float light, float cold, float px)
+// The lowest set bit's index; the loops below walk a set of shapes this way.
+int fireplaceLowestBit(int set)
 {
-    int count = front ? 5 : 6;
-    int first = count;
-    int last = -1;
-    for (int i = 0; i < count; ++i) {
-        vec2 c = vec2(92.0, 26.0) + (front ? fireplaceFrontStones[i] : fireplaceBackStones[i]);
-        if (fireplaceNearStone(p, c, r, px)) {
-            first = min(first, i);
-            last = i;
-        }
-    }
-    for (int i = first; i <= last; ++i) {
-        vec2 c = vec2(92.0, 26.0) + (front ? fireplaceFrontStones[i] : fireplaceBackStones[i]);
-        drawStone(acc, p, c, r, float(front ? i + 11 : i + 1), light, cold, px);
-    }
+    return int(log2(float(set & -set)) + 0.5);
+}
+
+// Lays a premultiplied layer on top, as over() does.
+void fireplaceOver(inout vec4 acc, vec4 layer)
+{
+    acc = layer + acc * (1.0 - layer.a);
 }
 
 vec4 fireDraw()
@@ -144,6 +140,11 @@ vec4 fireDraw()
     // The smoke's plume is at most 1.18 widths from its swaying centre line, which sways at
     // most sq.y; past that its alpha is 0.
     bool smoky = fireU.smoke > 0.01 && sq.y > 0.0 && sq.y < 1.3 && abs(sq.x) < 1.18 * wd + sq.y;
+    vec2 dp = fireU.dragPos;
+    bool dragLog = abs(fireU.dragKind - 1.0) < 0.5;
+    bool dragMatch = abs(fireU.dragKind - 2.0) < 0.5;
+    bool burning = dragMatch && fireU.matchLit > 0.5;
+    vec2 head = dp + vec2(2.0, 4.0);
 
     // Nothing shows here: above 90 points the ground's glow and shadow are below a
     // thousandth, and nothing else reaches but the flames (left and right ones included),
@@ -151,7 +152,7 @@ vec4 fireDraw()
     bool shows = p.y < 90.0 || smoky;
     shows = shows || (flames && p.y < fc.y + 3.0 + h && abs(p.x - fc.x) <= 1.6 * w + 18.0);
     shows = shows || ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y < fc.y + 172.0);
-    shows = shows || (fireU.dragKind > 0.5 && length(p - fireU.dragPos) < 45.0);
+    shows = shows || (fireU.dragKind > 0.5 && length(p - dp) < 45.0);
     if (!shows)
         discard;
 
@@ -160,6 +161,87 @@ vec4 fireDraw()
     float lightAmt = I * flicker * lit;
     vec2 lq = (p - vec2(92.0, 44.0)) / vec2(70.0, 55.0);
     float light = lightAmt * exp(-1.2 * dot(lq, lq));
+
+    // The stones: the back ones (4) and the front ones (12), each in order.
+    vec4 backStones = vec4(0.0);
+    vec4 frontStones = vec4(0.0);
+    int stoneSet = 0;
+    for (int k = 0; k < 11; ++k) {
+        vec2 r = k < 6 ? vec2(9.5, 6.5) : vec2(10.5, 7.0);
+        if (fireplaceNearStone(p, fc + fireplaceStones[k], r, px))
+            stoneSet |= 1 << k;
+    }
+    for (int set = stoneSet; set != 0; set &= set - 1) {
+        int k = fireplaceLowestBit(set);
+        bool front = k >= 6;
+        vec4 layer = vec4(0.0);
+        drawStone(layer, p, fc + fireplaceStones[k], front ? vec2(10.5, 7.0) : vec2(9.5, 6.5),
+                  float(front ? k + 5 : k + 1), front ? light * 0.8 : light, cold, px);
+        if (front)
+            fireplaceOver(frontStones, layer);
+        else
+            fireplaceOver(backStones, layer);
+    }
+
+    // The logs: the back log (6) behind the flames, the front and the top log (9), the
+    // dragged one (15); the top log on the fire shrinks as it burns.
+    float emb = lit > 0.5 ? 0.35 + 0.65 * I : 0.0;
+    float n = floor(fireU.logs + 0.5);
+    float shrink = mix(0.55, 1.0, fireU.topLog);
+    vec2 logFrom[4] = vec2[4](vec2(128.0, 21.0), vec2(58.0, 20.0), vec2(72.0, 37.0), dp + vec2(-26.0, -5.0));
+    vec2 logTo[4] = vec2[4](vec2(60.0, 33.0), vec2(124.0, 30.0), vec2(114.0, 41.0), dp + vec2(26.0, 5.0));
+    float logR[4] = float[4](8.5 * (n == 2.0 ? shrink : 1.0), 8.5 * (n == 1.0 ? shrink : 1.0), 7.0 * shrink, 8.5);
+    // Charring, ember glow, firelight.
+    vec3 logLook[4] = vec3[4](vec3(fireU.charAmt, emb, light), vec3(fireU.charAmt, emb, light * 1.3),
+                              vec3(0.6 * fireU.charAmt, emb, light * 1.3), vec3(0.0, 0.0, light * 0.3));
+    bool logShown[4] = bool[4](n >= 2.0, n >= 1.0, n >= 3.0, dragLog);
+    vec4 backLog = vec4(0.0);
+    vec4 frontLogs = vec4(0.0);
+    vec4 draggedLog = vec4(0.0);
+    int logSet = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (logShown[k] && fireplaceNearLog(p, logFrom[k], logTo[k], logR[k], px))
+            logSet |= 1 << k;
+    }
+    for (int set = logSet; set != 0; set &= set - 1) {
+        int k = fireplaceLowestBit(set);
+        vec4 layer = vec4(0.0);
+        drawLog(layer, p, logFrom[k], logTo[k], logR[k], logLook[k].x, logLook[k].y, logLook[k].z, t, px, 1.0);
+        if (k == 0)
+            backLog = layer;
+        else if (k == 3)
+            draggedLog = layer;
+        else
+            fireplaceOver(frontLogs, layer);
+    }
+
+    // The flames: a small one left (alpha x 0.9), a small one right (x 0.9) and a tall one
+    // in the middle (x 0.95), in that order (8); the burning match's (15).
+    vec2 flameBase[4] = vec2[4](fc + vec2(-17.0, -1.0), fc + vec2(18.0, -1.0), fc + vec2(0.0, 3.0), head + vec2(0.0, -1.0));
+    vec2 flameSize[4] = vec2[4](vec2(0.65 * w, 0.6 * h), vec2(0.6 * w, 0.52 * h), vec2(w, h), vec2(4.5, 16.0));
+    vec2 flameTime[4] = vec2[4](vec2(1.13 * t + 3.0, 4.1), vec2(0.93 * t + 7.0, 8.3), vec2(t, 0.0), vec2(1.4 * t, 2.0));
+    bool flameShown[4] = bool[4](flames, flames, flames, burning);
+    vec4 fireFlames = vec4(0.0);
+    vec4 centre = vec4(0.0);
+    vec4 matchFlame = vec4(0.0);
+    float bloom = 0.0;
+    int flameSet = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (flameShown[k] && fireplaceNearFlame(p, flameBase[k], flameSize[k]))
+            flameSet |= 1 << k;
+    }
+    for (int set = flameSet; set != 0; set &= set - 1) {
+        int k = fireplaceLowestBit(set);
+        vec4 f = flameField(p, flameBase[k], flameSize[k].x, flameSize[k].y, flameTime[k].x, flameTime[k].y);
+        if (k == 3) {
+            matchFlame = f;
+        } else {
+            over(fireFlames, f.rgb, f.a * (k == 2 ? 0.95 : 0.9));
+            bloom = max(bloom, f.a);
+            if (k == 2)
+                centre = f;
+        }
+    }
 
     // 2. A faint shadow on the ground under the whole group.
     vec2 sq0 = (p - vec2(130.0, 6.0)) / vec2(118.0, 9.0);
@@ -172,7 +254,7 @@ vec4 fireDraw()
     acc.a = max(acc.a, 0.35 * glow);
 
     // 4. The back half of the ring of stones.
-    fireplaceStones(acc, p, false, vec2(9.5, 6.5), light, cold, px);
+    fireplaceOver(acc, backStones);
 
     // 5. Coal and ash bed. Its rim noise moves it by at most 0.125.
     vec2 bq = (p - vec2(92.0, 19.0)) / vec2(44.0, 8.0);
@@ -188,14 +270,8 @@ vec4 fireDraw()
         }
     }
 
-    // 6. The back log, behind the flames; the top log of the pile on the fire shrinks as
-    //    it burns.
-    float emb = lit > 0.5 ? 0.35 + 0.65 * I : 0.0;
-    float n = floor(fireU.logs + 0.5);
-    float shrink = mix(0.55, 1.0, fireU.topLog);
-    float backR = 8.5 * (n == 2.0 ? shrink : 1.0);
-    if (n >= 2.0 && fireplaceNearLog(p, vec2(128.0, 21.0), vec2(60.0, 33.0), backR, px))
-        drawLog(acc, p, vec2(128.0, 21.0), vec2(60.0, 33.0), backR, fireU.charAmt, emb, light, t, px, 1.0);
+    // 6. The back log, behind the flames.
+    fireplaceOver(acc, backLog);
 
     // 7. Smoke.
     if (smoky) {
@@ -205,46 +281,13 @@ vec4 fireDraw()
         over(acc, vec3(0.62, 0.62, 0.65), smoothstep(0.25, 0.65, m) * 0.5 * fireU.smoke * (1.0 - sq.y / 1.3));
     }
 
-    // 8. Flames: a small one left (alpha x 0.9), a small one right (x 0.9), a tall one in
-    //    the middle (x 0.95), in that order.
-    vec2 flameBase[3] = vec2[3](fc + vec2(-17.0, -1.0), fc + vec2(18.0, -1.0), fc + vec2(0.0, 3.0));
-    vec2 flameSize[3] = vec2[3](vec2(0.65 * w, 0.6 * h), vec2(0.6 * w, 0.52 * h), vec2(w, h));
-    vec3 flameTime[3] = vec3[3](vec3(1.13 * t + 3.0, 4.1, 0.9), vec3(0.93 * t + 7.0, 8.3, 0.9), vec3(t, 0.0, 0.95));
-    int firstFlame = 3;
-    int lastFlame = -1;
-    for (int k = 0; k < 3; ++k) {
-        if (flames && fireplaceNearFlame(p, flameBase[k], flameSize[k])) {
-            firstFlame = min(firstFlame, k);
-            lastFlame = k;
-        }
-    }
-    vec4 centre = vec4(0.0);
-    float bloom = 0.0;
-    for (int k = firstFlame; k <= lastFlame; ++k) {
-        vec4 f = flameField(p, flameBase[k], flameSize[k].x, flameSize[k].y, flameTime[k].x, flameTime[k].y);
-        over(acc, f.rgb, f.a * flameTime[k].z);
-        bloom = max(bloom, f.a);
-        if (k == 2)
-            centre = f;
-    }
+    // 8. The flames.
+    fireplaceOver(acc, fireFlames);
 
-    // 9. The front log, then the top log.
-    vec2 logFrom[2] = vec2[2](vec2(58.0, 20.0), vec2(72.0, 37.0));
-    vec2 logTo[2] = vec2[2](vec2(124.0, 30.0), vec2(114.0, 41.0));
-    float logR[2] = float[2](8.5 * (n == 1.0 ? shrink : 1.0), 7.0 * shrink);
-    float logChar[2] = float[2](fireU.charAmt, 0.6 * fireU.charAmt);
-    int firstLog = 2;
-    int lastLog = -1;
-    for (int k = 0; k < 2; ++k) {
-        if (n >= float(2 * k + 1) && fireplaceNearLog(p, logFrom[k], logTo[k], logR[k], px)) {
-            firstLog = min(firstLog, k);
-            lastLog = k;
-        }
-    }
-    for (int k = firstLog; k <= lastLog; ++k)
-        drawLog(acc, p, logFrom[k], logTo[k], logR[k], logChar[k], emb, light * 1.3, t, px, 1.0);
+    // 9. The front log and the top log.
+    fireplaceOver(acc, frontLogs);
 
-    // 10. The centre flame licks over the logs (the same flame as in 8).
+    // 10. The centre flame licks over the logs.
     if (bloom > 0.0) {
         acc.rgb += centre.rgb * centre.a * 0.35;
         acc.a = max(acc.a, 0.35 * centre.a);
@@ -271,19 +314,17 @@ vec4 fireDraw()
     }
 
     // 12. The front half of the ring of stones.
-    fireplaceStones(acc, p, true, vec2(10.5, 7.0), light * 0.8, cold, px);
+    fireplaceOver(acc, frontStones);
 
     // 13. The woodpile, its ends drawn while i < pile. The rim noise moves an end's rim by
     //     at most 0.04.
-    int firstEnd = 6;
-    int lastEnd = -1;
+    int endSet = 0;
     for (int i = 0; i < 6; ++i) {
-        if (float(i) < fireU.pile && length((p - fireplacePileEnds[i]) / vec2(11.0, 10.5)) - 0.04 < 1.0 + 0.5 * px / 10.5) {
-            firstEnd = min(firstEnd, i);
-            lastEnd = i;
-        }
+        if (float(i) < fireU.pile && length((p - fireplacePileEnds[i]) / vec2(11.0, 10.5)) - 0.04 < 1.0 + 0.5 * px / 10.5)
+            endSet |= 1 << i;
     }
-    for (int i = firstEnd; i <= lastEnd; ++i) {
+    for (int set = endSet; set != 0; set &= set - 1) {
+        int i = fireplaceLowestBit(set);
         vec2 q = (p - fireplacePileEnds[i]) / vec2(11.0, 10.5);
         float fi = float(i);
         float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
@@ -307,6 +348,7 @@ vec4 fireDraw()
             over(acc, vec3(0.93, 0.96, 1.0) * (0.92 + 0.08 * q.y), c);
         }
     }
+
     // 14. The matchbox: a red box with a lighter top face, a label and the striker strip.
     {
         vec2 c = vec2(150.0, 14.0);
@@ -330,23 +372,15 @@ vec4 fireDraw()
     }
 
     // 15. What the mouse drags: a log, or a match (burning once struck).
-    vec2 dp = fireU.dragPos;
-    if (abs(fireU.dragKind - 1.0) < 0.5) {
-        if (fireplaceNearLog(p, dp + vec2(-26.0, -5.0), dp + vec2(26.0, 5.0), 8.5, px))
-            drawLog(acc, p, dp + vec2(-26.0, -5.0), dp + vec2(26.0, 5.0), 8.5, 0.0, 0.0, light * 0.3, t, px, 1.0);
-    } else if (abs(fireU.dragKind - 2.0) < 0.5) {
-        vec2 head = dp + vec2(2.0, 4.0);
+    fireplaceOver(acc, draggedLog);
+    if (dragMatch) {
         vec2 tail = dp + vec2(-12.0, -26.0);
         float hs;
         over(acc, vec3(0.85, 0.72, 0.50), cov(sdSeg(p, tail, head, hs) - 1.3, px));
         float dh = length((p - head) / vec2(2.6, 3.4)) - 1.0;
-        bool burning = fireU.matchLit > 0.5;
         over(acc, burning ? vec3(0.22, 0.10, 0.07) : vec3(0.75, 0.10, 0.08), cov(2.6 * dh, px));
         if (burning) {
-            vec4 flame = vec4(0.0);
-            if (fireplaceNearFlame(p, head + vec2(0.0, -1.0), vec2(4.5, 16.0)))
-                flame = flameField(p, head + vec2(0.0, -1.0), 4.5, 16.0, 1.4 * t, 2.0);
-            over(acc, flame.rgb, flame.a);
+            over(acc, matchFlame.rgb, matchFlame.a);
             vec2 mq = (p - head) / 22.0;
             float g = 0.35 * exp(-2.0 * dot(mq, mq));
             acc.rgb += vec3(1.0, 0.55, 0.2) * g;
