@@ -1,0 +1,146 @@
+#include "platform/StatusItem.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// The stand-in for the tray: a small window with one button that opens the menu.
+class StatusFallbackWindow final : public QWidget {
+public:
+    explicit StatusFallbackWindow(StatusItem& item) : item_(item)
+    {
+        setWindowTitle(QStringLiteral("Velmora"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(10, 10, 14, 10);
+        layout->setSpacing(10);
+
+        button_ = new QToolButton(this);
+        button_->setObjectName(QStringLiteral("menuButton"));
+        button_->setText(QStringLiteral("Velmora"));
+        button_->setToolTip(QStringLiteral("Open the Velmora menu"));
+        button_->setAccessibleName(QStringLiteral("Velmora menu"));
+        button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button_->setIconSize(QSize(22, 22));
+        layout->addWidget(button_);
+
+        auto* note = new QLabel(QStringLiteral("No system tray was found:\nthe menu opens from here."), this);
+        note->setTextFormat(Qt::PlainText);
+        note->setEnabled(false);
+        layout->addWidget(note);
+
+        QObject::connect(button_, &QToolButton::clicked, this, [this] {
+            item_.openMenu(button_->mapToGlobal(QPoint(0, button_->height())));
+        });
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(this, &QWidget::customContextMenuRequested, this,
+                         [this](const QPoint& at) { item_.openMenu(mapToGlobal(at)); });
+    }
+
+    void setSymbol(Symbol symbol)
+    {
+        const QColor ink = palette().color(QPalette::ButtonText);
+        QIcon icon;
+        for (int size : {16, 22, 32})
+            icon.addPixmap(Symbols::tinted(symbol, size, ink));
+        button_->setIcon(icon);
+        setWindowIcon(Symbols::trayIcon(symbol));
+    }
+
+protected:
+    // Closing would leave no way to the menu: the window is minimised instead, and the
+    // menu's "Quit Velmora" ends the program.
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        showMinimized();
+    }
+
+private:
+    StatusItem& item_;
+    QToolButton* button_ = nullptr;
+};
+
+StatusItem::StatusItem(MenuFiller fill, TrayProbe trayAvailable, QObject* parent)
+    : QObject(parent), fill_(std::move(fill)), trayAvailable_(std::move(trayAvailable))
+{
+    if (!trayAvailable_)
+        trayAvailable_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+}
+
+StatusItem::~StatusItem()
+{
+    if (menu_)
+        delete menu_.data();
+}
+
+void StatusItem::setSymbol(Symbol symbol)
+{
+    symbol_ = symbol;
+    if (tray_)
+        tray_->setIcon(Symbols::trayIcon(symbol));
+    if (window_)
+        window_->setSymbol(symbol);
+}
+
+void StatusItem::show()
+{
+    shown_ = true;
+    checkTray();
+    if (!trayCheck_) {
+        trayCheck_ = std::make_unique<QTimer>();
+        trayCheck_->setInterval(trayCheckMilliseconds);
+        QObject::connect(trayCheck_.get(), &QTimer::timeout, this, [this] { checkTray(); });
+        trayCheck_->start();
+    }
+}
+
+bool StatusItem::inTray() const { return tray_ != nullptr; }
+
+QWidget* StatusItem::fallbackWindow() const { return window_.get(); }
+
+void StatusItem::checkTray()
+{
+    if (!shown_)
+        return;
+    const bool tray = trayAvailable_();
+    if (tray && !tray_) {
+        tray_ = std::make_unique<QSystemTrayIcon>();
+        tray_->setToolTip(QStringLiteral("Velmora"));
+        tray_->setIcon(Symbols::trayIcon(symbol_));
+        QObject::connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            // A double click has already opened the menu with its first click.
+            if (why != QSystemTrayIcon::DoubleClick)
+                openMenu();
+        });
+        tray_->show();
+        window_.reset();
+    } else if (!tray && !window_) {
+        tray_.reset();
+        window_ = std::make_unique<StatusFallbackWindow>(*this);
+        window_->setSymbol(symbol_);
+        window_->show();
+    }
+}
+
+QMenu* StatusItem::openMenu() { return openMenu(QCursor::pos()); }
+
+QMenu* StatusItem::openMenu(const QPoint& at)
+{
+    if (menu_)
+        menu_->close();
+    auto* menu = new QMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setTitle(QStringLiteral("Velmora"));
+    if (fill_)
+        fill_(*menu);
+    menu_ = menu;
+    menu->popup(at);
+    emit menuOpened(menu);
+    return menu;
+}
