@@ -430,6 +430,7 @@ void TolvekWindow::restorePosition()
 
 void TolvekWindow::setIgnoresMouse(bool ignores)
 {
+    // Taking the mouse is also written when an input region was set: it takes it everywhere.
     if (ignores != WindowRoles::ignoresMouse(this) || !ignores)
         WindowRoles::setIgnoresMouse(this, ignores);
 }
@@ -453,7 +454,9 @@ QPointF TolvekWindow::globalMouse(const QMouseEvent* event) const
 
 void TolvekWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || pressed_)
+    // A press while one is held means its release was lost (a grab taken away): the new
+    // press starts afresh.
+    if (event->button() != Qt::LeftButton)
         return;
     pressed_ = true;
     view_->mouseDown(viewPoint(event->position()), globalMouse(event));
