@@ -1,5 +1,9 @@
 #include "shell/AppDelegate.h"
 
+#include "fireplace/FireAudio.h"
+#include "fireplace/FireModel.h"
+#include "shell/InterimFireplace.h"
+
 #include <QCoreApplication>
 
 const std::array<std::pair<const char*, const char*>, 8> AppDelegate::sceneNames = {{
@@ -13,7 +17,11 @@ const std::array<std::pair<const char*, const char*>, 8> AppDelegate::sceneNames
     {"pixellake", "Pixel Rainy Lake"},
 }};
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+AppDelegate::AppDelegate(QObject* parent) : QObject(parent)
+{
+    FireModel::shared();
+    audio_ = std::make_unique<FireAudio>();
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -24,6 +32,10 @@ void AppDelegate::start()
     if (started_)
         return;
     started_ = true;
+    // The fire state, with the time the program was away replayed.
+    FireModel::shared().load();
+    fireplace_ = std::make_unique<InterimFireplace>(FireModel::shared(), *audio_);
+    fireplace_->start();
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -32,6 +44,8 @@ void AppDelegate::applicationWillTerminate()
     if (!started_ || terminated_)
         return;
     terminated_ = true;
+    if (fireplace_)
+        fireplace_->stop();
 }
 
 void AppDelegate::terminate()

@@ -1,4 +1,5 @@
 // The velmora executable run as a process: options, migration, start and stop.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -152,4 +153,38 @@ TEST_F(Program, NormalStartStaysUpUntilSigtermAndASecondStartLeavesQuietly)
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// Until the controller lands the program shows the fireplace at start and burns the fire;
+// at termination the fire and the fireplace's place are saved.
+TEST_F(Program, TheFireBurnsFromItsSavedStateAndIsSavedWithTheFireplacesPlaceAtTheEnd)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    QDir().mkpath(home.filePath(QStringLiteral("config/velmora")));
+    QFile file(home.filePath(QStringLiteral("config/velmora/defaults.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const double savedAt = double(QDateTime::currentSecsSinceEpoch()) - 100;
+    file.write(QJsonDocument(QJsonObject { { QStringLiteral("fuel"), 3000.0 }, { QStringLiteral("lit"), true },
+                                           { QStringLiteral("savedAt"), savedAt }, { QStringLiteral("tolvekX"), 300.0 },
+                                           { QStringLiteral("tolvekY"), 200.0 } })
+                   .toJson());
+    file.close();
+
+    QProcess program;
+    start(program, {});
+    EXPECT_FALSE(program.waitForFinished(2500)) << program.readAllStandardError().constData();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QJsonObject stored = storedDefaults();
+    // About 100 s of absence and a few seconds of running burnt away.
+    const double fuel = stored.value(QStringLiteral("fuel")).toDouble();
+    EXPECT_LT(fuel, 2905);
+    EXPECT_GT(fuel, 2850);
+    EXPECT_TRUE(stored.value(QStringLiteral("lit")).toBool());
+    EXPECT_GT(stored.value(QStringLiteral("savedAt")).toDouble(), savedAt + 100);
+    EXPECT_EQ(stored.value(QStringLiteral("tolvekX")).toDouble(), 300);
+    EXPECT_EQ(stored.value(QStringLiteral("tolvekY")).toDouble(), 200);
 }

@@ -11,11 +11,14 @@
 #include "platform/x11/WindowRoles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 using namespace gputest;
 
@@ -50,6 +53,14 @@ protected:
         return target->toImage();
     }
 };
+
+int columns(const SnowField& field)
+{
+    int n = field.ground().columns();
+    for (const auto& [id, pile] : field.piles())
+        n += pile->columns();
+    return n;
+}
 
 float alphaAt(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) / 255.0f; }
 
@@ -242,4 +253,55 @@ TEST_F(FrostViewGpuTest, FramesReuseTheFrostLayerUntilItMustChange)
     clock.advance(1.0 / 30);
     frame(view, 320, 200);
     EXPECT_FALSE(view.frostLayer());
+}
+
+// Prints what an overlay frame costs at 1920 x 1080 while frost and snow show: the frame's
+// CPU time in this process (llvmpipe's threads included) and the wall time, offscreen
+// (encode, commit, wait), averaged over three seconds of frames at 30 per second after a
+// minute of snowfall. No figure is asserted.
+TEST_F(FrostViewGpuTest, CostOfAnOverlayFrameAt1920x1080)
+{
+    const auto cpuSeconds = [] {
+        timespec t {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    struct Case {
+        const char* name;
+        float level;
+        bool mist;
+        float rate;
+    };
+    for (const Case& c : { Case { "snow only", 0, false, 1 }, Case { "frost and snow", 1.0f, false, 1 },
+                           Case { "mist and snow", 1.0f, true, 1 }, Case { "frost only", 1.0f, false, 0 } }) {
+        FrostView view(QSizeF(1920, 1080), nullptr, services());
+        view.level = c.level;
+        view.misty = c.mist;
+        view.snowRate = c.rate;
+        view.surfaces = { window(1, 100, 200, 400, 300), window(2, 700, 150, 500, 250), window(3, 1200, 600, 300, 200) };
+        for (int i = 0; i < 60 * 30; ++i)
+            view.snow().step(1.0f / 30, c.rate, 0.04f, view.surfaces);
+        auto target = gputest::target(PixelFormat::bgra8Unorm, 1920, 1080);
+        const auto one = [&] {
+            clock.advance(1.0 / 30);
+            auto commands = gpu.queue->commandBuffer();
+            view.encodeFrame(GpuRenderPassDescriptor::clearing(target, { 0, 0, 0, 0 }), *commands);
+            commands->commit();
+            commands->waitUntilCompleted();
+        };
+        for (int i = 0; i < 10; ++i)
+            one();
+        const long composed = view.layerCompositions();
+        const int frames = 90;
+        const double cpu0 = cpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 0; i < frames; ++i)
+            one();
+        std::printf("overlay frame, %-14s 1920x1080: %.2f ms CPU, %.2f ms wall (%ld frost compositions in %d frames, "
+                    "%zu particle vertices: %zu flakes, %d pile columns)\n",
+                    c.name, (cpuSeconds() - cpu0) * 1000 / frames, wall.nsecsElapsed() / 1e6 / frames,
+                    view.layerCompositions() - composed, frames, view.snowRenderer().lastVertexCount(),
+                    view.snow().flakes().size(), columns(view.snow()));
+    }
 }
