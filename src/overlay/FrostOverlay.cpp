@@ -23,7 +23,7 @@ constexpr double shaderClockWrap = 3600;
 
 std::shared_ptr<ParticleRandom> randomOr(std::shared_ptr<ParticleRandom> random)
 {
-    return random ? std::move(random) : std::make_shared<SystemParticleRandom>();
+    return random ? std::move(random) : ParticleRandom::system();
 }
 
 // Seconds of an event's time stamp (milliseconds of the window system's clock).
@@ -75,6 +75,12 @@ void FrostView::setEffect(ScreenEffect effect)
     // Only the new effect's particles may stay.
     if (effect != ScreenEffect::snow)
         snow_.clear();
+    if (effect != ScreenEffect::leaves)
+        leaves_.reset();
+    if (effect != ScreenEffect::petals)
+        petals_.reset();
+    if (effect != ScreenEffect::fireflies)
+        fireflies_.reset();
 }
 
 bool FrostView::snowActive() const
@@ -83,9 +89,11 @@ bool FrostView::snowActive() const
     case ScreenEffect::snow:
         return snowRate > 0.001f || snow_.isActive();
     case ScreenEffect::leaves:
+        return snowRate > 0.001f || (leaves_ && !leaves_->leaves().empty());
     case ScreenEffect::petals:
+        return snowRate > 0.001f || (petals_ && !petals_->leaves().empty());
     case ScreenEffect::fireflies:
-        return false;
+        return fireflyAmount > 0.001f || (fireflies_ && !fireflies_->flies().empty());
     }
     return false;
 }
@@ -131,16 +139,29 @@ void FrostView::ensureRenderer(QSize pixels, double pointsWide)
     renderer_ = std::make_unique<FrostRenderer>(pixels.width(), pixels.height(), scale, seed_, gpu(), clock_);
 }
 
-OverlayParticles* FrostView::step(float dt)
+OverlayParticles* FrostView::stepParticles(float dt)
 {
     switch (effect_) {
     case ScreenEffect::snow:
         snow_.step(dt, snowRate * amount, snowMelt, surfaces);
         return &snow_;
     case ScreenEffect::leaves:
-    case ScreenEffect::petals:
+    case ScreenEffect::petals: {
+        const bool autumn = effect_ == ScreenEffect::leaves;
+        std::unique_ptr<LeafField>& field = autumn ? leaves_ : petals_;
+        if (!field) {
+            LeafField::Style style = autumn ? LeafField::Style::leaves() : LeafField::Style::petals();
+            GpuTexturePtr atlas = services_.loadAtlas ? services_.loadAtlas(style.atlas) : LeafField::loadAtlas(style.atlas);
+            field = std::make_unique<LeafField>(sizePt_, std::move(style), std::move(atlas), services_.random);
+        }
+        field->step(dt, snowRate, amount, surfaces);
+        return field.get();
+    }
     case ScreenEffect::fireflies:
-        return nullptr;
+        if (!fireflies_)
+            fireflies_ = std::make_unique<FireflyField>(sizePt_, services_.random);
+        fireflies_->step(dt, fireflyAmount, surfaces);
+        return fireflies_.get();
     }
     return nullptr;
 }
@@ -171,7 +192,7 @@ void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffe
     const double now = clock_.now();
     const float time = shaderTime(now - t0_);
     const float dt = float(now - lastDraw_);
-    OverlayParticles* particles = step(dt);
+    OverlayParticles* particles = stepParticles(dt);
     lastDraw_ = now;
 
     FrostUniforms u;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "fireplace/Declarations.h"
+#include "overlay/FireflyField.h"
 #include "overlay/FrostRenderer.h"
+#include "overlay/LeafField.h"
 #include "overlay/SnowField.h"
 #include "overlay/SnowRenderer.h"
 #include "overlay/WindowSurfaces.h"
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,11 +33,13 @@ struct FrostViewServices {
     const GPU* gpu = nullptr;
     const Clock* clock = nullptr;
     std::shared_ptr<ParticleRandom> random;
+    // The sprite atlas of a leaf style's file name (LeafField::loadAtlas).
+    std::function<GpuTexturePtr(const QString&)> loadAtlas;
 };
 
 // The content of one screen overlay: every frame it draws the cold on the glass (frost or
-// mist, FrostRenderer) and over it the one particle effect of the season, snow on window
-// edges (SnowField), through the shared particle renderer. The controller's tick writes its
+// mist, FrostRenderer) and over it the one particle effect of the season (snow on window
+// edges, autumn leaves, cherry petals or fireflies), through the shared particle renderer. The controller's tick writes its
 // inputs, its frame rate and its pause; its pointer poll wipes the frost through renderer()
 // and decides when the window takes the mouse for a snowball. Geometry in view points,
 // origin at the top left of the screen, y down. Main thread only.
@@ -68,7 +73,9 @@ public:
     // The edges particles settle on (WindowSurfaces::surfaces for this screen).
     std::vector<SnowSurface> surfaces;
 
-    // The particle effect; a new one drops the particles the old one left (snow cleared).
+    // The particle effect. A new one drops the particles the others left: the snow is
+    // cleared, the leaf, petal and firefly fields go (made afresh, empty, when their effect
+    // is next drawn).
     ScreenEffect effect() const { return effect_; }
     void setEffect(ScreenEffect effect);
 
@@ -82,6 +89,11 @@ public:
     FrostRenderer* renderer() const { return renderer_.get(); }
     SnowField& snow() { return snow_; }
     const SnowField& snow() const { return snow_; }
+    // The autumn leaves, the cherry petals and the fireflies: made by the first frame of
+    // their effect, null otherwise.
+    LeafField* leaves() const { return leaves_.get(); }
+    LeafField* petals() const { return petals_.get(); }
+    FireflyField* fireflies() const { return fireflies_.get(); }
     SnowRenderer& snowRenderer() { return snowRenderer_; }
     // This screen's frost seed (0 ... 50), handed to every renderer the view makes.
     float seed() const { return seed_; }
@@ -103,6 +115,9 @@ public:
     // The caller commits. pointsWide: the view's width in points (the target's pixels per
     // point follow from it); 0 takes sizePt().
     void encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, double pointsWide = 0);
+    // Steps the effect's particles by dt seconds (each field takes at most 0.1), making its
+    // field first when it has none; gives what draws them. Each frame does this once.
+    OverlayParticles* stepParticles(float dt);
     // Frames drawn by draw() so far.
     long framesDrawn() const { return framesDrawn_; }
 
@@ -140,7 +155,6 @@ public:
 private:
     const GPU& gpu();
     void ensureRenderer(QSize pixels, double pointsWide);
-    OverlayParticles* step(float dt);
 
     Services services_;
     const Clock& clock_;
@@ -150,6 +164,9 @@ private:
     const float seed_;
     const double t0_;
     SnowField snow_;
+    std::unique_ptr<LeafField> leaves_;
+    std::unique_ptr<LeafField> petals_;
+    std::unique_ptr<FireflyField> fireflies_;
     SnowRenderer snowRenderer_;
     ScreenEffect effect_ = ScreenEffect::snow;
     double lastDraw_;

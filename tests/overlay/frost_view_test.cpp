@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -20,10 +21,12 @@ SnowSurface window(std::int64_t id, double x, double y, double w, double h = 200
     return s;
 }
 
+GpuTexturePtr noAtlas(const QString&) { return nullptr; }
+
 struct Fixture {
     ManualClock clock { 50 };
     std::shared_ptr<ScriptedParticleRandom> random = std::make_shared<ScriptedParticleRandom>(std::vector<float> { 0.25f });
-    FrostView view { QSizeF(1200, 800), nullptr, FrostViewServices { nullptr, &clock, random } };
+    FrostView view { QSizeF(1200, 800), nullptr, FrostViewServices { .gpu = nullptr, .clock = &clock, .random = random, .loadAtlas = noAtlas } };
 
     // A window edge at y 300 from x 200 to 500 with `depth` points of snow on it.
     void snowOnEdge(float depth)
@@ -75,18 +78,108 @@ TEST(FrostView, SnowIsActiveWhileItSnowsOrSnowLies)
     EXPECT_TRUE(f.view.snowActive());     // snow lies on a window
 }
 
-TEST(FrostView, ChangingTheEffectDropsTheSnow)
+TEST(FrostView, LeavesAndFirefliesAreActiveWhileTheyComeOrAreThere)
+{
+    for (ScreenEffect e : { ScreenEffect::leaves, ScreenEffect::petals }) {
+        Fixture f;
+        f.view.setEffect(e);
+        EXPECT_FALSE(f.view.snowActive());
+        f.view.snowRate = 0.5f;
+        EXPECT_TRUE(f.view.snowActive());
+        for (int i = 0; i < 60; ++i)
+            f.view.stepParticles(0.1f);
+        f.view.snowRate = 0;
+        EXPECT_TRUE(f.view.snowActive()) << "leaves still fall or lie";
+        f.view.fireflyAmount = 1;   // not this effect's input
+        LeafField* field = e == ScreenEffect::leaves ? f.view.leaves() : f.view.petals();
+        ASSERT_TRUE(field);
+        field->leaves().clear();
+        f.view.fireflyAmount = 0;
+        EXPECT_FALSE(f.view.snowActive());
+    }
+    Fixture f;
+    f.view.setEffect(ScreenEffect::fireflies);
+    f.view.snowRate = 1;   // not the fireflies' input
+    EXPECT_FALSE(f.view.snowActive());
+    f.view.fireflyAmount = 0.5f;
+    EXPECT_TRUE(f.view.snowActive());
+    for (int i = 0; i < 30; ++i)
+        f.view.stepParticles(0.1f);
+    f.view.fireflyAmount = 0;
+    ASSERT_TRUE(f.view.fireflies());
+    EXPECT_FALSE(f.view.fireflies()->flies().empty());
+    EXPECT_TRUE(f.view.snowActive());
+    f.view.fireflies()->flies().clear();
+    EXPECT_FALSE(f.view.snowActive());
+}
+
+TEST(FrostView, ChangingTheEffectDropsWhatTheNewOneDoesNotUse)
+{
+    // From every effect to every other: the old effect's particles go (its field dropped,
+    // or the snow cleared); snow lying on the windows stays only when the new effect is snow.
+    const ScreenEffect all[] = { ScreenEffect::snow, ScreenEffect::leaves, ScreenEffect::petals,
+                                 ScreenEffect::fireflies };
+    for (ScreenEffect from : all) {
+        for (ScreenEffect to : all) {
+            if (from == to)
+                continue;
+            Fixture f;
+            FrostView& v = f.view;
+            v.snowRate = 1;
+            v.fireflyAmount = 1;
+            v.setEffect(from);
+            for (int i = 0; i < 40; ++i)
+                v.stepParticles(0.1f);
+            f.snowOnEdge(3);   // snow lies, whatever the effect (as it may have before)
+            const auto label = [&] { return std::to_string(int(from)) + " -> " + std::to_string(int(to)); };
+            v.setEffect(to);
+            EXPECT_EQ(v.effect(), to);
+            EXPECT_EQ(v.snow().isActive(), to == ScreenEffect::snow) << label();
+            EXPECT_FALSE(v.leaves()) << label();
+            EXPECT_FALSE(v.petals()) << label();
+            EXPECT_FALSE(v.fireflies()) << label();
+            // The new effect's field comes with its first frame, empty.
+            v.snowRate = 0;
+            v.fireflyAmount = 0;
+            v.stepParticles(0);
+            if (to == ScreenEffect::leaves) {
+                EXPECT_TRUE(v.leaves() && v.leaves()->leaves().empty()) << label();
+            }
+            if (to == ScreenEffect::fireflies) {
+                EXPECT_TRUE(v.fireflies() && v.fireflies()->flies().empty()) << label();
+            }
+        }
+    }
+}
+
+TEST(FrostView, EachEffectIsMadeByItsFirstFrameAndStartsEmpty)
 {
     Fixture f;
-    f.snowOnEdge(4);
-    f.view.setEffect(ScreenEffect::snow);   // the same value: nothing changes
-    EXPECT_TRUE(f.view.snow().isActive());
-    f.view.setEffect(ScreenEffect::petals);
-    EXPECT_EQ(f.view.effect(), ScreenEffect::petals);
-    EXPECT_FALSE(f.view.snow().isActive());
-    EXPECT_TRUE(f.view.snow().piles().empty());
-    f.view.setEffect(ScreenEffect::snow);
-    EXPECT_EQ(f.view.effect(), ScreenEffect::snow);
+    FrostView& v = f.view;
+    v.snowRate = 1;
+    v.setEffect(ScreenEffect::petals);
+    EXPECT_FALSE(v.petals());
+    v.stepParticles(0.05f);
+    ASSERT_TRUE(v.petals());
+    EXPECT_EQ(v.petals()->style().atlas, QStringLiteral("petals.png"));
+    EXPECT_EQ(v.petals()->size(), QSizeF(1200, 800));
+    for (int i = 0; i < 50; ++i)
+        v.stepParticles(0.1f);
+    EXPECT_FALSE(v.petals()->leaves().empty());
+    // To snow and back: the petals start afresh.
+    v.setEffect(ScreenEffect::snow);
+    EXPECT_FALSE(v.petals());
+    v.setEffect(ScreenEffect::petals);
+    v.stepParticles(0.0f);
+    ASSERT_TRUE(v.petals());
+    EXPECT_TRUE(v.petals()->leaves().empty());
+    // The leaves take the autumn style.
+    v.setEffect(ScreenEffect::leaves);
+    v.stepParticles(0.05f);
+    ASSERT_TRUE(v.leaves());
+    EXPECT_EQ(v.leaves()->style().atlas, QStringLiteral("leaves.png"));
+    EXPECT_FLOAT_EQ(v.leaves()->style().size.lower, 17);
+    EXPECT_FLOAT_EQ(v.leaves()->style().ledgeSpacing, 55);
 }
 
 TEST(FrostView, ASnowballIsPickedUpOnlyFromDeepSnow)

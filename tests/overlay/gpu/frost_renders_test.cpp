@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -28,6 +28,23 @@ double processCpuSeconds()
 }
 
 QString renderDir() { return qEnvironmentVariable("VELMORA_RENDER_DIR"); }
+
+// Lays a premultiplied layer over a picture as a compositing manager does: colour =
+// layer + picture x (1 - layer alpha), saturated. The layer's light without coverage (the
+// firelight, fireflies) has colour above its alpha, which QPainter's arithmetic wraps.
+void layOver(QImage& picture, const QImage& layer)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int keep = 255 - qAlpha(in[x]);
+            const auto mixed = [&](int s, int d) { return std::min(255, s + (d * keep + 127) / 255); };
+            out[x] = qRgba(mixed(qRed(in[x]), qRed(out[x])), mixed(qGreen(in[x]), qGreen(out[x])),
+                           mixed(qBlue(in[x]), qBlue(out[x])), mixed(qAlpha(in[x]), qAlpha(out[x])));
+        }
+    }
+}
 
 QImage background(const QString& file, int w, int h)
 {
@@ -50,10 +67,7 @@ void renderOver(FrostRenderer& r, const FrostUniforms& u, const QImage& under, c
     commands->commit();
     commands->waitUntilCompleted();
     QImage picture = under.copy();
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(0, 0, target->toImage());
-    painter.end();
+    layOver(picture, target->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     const QString path = QDir(renderDir()).filePath(name);
     EXPECT_TRUE(picture.save(path)) << path.toStdString();
 }

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -40,7 +41,7 @@ protected:
     ManualClock clock { 10 };
     std::shared_ptr<ParticleRandom> random = std::make_shared<SystemParticleRandom>(42u);
 
-    FrostViewServices services() { return FrostViewServices { &gpu, &clock, random }; }
+    FrostViewServices services() { return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = random, .loadAtlas = {} }; }
 
     // One frame into a fresh w x h target; its pixels (premultiplied BGRA, top row first).
     QImage frame(FrostView& view, int w, int h, double pointsWide = 0)
@@ -63,6 +64,23 @@ int columns(const SnowField& field)
 }
 
 float alphaAt(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) / 255.0f; }
+
+// Lays a premultiplied layer over a picture as a compositing manager does: colour =
+// layer + picture x (1 - layer alpha), saturated. The layer's light without coverage (the
+// firelight, fireflies) has colour above its alpha, which QPainter's arithmetic wraps.
+void layOver(QImage& picture, const QImage& layer)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int keep = 255 - qAlpha(in[x]);
+            const auto mixed = [&](int s, int d) { return std::min(255, s + (d * keep + 127) / 255); };
+            out[x] = qRgba(mixed(qRed(in[x]), qRed(out[x])), mixed(qGreen(in[x]), qGreen(out[x])),
+                           mixed(qBlue(in[x]), qBlue(out[x])), mixed(qAlpha(in[x]), qAlpha(out[x])));
+        }
+    }
+}
 
 } // namespace
 
@@ -142,8 +160,8 @@ TEST_F(FrostViewGpuTest, SnowSettlesOnAWindowsTopEdgeOverTheFrost)
         QPainter painter(&under);
         painter.fillRect(QRectF(120, 200, 400, 150), QColor(236, 233, 226));
         painter.fillRect(QRectF(120, 200, 400, 22), QColor(188, 190, 198));
-        painter.drawImage(0, 0, picture);
         painter.end();
+        layOver(under, picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         QDir().mkpath(dir);
         EXPECT_TRUE(under.save(QDir(dir).filePath(QStringLiteral("overlay-snow-caps.png"))));
     }
@@ -303,5 +321,56 @@ TEST_F(FrostViewGpuTest, CostOfAnOverlayFrameAt1920x1080)
                     c.name, (cpuSeconds() - cpu0) * 1000 / frames, wall.nsecsElapsed() / 1e6 / frames,
                     view.layerCompositions() - composed, frames, view.snowRenderer().lastVertexCount(),
                     view.snow().flakes().size(), columns(view.snow()));
+    }
+}
+
+// Pictures of each season's overlay over its room's painting, with a few window edges
+// drawn in, after a while of falling: written only when VELMORA_RENDER_DIR names a folder.
+TEST_F(FrostViewGpuTest, PicturesOfTheSeasons)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_RENDER_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set VELMORA_RENDER_DIR to a folder to write the pictures";
+    QDir().mkpath(dir);
+    struct Season {
+        const char* name;
+        const char* painting;
+        ScreenEffect effect;
+        bool misty;
+        float level;
+        float seconds;
+    };
+    const int w = 1280, h = 720;
+    const std::vector<SnowSurface> edges { window(1, 90, 330, 380, 250), window(2, 760, 180, 420, 200) };
+    for (const Season& s : { Season { "winter", "lodge/lodge-night-cold.jpg", ScreenEffect::snow, false, 0.7f, 90 },
+                             Season { "spring", "pixelblossom/pixelblossom-day-cold.jpg", ScreenEffect::petals, true, 0.5f, 60 },
+                             Season { "summer", "pixelcamp/pixelcamp-night-cold.jpg", ScreenEffect::fireflies, false, 0, 40 },
+                             Season { "autumn", "maple/maple-dusk-cold.jpg", ScreenEffect::leaves, true, 0.6f, 90 } }) {
+        FrostView view(QSizeF(w, h), nullptr, services());
+        view.setEffect(s.effect);
+        view.misty = s.misty;
+        view.level = s.level;
+        view.snowRate = 1;
+        view.amount = 1;
+        view.snowMelt = 0.04f;
+        view.fireflyAmount = 1;
+        view.surfaces = edges;
+        for (float t = 0; t < s.seconds; t += 1.0f / 30)
+            view.stepParticles(1.0f / 30);
+        clock.advance(1.0 / 30);
+        const QImage layer = frame(view, w, h);
+
+        QImage picture(QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms/") + QLatin1String(s.painting));
+        ASSERT_FALSE(picture.isNull()) << s.painting;
+        picture = picture.scaled(w, h, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&picture);
+        for (const SnowSurface& e : edges) {
+            painter.fillRect(e.rect, QColor(236, 233, 226));
+            painter.fillRect(QRectF(e.rect.topLeft(), QSizeF(e.rect.width(), 22)), QColor(188, 190, 198));
+        }
+        painter.end();
+        layOver(picture, layer.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        EXPECT_TRUE(picture.save(QDir(dir).filePath(QStringLiteral("overlay-%1.png").arg(QLatin1String(s.name)))));
     }
 }
