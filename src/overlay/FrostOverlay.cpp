@@ -297,7 +297,7 @@ void FrostView::mouseUp(QPointF at, double time)
 // --- FrostOverlayWindow ---
 
 FrostOverlayWindow::FrostOverlayWindow(const ScreenInfo& screen, DesktopEvents* events, FrostView::Services services)
-    : screenName_(screen.name)
+    : screenName_(screen.name), clock_(services.clock ? *services.clock : Clock::media())
 {
     for (QScreen* candidate : QGuiApplication::screens()) {
         if (candidate->name() == screen.name) {
@@ -337,6 +337,11 @@ QRectF FrostOverlayWindow::globalFrame() const
     const std::vector<ScreenInfo> screens = Screens::all();
     const ScreenSpace space = screens.empty() ? ScreenSpace(QRectF(geometry())) : Screens::space();
     return space.globalFromQt(QRectF(geometry()));
+}
+
+double FrostOverlayWindow::lastDraw() const
+{
+    return isSuppressed() ? clock_.now() : view_->lastDraw();
 }
 
 void FrostOverlayWindow::orderFront()

@@ -219,6 +219,9 @@ public:
 
     void setCompositing(bool active);
     bool compositing() const { return compositing_; }
+    // The view's last frame for the tick's watchdog; while held back for want of a
+    // compositing manager the window draws nothing on purpose and counts as drawing now.
+    double lastDraw() const;
 
     // Click-through (written to the window only when it changes).
     void setIgnoresMouse(bool ignores);
@@ -234,6 +237,7 @@ private:
     void updateVisibility();
 
     QString screenName_;
+    const Clock& clock_;
     std::unique_ptr<FrostView> view_;
     bool wanted_ = false;
     bool compositing_ = false;

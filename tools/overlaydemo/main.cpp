@@ -5,12 +5,14 @@
 // left button or Control held.
 //
 //   velmora-overlay-demo [--level L] [--mist] [--rate R] [--amount A] [--fps N]
+//                        [--effect snow|leaves|petals|fireflies] [--fireflies F]
 //                        [--glow G --glow-at X,Y] [--no-snow] [--quit-after SECONDS]
 //
 // --level: the cold on the glass, 0 ... 2.45 (default 1.0); --rate: the snow rate 0 ... 1
 // (default 1, a cold room); --amount: the user's amount (default 1.0); --fps: the overlay
-// frame rate (default 30, winter on full power); --glow: firelight of that strength at a
-// global point.
+// frame rate (default 30, winter on full power); --effect: the season's particles
+// (default snow); --fireflies: their amount (default 1); --glow: firelight of that strength
+// at a global point.
 #include "overlay/FrostOverlay.h"
 #include "overlay/WindowSurfaces.h"
 #include "platform/Clock.h"
@@ -39,6 +41,8 @@ struct Options {
     int fps = 30;
     float glow = 0;
     QPointF glowAt { -9999, -9999 };
+    ScreenEffect effect = ScreenEffect::snow;
+    float fireflies = 1;
     double quitAfter = 0;
 };
 
@@ -66,7 +70,21 @@ bool parse(const QStringList& args, Options& o)
             o.fps = int(v);
         else if (a == QLatin1String("--glow") && next(v))
             o.glow = float(v);
-        else if (a == QLatin1String("--no-snow"))
+        else if (a == QLatin1String("--fireflies") && next(v))
+            o.fireflies = float(v);
+        else if (a == QLatin1String("--effect") && i + 1 < args.size()) {
+            const QString name = args[++i];
+            if (name == QLatin1String("snow"))
+                o.effect = ScreenEffect::snow;
+            else if (name == QLatin1String("leaves"))
+                o.effect = ScreenEffect::leaves;
+            else if (name == QLatin1String("petals"))
+                o.effect = ScreenEffect::petals;
+            else if (name == QLatin1String("fireflies"))
+                o.effect = ScreenEffect::fireflies;
+            else
+                return false;
+        } else if (a == QLatin1String("--no-snow"))
             o.rate = 0;
         else if (a == QLatin1String("--quit-after") && next(v))
             o.quitAfter = v;
@@ -121,6 +139,8 @@ private:
         const std::vector<ScreenInfo> screens = Screens::all();
         for (auto& w : overlays_) {
             FrostView& v = w->frostView();
+            v.setEffect(options_.effect);
+            v.fireflyAmount = options_.fireflies;
             v.level = options_.level;
             v.misty = options_.mist;
             v.snowRate = options_.rate;
@@ -222,7 +242,8 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(app.arguments(), options)) {
         std::fprintf(stderr, "usage: velmora-overlay-demo [--level L] [--mist] [--rate R] [--amount A] [--fps N] "
-                             "[--glow G --glow-at X,Y] [--no-snow] [--quit-after SECONDS]\n");
+                             "[--effect snow|leaves|petals|fireflies] [--fireflies F] [--glow G --glow-at X,Y] [--no-snow] "
+                             "[--quit-after SECONDS]\n");
         return 2;
     }
     Demo demo(options);

@@ -183,6 +183,8 @@ TEST_F(FrostViewGpuTest, TheWindowStaysHiddenWithoutACompositingManager)
     w.orderFront();
     EXPECT_TRUE(w.isSuppressed());
     EXPECT_FALSE(w.isVisible());
+    clock.advance(10);
+    EXPECT_EQ(w.lastDraw(), clock.now());   // held back on purpose: not a stalled overlay
     emit events.compositingChanged(true);
     EXPECT_FALSE(w.isSuppressed());
     EXPECT_TRUE(w.isVisible());
@@ -190,6 +192,7 @@ TEST_F(FrostViewGpuTest, TheWindowStaysHiddenWithoutACompositingManager)
     ASSERT_TRUE(spinUntil([&] { return w.frostView().framesDrawn() >= 3; }));
     ASSERT_TRUE(w.frostView().renderer());
     EXPECT_EQ(w.frostView().renderer()->widthPx(), int(std::lround(screens.front().qtFrame.width() * w.devicePixelRatio())));
+    EXPECT_EQ(w.lastDraw(), w.frostView().lastDraw());
     emit events.compositingChanged(false);
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(w.isSuppressed());
