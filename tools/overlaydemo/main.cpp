@@ -206,6 +206,12 @@ private:
         }
         const bool anyHeld = std::any_of(overlays_.begin(), overlays_.end(),
                                          [](const auto& w) { return bool(w->frostView().snow().held); });
+        // Said on standard output, so that a script driving the pointer can tell.
+        if (anyHeld != wasHeld_) {
+            std::printf(anyHeld ? "overlay-demo: a snowball was picked up\n" : "overlay-demo: the snowball was let go\n");
+            std::fflush(stdout);
+            wasHeld_ = anyHeld;
+        }
         if (options_.level > 0.01f && !anyHeld && (leftDown || p.control) && under) {
             if (lastMouse_ && std::hypot(p.location.x() - lastMouse_->x(), p.location.y() - lastMouse_->y()) > 0.5) {
                 const QRectF frame = under->globalFrame();
@@ -232,6 +238,7 @@ private:
     double lastFetch_ = -1;
     double lastWipe_ = -10;
     std::optional<QPointF> lastMouse_;
+    bool wasHeld_ = false;
 };
 
 } // namespace
