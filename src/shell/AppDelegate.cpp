@@ -216,9 +216,11 @@ void AppDelegate::buildOverlays()
     for (OverlaySlot& slot : overlays_)
         slot.window->orderOut();
     overlays_.clear();
+    // A new overlay gets the watchdog's grace to draw its first frame.
+    const double now = media_.now();
     for (const ScreenInfo& screen : screens())
         if (std::shared_ptr<ScreenOverlay> window = overlayFactory_->make(screen))
-            overlays_.push_back({std::move(window)});
+            overlays_.push_back({std::move(window), now});
     QPointer<AppDelegate> self(this);
     for (OverlaySlot& slot : overlays_) {
         slot.window->orderFront();
