@@ -1,5 +1,7 @@
 #include "shell/Entry.h"
 
+#include "shell/SurfaceListing.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <charconv>
@@ -84,7 +86,7 @@ DevJob findDevJob(const QStringList& args)
     return job;
 }
 
-int runDevJob(const DevJob& job, const QStringList& args, int /*argc*/, char** /*argv*/)
+int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
 {
     using K = DevJob::Kind;
     if (!job.refusal.isEmpty()) {
@@ -100,6 +102,8 @@ int runDevJob(const DevJob& job, const QStringList& args, int /*argc*/, char** /
         }
         return 0;
     }
+    case K::listSurfaces:
+        return SurfaceListing::run(argc, argv);
     // The other jobs arrive with their subsystems; until then they do nothing.
     case K::renderWelcome:
     case K::lofiTest:
@@ -107,7 +111,6 @@ int runDevJob(const DevJob& job, const QStringList& args, int /*argc*/, char** /
     case K::soundTest:
     case K::fireTest:
     case K::bench:
-    case K::listSurfaces:
     case K::none:
         return 0;
     }

@@ -214,7 +214,9 @@ std::vector<WindowInfo> X11WindowList::onScreenWindows()
                 info.layer = WindowLayer::mainMenu;
             } else {
                 info.layer = WindowLayer::dock;
-                info.ownerName = QString::fromLatin1(dockOwnerName);
+                // A third-party dock keeps its own name: its bar is found by that name.
+                if (info.ownerName != QLatin1String(customDockOwnerName))
+                    info.ownerName = QString::fromLatin1(dockOwnerName);
             }
             break;
         case Kind::notification:

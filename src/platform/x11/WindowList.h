@@ -19,6 +19,8 @@ constexpr int popUpMenu = 101; // menus, tooltips and drag icons that the window
 
 // The owner name every Dock entry carries.
 inline constexpr char dockOwnerName[] = "Dock";
+// A third-party dock whose bar carries snow of its own; its windows keep this name.
+inline constexpr char customDockOwnerName[] = "PelvaneDock";
 
 // One on-screen window.
 struct WindowInfo {

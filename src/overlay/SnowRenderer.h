@@ -1,0 +1,53 @@
+#pragma once
+
+#include "overlay/OverlayParticles.h"
+#include "platform/gpu/Gpu.h"
+
+#include <QSizeF>
+
+#include <array>
+#include <cstddef>
+
+class GPU;
+
+// Draws any OverlayParticles into an open render pass on a bgra8Unorm target, with the one
+// pipeline GPU::snowDraw, in one draw call. Each frame's vertices go into the next of a ring
+// of three buffers (so a frame never overwrites the one before it while that may still be
+// read); a buffer is made on first need, at max(48 x bound, 65536) bytes (one and a half
+// times the need, at least 64 KiB), replaced by a larger one only when a bound needs more
+// than 32 x bound bytes, and never shrunk. Nothing is allocated per frame once the buffers
+// are large enough. One renderer per overlay view, never shared; main thread only.
+class SnowRenderer {
+public:
+    static constexpr int ringSize = 3;
+    static constexpr std::size_t minimumBufferBytes = 65536;
+
+    // Uses GPU::shared() (made at the first draw).
+    SnowRenderer() = default;
+    // Uses the given context; it must outlive the renderer.
+    explicit SnowRenderer(const GPU& gpu) : gpu_(&gpu) {}
+
+    // Draws the simulation's particles into the pass `enc` is encoding.
+    //   sizePt: the view's size in points (the vertices' coordinate space: (0, 0) lands on
+    //           the target's top-left corner, sizePt on its bottom-right)
+    //   time:   seconds, the shader's clock for glints and steam (the view's age)
+    // A bound of 0 or less does nothing and leaves the ring where it is; a positive bound
+    // takes the next buffer, and a simulation that then writes nothing draws nothing.
+    // When the device gives no buffer the frame's particles are skipped.
+    void encode(OverlayParticles& particles, GpuRenderEncoder& enc, QSizeF sizePt, float time);
+
+    // The ring, for tests and measurements.
+    const std::array<GpuBufferPtr, ringSize>& buffers() const { return buffers_; }
+    // The slot the next draw with something to draw takes.
+    int next() const { return next_; }
+    // Vertices the last encode() drew (0 when it drew nothing).
+    std::size_t lastVertexCount() const { return lastCount_; }
+
+private:
+    const GPU& gpu();
+
+    const GPU* gpu_ = nullptr;
+    std::array<GpuBufferPtr, ringSize> buffers_ {};
+    int next_ = 0;
+    std::size_t lastCount_ = 0;
+};
