@@ -76,7 +76,10 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
       makeFireplace_(std::move(s.makeFireplace)),
       roomFactory_(s.rooms ? std::move(s.rooms) : std::make_unique<StandIns::NoRoomDesks>()),
       overlayFactory_(s.overlays ? std::move(s.overlays) : std::make_unique<StandIns::NoOverlays>()),
-      covers_(s.covers ? std::move(s.covers) : CoverageTest(&StandIns::nothingCovered)),
+      covers_(s.covers ? std::move(s.covers)
+                       : [](const std::vector<QRectF>& rects, const std::vector<WindowInfo>& list) {
+                             return WindowSurfaces::covers(rects, list);
+                         }),
       log_(s.log ? std::move(s.log) : [](const QString& line) { Log::error(line); }),
       arguments_(s.arguments.value_or(QCoreApplication::arguments())),
       makeStatusItem_(s.statusItem),
@@ -582,7 +585,7 @@ void AppDelegate::tickOverlays(double now, double dt, double level, double glowB
                 screen = screenOf(frame);
             }
             const TickRules::SurfaceArgs args = TickRules::surfaceArgs(screen ? &*screen : nullptr);
-            v.updateSurfaces(*list, {TickRules::serverRect(frame, h), args.menuBar, args.dockHeight});
+            v.setSurfaces(WindowSurfaces::surfaces(*list, TickRules::serverRect(frame, h), args.menuBar, args.dockHeight));
         }
 
         if (level > 0.01)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fireplace/Declarations.h"
+#include "overlay/WindowSurfaces.h"
 #include "platform/Screens.h"
 #include "platform/x11/WindowList.h"
 #include "shell/PollRules.h"
@@ -122,13 +123,6 @@ struct OverlayParams {
     bool fireLit = false;
 };
 
-// What the snow-surface finder needs besides the window list.
-struct SurfaceInput {
-    QRectF screen;          // the overlay's frame in window-server coordinates
-    double menuBar = 24;
-    double dockHeight = 0;
-};
-
 // One click-through overlay window covering one screen, with its view, frost renderer and
 // particle fields.
 class ScreenOverlay {
@@ -143,8 +137,8 @@ public:
 
     virtual ScreenEffect effect() const = 0;
     virtual void apply(const OverlayParams& params) = 0;
-    // The snow surfaces from a freshly fetched window list.
-    virtual void updateSurfaces(const std::vector<WindowInfo>& list, const SurfaceInput& input) = 0;
+    // The snow surfaces found in a freshly fetched window list.
+    virtual void setSurfaces(std::vector<SnowSurface> surfaces) = 0;
     // Its particles have something falling or lying.
     virtual bool snowActive() const = 0;
     // Media seconds of its last frame.
@@ -231,5 +225,5 @@ public:
 // ------------------------------------------------------------------ window coverage
 
 // Whether every rectangle (window-server coordinates) is hidden behind other programs'
-// windows of the list.
+// windows of the list (WindowSurfaces::covers; tests hand in their own).
 using CoverageTest = std::function<bool(const std::vector<QRectF>& rects, const std::vector<WindowInfo>& list)>;

@@ -9,8 +9,6 @@ SilentLofiSound::SilentLofiSound(const Defaults& defaults)
 {
 }
 
-bool nothingCovered(const std::vector<QRectF>&, const std::vector<WindowInfo>&) { return false; }
-
 } // namespace StandIns
 
 namespace StandIns {

@@ -50,9 +50,6 @@ private:
     bool enabled_ = true;
 };
 
-// Nothing is covered: every click on the fire pokes, every thrown ball may land.
-bool nothingCovered(const std::vector<QRectF>& rects, const std::vector<WindowInfo>& list);
-
 } // namespace StandIns
 
 namespace StandIns {

@@ -155,11 +155,10 @@ public:
         params = p;
         ++applies;
     }
-    void updateSurfaces(const std::vector<WindowInfo>& list, const SurfaceInput& input) override
+    void setSurfaces(std::vector<SnowSurface> found) override
     {
         ++surfaceUpdates;
-        lastList = list;
-        lastSurfaceInput = input;
+        surfaces = std::move(found);
     }
     bool snowActive() const override { return active; }
     double lastDraw() const override { return drewAt; }
@@ -205,8 +204,7 @@ public:
     OverlayParams params;
     int applies = 0;
     int surfaceUpdates = 0;
-    std::vector<WindowInfo> lastList;
-    SurfaceInput lastSurfaceInput;
+    std::vector<SnowSurface> surfaces;
     bool active = false;
     double drewAt = 0;
     const Clock* clock = nullptr;  // the rig's media clock, for drawOnce

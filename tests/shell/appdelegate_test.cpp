@@ -448,12 +448,25 @@ TEST(AppDelegate, OverlaysGetTheirParameters)
     EXPECT_TRUE(first->steadyGlow);
     first->active = true;
     rig.pointer.current.buttons = Qt::LeftButton;
+    // A window on the first screen, and a dock strip along its bottom (the work area ends
+    // 40 points above it).
+    WindowInfo window;
+    window.number = 7;
+    window.ownerPid = 1;
+    window.bounds = QRectF(200, 300, 600, 400);
+    WindowInfo dock;
+    dock.number = 8;
+    dock.layer = WindowLayer::dock;
+    dock.ownerName = QString::fromLatin1(dockOwnerName);
+    dock.bounds = QRectF(600, 1040, 700, 40);
+    rig.windows.windows = {window, dock};
     rig.tickAfter(0.05);
     EXPECT_EQ(first->fps, 30);
     EXPECT_EQ(first->surfaceUpdates, 1);
-    EXPECT_EQ(first->lastSurfaceInput.screen, QRectF(0, 0, 1920, 1080));
-    EXPECT_EQ(first->lastSurfaceInput.menuBar, 0);
-    EXPECT_EQ(first->lastSurfaceInput.dockHeight, 40);
+    ASSERT_EQ(first->surfaces.size(), 2u);
+    EXPECT_EQ(first->surfaces[0].id, 7);
+    EXPECT_EQ(first->surfaces[0].rect, QRectF(200, 300, 600, 400));
+    EXPECT_TRUE(first->surfaces[1].isDock);
     EXPECT_EQ(second->surfaceUpdates, 0);  // nothing active there
     EXPECT_NEAR(first->lastRefreeze.second, std::min(rig.fire.frost, 1.5) / 45, 1e-9);
 
