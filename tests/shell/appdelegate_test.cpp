@@ -778,3 +778,40 @@ TEST(AppDelegate, TerminationPutsPicturesBackThenSavesTheFireAndThePlace)
     app.applicationWillTerminate();
     EXPECT_EQ(rig.count("fireplace.savePosition"), 1);
 }
+
+TEST(AppDelegate, TheLofiSceneAtLaunch)
+{
+    CallLog log;
+    const FakeLofiCatalogue catalogue(log, QString());
+    struct Case { std::optional<QString> lofi, room; std::optional<QString> scene; const char* what; };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, QStringLiteral("study"), "very first run"},
+        {QStringLiteral("alley"), std::nullopt, QStringLiteral("alley"), "a stored scene"},
+        {QStringLiteral("alley"), QStringLiteral("maple"), QStringLiteral("alley"), "a scene over a room"},
+        {std::nullopt, QStringLiteral("maple"), std::nullopt, "a room only"},
+        {QStringLiteral("gone"), std::nullopt, std::nullopt, "a scene the catalogue lacks"},
+    };
+    for (const Case& c : cases) {
+        Defaults d;
+        if (c.lofi)
+            d.setString(QStringLiteral("lofiScene"), *c.lofi);
+        if (c.room)
+            d.setString(QStringLiteral("roomScene"), *c.room);
+        const auto scene = AppDelegate::loadLofi(d, catalogue);
+        EXPECT_EQ(scene ? std::optional(scene->id) : std::nullopt, c.scene) << c.what;
+    }
+    // A stored value of another type still counts as stored: not a first run.
+    Defaults typed;
+    typed.setBool(QStringLiteral("lofiScene"), true);
+    EXPECT_FALSE(AppDelegate::loadLofi(typed, catalogue));
+}
+
+TEST(AppDelegate, QuitFromTheMenuRunsTheTerminationSteps)
+{
+    ControllerRig rig;
+    AppDelegate& app = rig.launch();
+    rig.fire.fuel = 777;
+    MenuActions(app, rig.fire, rig.defaults).quit();
+    EXPECT_EQ(rig.defaults.doubleValue(QStringLiteral("fuel")), 777);
+    EXPECT_EQ(rig.count("fireplace.savePosition"), 1);
+}
