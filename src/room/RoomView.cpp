@@ -1,0 +1,369 @@
+#include "room/RoomView.h"
+
+#include "fireplace/FireAudio.h"
+#include "fireplace/FireModel.h"
+#include "fireplace/Renderers.h"
+#include "room/ShaderNoise.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+static_assert(RoomLayout::maxPanes == RoomLimits::panes);
+static_assert(RoomLayout::maxLogLayers == RoomLimits::logs);
+
+namespace {
+
+constexpr double crossFadeSeconds = 20;
+
+double defaultBackingScale()
+{
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (QScreen* screen = app->primaryScreen())
+            return screen->devicePixelRatio();
+    }
+    return 2;
+}
+
+// Halves away from zero, as the drawable size is rounded.
+int roundAway(double v) { return int(std::round(v)); }
+
+} // namespace
+
+RoomView::RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireModel& model, FireAudio* audio,
+                   const Clock& clock)
+    : scene_(std::move(scene)),
+      model_(model),
+      audio_(audio),
+      clock_(clock),
+      frame_(frame),
+      backing_(defaultBackingScale()),
+      t0_(clock.now()),
+      lastFrame_(t0_)
+{
+    loadLogs();
+    updateDrawableSize();
+}
+
+RoomView::~RoomView() = default;
+
+// --- Geometry ---------------------------------------------------------------------------
+
+void RoomView::setFrameSize(QSizeF size)
+{
+    frame_ = size;
+    updateDrawableSize();
+}
+
+void RoomView::setBackingScale(double scale)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return;
+    backing_ = scale;
+    updateDrawableSize();
+}
+
+QSize RoomView::drawableSizeFor(QSizeF frame, QSizeF image, double backing)
+{
+    const double W = frame.width(), H = frame.height();
+    if (!(W > 0) || !(H > 0) || !(image.width() > 0) || !(image.height() > 0))
+        return {};
+    // Never more pixels than the display has, nor more than the painting offers beyond
+    // one per point.
+    const double m = 1.0 / std::max(W / image.width(), H / image.height());
+    const double scale = std::min(std::max(m, 1.0), backing);
+    return { roundAway(W * scale), roundAway(H * scale) };
+}
+
+void RoomView::updateDrawableSize()
+{
+    if (!(frame_.width() > 0) || !(frame_.height() > 0))
+        return;
+    const QSize size = drawableSizeFor(frame_, imageSize_, backing_);
+    if (size != drawableSize_)
+        drawableSize_ = size;
+}
+
+QRectF RoomView::rect(const LayoutRect& f) const
+{
+    const double W = frame_.width(), H = frame_.height();
+    const double iw = imageSize_.width(), ih = imageSize_.height();
+    const double s = std::max(W / iw, H / ih);
+    const double dw = iw * s, dh = ih * s;
+    return { f[0] * dw + (W - dw) / 2, f[1] * dh + (H - dh) / 2, f[2] * dw, f[3] * dh };
+}
+
+QPointF RoomView::matchboxCenter() const
+{
+    const LayoutPoint& m = scene_->layout().matchbox;
+    const QRectF r = rect({ m[0], m[1], 0, 0 });
+    return r.topLeft();
+}
+
+RoomView::Hit RoomView::hitKind(QPointF p) const
+{
+    const RoomLayout& layout = scene_->layout();
+    if (rect(layout.basket).contains(p))
+        return Hit::pile;
+    const QPointF d = p - matchboxCenter();
+    if (std::hypot(d.x(), d.y()) < 26)
+        return Hit::matchbox;
+    if (rect(layout.firebox).contains(p))
+        return Hit::fire;
+    return Hit::none;
+}
+
+// --- Resources --------------------------------------------------------------------------
+
+GpuTexturePtr RoomView::loadTexture(const QString& path) const
+{
+    // The stored values, unconverted; the shaders work on them as they are.
+    GpuTextureLoader loader(*GPU::shared().device);
+    GpuTextureLoaderOptions options;
+    options.storageMode = StorageMode::privateStorage;
+    return loader.newTexture(path, options);
+}
+
+void RoomView::loadLogs()
+{
+    const GPU& gpu = GPU::shared();
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, 1, 1);
+    descriptor.storageMode = StorageMode::managedStorage;
+    emptyTex_ = gpu.device->makeTexture(descriptor);
+    if (emptyTex_) {
+        const std::uint8_t zero[4] = { 0, 0, 0, 0 };
+        emptyTex_->replace({ 0, 0, 1, 1 }, 0, zero, 4);
+    }
+
+    for (const QString& path : scene_->logSpriteURLs()) {
+        // A picture that does not load is left out; the later ones move down a place.
+        if (GpuTexturePtr texture = loadTexture(path))
+            logTex_.push_back(std::move(texture));
+    }
+    const RoomLayout& layout = scene_->layout();
+    if (!logTex_.empty() && layout.logLayers && !layout.logLayers->empty()) {
+        const int n = int(layout.logLayers->size());
+        pile_.reset(n);
+        bakeLogNoise(n);
+    } else {
+        pile_.reset(0);
+    }
+    if (auto path = scene_->grateURL())
+        grateTex_ = loadTexture(*path);
+    if (auto path = scene_->glassMaskURL())
+        glassTex_ = loadTexture(*path);
+    if (auto path = scene_->existing(scene_->name() + QStringLiteral("-day-cold.jpg")))
+        referenceAvg_ = fireboxAverage(*path, layout.firebox);
+}
+
+void RoomView::bakeLogNoise(int rows)
+{
+    rows = std::max(rows, 1);
+    const GPU& gpu = GPU::shared();
+    const int width = 512, height = rows * 160;
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::rgba16Float, width, height);
+    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+    descriptor.storageMode = StorageMode::privateStorage;
+    GpuTexturePtr texture = gpu.device->makeTexture(descriptor);
+    if (!texture)
+        return;
+    GpuCommandBufferPtr commands = gpu.queue->commandBuffer();
+    if (!commands)
+        return;
+    GpuRenderPassDescriptor pass;
+    pass.colorAttachments[0] = { texture, LoadAction::dontCare, StoreAction::store, {} };
+    auto encoder = commands->makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+    encoder->setPipelineState(gpu.logNoiseBake);
+    encoder->setFragmentBytes(Float2 { float(width), float(height) }, 0);
+    encoder->setFragmentBytes(float(rows), 1);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+    commands->commit();
+    logNoiseTex_ = std::move(texture);
+    logNoiseRows_ = rows;
+}
+
+std::optional<std::array<double, 3>> RoomView::fireboxAverage(const QString& path, const LayoutRect& firebox)
+{
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    const double w = image.width(), h = image.height();
+    const QRect crop = QRectF(firebox[0] * w, firebox[1] * h, firebox[2] * w, firebox[3] * h).toAlignedRect()
+                           .intersected(image.rect());
+    if (crop.isEmpty())
+        return std::nullopt;
+    const QImage small = image.copy(crop)
+                             .convertToFormat(QImage::Format_RGBA8888_Premultiplied)
+                             .scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum[3] = { 0, 0, 0 };
+    for (int y = 0; y < 8; ++y) {
+        const uchar* row = small.constScanLine(y);
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum[c] += row[x * 4 + c];
+    }
+    return std::array<double, 3> { sum[0] / 16320.0, sum[1] / 16320.0, sum[2] / 16320.0 };
+}
+
+std::array<float, 4> RoomView::tintFrom(const std::array<double, 3>& average, const std::array<double, 3>& reference)
+{
+    std::array<float, 4> tint { 1, 1, 1, 1 };
+    for (int c = 0; c < 3; ++c)
+        tint[std::size_t(c)] = float(std::clamp(average[std::size_t(c)] / std::max(reference[std::size_t(c)], 0.02), 0.08, 1.4));
+    return tint;
+}
+
+std::array<float, 4> RoomView::tint(const QString& time) const
+{
+    if (!referenceAvg_)
+        return { 1, 1, 1, 1 };
+    const auto average = fireboxAverage(scene_->url(time, false), scene_->layout().firebox);
+    if (!average)
+        return { 1, 1, 1, 1 };
+    return tintFrom(*average, *referenceAvg_);
+}
+
+std::optional<RoomView::PaintingPair> RoomView::loadPair(const QString& time)
+{
+    const QString coldPath = scene_->url(time, false);
+    GpuTexturePtr cold = loadTexture(coldPath);
+    if (!cold)
+        return std::nullopt;
+    const QString litPath = scene_->url(time, true);
+    GpuTexturePtr lit = litPath == coldPath ? cold : loadTexture(litPath);
+    if (!lit)
+        return std::nullopt;
+    imageSize_ = QSizeF(cold->width(), cold->height());
+    updateDrawableSize();
+    return PaintingPair { std::move(cold), std::move(lit) };
+}
+
+// --- Per-frame state --------------------------------------------------------------------
+
+void RoomView::show(const QString& time)
+{
+    const QString t = scene_->bestTime(time);
+    if (t == timeA_ || t == timeB_)
+        return;
+    auto pair = loadPair(t);
+    if (!pair)
+        return;
+    if (!texA_.cold) {
+        texA_ = std::move(*pair);
+        timeA_ = t;
+        tintA_ = tint(t);
+        return;
+    }
+    // A pair still fading in is dropped: the fade restarts towards the newer time.
+    texB_ = std::move(*pair);
+    timeB_ = t;
+    blend_ = 0;
+    tintB_ = tint(t);
+}
+
+void RoomView::advance(float dt)
+{
+    burst_ = std::max(burst_ - 0.9f * dt, 0.0f);
+
+    for (const PaperBurns::Item& landed : burns_.advance(dt)) {
+        (void)landed;
+        burst_ = 1;
+        if (audio_)
+            audio_->whoosh();
+        crackleAt_.push_back(0.6f);
+    }
+
+    // One crackle for the frame however many countdowns ran out.
+    bool crackle = false;
+    for (float& c : crackleAt_) {
+        c -= dt;
+        crackle = crackle || c <= 0;
+    }
+    if (crackle) {
+        if (audio_)
+            audio_->poke();
+        crackleAt_.erase(std::remove_if(crackleAt_.begin(), crackleAt_.end(), [](float c) { return c <= 0; }),
+                         crackleAt_.end());
+    }
+
+    const float target = model_.lit ? float(0.2 + 0.8 * model_.intensity()) : 0.0f;
+    light_ += (target - light_) * std::min(1.5f * dt, 1.0f);
+
+    if (texB_.cold) {
+        blend_ = std::min(blend_ + dt / float(crossFadeSeconds), 1.0f);
+        if (blend_ >= 1) {
+            texA_ = std::move(texB_);
+            texB_ = {};
+            timeA_ = timeB_;
+            tintA_ = tintB_;
+            timeB_.clear();
+            blend_ = 0;
+        }
+    }
+
+    pile_.step(RoomLogPile::countFor(model_.fuel), dt);
+}
+
+bool RoomView::isAnimating() const
+{
+    return model_.lit || light_ > 0.002f || burst_ > 0 || drag_ != Drag::none || !burns_.isEmpty() || texB_.cold
+        || model_.smoke > 0.01 || pile_.isMoving();
+}
+
+std::vector<QRectF> RoomView::animatedRects() const
+{
+    const RoomLayout& layout = scene_->layout();
+    const QRectF f = rect(layout.firebox);
+    const QRectF fire = f.adjusted(-0.1 * f.width(), -0.1 * f.height(), 0.1 * f.width(), 0.1 * f.height());
+    if (!layout.hasPanes())
+        return { fire };
+    QRectF window;
+    for (const LayoutRect& pane : *layout.panes)
+        window = window.united(rect(pane));
+    return { fire, window.intersected(QRectF(QPointF(0, 0), frame_)) };
+}
+
+void RoomView::poke()
+{
+    // Only a burning fire stirs; a cold one stays silent.
+    if (!model_.poke())
+        return;
+    burst_ = std::max(burst_, 0.6f);
+    if (audio_)
+        audio_->poke();
+}
+
+std::vector<Float4> RoomView::sparkData(const RoomUniforms& u)
+{
+    std::vector<Float4> sparks;
+    if (!(u.lit > 0.5f || u.burst > 0.01f))
+        return sparks;
+    const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
+    const float p = 0.8f * u.lit * std::clamp(u.intensity + 0.25f * u.burst * u.lit, 0.0f, 1.0f);
+    const float base = std::max((1 - u.logTop - 0.16f) * H, 0.1f * H);
+    for (std::uint32_t i = 0; i < std::uint32_t(RoomLimits::sparks); ++i) {
+        const std::uint32_t k = i * 1597334677u;
+        const float r = float(double(ShaderNoise::hashu(k ^ 782747238u)) * 0x1p-32);
+        const float w = float(double(ShaderNoise::hashu(k ^ 1071229915u)) * 0x1p-32);
+        const float b = float(double(ShaderNoise::hashu(k ^ 260803382u)) * 0x1p-32);
+        if (!(r <= p || r <= u.burst))
+            continue;
+        const float phase = (0.35f + 0.45f * b) * u.time + w;
+        const float c = phase - std::floor(phase);
+        Float4 s;
+        s.x = 0.4f * W * (b - 0.5f) + 6 * c * std::sin(float(i) + 1.7f * u.time);
+        s.y = base + (0.6f + 0.5f * w) * H * c;
+        s.z = 1 - 0.8f * c;
+        s.w = 0;
+        sparks.push_back(s);
+    }
+    return sparks;
+}

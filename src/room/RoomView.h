@@ -1,0 +1,221 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/gpu/Gpu.h"
+#include "room/PaperBurns.h"
+#include "room/RoomLogPile.h"
+#include "room/RoomScene.h"
+#include "room/RoomUniforms.h"
+
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSet>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class FireAudio;
+class FireModel;
+
+// The room wallpaper's renderer: one painting for the time of day, cold or lit, with the
+// live fire, painted logs, sparks, smoke, the weather behind the panes, frost on the glass,
+// burning papers, the matchbox and whatever the pointer carries.
+//
+// It belongs to no window. It encodes a frame into any bgra8Unorm target it is given:
+// a window hands it its drawable (draw()), tests and developer modes their own texture
+// (uniforms() then encode()). Sizes: the view's frame is in points; the drawable has
+// drawableSize() pixels, which a window sets on its surface before asking for a drawable.
+// Coordinates are points with the origin at the top left. Main thread only.
+class RoomView final {
+public:
+    // What the pointer carries.
+    enum class Drag { none, log, match };
+    // What lies under a point. The raw values are the hover highlight the shaders get; they
+    // are the fireplace window's hot spots too (none, pile, matchbox, fire).
+    enum class Hit { none = 0, pile = 1, matchbox = 2, fire = 3 };
+
+    struct PaintingPair {
+        GpuTexturePtr cold;
+        GpuTexturePtr lit;  // the cold texture again when the room has no lit painting
+    };
+
+    // A view of `frame` points showing nothing until show() gives it a painting. Loads the
+    // log pictures, the grate, the glass mask and the reference colour of the fire opening,
+    // and bakes the log noise. `audio` may be null (offscreen: no sounds). `clock` is the
+    // frame driver's and the shader clock's (the media clock in the program).
+    RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireModel& model, FireAudio* audio,
+             const Clock& clock = Clock::media());
+    RoomView(const RoomView&) = delete;
+    RoomView& operator=(const RoomView&) = delete;
+    ~RoomView();
+
+    const RoomScene& scene() const { return *scene_; }
+    FireModel& model() const { return model_; }
+
+    // --- Geometry -------------------------------------------------------------------
+    QSizeF frameSize() const { return frame_; }
+    // A window calls this when it is resized; the drawable size follows.
+    void setFrameSize(QSizeF size);
+    // Device pixels per point of the screen the view is on; by default the primary
+    // screen's, else 2. A window sets its own.
+    double backingScale() const { return backing_; }
+    void setBackingScale(double scale);
+    // Pixels of the drawable: the frame times the smaller of the backing scale and the
+    // painting's pixels per point at aspect fill, at least 1. Empty for an empty frame.
+    QSize drawableSize() const { return drawableSize_; }
+    // The rule behind drawableSize().
+    static QSize drawableSizeFor(QSizeF frame, QSizeF image, double backing);
+    // Pixel size of the painting shown (16 x 9 before any).
+    QSizeF imageSize() const { return imageSize_; }
+
+    // Layout fractions of the painting into view points, the painting filling the view
+    // with its aspect kept and centred.
+    QRectF rect(const LayoutRect& fractions) const;
+    QPointF matchboxCenter() const;
+    // The pile top for n logs, a fraction of the firebox height from its top edge.
+    double logTopFraction(int n) const { return scene_->layout().logTopFraction(n); }
+    // The basket first, then within 26 points of the matchbox, then the fire.
+    Hit hitKind(QPointF point) const;
+
+    // --- Per-frame state ------------------------------------------------------------
+    // Starts showing a time of day (through the room's best time): the first painting at
+    // once, later ones cross-fade over 20 seconds; a time already held changes nothing.
+    void show(const QString& time);
+    // Moves the view's own animation on by dt seconds: flare, papers, crackles, light,
+    // cross-fade, logs.
+    void advance(float dt);
+    // Whether anything in the room moves now.
+    bool isAnimating() const;
+    // The regions that change from frame to frame, view points: the firebox grown by 10 %
+    // on each side, and the union of the panes clipped to the view.
+    std::vector<QRectF> animatedRects() const;
+    // A press on the fire: stirs a burning fire with a flare and the poke sound.
+    void poke();
+    // The sparks of a frame: points from the firebox floor centre (y up), brightness.
+    static std::vector<Float4> sparkData(const RoomUniforms& u);
+
+    // Interaction state, set by the room's input and the controller's pointer poll.
+    Drag drag() const { return drag_; }
+    void setDrag(Drag drag) { drag_ = drag; }
+    QPointF dragPos() const { return dragPos_; }
+    void setDragPos(QPointF pos) { dragPos_ = pos; }
+    bool matchLit() const { return matchLit_; }
+    void setMatchLit(bool lit) { matchLit_ = lit; }
+    QPointF strikeStart() const { return strikeStart_; }
+    void setStrikeStart(QPointF point) { strikeStart_ = point; }
+    Hit hover() const { return hover_; }
+    void setHover(Hit hit) { hover_ = hit; }
+    // Flare of the flames 0…1: 1 after a log, 0.8 when a match lights the fire.
+    float burst() const { return burst_; }
+    void setBurst(float burst) { burst_ = burst; }
+
+    PaperBurns& burns() { return burns_; }
+    const PaperBurns& burns() const { return burns_; }
+
+    // Developer override: that many painted logs and that burn-away of the top log.
+    std::optional<std::pair<int, float>> debugPile;
+
+    // What the view holds, for the controller, developer modes and tests.
+    bool hasPainting() const { return bool(texA_.cold); }
+    const QString& timeA() const { return timeA_; }
+    const QString& timeB() const { return timeB_; }
+    float blend() const { return blend_; }
+    bool isFading() const { return bool(texB_.cold); }
+    float light() const { return light_; }
+    int shownLogs() const { return pile_.shown; }
+    const RoomLogPile& logPile() const { return pile_; }
+    const std::vector<float>& crackles() const { return crackleAt_; }
+    std::array<float, 4> tintA() const { return tintA_; }
+    std::array<float, 4> tintB() const { return tintB_; }
+    std::optional<std::array<double, 3>> referenceAverage() const { return referenceAvg_; }
+    int loadedLogPictures() const { return int(logTex_.size()); }
+    bool hasGrate() const { return bool(grateTex_); }
+    bool hasGlassMask() const { return bool(glassTex_); }
+    const GpuTexturePtr& logNoiseTexture() const { return logNoiseTex_; }
+    int logNoiseRows() const { return logNoiseRows_; }
+    // Made on first use, remade when their size changes.
+    const std::vector<GpuTexturePtr>& fireTargets() const { return fireTargets_; }
+    const GpuTexturePtr& snowCoverage() const { return snowCov_; }
+
+    // --- Rendering ------------------------------------------------------------------
+    // The record of one frame for a drawable of that many pixels at that shader time;
+    // nothing while no painting is shown.
+    std::optional<RoomUniforms> uniforms(QSize drawableSize, float time) const;
+    // Every pass of one frame, in order: the fire layer and the window coverage offscreen,
+    // then on colour attachment 0 of `pass` (its load and store actions are set here) the
+    // base, window, firebox, paper and top passes. The target is bgra8Unorm of the record's
+    // drawable size. Neither presents nor commits.
+    void encode(const GpuRenderPassDescriptor& pass, const GpuCommandBufferPtr& commands, RoomUniforms u);
+    // The painted logs as drawn this frame, in drawing order.
+    std::vector<LogLayerGPU> logLayers(Float4 fireboxPx, float scale) const;
+    // Burn-away 0…1 of the top log.
+    float topBurn() const;
+    // The shader clock now: the clock's seconds since the view was made, wrapped at 3600.
+    float shaderTime() const;
+    // The frame driver for a window: advances by the time since the last frame (at most
+    // 0.25 s), encodes into the drawable, presents and commits without waiting. False when
+    // the frame was skipped (no drawable, no command buffer or no painting).
+    bool draw(const GpuDrawablePtr& drawable);
+
+    // Passes the benchmark switches off: "fire", "snow", "base", "window", "firebox".
+    static QSet<QString>& benchSkip();
+
+    // Mean colour of the fire opening in a painting (8 x 8 downscale of the crop), 0…1.
+    static std::optional<std::array<double, 3>> fireboxAverage(const QString& path, const LayoutRect& firebox);
+    // The tint of a painting from its opening's mean colour against the day's reference.
+    static std::array<float, 4> tintFrom(const std::array<double, 3>& average, const std::array<double, 3>& reference);
+
+private:
+    void updateDrawableSize();
+    void loadLogs();
+    void bakeLogNoise(int rows);
+    std::optional<PaintingPair> loadPair(const QString& time);
+    std::array<float, 4> tint(const QString& time) const;
+    bool encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect& boxPx, float scale, float time);
+    GpuTexturePtr loadTexture(const QString& path) const;
+
+    std::shared_ptr<const RoomScene> scene_;
+    FireModel& model_;
+    FireAudio* audio_;
+    const Clock& clock_;
+
+    PaintingPair texA_;
+    PaintingPair texB_;
+    std::array<float, 4> tintA_ { 1, 1, 1, 1 };
+    std::array<float, 4> tintB_ { 1, 1, 1, 1 };
+    std::optional<std::array<double, 3>> referenceAvg_;
+    GpuTexturePtr emptyTex_;
+    std::vector<GpuTexturePtr> logTex_;
+    GpuTexturePtr grateTex_;
+    GpuTexturePtr glassTex_;
+    GpuTexturePtr logNoiseTex_;
+    int logNoiseRows_ = 1;
+    std::vector<GpuTexturePtr> fireTargets_;
+    GpuTexturePtr snowCov_;
+    RoomLogPile pile_;
+    QString timeA_;
+    QString timeB_;
+    float blend_ = 0;
+    QSizeF imageSize_ { 16, 9 };
+    QSizeF frame_;
+    double backing_ = 2;
+    QSize drawableSize_;
+    Drag drag_ = Drag::none;
+    QPointF dragPos_;
+    PaperBurns burns_;
+    std::vector<float> crackleAt_;
+    bool matchLit_ = false;
+    QPointF strikeStart_;
+    float burst_ = 0;
+    float light_ = 0;
+    Hit hover_ = Hit::none;
+    double t0_;
+    double lastFrame_;
+};

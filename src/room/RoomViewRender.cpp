@@ -1,0 +1,430 @@
+// The room view's frame: the uniform record and the passes in order.
+#include "room/RoomView.h"
+
+#include "fireplace/FireModel.h"
+#include "fireplace/Renderers.h"
+#include "room/ShaderNoise.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// Snow and rain behind the glass, three layers each: cell, speed, radius, density, seed,
+// weight. Small cells fall slowly and faint (far away), large ones fast and strong (near).
+using LayerRow = std::array<float, 6>;
+constexpr std::array<LayerRow, 3> snowLayers { {
+    { 7, 13, 0.5f, 0.4f, 1.3f, 0.45f },
+    { 15, 27, 0.95f, 0.35f, 2.9f, 0.7f },
+    { 31, 52, 1.7f, 0.28f, 5.1f, 0.85f },
+} };
+constexpr std::array<LayerRow, 3> rainLayers { {
+    { 9, 380, 0.25f, 0.45f, 1.7f, 0.3f },
+    { 16, 560, 0.4f, 0.4f, 3.3f, 0.42f },
+    { 30, 780, 0.6f, 0.35f, 6.1f, 0.55f },
+} };
+
+Float4 f4(const QRectF& r, double scale)
+{
+    return { float(r.x() * scale), float(r.y() * scale), float(r.width() * scale), float(r.height() * scale) };
+}
+
+// The smallest whole-pixel rectangle around r.
+QRect integral(const Float4& r)
+{
+    const int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
+    const int x1 = int(std::ceil(r.x + r.z)), y1 = int(std::ceil(r.y + r.w));
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+// A region of the drawable for a pass: whole pixels around r, inside the drawable. In a
+// pixel-art room it also takes in whole art pixels, so that no art pixel is drawn partly
+// by one pass and partly by another.
+QRect regionPx(Float4 r, const RoomUniforms& u)
+{
+    if (!(r.z > 0) || !(r.w > 0))
+        return {};
+    const float a = u.pix.x;
+    if (a >= 1.5f) {
+        const float x0 = u.pix.y + std::floor((r.x - u.pix.y) / a) * a;
+        const float y0 = u.pix.z + std::floor((r.y - u.pix.z) / a) * a;
+        const float x1 = u.pix.y + std::ceil((r.x + r.z - u.pix.y) / a) * a;
+        const float y1 = u.pix.z + std::ceil((r.y + r.w - u.pix.z) / a) * a;
+        r = { x0, y0, x1 - x0, y1 - y0 };
+    }
+    return integral(r).intersected(QRect(0, 0, int(u.sizePx.x), int(u.sizePx.y)));
+}
+
+Float4 f4(const QRect& r) { return { float(r.x()), float(r.y()), float(r.width()), float(r.height()) }; }
+
+void drawRegion(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const QRect& region, const RoomUniforms& u)
+{
+    encoder.setPipelineState(pipeline);
+    encoder.setVertexBytes(f4(region), 0);
+    encoder.setVertexBytes(u.sizePx, 1);
+    encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+}
+
+} // namespace
+
+QSet<QString>& RoomView::benchSkip()
+{
+    static QSet<QString> skip;
+    return skip;
+}
+
+float RoomView::shaderTime() const
+{
+    return float(std::fmod(clock_.now() - t0_, double(3600)));
+}
+
+float RoomView::topBurn() const
+{
+    if (debugPile)
+        return debugPile->second;
+    if (!pile_.burnAwayOK || pile_.shown <= 0)
+        return 0;
+    // The top log starts to burn away with 35 % of its share of fuel left.
+    const double x = std::clamp(model_.topLogFraction() / 0.35, 0.0, 1.0);
+    return float(1 - x * x * (3 - 2 * x));
+}
+
+std::optional<RoomUniforms> RoomView::uniforms(QSize drawableSize, float time) const
+{
+    if (!texA_.cold)
+        return std::nullopt;
+    const RoomLayout& layout = scene_->layout();
+    const double W = frame_.width(), H = frame_.height();
+    const double iw = imageSize_.width(), ih = imageSize_.height();
+    const double s = std::max(W / iw, H / ih);
+    const double scale = drawableSize.width() / std::max(W, 1.0);
+
+    RoomUniforms u;
+    u.firebox = f4(rect(layout.firebox), scale);
+    u.basket = f4(rect(layout.basket), scale);
+    u.sizePx = { float(drawableSize.width()), float(drawableSize.height()) };
+    u.imgOrigin = { float((W - iw * s) / 2 * scale), float((H - ih * s) / 2 * scale) };
+    u.imgSizePx = { float(iw * s * scale), float(ih * s * scale) };
+    u.dragPos = { float(dragPos_.x() * scale), float(dragPos_.y() * scale) };
+    const QPointF match = matchboxCenter();
+    u.matchPos = { float(match.x() * scale), float(match.y() * scale) };
+    u.scale = float(scale);
+    u.time = time;
+    u.light = light_;
+    u.intensity = float(model_.intensity());
+    u.lit = model_.lit ? 1.0f : 0.0f;
+    u.logs = float(RoomLogPile::countFor(model_.fuel));
+    u.charAmt = float(model_.charAmt);
+    u.burst = burst_;
+    u.smoke = float(model_.smoke);
+    u.topLog = float(model_.topLogFraction());
+    u.dragKind = drag_ == Drag::log ? 1.0f : drag_ == Drag::match ? 2.0f : 0.0f;
+    u.matchLit = matchLit_ ? 1.0f : 0.0f;
+    u.hover = drag_ == Drag::none ? float(int(hover_)) : 0.0f;
+    const bool fading = bool(texB_.cold);
+    u.timeBlend = fading ? blend_ : 0.0f;
+    auto tintAt = [&](std::size_t c) { return fading ? tintA_[c] + (tintB_[c] - tintA_[c]) * blend_ : tintA_[c]; };
+    u.tint = { tintAt(0), tintAt(1), tintAt(2), tintAt(3) };
+    const auto panes = layout.usedPanes();
+    if (!panes.empty()) {
+        QRectF window;
+        for (const LayoutRect& pane : panes)
+            window = window.united(rect(pane));
+        u.winBox = f4(window, scale);
+    }
+    if (auto sprite = layout.dragSprite(int(logTex_.size()))) {
+        u.sprite = { 1, 0, float(sprite->width), float(sprite->height) };
+        u.dragAngle = float(sprite->angleDegrees * std::numbers::pi / 180);
+    }
+    u.flameCeil = float(layout.flameCeiling());
+    const auto mask = layout.usableGlassMask();
+    if (mask && glassTex_) {
+        u.hasGlassMask = 1;
+        u.glassRect = f4(rect(mask->rect), scale);
+    }
+    if (model_.frostEnabled()) {
+        if (model_.cold == ColdStyle::frost)
+            u.frost = float(model_.frost);
+        else if (model_.cold == ColdStyle::mist)
+            u.frost = float(model_.mist);
+    }
+    u.paneCount = float(panes.size());
+    const int g = debugPile ? debugPile->first : std::max(pile_.shown, 0);
+    const double w = logTopFraction(g), v = logTopFraction(g - 1);
+    u.logTop = float(w + (v - w) * topBurn() * 0.8);
+    u.openFire = layout.isOpenFire() ? 1.0f : 0.0f;
+    u.fx.x = 0.8f + 0.12f * ShaderNoise::vnoise(5 * time, 0.3f) + 0.08f * ShaderNoise::vnoise(13 * time, 4.1f);
+    u.fx.y = 0.85f + 0.3f * ShaderNoise::vnoise(7 * time, 1.7f);
+    u.fx.w = float(logNoiseRows_);
+    u.snowBox = { 0, 0, 1, 1 };
+    if (const double pixel = layout.artPixel(); pixel > 1)
+        u.pix = { float(pixel * u.imgSizePx.x / iw), u.imgOrigin.x, u.imgOrigin.y, 0 };
+    if (auto arch = layout.archSpec())
+        u.arch = { float((*arch)[0]), float((*arch)[1]), 0, 0 };
+    return u;
+}
+
+std::vector<LogLayerGPU> RoomView::logLayers(Float4 fb, float scale) const
+{
+    std::vector<LogLayerGPU> out;
+    const RoomLayout& layout = scene_->layout();
+    if (!layout.logLayers || logTex_.empty())
+        return out;
+    const int slotCount = pile_.slotCount();
+    const int top = (debugPile ? debugPile->first : pile_.shown) - 1;
+    const float burn = topBurn();
+    std::vector<std::pair<int, LogLayerGPU>> listed;   // depth, record
+    for (int i = 0; i < int(layout.logLayers->size()); ++i) {
+        float visibility = 1, drop = 0;
+        if (debugPile) {
+            if (!(i < debugPile->first && i < slotCount))
+                continue;
+        } else {
+            if (!(i < slotCount && pile_.alpha[std::size_t(i)] > 0.001f))
+                continue;
+            visibility = pile_.alpha[std::size_t(i)];
+            drop = pile_.drop[std::size_t(i)];
+        }
+        const LogLayerSpec& spec = (*layout.logLayers)[std::size_t(i)];
+        const double angle = spec.angle * std::numbers::pi / 180;
+        LogLayerGPU log;
+        log.rect = { float(fb.x + spec.center[0] * fb.z), float(fb.y + spec.center[1] * fb.w + drop * scale),
+                     float(spec.size[0] * fb.z), float(spec.size[1] * fb.w) };
+        log.rot = { float(std::cos(angle)), float(std::sin(angle)), float(spec.shade),
+                    float(std::min(spec.tex, int(logTex_.size()) - 1)) };
+        log.st = { visibility, i == top ? burn : 0.0f, 3.7f * float(i) + 1.3f, float(i) };
+        listed.emplace_back(spec.depth, log);
+    }
+    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : listed)
+        out.push_back(entry.second);
+    return out;
+}
+
+bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect& box, float scale, float time)
+{
+    const GPU& gpu = GPU::shared();
+    if (!snowCov_ || snowCov_->width() != box.width() || snowCov_->height() != box.height()) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::r8Unorm, box.width(), box.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        descriptor.storageMode = StorageMode::privateStorage;
+        snowCov_ = gpu.device->makeTexture(descriptor);
+        if (!snowCov_)
+            return false;
+    }
+    auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(snowCov_, { 0, 0, 0, 0 }));
+    if (!encoder)
+        return false;
+    encoder->setPipelineState(gpu.bgSnow);
+    const bool rain = scene_->layout().isRainy();
+    const auto& table = rain ? rainLayers : snowLayers;
+    const double bx = box.x() / double(scale), by = box.y() / double(scale);
+    const double bw = box.width() / double(scale), bh = box.height() / double(scale);
+    const double t = time;
+    for (const LayerRow& row : table) {
+        const double c = row[0], v = row[1], r = row[2];
+        // The same drift as the vertex shader's, so the cells in range are the ones whose
+        // flakes can land in the box.
+        const double driftX = rain ? 0.1 * v * t : 0.16 * v * t + 5 * std::sin(0.37 * t + row[4]);
+        const double driftY = v * t;
+        const double m = rain ? 0.03 * v + 2 : r + 2;
+        const double cx0 = std::floor((bx - m - driftX) / c) - 1;
+        const double cy0 = std::floor((by - m - driftY) / c) - 1;
+        const double nx = std::ceil((bx + bw + m - driftX) / c) + 1 - cx0 + 1;
+        const double ny = std::ceil((by + bh + m - driftY) / c) + 1 - cy0 + 1;
+        if (nx <= 0 || ny <= 0)
+            continue;
+        BgSnowU layer;
+        layer.box = { float(bx), float(by), float(bw), float(bh) };
+        layer.layer = { row[0], row[1], row[2], row[3] };
+        layer.layer2 = { row[4], row[5], float(nx), rain ? 1.0f : 0.0f };
+        layer.cell0 = { float(cx0), float(cy0) };
+        layer.time = time;
+        layer.scale = scale;
+        encoder->setVertexBytes(layer, 0);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(nx * ny));
+    }
+    encoder->endEncoding();
+    return true;
+}
+
+void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBufferPtr& commands, RoomUniforms u)
+{
+    if (!texA_.cold || !commands)
+        return;
+    const GPU& gpu = GPU::shared();
+    const QSet<QString>& skip = benchSkip();
+    const RoomLayout& layout = scene_->layout();
+    const PaintingPair& A = texA_;
+    const PaintingPair& B = texB_.cold ? texB_ : texA_;
+
+    // Records bound by value; an empty list still binds one zeroed entry.
+    std::vector<Float4> panes;
+    for (const LayoutRect& pane : layout.usedPanes())
+        panes.push_back(f4(rect(pane), u.scale));
+    std::vector<LogLayerGPU> logs = logLayers(u.firebox, u.scale);
+    u.logCount = float(logs.size());
+    std::vector<Float4> sparks = sparkData(u);
+    u.fx.z = float(sparks.size());
+    if (panes.empty())
+        panes.resize(1);
+    if (logs.empty())
+        logs.resize(1);
+    if (sparks.empty())
+        sparks.resize(1);
+
+    const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
+    const GpuTexturePtr& log1 = logTex_.size() > 1 ? logTex_[1] : log0;
+    GpuTexturePtr dragPicture = log0;
+    if (layout.dragLog && layout.dragLog->tex >= 0 && layout.dragLog->tex < int(logTex_.size()))
+        dragPicture = logTex_[std::size_t(layout.dragLog->tex)];
+
+    // The soft fire at one texel per point of the opening.
+    const int fw = std::max(int(std::ceil(u.firebox.z / u.scale)), 8);
+    const int fh = std::max(int(std::ceil(u.firebox.w / u.scale)), 8);
+    if (fireTargets_.empty() || fireTargets_[0]->width() != fw || fireTargets_[0]->height() != fh) {
+        std::vector<GpuTexturePtr> made;
+        for (PixelFormat format : GPU::fireLayerFormats) {
+            auto descriptor = GpuTextureDescriptor::texture2D(format, fw, fh);
+            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+            descriptor.storageMode = StorageMode::privateStorage;
+            if (GpuTexturePtr texture = gpu.device->makeTexture(descriptor))
+                made.push_back(std::move(texture));
+        }
+        fireTargets_ = std::move(made);
+    }
+    if (fireTargets_.size() != 3)
+        return;
+
+    if (!skip.contains(QStringLiteral("fire"))) {
+        GpuRenderPassDescriptor fire;
+        for (std::size_t i = 0; i < 3; ++i)
+            fire.colorAttachments[i] = { fireTargets_[i], LoadAction::dontCare, StoreAction::store, {} };
+        if (auto encoder = commands->makeRenderEncoder(fire)) {
+            encoder->setPipelineState(gpu.fireLayer);
+            encoder->setFragmentBytes(u, 0);
+            encoder->setFragmentBytes(Float2 { float(fw), float(fh) }, 1);
+            encoder->setFragmentTexture(gpu.noiseTex, 0);
+            encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+            encoder->endEncoding();
+        }
+    }
+
+    const QRect drawable(0, 0, int(u.sizePx.x), int(u.sizePx.y));
+    const bool hasPanes = u.paneCount > 0.5f;
+    bool coverage = false;
+    if (hasPanes) {
+        const QRect box = integral(u.winBox).intersected(drawable);
+        if (!box.isEmpty() && !skip.contains(QStringLiteral("snow"))) {
+            coverage = encodeWindowSnow(commands, box, u.scale, u.time);
+            u.snowBox = f4(box);
+        }
+    }
+
+    GpuRenderPassDescriptor main = pass;
+    main.colorAttachments[0].loadAction = LoadAction::dontCare;
+    main.colorAttachments[0].storeAction = StoreAction::store;
+    auto encoder = commands->makeRenderEncoder(main);
+    if (!encoder)
+        return;
+    encoder->setFragmentBytes(u, 0);
+    encoder->setFragmentBytes(panes.data(), panes.size() * sizeof(Float4), 1);
+    encoder->setFragmentBytes(logs.data(), logs.size() * sizeof(LogLayerGPU), 2);
+    encoder->setFragmentBytes(sparks.data(), sparks.size() * sizeof(Float4), 3);
+    auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
+    encoder->setFragmentTexture(A.cold, 0);
+    encoder->setFragmentTexture(A.lit, 1);
+    encoder->setFragmentTexture(B.cold, 2);
+    encoder->setFragmentTexture(B.lit, 3);
+    encoder->setFragmentTexture(log0, 4);
+    encoder->setFragmentTexture(log1, 5);
+    encoder->setFragmentTexture(dragPicture, 6);
+    encoder->setFragmentTexture(orEmpty(grateTex_), 7);
+    encoder->setFragmentTexture(orEmpty(glassTex_), 8);
+    encoder->setFragmentTexture(fireTargets_[0], 9);
+    encoder->setFragmentTexture(fireTargets_[1], 10);
+    encoder->setFragmentTexture(fireTargets_[2], 11);
+    encoder->setFragmentTexture(orEmpty(logNoiseTex_), 12);
+    encoder->setFragmentTexture(gpu.noiseTex, 13);
+    // Coverage from an earlier frame would sit at another place: only this frame's counts.
+    encoder->setFragmentTexture(coverage ? snowCov_ : emptyTex_, 14);
+
+    const bool windowPass = hasPanes && !skip.contains(QStringLiteral("window"));
+    const QRect window = hasPanes ? regionPx(u.winBox, u) : QRect();
+    // The window shaders repaint every pixel they cover.
+    const bool windowCoversAll = windowPass && window.width() >= drawable.width() && window.height() >= drawable.height();
+    if (!skip.contains(QStringLiteral("base")) && !windowCoversAll) {
+        encoder->setPipelineState(gpu.roomBase);
+        encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    }
+    if (windowPass && !window.isEmpty()) {
+        const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomWindowOpen
+            : layout.isRainy()                               ? gpu.roomWindowRain
+                                                             : gpu.roomWindow;
+        if (windowCoversAll) {
+            drawRegion(*encoder, pipeline, window, u);
+        } else {
+            // Pane by pane: outside the panes the window shaders give the painting as the
+            // base pass does, so the window box between panes (a chimney, a wall) need
+            // not run them. Overlapping panes are drawn twice with the same result.
+            for (int i = 0; i < int(u.paneCount + 0.5f); ++i) {
+                const QRect pane = regionPx(panes[std::size_t(i)], u).intersected(window);
+                if (!pane.isEmpty())
+                    drawRegion(*encoder, pipeline, pane, u);
+            }
+        }
+    }
+    if (!skip.contains(QStringLiteral("firebox"))) {
+        const QRect fire = regionPx(u.firebox, u);
+        if (!fire.isEmpty())
+            drawRegion(*encoder, layout.isOpenFire() ? gpu.roomFireOpen : gpu.roomFire, fire, u);
+    }
+
+    const auto papers = burns_.gpu(u.scale, u.time);
+    if (!papers.empty()) {
+        encoder->setPipelineState(gpu.paper);
+        encoder->setVertexBytes(u.sizePx, 1);
+        for (const PaperBurns::Draw& paper : papers) {
+            encoder->setVertexBytes(paper.record, 0);
+            encoder->setFragmentBytes(paper.record, 4);
+            encoder->setFragmentTexture(paper.texture, 15);
+            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        }
+    }
+
+    // The matchbox, and while something is dragged, what the pointer carries.
+    const float box = 48 * u.scale;
+    QRectF top(u.matchPos.x - box / 2, u.matchPos.y - box / 2, box, box);
+    if (u.dragKind > 0.5f) {
+        const float m = u.sprite.x > 0 ? std::max(u.sprite.z * u.firebox.z, u.sprite.w * u.firebox.w) : 90 * u.scale;
+        const float side = 2 * (40 * u.scale + 0.75f * m);
+        top = top.united(QRectF(u.dragPos.x - side / 2, u.dragPos.y - side / 2, side, side));
+    }
+    const QRect topRegion = regionPx({ float(top.x()), float(top.y()), float(top.width()), float(top.height()) }, u);
+    if (!topRegion.isEmpty())
+        drawRegion(*encoder, gpu.roomTop, topRegion, u);
+    encoder->endEncoding();
+}
+
+bool RoomView::draw(const GpuDrawablePtr& drawable)
+{
+    if (!drawable || !drawable->texture())
+        return false;
+    GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
+    if (!commands)
+        return false;
+    const double now = clock_.now();
+    const double dt = std::min(now - lastFrame_, 0.25);
+    lastFrame_ = now;
+    advance(float(std::max(dt, 0.0)));
+    const float time = float(std::fmod(now - t0_, double(3600)));
+    const QSize size(drawable->texture()->width(), drawable->texture()->height());
+    auto u = uniforms(size, time);
+    if (!u)
+        return false;
+    encode(drawable->renderPassDescriptor(), commands, *u);
+    commands->present(drawable);
+    commands->commit();
+    return true;
+}
