@@ -13,6 +13,7 @@
 #include "shell/StandIns.h"
 #include "shell/StatusMenuView.h"
 #include "shell/TickRules.h"
+#include "shell/TolvekPanel.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -87,9 +88,9 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
       menuActions_(*this, model_, defaults_)
 {
     if (!makeFireplace_) {
-        auto screens = screens_;
-        makeFireplace_ = [screens](FireModel&, FireAudio&) -> std::unique_ptr<FireplacePanel> {
-            return std::make_unique<StandIns::HiddenFireplace>(screens);
+        Defaults* defaults = &defaults_;
+        makeFireplace_ = [defaults](FireModel& model, FireAudio& audio) -> std::unique_ptr<FireplacePanel> {
+            return std::make_unique<TolvekPanel>(model, audio, defaults);
         };
     }
 

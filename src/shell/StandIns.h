@@ -52,35 +52,3 @@ private:
 
 } // namespace StandIns
 
-namespace StandIns {
-
-// The fireplace panel before its window exists: it keeps its place and state and shows
-// nothing.
-class HiddenFireplace final : public FireplacePanel {
-public:
-    explicit HiddenFireplace(std::function<std::vector<ScreenInfo>()> screens) : screens_(std::move(screens)) {}
-    QRectF frame() const override { return frame_; }
-    bool isVisible() const override { return visible_; }
-    void orderFront() override { visible_ = true; }
-    void orderOut() override { visible_ = false; }
-    bool isDragging() const override { return false; }
-    void setHover(PollRules::Hit) override {}
-    bool ignoresMouse() const override { return ignores_; }
-    void setIgnoresMouse(bool ignores) override { ignores_ = ignores; }
-    bool isPaused() const override { return paused_; }
-    void setPaused(bool paused) override { paused_ = paused; }
-    void setCold(float) override {}
-    void restorePosition() override { placeDefault(); }
-    void savePosition() override {}
-    void placeDefault() override;
-    void setCompositing(bool) override {}
-
-private:
-    std::function<std::vector<ScreenInfo>()> screens_;
-    QRectF frame_{0, 0, 260, 200};
-    bool visible_ = false;
-    bool ignores_ = true;
-    bool paused_ = false;
-};
-
-} // namespace StandIns

@@ -267,3 +267,37 @@ TEST_F(FireRuns, ARestartReplaysTheAbsenceInRealSeconds)
     EXPECT_GT(fuel, 3000 - 600 - 5 * 120);  // at most a few seconds of running at speed 120
     terminate(process);
 }
+
+// At start the fireplace window shows and the fire burns; at termination the fire and the
+// fireplace's place are saved.
+TEST_F(Program, TheFireBurnsFromItsSavedStateAndIsSavedWithTheFireplacesPlaceAtTheEnd)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    QDir().mkpath(home.filePath(QStringLiteral("config/velmora")));
+    QFile file(home.filePath(QStringLiteral("config/velmora/defaults.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const double savedAt = double(QDateTime::currentSecsSinceEpoch()) - 100;
+    file.write(QJsonDocument(QJsonObject { { QStringLiteral("fuel"), 3000.0 }, { QStringLiteral("lit"), true },
+                                           { QStringLiteral("savedAt"), savedAt }, { QStringLiteral("tolvekX"), 300.0 },
+                                           { QStringLiteral("tolvekY"), 200.0 } })
+                   .toJson());
+    file.close();
+
+    QProcess program;
+    start(program, {});
+    EXPECT_FALSE(program.waitForFinished(2500)) << program.readAllStandardError().constData();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QJsonObject stored = storedDefaults();
+    // About 100 s of absence and a few seconds of running burnt away.
+    const double fuel = stored.value(QStringLiteral("fuel")).toDouble();
+    EXPECT_LT(fuel, 2905);
+    EXPECT_GT(fuel, 2850);
+    EXPECT_TRUE(stored.value(QStringLiteral("lit")).toBool());
+    EXPECT_GT(stored.value(QStringLiteral("savedAt")).toDouble(), savedAt + 100);
+    EXPECT_EQ(stored.value(QStringLiteral("tolvekX")).toDouble(), 300);
+    EXPECT_EQ(stored.value(QStringLiteral("tolvekY")).toDouble(), 200);
+}
