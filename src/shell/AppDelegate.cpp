@@ -557,7 +557,7 @@ void AppDelegate::tickOverlays(double now, double dt, double level, double glowB
         if (params.effect == ScreenEffect::snow)
             params.fireTarget = PollRules::fireTarget(fire, frame);
         params.fireLit = fireLit;
-        if (frame.contains(firePoint)) {
+        if (PollRules::contains(frame, firePoint)) {
             params.glowPos = PollRules::viewPoint(frame, firePoint);
             params.glow = glowBase;
         }
@@ -654,7 +654,7 @@ void AppDelegate::pollMouse()
     if (room_) {
         const QRectF frame = room_->frame();
         const PollRules::Hit kind =
-            frame.contains(m) ? room_->hitKind(PollRules::viewPoint(frame, m)) : PollRules::Hit::none;
+            PollRules::contains(frame, m) ? room_->hitKind(PollRules::viewPoint(frame, m)) : PollRules::Hit::none;
         roomDrag = room_->isDragging();
         const PollRules::RoomDecision d = PollRules::room(kind, leftDown, click_.pressedOnFire(), roomDrag);
         if (room_->hotspotIgnoresMouse() == d.takesMouse)
@@ -675,7 +675,7 @@ void AppDelegate::pollMouse()
         in.fireplaceDrag = fireplaceDrag;
         in.snowEnabled = snowEnabled_;
         in.showsSnow = w.effect() == ScreenEffect::snow;
-        in.containsPointer = frame.contains(m);
+        in.containsPointer = PollRules::contains(frame, m);
         // The depth is asked for only where it decides.
         if (!in.holdsBall && !leftDown && !roomDrag && !fireplaceDrag && in.snowEnabled && in.showsSnow
             && in.containsPointer)
@@ -720,7 +720,8 @@ void AppDelegate::desktopMouse(bool down, QPointF global)
     if (!room_)
         return;
     const QRectF frame = room_->frame();
-    const bool onFire = frame.contains(global) && room_->hitKind(PollRules::viewPoint(frame, global)) == PollRules::Hit::fire;
+    const bool onFire = PollRules::contains(frame, global)
+                        && room_->hitKind(PollRules::viewPoint(frame, global)) == PollRules::Hit::fire;
     const double now = media_.now();
     if (down) {
         click_.press(global, now, onFire);
@@ -789,7 +790,7 @@ bool AppDelegate::fireVisible(const ScreenOverlay& overlay, QPointF viewPoint)
 ScreenOverlay* AppDelegate::overlay(QPointF global) const
 {
     for (const OverlaySlot& slot : overlays_)
-        if (slot.window->frame().contains(global))
+        if (PollRules::contains(slot.window->frame(), global))
             return slot.window.get();
     return nullptr;
 }

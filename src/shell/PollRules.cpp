@@ -9,20 +9,25 @@ namespace {
 double maxY(const QRectF& r) { return r.y() + r.height(); }
 } // namespace
 
+bool contains(const QRectF& r, QPointF p)
+{
+    return p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y() && p.y() < r.y() + r.height();
+}
+
 Hit fireplaceHit(QPointF p)
 {
-    if (fireplacePile.contains(p))
+    if (contains(fireplacePile, p))
         return Hit::pile;
-    if (fireplaceMatchbox.contains(p))
+    if (contains(fireplaceMatchbox, p))
         return Hit::matchbox;
-    if (fireplaceFire.contains(p))
+    if (contains(fireplaceFire, p))
         return Hit::fire;
     return Hit::none;
 }
 
 PanelDecision fireplace(const QRectF& frame, QPointF pointer, bool dragging)
 {
-    const Hit hit = frame.contains(pointer) ? fireplaceHit(pointer - frame.topLeft()) : Hit::none;
+    const Hit hit = contains(frame, pointer) ? fireplaceHit(pointer - frame.topLeft()) : Hit::none;
     return {dragging || hit != Hit::none, dragging ? Hit::none : hit};
 }
 

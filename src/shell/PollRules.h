@@ -11,6 +11,10 @@
 namespace PollRules {
 
 inline constexpr double idleHz = 20;
+
+// Whether a rectangle holds a point: its minimum edges belong to it, its maximum edges do
+// not, so that rectangles side by side (screens, hot spots) never both hold a point.
+bool contains(const QRectF& rect, QPointF point);
 inline constexpr double busyHz = 60;
 
 // What lies under the pointer in a fireplace or a room (raw values as the views' hover
