@@ -55,7 +55,8 @@ FrostView::FrostView(QSizeF sizePt, QWindow* window, Services services)
     timer_.setInterval(int(std::lround(1000.0 / fps_)));
     connect(&timer_, &QTimer::timeout, this, &FrostView::draw);
     if (window)
-        timer_.start();
+        connect(window, &QWindow::visibleChanged, this, &FrostView::updateTimer);
+    updateTimer();
 }
 
 FrostView::~FrostView() = default;
@@ -103,10 +104,18 @@ void FrostView::setPaused(bool paused)
     if (paused == paused_)
         return;
     paused_ = paused;
-    if (paused)
-        timer_.stop();
-    else if (window_)
+    updateTimer();
+}
+
+void FrostView::updateTimer()
+{
+    // A hidden window (ordered out, or held back without a compositing manager) has no
+    // frames to show: no wake-ups for it.
+    const bool run = !paused_ && window_ && window_->isVisible();
+    if (run && !timer_.isActive())
         timer_.start();
+    else if (!run && timer_.isActive())
+        timer_.stop();
 }
 
 void FrostView::setPreferredFramesPerSecond(int fps)

@@ -102,7 +102,8 @@ public:
     // --- Drawing.
     // Media time of the last frame that was drawn (the tick's watchdog reads it).
     double lastDraw() const { return lastDraw_; }
-    // The display timer: frames at the preferred rate while not paused and in a window.
+    // The display timer: frames at the preferred rate while not paused and in a window that
+    // shows.
     bool isPaused() const { return paused_; }
     void setPaused(bool paused);
     int preferredFramesPerSecond() const { return fps_; }
@@ -155,6 +156,7 @@ public:
 private:
     const GPU& gpu();
     void ensureRenderer(QSize pixels, double pointsWide);
+    void updateTimer();
 
     Services services_;
     const Clock& clock_;
