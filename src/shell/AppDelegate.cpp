@@ -13,6 +13,7 @@
 #include "shell/StandIns.h"
 #include "shell/StatusMenuView.h"
 #include "shell/TickRules.h"
+#include "shell/OverlayPanel.h"
 #include "shell/TolvekPanel.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
                            : [](const QString& name) { return RoomScene::load(name); }),
       makeFireplace_(std::move(s.makeFireplace)),
       roomFactory_(s.rooms ? std::move(s.rooms) : std::make_unique<StandIns::NoRoomDesks>()),
-      overlayFactory_(s.overlays ? std::move(s.overlays) : std::make_unique<StandIns::NoOverlays>()),
+      overlayFactory_(s.overlays ? std::move(s.overlays) : std::make_unique<OverlayPanels>(events_.get())),
       covers_(s.covers ? std::move(s.covers)
                        : [](const std::vector<QRectF>& rects, const std::vector<WindowInfo>& list) {
                              return WindowSurfaces::covers(rects, list);

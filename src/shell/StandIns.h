@@ -6,7 +6,7 @@ class Defaults;
 
 // What stands in for the desktop parts whose subsystems are not in the program yet. Each is
 // chosen so that the program does something useful without the part: with no room windows
-// and no lofi scenes the fireplace window shows, with no overlays nothing covers the screens.
+// and no lofi scenes the fireplace window shows.
 // Each is replaced by the real part's adapter when its subsystem arrives.
 namespace StandIns {
 
@@ -19,12 +19,6 @@ public:
     {
         return nullptr;
     }
-};
-
-// No overlay windows yet.
-class NoOverlays final : public OverlayFactory {
-public:
-    std::shared_ptr<ScreenOverlay> make(const ScreenInfo&) override { return nullptr; }
 };
 
 // A catalogue that holds no scenes yet: a stored "lofiScene" finds nothing.

@@ -331,6 +331,12 @@ private:
     CallLog& log_;
 };
 
+// No overlays at all, for the tests that leave them out.
+class NoOverlayFactory final : public OverlayFactory {
+public:
+    std::shared_ptr<ScreenOverlay> make(const ScreenInfo&) override { return nullptr; }
+};
+
 // A controller on doubles. Make it, adjust the doubles and settings, then call make().
 class ControllerRig {
 public:
@@ -391,6 +397,8 @@ public:
             auto o = std::make_unique<FakeOverlayFactory>(calls);
             overlayFactory = o.get();
             s.overlays = std::move(o);
+        } else {
+            s.overlays = std::make_unique<NoOverlayFactory>();
         }
         if (withLofi) {
             auto l = std::make_unique<FakeLofiCatalogue>(calls, room(QStringLiteral("lodge"))->url(QStringLiteral("day"), false));
