@@ -6,7 +6,9 @@
 #include "platform/gpu/GpuPipeline.h"
 #include "platform/gpu/GpuSurface.h"
 #include "platform/gpu/GpuTexture.h"
+#include "platform/x11/WindowImage.h"
 
+#include <QRect>
 #include <QWindow>
 
 #include <algorithm>
@@ -99,13 +101,68 @@ void setBlending(QOpenGLFunctions_3_3_Core& gl, BlendMode mode)
     }
 }
 
+// The drawable's pixels put straight into the window: the rectangles that changed are
+// read from the texture into the window's staging image and copied into the window. False
+// when the window cannot take pixels that way; then it is swapped as a GL window.
+bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage)
+{
+    GpuSurfaceTarget& target = *drawable.target();
+    QWindow* window = target.window;
+    const GpuTexturePtr& texture = drawable.texture();
+    const QSize size(texture->width(), texture->height());
+    if (size != window->size() * window->devicePixelRatio())
+        return false;   // stretched: GL scales it
+    if (!target.image)
+        target.image = std::make_unique<WindowImage>(window);
+    if (!target.image->isValid()) {
+        target.pixels = false;
+        return false;
+    }
+    std::uint8_t* pixels = target.image->pixels(size);
+    if (!pixels)
+        return false;
+    std::vector<QRect> rects;
+    const QRect all(QPoint(0, 0), size);
+    if (damage) {
+        for (const GpuRegion& r : *damage) {
+            const QRect rect = QRect(r.x, r.y, r.width, r.height).intersected(all);
+            if (!rect.isEmpty())
+                rects.push_back(rect);
+        }
+    } else {
+        rects.push_back(all);
+    }
+    if (rects.empty())
+        return true;
+    auto& gl = *d.gl;
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName(), 0);
+    gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glPixelStorei(GL_PACK_ROW_LENGTH, size.width());
+    // Row 0 of the texture is the top, as in the window: no flip.
+    for (const QRect& r : rects)
+        gl.glReadPixels(r.x(), r.y(), r.width(), r.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                        pixels + (std::size_t(r.y()) * std::size_t(size.width()) + std::size_t(r.x())) * 4);
+    gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.image->put(rects);
+    return true;
+}
+
 // The one flip: the drawable holds the top row first, a GL window's row 0 is its bottom.
-void presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable)
+// Gives whether the GL context moved to the window.
+bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage)
 {
     QWindow* window = drawable.window();
     const GpuTexturePtr& texture = drawable.texture();
-    if (!window || !texture || !window->isExposed() || !d.makeCurrentOn(window))
-        return;
+    if (!window || !texture || !window->isExposed())
+        return false;
+    if (drawable.target()->pixels && putPixels(d, drawable, damage))
+        return false;
+    if (!d.makeCurrentOn(window))
+        return false;
     auto& gl = *d.gl;
     const QSize target = window->size() * window->devicePixelRatio();
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
@@ -119,6 +176,7 @@ void presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable)
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     d.context.swapBuffers(window);
+    return true;
 }
 
 } // namespace
@@ -253,7 +311,13 @@ std::unique_ptr<GpuRenderEncoder> GpuCommandBuffer::makeRenderEncoder(const GpuR
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back(drawable);
+        presents_.push_back({ drawable, std::nullopt });
+}
+
+void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage)
+{
+    if (status_ == GpuCommandStatus::notCommitted && drawable)
+        presents_.push_back({ drawable, std::move(damage) });
 }
 
 void GpuCommandBuffer::addCompletedHandler(std::function<void()> handler)
@@ -421,9 +485,10 @@ void GpuCommandBuffer::commit()
     gl.glUseProgram(0);
     gl.glActiveTexture(GL_TEXTURE0);
 
-    for (const auto& drawable : presents_)
-        presentDrawable(d, *drawable);
-    if (!presents_.empty())
+    bool moved = false;
+    for (const Present& present : presents_)
+        moved = presentDrawable(d, *present.drawable, present.damage) || moved;
+    if (moved)
         d.restoreOffscreen();
     presents_.clear();
 

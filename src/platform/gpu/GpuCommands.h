@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -81,6 +82,10 @@ public:
     std::unique_ptr<GpuRenderEncoder> makeRenderEncoder(const GpuRenderPassDescriptor& pass);
     // Shows the drawable in its window after this buffer's work.
     void present(const GpuDrawablePtr& drawable);
+    // The same, saying that only these rectangles (drawable pixels) differ from what the
+    // window shows now: where frames go in as pixels only they are copied (see GpuSurface);
+    // a GL window is swapped whole.
+    void present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage);
     // Runs on the main thread once the GPU has finished this buffer.
     void addCompletedHandler(std::function<void()> handler);
     void commit();
@@ -98,7 +103,11 @@ private:
 
     GpuCommandQueue& queue_;
     std::unique_ptr<Recorded> recorded_;
-    std::vector<GpuDrawablePtr> presents_;
+    struct Present {
+        GpuDrawablePtr drawable;
+        std::optional<std::vector<GpuRegion>> damage;   // none: everything
+    };
+    std::vector<Present> presents_;
     std::vector<std::function<void()>> handlers_;
     GpuCommandStatus status_ = GpuCommandStatus::notCommitted;
     bool encoderOpen_ = false;

@@ -222,6 +222,13 @@ QString GpuDevice::rendererName()
     return QString::fromLatin1(reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)));
 }
 
+bool GpuDevice::isSoftwareRenderer()
+{
+    const QString name = rendererName();
+    return name.contains(QLatin1String("llvmpipe")) || name.contains(QLatin1String("softpipe"))
+        || name.contains(QLatin1String("swrast")) || name.contains(QLatin1String("Software Rasterizer"));
+}
+
 GpuCommandQueuePtr GpuDevice::makeCommandQueue()
 {
     impl_->current("makeCommandQueue");

@@ -42,6 +42,8 @@ public:
 
     // The GL renderer's name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     QString rendererName();
+    // Whether the GL renderer draws on the CPU (llvmpipe, softpipe, swrast).
+    bool isSoftwareRenderer();
 
     struct Impl;
     Impl& impl() { return *impl_; }

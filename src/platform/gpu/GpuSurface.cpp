@@ -3,18 +3,24 @@
 #include "platform/Log.h"
 #include "platform/gpu/GpuDevice.h"
 #include "platform/gpu/GpuTexture.h"
+#include "platform/x11/WindowImage.h"
 
+#include <QGuiApplication>
 #include <QSurfaceFormat>
 
 #include <cmath>
+
+GpuSurfaceTarget::~GpuSurfaceTarget() = default;
 
 GpuRenderPassDescriptor GpuDrawable::renderPassDescriptor() const
 {
     return GpuRenderPassDescriptor::clearing(texture_, clear_);
 }
 
-GpuSurface::GpuSurface(GpuDevice& device, QWindow* window) : device_(device), window_(window)
+GpuSurface::GpuSurface(GpuDevice& device, QWindow* window)
+    : device_(device), target_(std::make_shared<GpuSurfaceTarget>())
 {
+    target_->window = window;
     if (!window)
         return;
     if (!window->handle()) {
@@ -23,23 +29,33 @@ GpuSurface::GpuSurface(GpuDevice& device, QWindow* window) : device_(device), wi
     } else if (window->surfaceType() != QSurface::OpenGLSurface) {
         Log::error(QStringLiteral("GPU: a window made before its GpuSurface cannot show GPU drawing"));
     }
+    // A software renderer copies a GL window's whole frame through the X server twice per
+    // swap; putting the frame's pixels in directly costs one copy of what changed.
+    target_->pixels = device.isSoftwareRenderer() && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 QSize GpuSurface::drawableSize() const
 {
     if (!fixedSize_.isEmpty())
         return fixedSize_;
-    if (!window_)
+    QWindow* window = target_->window;
+    if (!window)
         return {};
-    const double ratio = window_->devicePixelRatio();
-    return { static_cast<int>(std::lround(window_->width() * ratio)), static_cast<int>(std::lround(window_->height() * ratio)) };
+    const double ratio = window->devicePixelRatio();
+    return { static_cast<int>(std::lround(window->width() * ratio)), static_cast<int>(std::lround(window->height() * ratio)) };
+}
+
+bool GpuSurface::ready() const
+{
+    QWindow* window = target_->window;
+    return window && window->isExposed() && window->surfaceType() == QSurface::OpenGLSurface && !drawableSize().isEmpty();
 }
 
 GpuDrawablePtr GpuSurface::nextDrawable()
 {
-    const QSize size = drawableSize();
-    if (!window_ || !window_->isExposed() || window_->surfaceType() != QSurface::OpenGLSurface || size.isEmpty())
+    if (!ready())
         return nullptr;
+    const QSize size = drawableSize();
     GpuTexturePtr& texture = textures_[std::size_t(next_)];
     next_ = (next_ + 1) % int(textures_.size());
     if (!texture || texture->width() != size.width() || texture->height() != size.height()) {
@@ -49,5 +65,13 @@ GpuDrawablePtr GpuSurface::nextDrawable()
         if (!texture)
             return nullptr;
     }
-    return GpuDrawablePtr(new GpuDrawable(window_, texture, clearColor));
+    return GpuDrawablePtr(new GpuDrawable(target_, texture, clearColor));
+}
+
+GpuDrawablePtr GpuSurface::drawableFor(const GpuTexturePtr& texture)
+{
+    if (!ready() || !texture || texture->pixelFormat() != PixelFormat::bgra8Unorm
+        || !(texture->usage() & textureUsageRenderTarget))
+        return nullptr;
+    return GpuDrawablePtr(new GpuDrawable(target_, texture, clearColor));
 }

@@ -8,23 +8,39 @@
 #include <QWindow>
 
 #include <array>
+#include <memory>
+
+class WindowImage;
+
+// How a surface's frames reach its window, shared by the surface and its drawables.
+struct GpuSurfaceTarget {
+    QPointer<QWindow> window;
+    // Frames drawn by a software renderer go in as pixels (see WindowImage); made on the
+    // first present that can use it.
+    bool pixels = false;
+    std::unique_ptr<WindowImage> image;
+    ~GpuSurfaceTarget();
+};
 
 // What a window shows next: a bgra8Unorm texture the frame renders into, top row first.
 // Presenting it (GpuCommandBuffer::present) copies it into the window, turned the right
-// way up for GL's bottom-up window, and swaps.
+// way up for GL's bottom-up window, and swaps. With a software renderer on X11 the
+// drawable's pixels are put into the window instead, only the rectangles that changed when
+// the present says which.
 class GpuDrawable final {
 public:
     const GpuTexturePtr& texture() const { return texture_; }
-    QWindow* window() const { return window_; }
+    QWindow* window() const { return target_ ? target_->window : nullptr; }
+    const std::shared_ptr<GpuSurfaceTarget>& target() const { return target_; }
     // A pass on the texture that clears it to the surface's clear colour and stores it.
     GpuRenderPassDescriptor renderPassDescriptor() const;
 
 private:
     friend class GpuSurface;
-    GpuDrawable(QWindow* window, GpuTexturePtr texture, ClearColor clear)
-        : window_(window), texture_(std::move(texture)), clear_(clear) {}
+    GpuDrawable(std::shared_ptr<GpuSurfaceTarget> target, GpuTexturePtr texture, ClearColor clear)
+        : target_(std::move(target)), texture_(std::move(texture)), clear_(clear) {}
 
-    QPointer<QWindow> window_;
+    std::shared_ptr<GpuSurfaceTarget> target_;
     GpuTexturePtr texture_;
     ClearColor clear_;
 };
@@ -36,7 +52,7 @@ class GpuSurface final {
 public:
     GpuSurface(GpuDevice& device, QWindow* window);
 
-    QWindow* window() const { return window_; }
+    QWindow* window() const { return target_->window; }
 
     // The drawable's size in pixels: the window's size times its device pixel ratio,
     // unless fixed with setDrawableSize (then the drawable is stretched over the window).
@@ -49,10 +65,19 @@ public:
     // The next texture to draw into; nothing while the window is not exposed or has no
     // area (the frame is then skipped).
     GpuDrawablePtr nextDrawable();
+    // A drawable showing a texture of the caller's (bgra8Unorm, render target, of the
+    // drawable size), for a view that keeps its own frame and redraws only what changed;
+    // nothing in the same cases as nextDrawable() or when the texture does not fit.
+    GpuDrawablePtr drawableFor(const GpuTexturePtr& texture);
+    // Whether frames go into the window as pixels (a software renderer on X11), where a
+    // present that names the changed rectangles copies only those.
+    bool presentsPixels() const { return target_->pixels; }
 
 private:
+    bool ready() const;
+
     GpuDevice& device_;
-    QPointer<QWindow> window_;
+    std::shared_ptr<GpuSurfaceTarget> target_;
     QSize fixedSize_;
     std::array<GpuTexturePtr, 2> textures_;
     int next_ = 0;

@@ -1,0 +1,225 @@
+#include "platform/x11/WindowImage.h"
+
+#include "platform/Log.h"
+#include "platform/x11/XConnection.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/shm.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+
+using x11::Reply;
+using x11::XConnection;
+
+struct WindowImage::Private {
+    XConnection* x = nullptr;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_gcontext_t gc = 0;
+    uint8_t depth = 0;
+    bool valid = false;
+    bool shm = false;
+
+    QSize size;
+    // Shared memory: the segment as the server knows it and as we see it.
+    xcb_shm_seg_t segment = 0;
+    std::uint8_t* shared = nullptr;
+    // Without shared memory: the image is sent in the requests.
+    std::vector<std::uint8_t> local;
+    // Something was put from the shared image that the server may not have read yet.
+    bool pending = false;
+
+    bool checkVisual(xcb_visualid_t visual)
+    {
+        const xcb_setup_t* setup = xcb_get_setup(x->get());
+        if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
+            return false;
+        bool bits32 = false;
+        for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+            if (f.data->depth == depth)
+                bits32 = f.data->bits_per_pixel == 32;
+        if (!bits32)
+            return false;
+        for (auto d = xcb_screen_allowed_depths_iterator(x->screen()); d.rem; xcb_depth_next(&d)) {
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id != visual)
+                    continue;
+                return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000
+                    && v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+            }
+        }
+        return false;
+    }
+
+    bool hasShm()
+    {
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(x->get(), &xcb_shm_id);
+        if (!ext || !ext->present)
+            return false;
+        Reply<xcb_shm_query_version_reply_t> version(
+            xcb_shm_query_version_reply(x->get(), xcb_shm_query_version(x->get()), nullptr));
+        return bool(version);
+    }
+
+    void releaseSegment()
+    {
+        if (segment) {
+            xcb_shm_detach(x->get(), segment);
+            x->flush();
+            segment = 0;
+        }
+        if (shared) {
+            shmdt(shared);
+            shared = nullptr;
+        }
+    }
+
+    // A fresh shared segment of `bytes`; false when the server cannot attach it (another
+    // machine, no permission): then the image goes in the requests from now on.
+    bool makeSegment(std::size_t bytes)
+    {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        void* memory = shmat(id, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        const xcb_shm_seg_t seg = xcb_generate_id(x->get());
+        Reply<xcb_generic_error_t> error(
+            xcb_request_check(x->get(), xcb_shm_attach_checked(x->get(), seg, uint32_t(id), 1)));
+        // Marked for removal now: it goes once both sides have let go of it.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            shmdt(memory);
+            return false;
+        }
+        segment = seg;
+        shared = static_cast<std::uint8_t*>(memory);
+        return true;
+    }
+
+    void waitForServer()
+    {
+        if (!pending)
+            return;
+        Reply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
+        x->dropQueuedEvents();
+        pending = false;
+    }
+};
+
+WindowImage::WindowImage(QWindow* window) : d(std::make_unique<Private>())
+{
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    d->x = XConnection::shared();
+    if (!d->x)
+        return;
+    d->window = static_cast<xcb_window_t>(window->winId());
+    xcb_connection_t* c = d->x->get();
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, d->window), nullptr));
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, d->window), nullptr));
+    if (!attributes || !geometry)
+        return;
+    d->depth = geometry->depth;
+    if ((d->depth != 24 && d->depth != 32) || !d->checkVisual(attributes->visual))
+        return;
+    d->gc = xcb_generate_id(c);
+    const uint32_t noExposures = 0;
+    xcb_create_gc(c, d->gc, d->window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    d->shm = d->hasShm();
+    d->valid = true;
+}
+
+WindowImage::~WindowImage()
+{
+    if (!d->x)
+        return;
+    d->releaseSegment();
+    if (d->gc) {
+        xcb_free_gc(d->x->get(), d->gc);
+        d->x->flush();
+    }
+}
+
+bool WindowImage::isValid() const
+{
+    return d->valid && d->x && d->x->isValid();
+}
+
+bool WindowImage::usesSharedMemory() const
+{
+    return d->shm;
+}
+
+QSize WindowImage::size() const
+{
+    return d->size;
+}
+
+std::uint8_t* WindowImage::pixels(QSize size)
+{
+    if (!isValid() || size.isEmpty())
+        return nullptr;
+    const std::size_t bytes = std::size_t(size.width()) * std::size_t(size.height()) * 4;
+    if (size != d->size) {
+        d->waitForServer();
+        d->releaseSegment();
+        d->local.clear();
+        d->size = size;
+        if (d->shm && !d->makeSegment(bytes)) {
+            Log::debug(QStringLiteral("Velmora: no shared memory with the X server; pixels go in the requests"));
+            d->shm = false;
+        }
+        if (!d->shm)
+            d->local.assign(bytes, 0);
+    }
+    d->waitForServer();
+    return d->shm ? d->shared : d->local.data();
+}
+
+void WindowImage::put(const std::vector<QRect>& rects)
+{
+    if (!isValid() || d->size.isEmpty())
+        return;
+    xcb_connection_t* c = d->x->get();
+    const QRect all(QPoint(0, 0), d->size);
+    const int width = d->size.width();
+    for (const QRect& rect : rects) {
+        const QRect r = rect.intersected(all);
+        if (r.isEmpty())
+            continue;
+        if (d->shm) {
+            xcb_shm_put_image(c, d->window, d->gc, uint16_t(width), uint16_t(d->size.height()), uint16_t(r.x()),
+                              uint16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), int16_t(r.x()), int16_t(r.y()),
+                              d->depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, d->segment, 0);
+            d->pending = true;
+            continue;
+        }
+        // In bands that fit a request (the length counts four-byte units).
+        const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+        const std::size_t rowBytes = std::size_t(r.width()) * 4;
+        const int rowsPerRequest = std::max(1, int(maxBytes / rowBytes));
+        std::vector<std::uint8_t> band;
+        for (int y = r.top(); y <= r.bottom(); y += rowsPerRequest) {
+            const int rows = std::min(rowsPerRequest, r.bottom() + 1 - y);
+            band.resize(rowBytes * std::size_t(rows));
+            for (int row = 0; row < rows; ++row)
+                std::memcpy(band.data() + rowBytes * std::size_t(row),
+                            d->local.data() + (std::size_t(y + row) * std::size_t(width) + std::size_t(r.x())) * 4, rowBytes);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, d->window, d->gc, uint16_t(r.width()), uint16_t(rows),
+                          int16_t(r.x()), int16_t(y), 0, d->depth, uint32_t(band.size()), band.data());
+        }
+    }
+    d->x->flush();
+    d->x->dropQueuedEvents();
+}
