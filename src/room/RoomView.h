@@ -18,9 +18,11 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
+class BurnServices;
 class FireAudio;
 class FireModel;
 
@@ -58,6 +60,7 @@ public:
 
     const RoomScene& scene() const { return *scene_; }
     FireModel& model() const { return model_; }
+    FireAudio* audio() const { return audio_; }
 
     // --- Geometry -------------------------------------------------------------------
     QSizeF frameSize() const { return frame_; }
@@ -98,6 +101,31 @@ public:
     std::vector<QRectF> animatedRects() const;
     // A press on the fire: stirs a burning fire with a flare and the poke sound.
     void poke();
+
+    // --- Input (room points, origin top left) ------------------------------------------
+    // A press: on the basket a log drag begins, on the matchbox a match drag, on the fire
+    // a poke; elsewhere nothing.
+    void pointerDown(QPointF point);
+    // The dragged thing follows; a match drawn more than 16 points from where it was
+    // picked up strikes (once).
+    void pointerDragged(QPointF point);
+    // The release: a log inside the firebox grown by 30 points goes into the fire (when
+    // it takes one), a struck match lights a fire that is out and has wood, or fizzles.
+    void pointerUp(QPointF point);
+
+    // --- Files burnt in the fire --------------------------------------------------------
+    // Files dropped at a room point: refused paths are left out ("Velmora won’t burn
+    // itself" when nothing else remains), the user is asked once whether burnt files go to
+    // the Trash, files on a disk without a Trash stay (and the user is told), and at most
+    // 12 papers fly into the fire, each moving its files to the Trash as it lands. Returns
+    // at once; the rest follows on the main queue and is dropped if the view goes.
+    void burn(const QStringList& paths, QPointF at);
+    // A paper for a picture thrown from a room point, the index-th of its drop, with the
+    // files that go to the Trash when it lands. The caller adds it to burns().items.
+    PaperBurns::Item paperItem(GpuTexturePtr texture, QPointF from, int index, QStringList trash);
+    // What burning reaches outside the program; the program's own unless set (tests).
+    void setBurnServices(BurnServices* services) { burnServices_ = services; }
+    BurnServices& burnServices() const;
     // The sparks of a frame: points from the firebox floor centre (y up), brightness.
     static std::vector<Float4> sparkData(const RoomUniforms& u);
 
@@ -164,6 +192,20 @@ public:
     // the frame was skipped (no drawable, no command buffer or no painting).
     bool draw(const GpuDrawablePtr& drawable);
 
+    // --- The view's own frame (windows) -------------------------------------------------
+    // Moves the view on by the clock's time since the last frame (at most 0.25 s).
+    void step();
+    // Renders into the view's own frame (bgra8Unorm of drawableSize()) what changed since
+    // the last call, into `commands` (neither presents nor commits), and gives the
+    // rectangles redrawn in drawable pixels: the whole frame the first time, after
+    // invalidate() and when the size changed. Nothing without a painting. Call step()
+    // first.
+    std::optional<std::vector<QRect>> renderFrame(const GpuCommandBufferPtr& commands);
+    // The frame renderFrame() keeps; none before the first.
+    const GpuTexturePtr& frameTexture() const { return frameTex_; }
+    // The next renderFrame() redraws everything.
+    void invalidate() { frameValid_ = false; }
+
     // Passes the benchmark switches off: "fire", "snow", "base", "window", "firebox".
     static QSet<QString>& benchSkip();
 
@@ -218,4 +260,12 @@ private:
     Hit hover_ = Hit::none;
     double t0_;
     double lastFrame_;
+    GpuTexturePtr frameTex_;
+    bool frameValid_ = false;
+    BurnServices* burnServices_ = nullptr;
+    std::mt19937 random_ { std::random_device {}() };
+    // Queued steps hold this weakly: a view that has gone is left alone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    void startBurning(const QStringList& files, QPointF at, bool toTrash);
 };

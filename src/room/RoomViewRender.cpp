@@ -407,6 +407,38 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     encoder->endEncoding();
 }
 
+void RoomView::step()
+{
+    const double now = clock_.now();
+    const double dt = std::min(now - lastFrame_, 0.25);
+    lastFrame_ = now;
+    advance(float(std::max(dt, 0.0)));
+}
+
+std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPtr& commands)
+{
+    const QSize size = drawableSize_;
+    if (!texA_.cold || !commands || size.isEmpty())
+        return std::nullopt;
+    if (!frameTex_ || frameTex_->width() != size.width() || frameTex_->height() != size.height()) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        descriptor.storageMode = StorageMode::privateStorage;
+        frameTex_ = GPU::shared().device->makeTexture(descriptor);
+        frameValid_ = false;
+        if (!frameTex_)
+            return std::nullopt;
+    }
+    auto u = uniforms(size, shaderTime());
+    if (!u)
+        return std::nullopt;
+    GpuRenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = frameTex_;
+    encode(pass, commands, *u);
+    frameValid_ = true;
+    return std::vector<QRect> { QRect(QPoint(0, 0), size) };
+}
+
 bool RoomView::draw(const GpuDrawablePtr& drawable)
 {
     if (!drawable || !drawable->texture())
@@ -415,9 +447,7 @@ bool RoomView::draw(const GpuDrawablePtr& drawable)
     if (!commands)
         return false;
     const double now = clock_.now();
-    const double dt = std::min(now - lastFrame_, 0.25);
-    lastFrame_ = now;
-    advance(float(std::max(dt, 0.0)));
+    step();
     const float time = float(std::fmod(now - t0_, double(3600)));
     const QSize size(drawable->texture()->width(), drawable->texture()->height());
     auto u = uniforms(size, time);
