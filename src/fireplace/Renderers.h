@@ -71,6 +71,27 @@ public:
     GpuPipelinePtr lofiComposeOver;
     GpuPipelinePtr lofiComposeScreen;
 
+    // Cheaper variants of room passes, built after the pipelines above. The room view keeps
+    // its frame between frames and redraws only rectangles; each variant draws one of the
+    // passes above over a rectangle, leaving out what the view knows cannot show there (a
+    // software rasteriser runs every branch of a shader for every pixel). Same results.
+    GpuPipelinePtr roomBaseRect;             // rectVertex + roomBaseDraw
+    GpuPipelinePtr roomBaseLit;              // no cross-fade, no highlight
+    GpuPipelinePtr roomBaseCold;             // no cross-fade, no light, no highlight
+    GpuPipelinePtr roomPaneFrost;            // one known pane of a snowy window
+    GpuPipelinePtr roomPaneClear;            // the same without frost
+    GpuPipelinePtr roomLogsLayer;            // the logs alone, into logsLayerFormat
+    GpuPipelinePtr roomFireLayered;          // the firebox with the logs layer
+    GpuPipelinePtr roomFireLayeredNoSparks;
+    GpuPipelinePtr roomFireLayeredNoBed;     // outside the coal bed
+    GpuPipelinePtr roomFireLayeredPlain;     // no sparks, outside the coal bed
+    GpuPipelinePtr fireLayerHaze;            // the fire layer over rectangles (rectVertex)
+    GpuPipelinePtr fireLayerHazeSmoke;
+    GpuPipelinePtr fireLayerBodies;
+    GpuPipelinePtr fireLayerBodiesSmoke;
+    GpuPipelinePtr fireLayerSmokeOnly;
+    static constexpr PixelFormat logsLayerFormat = PixelFormat::rgba16Float;
+
     GPU(const GPU&) = delete;
     GPU& operator=(const GPU&) = delete;
 

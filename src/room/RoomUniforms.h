@@ -115,3 +115,12 @@ constexpr int panes = 16;
 constexpr int logs = 8;
 constexpr int sparks = 18;
 } // namespace RoomLimits
+
+// What the room's cheaper passes add (RoomExtra_f5): fragment buffer 5 of the pane and
+// firebox variants.
+struct RoomExtraU {
+    Float4 pane;     // the pane a pane pass draws, px
+    Float4 logsBox;  // where the logs layer lies in the drawable, px (x, y, width, height)
+};
+static_assert(sizeof(RoomExtraU) == 32);
+static_assert(offsetof(RoomExtraU, logsBox) == 16);

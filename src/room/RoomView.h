@@ -205,6 +205,20 @@ public:
     const GpuTexturePtr& frameTexture() const { return frameTex_; }
     // The next renderFrame() redraws everything.
     void invalidate() { frameValid_ = false; }
+    // The room's light as the kept frame shows it: the firelight on the painting, held
+    // between redraws of the whole room. The frame redraws the whole room when the held
+    // light is more than a small step off, at most fullRedrawsPerSecond times a second (at
+    // once when a cross-fade starts or ends, the highlight changes or the size changes);
+    // every frame it redraws only what moves: the fire, the panes, papers, what is dragged.
+    static constexpr double fullRedrawsPerSecond = 4;
+    static constexpr float lightStep = 1.0f / 96;    // of the light on the painting, 0…1
+    static constexpr float spillStep = 1.0f / 48;    // of the light's spill flicker
+    static constexpr float blendStep = 1.0f / 64;    // of a cross-fade
+    // How often the logs are drawn again into their layer while the fire burns (the logs'
+    // glow pulses slowly); every frame while they drop in or fade.
+    static constexpr double logsLayerPerSecond = 8;
+    // Whole-room redraws so far (for measurements and tests).
+    int fullRedraws() const { return fullRedraws_; }
 
     // Passes the benchmark switches off: "fire", "snow", "base", "window", "firebox".
     static QSet<QString>& benchSkip();
@@ -262,6 +276,27 @@ private:
     double lastFrame_;
     GpuTexturePtr frameTex_;
     bool frameValid_ = false;
+    struct HeldLight {
+        float light = -1;    // saturate(light · flicker) as the frame shows it
+        float spill = 0;     // the spill's flicker
+        float blend = 0;
+        float hover = 0;
+        bool fading = false;
+        bool operator==(const HeldLight&) const = default;
+    };
+    HeldLight held_;
+    double lastFull_ = -1e9;
+    int fullRedraws_ = 0;
+    std::vector<QRect> lastExtras_;
+    GpuTexturePtr logsLayer_;
+    double lastLogsLayer_ = -1e9;
+    bool fireLayerClear_ = false;
+    HeldLight lightKey(const RoomUniforms& u) const;
+    void holdLight(RoomUniforms& u, const HeldLight& h) const;
+    bool fireboxMoves() const;
+    void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
+    bool encodeLogsLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const QRect& box,
+                         const std::vector<LogLayerGPU>& logs);
     BurnServices* burnServices_ = nullptr;
     std::mt19937 random_ { std::random_device {}() };
     // Queued steps hold this weakly: a view that has gone is left alone.

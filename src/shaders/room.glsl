@@ -80,6 +80,14 @@ uniform sampler2D roomLogNoise_f12;
 uniform sampler2D roomNoise_f13_linearRepeat;
 uniform sampler2D roomSnowCov_f14;
 
+// The room renderer's cheaper passes (room/RoomUniforms.h, RoomExtraU): the pane drawn by a
+// pane pass and where the logs layer lies (px), fragment buffer 5; the logs layer (16).
+layout(std140) uniform RoomExtra_f5 {
+    vec4 roomExtraPane;
+    vec4 roomExtraLogsBox;
+};
+uniform sampler2D roomLogsLayer_f16_nearest;
+
 float roomLum(vec3 c)
 {
     return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
@@ -100,19 +108,22 @@ vec3 roomStraight(vec4 c)
     return c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
 }
 
-// The painting with firelight at px; cold is the cold painting there.
-vec3 roomBase(vec2 px, out vec3 cold)
+// The painting with firelight at px; cold is the cold painting there. The flags say which
+// parts may show at all: callers that know a part is off (no cross-fade running, no light,
+// no highlight) pass false and the compiler leaves that code out, which a software
+// rasteriser, running every branch for every pixel, feels.
+vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canHover)
 {
     vec2 uv = (px - roomU.imgOrigin) / roomU.imgSizePx;
     float L = saturate(roomU.light * roomU.fx.x);
     cold = textureLod(roomColdA_f0, uv, 0.0).rgb;
-    if (roomU.timeBlend > 0.0)
+    if (canFade && roomU.timeBlend > 0.0)
         cold = mix(cold, textureLod(roomColdB_f2, uv, 0.0).rgb, roomU.timeBlend);
     vec3 room = cold;
     // The lit painting shows as far as the fire lights the room.
-    if (L > 0.0) {
+    if (canLight && L > 0.0) {
         vec3 litC = textureLod(roomLitA_f1, uv, 0.0).rgb;
-        if (roomU.timeBlend > 0.0)
+        if (canFade && roomU.timeBlend > 0.0)
             litC = mix(litC, textureLod(roomLitB_f3, uv, 0.0).rgb, roomU.timeBlend);
         room = mix(cold, litC, L);
 
@@ -123,7 +134,7 @@ vec3 roomBase(vec2 px, out vec3 cold)
         float f = roomU.fx.y;
         room = room * (1.0 + spill * f * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill * f;
     }
-    if (abs(roomU.hover - 1.0) < 0.5) {
+    if (canHover && abs(roomU.hover - 1.0) < 0.5) {
         vec2 lo = roomU.basket.xy - px;
         vec2 hi = px - (roomU.basket.xy + roomU.basket.zw);
         vec2 out2 = max(lo, hi);
@@ -133,13 +144,32 @@ vec3 roomBase(vec2 px, out vec3 cold)
     return room;
 }
 
+vec3 roomBase(vec2 px, out vec3 cold)
+{
+    return roomBaseWith(px, cold, true, true, true);
+}
+
 // Which pane px lies in: the soft inside amount (0 outside every pane), the distance to
 // the pane's nearest edge and the distances to its nearest corner, in points. The first
 // listed pane that holds the pixel decides.
-float roomPaneAt(vec2 px, out float edgeD, out vec2 cornerQ)
+float roomPaneIn(vec2 px, float m, vec2 d2, out float edgeD, out vec2 cornerQ)
 {
     edgeD = 0.0;
     cornerQ = vec2(0.0);
+    if (m <= 0.0)
+        return 0.0;
+    edgeD = m / roomU.scale;
+    cornerQ = d2 / roomU.scale;
+    float inPane = saturate(m / (0.8 * roomU.scale));
+    // Frames, sills and branches in front of the glass stay clear. (One read, after the
+    // search: a software rasteriser runs a loop's body for every pane.)
+    if (roomU.hasGlassMask > 0.5)
+        inPane *= textureLod(roomGlass_f8, (px - roomU.glassRect.xy) / roomU.glassRect.zw, 0.0).r;
+    return inPane;
+}
+
+float roomPaneAt(vec2 px, out float edgeD, out vec2 cornerQ)
+{
     float m = 0.0;
     vec2 d2 = vec2(0.0);
     int n = int(roomU.paneCount + 0.5);
@@ -154,16 +184,15 @@ float roomPaneAt(vec2 px, out float edgeD, out vec2 cornerQ)
             d2 = d;
         }
     }
-    if (m <= 0.0)
-        return 0.0;
-    edgeD = m / roomU.scale;
-    cornerQ = d2 / roomU.scale;
-    float inPane = saturate(m / (0.8 * roomU.scale));
-    // Frames, sills and branches in front of the glass stay clear. (One read, after the
-    // search: a software rasteriser runs a loop's body for every pane.)
-    if (roomU.hasGlassMask > 0.5)
-        inPane *= textureLod(roomGlass_f8, (px - roomU.glassRect.xy) / roomU.glassRect.zw, 0.0).r;
-    return inPane;
+    return roomPaneIn(px, m, d2, edgeD, cornerQ);
+}
+
+// The same for a pixel known to be drawn for one pane (r, px) that no earlier pane overlaps.
+float roomPaneKnown(vec2 px, vec4 r, out float edgeD, out vec2 cornerQ)
+{
+    vec2 d = min(px - r.xy, r.xy + r.zw - px);
+    float mi = min(d.x, d.y);
+    return roomPaneIn(px, mi > 0.0 ? mi : 0.0, d, edgeD, cornerQ);
 }
 
 float roomCoverage(vec2 px)
@@ -180,7 +209,9 @@ float roomFrostLines(float g1, float g2)
 }
 
 // Snow falling behind the panes, and frost growing in from their edges as the room cools.
-vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
+// With knownPane the pixel belongs to that pane (px) and no pane search runs; canFrost false
+// leaves the frost out.
+vec3 roomWindowWith(vec2 px, vec3 room, bool withFrost, bool useKnown, vec4 knownPane, bool canFrost)
 {
     if (roomU.paneCount <= 0.5)
         return room;
@@ -189,7 +220,7 @@ vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
         return room;
     float edgeD;
     vec2 cornerQ;
-    float inPane = roomPaneAt(px, edgeD, cornerQ);
+    float inPane = useKnown ? roomPaneKnown(px, knownPane, edgeD, cornerQ) : roomPaneAt(px, edgeD, cornerQ);
     if (inPane <= 0.0)
         return room;
     vec2 P = px / roomU.scale;
@@ -200,7 +231,7 @@ vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
     vec3 flake = vec3(0.93, 0.95, 1.0) * (0.42 + 0.58 * saturate(1.6 * lm + 0.2));
     room = mix(room, max(room, flake), s * inPane);
 
-    if (withFrost && roomU.frost > 0.01) {
+    if (canFrost && withFrost && roomU.frost > 0.01) {
         float n = fbmT(roomNoise_f13_linearRepeat, P * 0.07 + 2.3, 3);
         float corner = 0.8 * length(max(vec2(0.0), 26.0 - cornerQ));
         float reach = roomU.frost * 18.0 * (0.55 + 0.9 * n) + corner * min(roomU.frost, 1.0);
@@ -213,6 +244,11 @@ vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
         }
     }
     return room;
+}
+
+vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
+{
+    return roomWindowWith(px, room, withFrost, false, vec4(0.0), true);
 }
 
 // One drop: its coverage at offset q (points) and lens normal; the best coverage wins.
@@ -285,53 +321,49 @@ float roomGlassDrops(vec2 P, float t, float aa, out vec2 normal, out float radiu
     return best;
 }
 
-// Inside the fire opening: the empty firebox lit by the fire, the coal bed, the flames
-// behind the wood, the painted logs charring and burning away, the front flames, the grate,
-// sparks and smoke. room is the painting with firelight at px, cold the cold painting.
-vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
+// What the fire's light and heat are at a point of the opening: p in points from the
+// floor's centre, y up.
+struct RoomFireLight {
+    float W;
+    float H;
+    vec2 p;
+    bool open;
+    bool burning;
+    float I;
+    float pileTop;
+    float light;
+    float emb;
+};
+
+RoomFireLight roomFireLight(vec2 px)
 {
     vec4 fb = roomU.firebox;
     float sc = roomU.scale;
-    vec2 fuv = (px - fb.xy) / fb.zw;
+    RoomFireLight f;
+    f.W = fb.z / sc;
+    f.H = fb.w / sc;
+    f.p = vec2((px.x - (fb.x + 0.5 * fb.z)) / sc, (fb.y + fb.w - px.y) / sc);
+    f.open = roomU.openFire > 0.5;
+    f.burning = roomU.lit > 0.5;
+    f.I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
+    float lightAmt = f.I * roomU.lit * roomU.fx.x;
+    f.pileTop = (1.0 - roomU.logTop) * f.H;
+    vec2 fc = vec2(0.0, max(0.12 * f.H, f.pileTop - 0.18 * f.H));
+    vec2 dl = (f.p - fc - vec2(0.0, 0.12 * f.H)) / vec2(0.45 * f.W, 0.6 * f.H);
+    f.light = lightAmt * exp(-1.3 * dot(dl, dl));
+    f.emb = f.burning ? 0.35 + 0.65 * f.I : 0.0;
+    return f;
+}
 
-    // The opening's mask, soft over 3 points; an arch gives its upper corners back to the
-    // painting.
-    vec2 e0 = px - fb.xy;
-    vec2 e1 = fb.xy + fb.zw - px;
-    float inBox = saturate(min(min(e0.x, e1.x), min(e0.y, e1.y)) / (3.0 * sc));
-    if (roomU.arch.x > 0.0) {
-        float yTop = roomU.arch.x * pow(abs(2.0 * fuv.x - 1.0), roomU.arch.y);
-        inBox = min(inBox, saturate((fuv.y - yTop) * fb.w / (2.0 * sc)));
-    }
-    if (inBox <= 0.0)
-        return room;
-
-    float W = fb.z / sc;
-    float H = fb.w / sc;
-    vec2 p = vec2((px.x - (fb.x + 0.5 * fb.z)) / sc, (fb.y + fb.w - px.y) / sc);
-    bool open = roomU.openFire > 0.5;
-    bool burning = roomU.lit > 0.5;
-
-    float I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
-    float lightAmt = I * roomU.lit * roomU.fx.x;
-    float pileTop = (1.0 - roomU.logTop) * H;
-    vec2 fc = vec2(0.0, max(0.12 * H, pileTop - 0.18 * H));
-    vec2 dl = (p - fc - vec2(0.0, 0.12 * H)) / vec2(0.45 * W, 0.6 * H);
-    float light = lightAmt * exp(-1.3 * dot(dl, dl));
-
-    // The walls of the firebox; an open fire burns right on the painting.
-    vec3 inside = open ? room : cold * (0.85 + 2.2 * light * vec3(1.0, 0.62, 0.35)) + vec3(1.0, 0.4, 0.1) * 0.1 * light;
-
-    float emb = burning ? 0.35 + 0.65 * I : 0.0;
-    float hot = burning ? 0.3 + 0.7 * I : 0.15 * roomU.smoke;
-    vec4 bed = coalBed(p, W, H, hot, roomU.time, roomU.tint.rgb, open, roomNoise_f13_linearRepeat);
-
-    vec4 back = textureLod(roomFireBack_f9, fuv, 0.0);
-    vec4 acc = back + bed * (1.0 - back.a);
-
-    float ceilY = (1.0 - roomU.flameCeil) * H;
-    float cf = 1.0 - smoothstep(ceilY - 0.14 * H, ceilY, p.y);
-
+// The painted logs at px, charring and burning away, laid over acc in drawing order.
+void roomLogsOver(inout vec4 acc, vec2 px, RoomFireLight fl)
+{
+    vec2 fuv = (px - roomU.firebox.xy) / roomU.firebox.zw;
+    vec2 p = fl.p;
+    bool open = fl.open;
+    float light = fl.light;
+    float emb = fl.emb;
+    float pileTop = fl.pileTop;
     int nLogs = int(roomU.logCount + 0.5);
     for (int i = 0; i < 8; ++i) {
         if (i >= nLogs)
@@ -394,6 +426,61 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
             over(acc, vec3(1.0, 0.42, 0.10) * (0.5 + 1.5 * roomU.lit) + vec3(0.15, 0.13, 0.12) * (1.0 - roomU.lit),
                  saturate(1.4 * edge));
     }
+}
+
+// Inside the fire opening: the empty firebox lit by the fire, the coal bed, the flames
+// behind the wood, the painted logs charring and burning away, the front flames, the grate,
+// sparks and smoke. room is the painting with firelight at px, cold the cold painting.
+// The flags leave parts out where the caller knows they cannot show: the logs drawn here
+// or taken from the logs layer laid over already (logsLayer, read at the fragment `frag`),
+// the sparks, the coal bed itself (its glow stays).
+vec3 roomFireboxWith(vec2 px, vec3 room, vec3 cold, bool logsHere, bool logsLayer, vec2 frag, bool canSparks,
+                     bool coalDetail)
+{
+    vec4 fb = roomU.firebox;
+    float sc = roomU.scale;
+    vec2 fuv = (px - fb.xy) / fb.zw;
+
+    // The opening's mask, soft over 3 points; an arch gives its upper corners back to the
+    // painting.
+    vec2 e0 = px - fb.xy;
+    vec2 e1 = fb.xy + fb.zw - px;
+    float inBox = saturate(min(min(e0.x, e1.x), min(e0.y, e1.y)) / (3.0 * sc));
+    if (roomU.arch.x > 0.0) {
+        float yTop = roomU.arch.x * pow(abs(2.0 * fuv.x - 1.0), roomU.arch.y);
+        inBox = min(inBox, saturate((fuv.y - yTop) * fb.w / (2.0 * sc)));
+    }
+    if (inBox <= 0.0)
+        return room;
+
+    RoomFireLight fl = roomFireLight(px);
+    float W = fl.W;
+    float H = fl.H;
+    vec2 p = fl.p;
+    bool open = fl.open;
+    bool burning = fl.burning;
+    float I = fl.I;
+    float pileTop = fl.pileTop;
+    float light = fl.light;
+
+    // The walls of the firebox; an open fire burns right on the painting.
+    vec3 inside = open ? room : cold * (0.85 + 2.2 * light * vec3(1.0, 0.62, 0.35)) + vec3(1.0, 0.4, 0.1) * 0.1 * light;
+
+    float hot = burning ? 0.3 + 0.7 * I : 0.15 * roomU.smoke;
+    vec4 bed = coalBedWith(p, W, H, hot, roomU.time, roomU.tint.rgb, open, roomNoise_f13_linearRepeat, coalDetail);
+
+    vec4 back = textureLod(roomFireBack_f9, fuv, 0.0);
+    vec4 acc = back + bed * (1.0 - back.a);
+
+    float ceilY = (1.0 - roomU.flameCeil) * H;
+    float cf = 1.0 - smoothstep(ceilY - 0.14 * H, ceilY, p.y);
+
+    if (logsHere)
+        roomLogsOver(acc, px, fl);
+    if (logsLayer) {
+        vec4 logs = texelFetch(roomLogsLayer_f16_nearest, ivec2(frag - roomExtraLogsBox.xy), 0);
+        acc = logs + acc * (1.0 - logs.a);
+    }
 
     // Only the flames above the pile top show in front of the wood, at 45 %.
     vec4 f = textureLod(roomFireFront_f10, fuv, 0.0);
@@ -405,18 +492,20 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
     if (g > 0.002)
         over(acc, inside, g);
 
-    int nSparks = int(roomU.fx.z + 0.5);
-    for (int i = 0; i < 18; ++i) {
-        if (i >= nSparks)
-            break;
-        vec4 s = roomSparks[i];
-        float b = saturate(1.0 - length(p - s.xy) / 1.8);
-        if (b <= 0.0)
-            continue;
-        b = b * s.z * cf * (1.0 - g);
-        b = b * b * (3.0 - 2.0 * b);
-        acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
-        acc.a = max(acc.a, 0.95 * b);
+    if (canSparks) {
+        int nSparks = int(roomU.fx.z + 0.5);
+        for (int i = 0; i < 18; ++i) {
+            if (i >= nSparks)
+                break;
+            vec4 s = roomSparks[i];
+            float b = saturate(1.0 - length(p - s.xy) / 1.8);
+            if (b <= 0.0)
+                continue;
+            b = b * s.z * cf * (1.0 - g);
+            b = b * b * (3.0 - 2.0 * b);
+            acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
+            acc.a = max(acc.a, 0.95 * b);
+        }
     }
 
     vec4 m = textureLod(roomFireSmoke_f11, fuv, 0.0) * (1.0 - g);
@@ -428,6 +517,11 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
 
     vec3 fire = acc.rgb + inside * (1.0 - acc.a);
     return mix(room, fire, inBox);
+}
+
+vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
+{
+    return roomFireboxWith(px, room, cold, true, false, px, true, true);
 }
 
 // The matchbox at c (points, y up), w = one pixel in points.
@@ -594,5 +688,88 @@ vec4 roomFireOpenDraw()
 vec4 roomTopDraw()
 {
     return roomTop(roomPixSnap(gl_FragCoord.xy));
+}
+
+// --- Cheaper passes for a frame kept between frames -------------------------------------
+// Each is one of the passes above with the parts left out that the renderer knows cannot
+// show in the rectangle it draws (see RoomView's frame); what they do draw is computed
+// exactly as above.
+
+// The painting without a cross-fade: with the fire's light (which also gives the cold
+// painting when there is none) or known dark; no basket highlight.
+vec4 roomBaseLitDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    return vec4(roomBaseWith(px, cold, false, true, false), 1.0);
+}
+
+vec4 roomBaseColdDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    return vec4(roomBaseWith(px, cold, false, false, false), 1.0);
+}
+
+// One pane of a snowy window (roomExtraPane, px), no earlier pane overlapping it, with and
+// without frost.
+vec4 roomPaneFrostDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false);
+    return vec4(roomWindowWith(px, room, true, true, roomExtraPane, true), 1.0);
+}
+
+vec4 roomPaneClearDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false);
+    return vec4(roomWindowWith(px, room, true, true, roomExtraPane, false), 1.0);
+}
+
+// The logs as they lie in the fire, over nothing, premultiplied (rgba16Float, of the
+// firebox's region; roomExtraLogsBox is where it lies in the drawable).
+vec4 roomLogsLayerDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraLogsBox.xy);
+    vec4 acc = vec4(0.0);
+    roomLogsOver(acc, px, roomFireLight(px));
+    return acc;
+}
+
+// A fireplace's firebox with the logs from the logs layer: with or without sparks and the
+// coal bed itself.
+vec4 roomFireLayeredDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false);
+    return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, true, true), 1.0);
+}
+
+vec4 roomFireLayeredNoSparksDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false);
+    return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, false, true), 1.0);
+}
+
+vec4 roomFireLayeredNoBedDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false);
+    return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, true, false), 1.0);
+}
+
+vec4 roomFireLayeredPlainDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false);
+    return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, false, false), 1.0);
 }
 #endif

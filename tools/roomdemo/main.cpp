@@ -50,6 +50,8 @@ struct Demo {
     bool roomCovered = false;
     double lastFetch = 0;
     int pokes = 0;
+    int polls = 0;
+    int ticks = 0;
 
     RoomView& view() { return room->roomView(); }
 
@@ -75,6 +77,7 @@ struct Demo {
 
     void tick()
     {
+        ++ticks;
         const double now = Clock::media().now();
         const double dt = std::min(now - lastTick, 1.0);
         lastTick = now;
@@ -111,6 +114,7 @@ struct Demo {
 
     void poll()
     {
+        ++polls;
         const PointerState pointer = X11Pointer::shared().state();
         RoomView& r = view();
         RoomView::Hit kind = RoomView::Hit::none;
@@ -124,6 +128,7 @@ struct Demo {
         const bool take = takeFire || kind == RoomView::Hit::pile || kind == RoomView::Hit::matchbox || dragging;
         if (hotspot->ignoresMouse() == take)
             hotspot->setIgnoresMouse(!take);
+        if (qEnvironmentVariableIsSet("DEMO_DEBUG")) std::fprintf(stderr, "poll %.0f,%.0f kind=%d take=%d drag=%d\n", pointer.location.x(), pointer.location.y(), int(kind), int(take), int(dragging));
         r.setHover(dragging ? RoomView::Hit::none : kind);
         setPollRate(dragging || (pointer.buttons & Qt::LeftButton) || pointer.control ? 60 : 20);
     }
@@ -206,7 +211,8 @@ int main(int argc, char** argv)
 
     QTimer status;
     QObject::connect(&status, &QTimer::timeout, [&] {
-        std::printf("fuel=%.0f lit=%d catchUp=%.3f pokes=%d papers=%d frames=%d fps=%d occluded=%d covered=%d\n",
+        std::printf("polls=%d ticks=%d fuel=%.0f lit=%d catchUp=%.3f pokes=%d papers=%d frames=%d fps=%d occluded=%d covered=%d\n",
+                    demo.polls, demo.ticks,
                     demo.model.fuel, int(demo.model.lit), demo.model.catchUp, demo.pokes,
                     int(demo.view().burns().items.size()), demo.room->framesDrawn(),
                     demo.room->preferredFramesPerSecond(), int(demo.room->isOccluded()), int(demo.roomCovered));
