@@ -121,6 +121,7 @@ constexpr int sparks = 18;
 struct RoomExtraU {
     Float4 pane;     // the pane a pane pass draws, px
     Float4 logsBox;  // where the logs layer lies in the drawable, px (x, y, width, height)
+    Float4 light;    // the light held on the painting: saturate(light · flicker), spill flicker
 };
-static_assert(sizeof(RoomExtraU) == 32);
-static_assert(offsetof(RoomExtraU, logsBox) == 16);
+static_assert(sizeof(RoomExtraU) == 48);
+static_assert(offsetof(RoomExtraU, logsBox) == 16 && offsetof(RoomExtraU, light) == 32);

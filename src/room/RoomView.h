@@ -203,7 +203,7 @@ public:
     std::optional<std::vector<QRect>> renderFrame(const GpuCommandBufferPtr& commands);
     // The frame renderFrame() keeps; none before the first.
     const GpuTexturePtr& frameTexture() const { return frameTex_; }
-    // The next renderFrame() redraws everything.
+    // The next renderFrame() redraws everything (with the light it holds).
     void invalidate() { frameValid_ = false; }
     // The room's light as the kept frame shows it: the firelight on the painting, held
     // between redraws of the whole room. The frame redraws the whole room when the held
@@ -219,6 +219,8 @@ public:
     static constexpr double logsLayerPerSecond = 8;
     // Whole-room redraws so far (for measurements and tests).
     int fullRedraws() const { return fullRedraws_; }
+    // The record the kept frame was last drawn with (the light held in it).
+    const std::optional<RoomUniforms>& frameUniforms() const { return frameUniforms_; }
 
     // Passes the benchmark switches off: "fire", "snow", "base", "window", "firebox".
     static QSet<QString>& benchSkip();
@@ -285,6 +287,8 @@ private:
         bool operator==(const HeldLight&) const = default;
     };
     HeldLight held_;
+    bool heldSet_ = false;
+    std::optional<RoomUniforms> frameUniforms_;
     double lastFull_ = -1e9;
     int fullRedraws_ = 0;
     std::vector<QRect> lastExtras_;

@@ -193,7 +193,7 @@ bool RoomView::encodeLogsLayer(const GpuCommandBufferPtr& commands, const RoomUn
     }
     const double now = clock_.now();
     const double every = (model_.lit || light_ > 0.002f) ? 1 / logsLayerPerSecond : 1.0;
-    const bool due = now - lastLogsLayer_ >= every || pile_.isMoving() || debugPile;
+    const bool due = now - lastLogsLayer_ >= every || pile_.isMoving() || debugPile || !frameValid_;
     if (!due)
         return true;
     lastLogsLayer_ = now;
@@ -245,12 +245,15 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     // The whole room, or only what moves.
     const HeldLight key = lightKey(u);
     bool full = !frameValid_;
-    if (!full && !(key == held_)) {
-        const bool atOnce = key.fading != held_.fading || key.hover != held_.hover;
-        full = atOnce || now - lastFull_ >= 1 / fullRedrawsPerSecond;
+    if (!(key == held_)) {
+        const bool atOnce = !heldSet_ || key.fading != held_.fading || key.hover != held_.hover;
+        if (atOnce || now - lastFull_ >= 1 / fullRedrawsPerSecond) {
+            held_ = key;
+            heldSet_ = true;
+            full = true;
+        }
     }
     if (full) {
-        held_ = key;
         lastFull_ = now;
         ++fullRedraws_;
     }
@@ -305,7 +308,6 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         dirty &= QRegion(drawable);
     }
     lastExtras_ = extras;
-    frameValid_ = true;
     if (dirty.isEmpty())
         return std::vector<QRect> {};
 
@@ -339,6 +341,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     }
     RoomExtraU extra;
     extra.logsBox = f4(fireR);
+    extra.light = { held_.light, held_.spill, 0, 0 };
     if (logs.empty())
         logs.resize(1);
     const bool logsReady = layered && encodeLogsLayer(commands, u, fireR, logs);
@@ -452,5 +455,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     for (const QRect& r : rectsOf(dirty.intersected(topR)))
         drawRegion(*encoder, gpu.roomTop, r, u);
     encoder->endEncoding();
+    frameValid_ = true;
+    frameUniforms_ = u;
     return rectsOf(dirty);
 }

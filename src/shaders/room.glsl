@@ -85,6 +85,7 @@ uniform sampler2D roomSnowCov_f14;
 layout(std140) uniform RoomExtra_f5 {
     vec4 roomExtraPane;
     vec4 roomExtraLogsBox;
+    vec4 roomExtraLight;
 };
 uniform sampler2D roomLogsLayer_f16_nearest;
 
@@ -111,11 +112,12 @@ vec3 roomStraight(vec4 c)
 // The painting with firelight at px; cold is the cold painting there. The flags say which
 // parts may show at all: callers that know a part is off (no cross-fade running, no light,
 // no highlight) pass false and the compiler leaves that code out, which a software
-// rasteriser, running every branch for every pixel, feels.
-vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canHover)
+// rasteriser, running every branch for every pixel, feels. With held the light comes as
+// the room renderer holds it (roomExtraLight) rather than from the frame's flicker.
+vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canHover, bool held)
 {
     vec2 uv = (px - roomU.imgOrigin) / roomU.imgSizePx;
-    float L = saturate(roomU.light * roomU.fx.x);
+    float L = held ? roomExtraLight.x : saturate(roomU.light * roomU.fx.x);
     cold = textureLod(roomColdA_f0, uv, 0.0).rgb;
     if (canFade && roomU.timeBlend > 0.0)
         cold = mix(cold, textureLod(roomColdB_f2, uv, 0.0).rgb, roomU.timeBlend);
@@ -131,7 +133,7 @@ vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canH
         vec2 c = vec2(roomU.firebox.x + 0.5 * roomU.firebox.z, roomU.firebox.y + 0.8 * roomU.firebox.w);
         vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
         float spill = exp(-dot(d, d)) * L;
-        float f = roomU.fx.y;
+        float f = held ? roomExtraLight.y : roomU.fx.y;
         room = room * (1.0 + spill * f * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill * f;
     }
     if (canHover && abs(roomU.hover - 1.0) < 0.5) {
@@ -146,7 +148,7 @@ vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canH
 
 vec3 roomBase(vec2 px, out vec3 cold)
 {
-    return roomBaseWith(px, cold, true, true, true);
+    return roomBaseWith(px, cold, true, true, true, false);
 }
 
 // Which pane px lies in: the soft inside amount (0 outside every pane), the distance to
@@ -701,14 +703,14 @@ vec4 roomBaseLitDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
-    return vec4(roomBaseWith(px, cold, false, true, false), 1.0);
+    return vec4(roomBaseWith(px, cold, false, true, false, true), 1.0);
 }
 
 vec4 roomBaseColdDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
-    return vec4(roomBaseWith(px, cold, false, false, false), 1.0);
+    return vec4(roomBaseWith(px, cold, false, false, false, true), 1.0);
 }
 
 // One pane of a snowy window (roomExtraPane, px), no earlier pane overlapping it, with and
@@ -717,7 +719,7 @@ vec4 roomPaneFrostDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false);
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
     return vec4(roomWindowWith(px, room, true, true, roomExtraPane, true), 1.0);
 }
 
@@ -725,7 +727,7 @@ vec4 roomPaneClearDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false);
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
     return vec4(roomWindowWith(px, room, true, true, roomExtraPane, false), 1.0);
 }
 
@@ -745,7 +747,7 @@ vec4 roomFireLayeredDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false);
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
     return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, true, true), 1.0);
 }
 
@@ -753,7 +755,7 @@ vec4 roomFireLayeredNoSparksDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false);
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
     return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, false, true), 1.0);
 }
 
@@ -761,7 +763,7 @@ vec4 roomFireLayeredNoBedDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false);
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
     return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, true, false), 1.0);
 }
 
@@ -769,7 +771,7 @@ vec4 roomFireLayeredPlainDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false);
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
     return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, false, false), 1.0);
 }
 #endif
