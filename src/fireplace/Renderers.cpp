@@ -67,17 +67,25 @@ std::vector<PipelineRecipe> roomVariantPipelines()
     Formats fireLayerTargets;
     for (PixelFormat format : GPU::fireLayerFormats)
         fireLayerTargets.push_back({ format, BlendMode::none });
+    Formats paneStill;
+    for (PixelFormat format : GPU::paneStillFormats)
+        paneStill.push_back({ format, BlendMode::none });
+    Formats fireStill;
+    for (PixelFormat format : GPU::fireStillFormats)
+        fireStill.push_back({ format, BlendMode::none });
     return {
         { &GPU::roomBaseRect, "rectVertex", "roomBaseDraw", one(bgra), "roomBaseDraw" },
         { &GPU::roomBaseLit, "rectVertex", "roomBaseLitDraw", one(bgra), "roomBaseLitDraw" },
         { &GPU::roomBaseCold, "rectVertex", "roomBaseColdDraw", one(bgra), "roomBaseColdDraw" },
-        { &GPU::roomPaneFrost, "rectVertex", "roomPaneFrostDraw", one(bgra), "roomPaneFrostDraw" },
-        { &GPU::roomPaneClear, "rectVertex", "roomPaneClearDraw", one(bgra), "roomPaneClearDraw" },
+        { &GPU::roomBaseLitExact, "rectVertex", "roomBaseLitExactDraw", one(bgra), "roomBaseLitExactDraw" },
+        { &GPU::roomPaneStill, "rectVertex", "roomPaneStillDraw", paneStill, "roomPaneStillDraw" },
+        { &GPU::roomPaneSnow, "rectVertex", "roomPaneSnowDraw", one(bgra), "roomPaneSnowDraw" },
         { &GPU::roomLogsLayer, "rectVertex", "roomLogsLayerDraw", one(GPU::logsLayerFormat), "roomLogsLayerDraw" },
-        { &GPU::roomFireLayered, "rectVertex", "roomFireLayeredDraw", one(bgra), "roomFireLayeredDraw" },
-        { &GPU::roomFireLayeredNoSparks, "rectVertex", "roomFireLayeredNoSparksDraw", one(bgra), "roomFireLayeredNoSparksDraw" },
-        { &GPU::roomFireLayeredNoBed, "rectVertex", "roomFireLayeredNoBedDraw", one(bgra), "roomFireLayeredNoBedDraw" },
-        { &GPU::roomFireLayeredPlain, "rectVertex", "roomFireLayeredPlainDraw", one(bgra), "roomFireLayeredPlainDraw" },
+        { &GPU::roomFireStill, "rectVertex", "roomFireStillDraw", fireStill, "roomFireStillDraw" },
+        { &GPU::roomFireKept, "rectVertex", "roomFireKeptDraw", one(bgra), "roomFireKeptDraw" },
+        { &GPU::roomFireKeptNoSparks, "rectVertex", "roomFireKeptNoSparksDraw", one(bgra), "roomFireKeptNoSparksDraw" },
+        { &GPU::roomFireKeptNoBed, "rectVertex", "roomFireKeptNoBedDraw", one(bgra), "roomFireKeptNoBedDraw" },
+        { &GPU::roomFireKeptPlain, "rectVertex", "roomFireKeptPlainDraw", one(bgra), "roomFireKeptPlainDraw" },
         { &GPU::fireLayerHaze, "rectVertex", "fireLayerHaze", fireLayerTargets, "fireLayerHaze" },
         { &GPU::fireLayerHazeSmoke, "rectVertex", "fireLayerHazeSmoke", fireLayerTargets, "fireLayerHazeSmoke" },
         { &GPU::fireLayerBodies, "rectVertex", "fireLayerBodies", fireLayerTargets, "fireLayerBodies" },

@@ -214,9 +214,11 @@ public:
     static constexpr float lightStep = 1.0f / 96;    // of the light on the painting, 0…1
     static constexpr float spillStep = 1.0f / 48;    // of the light's spill flicker
     static constexpr float blendStep = 1.0f / 64;    // of a cross-fade
-    // How often the logs are drawn again into their layer while the fire burns (the logs'
-    // glow pulses slowly); every frame while they drop in or fade.
-    static constexpr double logsLayerPerSecond = 8;
+    static constexpr float frostStep = 1.0f / 128;   // of the frost on the panes
+    // How often the logs and the firebox's walls are drawn again into their layers while
+    // the fire burns (the logs' glow pulses slowly, the walls follow the fire's light);
+    // every frame while the logs drop in or fade, and with every whole redraw.
+    static constexpr double logsLayerPerSecond = 6;
     // Whole-room redraws so far (for measurements and tests).
     int fullRedraws() const { return fullRedraws_; }
     // The record the kept frame was last drawn with (the light held in it).
@@ -293,14 +295,18 @@ private:
     int fullRedraws_ = 0;
     std::vector<QRect> lastExtras_;
     GpuTexturePtr logsLayer_;
+    std::array<GpuTexturePtr, 2> fireStill_;
+    std::array<GpuTexturePtr, 2> paneStill_;
+    float frostHeld_ = -1;
+    bool paneStillValid_ = false;
     double lastLogsLayer_ = -1e9;
     bool fireLayerClear_ = false;
     HeldLight lightKey(const RoomUniforms& u) const;
     void holdLight(RoomUniforms& u, const HeldLight& h) const;
     bool fireboxMoves() const;
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
-    bool encodeLogsLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const QRect& box,
-                         const std::vector<LogLayerGPU>& logs);
+    bool encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const RoomExtraU& extra,
+                         const QRect& box, const std::vector<LogLayerGPU>& logs);
     BurnServices* burnServices_ = nullptr;
     std::mt19937 random_ { std::random_device {}() };
     // Queued steps hold this weakly: a view that has gone is left alone.

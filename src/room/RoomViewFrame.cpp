@@ -161,10 +161,12 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
         };
         const Body bodies[2] = { { 0.035f * W, baseY + 0.03f * H, 0.95f * hw, 0.92f * flameH },
                                  { 0, baseY, 0.88f * hw, flameH } };
+        // A body is empty where |q.x + sway| reaches 1 (the sway moves it by at most
+        // 0.275) and outside -0.3 <= q.y <= 1.4.
         QRectF points;
         for (const Body& b : bodies)
-            points |= QRectF(QPointF(b.x - 1.45f * b.halfW, b.y - 0.3f * b.height),
-                             QPointF(b.x + 1.45f * b.halfW, b.y + 1.4f * b.height));
+            points |= QRectF(QPointF(b.x - 1.28f * b.halfW, b.y - 0.3f * b.height),
+                             QPointF(b.x + 1.28f * b.halfW, b.y + 1.4f * b.height));
         // Points (from the floor's centre, y up) to texels (origin top left), a texel more.
         const double x0 = (points.left() / W + 0.5) * fw - 1, x1 = (points.right() / W + 0.5) * fw + 1;
         const double y0 = (1 - points.bottom() / H) * fh - 1, y1 = (1 - points.top() / H) * fh + 1;
@@ -178,43 +180,78 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
     encoder->endEncoding();
 }
 
-bool RoomView::encodeLogsLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const QRect& box,
-                               const std::vector<LogLayerGPU>& logs)
+bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const RoomExtraU& extra,
+                               const QRect& box, const std::vector<LogLayerGPU>& logs)
 {
     const GPU& gpu = GPU::shared();
-    if (!logsLayer_ || logsLayer_->width() != box.width() || logsLayer_->height() != box.height()) {
-        auto descriptor = GpuTextureDescriptor::texture2D(GPU::logsLayerFormat, box.width(), box.height());
+    auto make = [&](GpuTexturePtr& texture, PixelFormat format) {
+        if (texture && texture->width() == box.width() && texture->height() == box.height())
+            return true;
+        auto descriptor = GpuTextureDescriptor::texture2D(format, box.width(), box.height());
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
         descriptor.storageMode = StorageMode::privateStorage;
-        logsLayer_ = gpu.device->makeTexture(descriptor);
-        if (!logsLayer_)
-            return false;
+        texture = gpu.device->makeTexture(descriptor);
         lastLogsLayer_ = -1e9;
-    }
+        return bool(texture);
+    };
+    if (!make(logsLayer_, GPU::logsLayerFormat) || !make(fireStill_[0], GPU::fireStillFormats[0])
+        || !make(fireStill_[1], GPU::fireStillFormats[1]))
+        return false;
     const double now = clock_.now();
     const double every = (model_.lit || light_ > 0.002f) ? 1 / logsLayerPerSecond : 1.0;
     const bool due = now - lastLogsLayer_ >= every || pile_.isMoving() || debugPile || !frameValid_;
     if (!due)
         return true;
     lastLogsLayer_ = now;
+    const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
+    const Float2 target { float(box.width()), float(box.height()) };
+
+    // The walls and the painting under the opening.
+    {
+        GpuRenderPassDescriptor pass;
+        for (std::size_t i = 0; i < fireStill_.size(); ++i)
+            pass.colorAttachments[i] = { fireStill_[i], LoadAction::dontCare, StoreAction::store, {} };
+        auto encoder = commands->makeRenderEncoder(pass);
+        if (!encoder)
+            return false;
+        encoder->setFragmentBytes(u, 0);
+        encoder->setFragmentBytes(extra, 5);
+        encoder->setFragmentTexture(texA_.cold, 0);
+        encoder->setFragmentTexture(texA_.lit, 1);
+        encoder->setPipelineState(gpu.roomFireStill);
+        encoder->setVertexBytes(Float4 { 0, 0, target.x, target.y }, 0);
+        encoder->setVertexBytes(target, 1);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        encoder->endEncoding();
+    }
+
+    // The logs, only around them; the rest of the layer is empty.
+    QRect around;
+    for (const LogLayerGPU& log : logs) {
+        if (log.st.x <= 0.001f)
+            continue;
+        const float c = std::abs(log.rot.x), sn = std::abs(log.rot.y);
+        const float hx = c * log.rect.z / 2 + sn * log.rect.w / 2 + 2, hy = sn * log.rect.z / 2 + c * log.rect.w / 2 + 2;
+        around |= regionPx({ log.rect.x - hx, log.rect.y - hy, 2 * hx, 2 * hy }, u);
+    }
+    around = around.intersected(box).translated(-box.topLeft());
     GpuRenderPassDescriptor pass;
-    pass.colorAttachments[0] = { logsLayer_, LoadAction::dontCare, StoreAction::store, {} };
+    pass.colorAttachments[0] = { logsLayer_, LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
         return false;
-    RoomExtraU extra;
-    extra.logsBox = f4(box);
-    encoder->setFragmentBytes(u, 0);
-    encoder->setFragmentBytes(logs.data(), logs.size() * sizeof(LogLayerGPU), 2);
-    encoder->setFragmentBytes(extra, 5);
-    const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
-    encoder->setFragmentTexture(log0, 4);
-    encoder->setFragmentTexture(logTex_.size() > 1 ? logTex_[1] : log0, 5);
-    encoder->setFragmentTexture(logNoiseTex_ ? logNoiseTex_ : emptyTex_, 12);
-    encoder->setPipelineState(gpu.roomLogsLayer);
-    encoder->setVertexBytes(Float4 { 0, 0, float(box.width()), float(box.height()) }, 0);
-    encoder->setVertexBytes(Float2 { float(box.width()), float(box.height()) }, 1);
-    encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    if (!around.isEmpty()) {
+        encoder->setFragmentBytes(u, 0);
+        encoder->setFragmentBytes(logs.data(), logs.size() * sizeof(LogLayerGPU), 2);
+        encoder->setFragmentBytes(extra, 5);
+        encoder->setFragmentTexture(log0, 4);
+        encoder->setFragmentTexture(logTex_.size() > 1 ? logTex_[1] : log0, 5);
+        encoder->setFragmentTexture(logNoiseTex_ ? logNoiseTex_ : emptyTex_, 12);
+        encoder->setPipelineState(gpu.roomLogsLayer);
+        encoder->setVertexBytes(f4(around), 0);
+        encoder->setVertexBytes(target, 1);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
     encoder->endEncoding();
     return true;
 }
@@ -258,6 +295,15 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         ++fullRedraws_;
     }
     holdLight(u, held_);
+    // The frost on the panes moves slowly: held too, in steps.
+    const float frost = quantise(u.frost, frostStep);
+    if (frost != frostHeld_) {
+        frostHeld_ = frost;
+        paneStillValid_ = false;
+    }
+    u.frost = frostHeld_;
+    if (full)
+        paneStillValid_ = false;
 
     // Records, as the whole frame has them.
     std::vector<Float4> panes;
@@ -342,9 +388,55 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     RoomExtraU extra;
     extra.logsBox = f4(fireR);
     extra.light = { held_.light, held_.spill, 0, 0 };
+    extra.paneBox = f4(windowR);
+    // The panes' still parts, drawn again when the light or the frost moved on.
+    if (plainPanes && !paneRegion.isEmpty()) {
+        for (std::size_t i = 0; i < paneStill_.size(); ++i) {
+            GpuTexturePtr& layer = paneStill_[i];
+            if (!layer || layer->width() != windowR.width() || layer->height() != windowR.height()) {
+                auto descriptor = GpuTextureDescriptor::texture2D(GPU::paneStillFormats[i], windowR.width(), windowR.height());
+                descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+                descriptor.storageMode = StorageMode::privateStorage;
+                layer = gpu.device->makeTexture(descriptor);
+                paneStillValid_ = false;
+            }
+        }
+        if (!paneStill_[0] || !paneStill_[1])
+            return std::nullopt;
+        if (!paneStillValid_) {
+            GpuRenderPassDescriptor still;
+            for (std::size_t i = 0; i < paneStill_.size(); ++i)
+                still.colorAttachments[i] = { paneStill_[i], LoadAction::dontCare, StoreAction::store, {} };
+            auto encoder = commands->makeRenderEncoder(still);
+            if (!encoder)
+                return std::nullopt;
+            std::vector<Float4> records = panes;
+            encoder->setFragmentBytes(u, 0);
+            encoder->setFragmentBytes(records.data(), records.size() * sizeof(Float4), 1);
+            encoder->setFragmentTexture(texA_.cold, 0);
+            encoder->setFragmentTexture(texA_.lit, 1);
+            encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
+            encoder->setFragmentTexture(gpu.noiseTex, 13);
+            encoder->setPipelineState(gpu.roomPaneStill);
+            const Float2 target { float(windowR.width()), float(windowR.height()) };
+            for (std::size_t i = 0; i < paneR.size(); ++i) {
+                const QRect r = paneR[i].translated(-windowR.topLeft());
+                if (r.isEmpty())
+                    continue;
+                RoomExtraU record = extra;
+                record.pane = panes[i];
+                encoder->setFragmentBytes(record, 5);
+                encoder->setVertexBytes(f4(r), 0);
+                encoder->setVertexBytes(target, 1);
+                encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            }
+            encoder->endEncoding();
+            paneStillValid_ = true;
+        }
+    }
     if (logs.empty())
         logs.resize(1);
-    const bool logsReady = layered && encodeLogsLayer(commands, u, fireR, logs);
+    const bool logsReady = layered && encodeFireStill(commands, u, extra, fireR, logs);
 
     GpuRenderPassDescriptor pass;
     pass.colorAttachments[0] = { frameTex_, LoadAction::load, StoreAction::store, {} };
@@ -381,27 +473,33 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     encoder->setFragmentTexture(gpu.noiseTex, 13);
     encoder->setFragmentTexture(coverage ? snowCov_ : emptyTex_, 14);
     encoder->setFragmentTexture(orEmpty(logsLayer_), 16);
+    encoder->setFragmentTexture(orEmpty(paneStill_[0]), 17);
+    encoder->setFragmentTexture(orEmpty(paneStill_[1]), 18);
+    encoder->setFragmentTexture(orEmpty(fireStill_[0]), 19);
+    encoder->setFragmentTexture(orEmpty(fireStill_[1]), 20);
 
     // The painting where nothing else draws.
-    const GpuPipelinePtr& base = !plain ? gpu.roomBaseRect : held_.light > 0 ? gpu.roomBaseLit : gpu.roomBaseCold;
-    for (const QRect& r : rectsOf(baseRegion))
-        drawRegion(*encoder, base, r, u);
+    // The painting pixel on pixel: drawable and painting of one size, at the origin.
+    const bool exact = u.pix.x < 1.5f && u.imgOrigin.x == 0 && u.imgOrigin.y == 0
+        && int(u.imgSizePx.x) == A.cold->width() && int(u.imgSizePx.y) == A.cold->height()
+        && u.imgSizePx.x == float(A.cold->width()) && u.imgSizePx.y == float(A.cold->height());
+    const GpuPipelinePtr& base = !plain           ? gpu.roomBaseRect
+        : held_.light <= 0                        ? gpu.roomBaseCold
+        : exact && A.lit->width() == A.cold->width() ? gpu.roomBaseLitExact
+                                                  : gpu.roomBaseLit;
+    if (full) {
+        // One rectangle under everything: cheaper than the many the holes leave.
+        drawRegion(*encoder, base, drawable, u);
+    } else {
+        for (const QRect& r : rectsOf(baseRegion))
+            drawRegion(*encoder, base, r, u);
+    }
 
     // The panes.
     if (!paneRegion.isEmpty()) {
         if (plainPanes) {
-            const GpuPipelinePtr& pipeline = u.frost > 0.01f ? gpu.roomPaneFrost : gpu.roomPaneClear;
-            for (std::size_t i = 0; i < paneR.size(); ++i) {
-                const QRegion mine = paneRegion.intersected(paneR[i]);
-                if (mine.isEmpty())
-                    continue;
-                RoomExtraU record = extra;
-                record.pane = panes[i];
-                encoder->setFragmentBytes(record, 5);
-                for (const QRect& r : rectsOf(mine))
-                    drawRegion(*encoder, pipeline, r, u);
-            }
-            encoder->setFragmentBytes(extra, 5);
+            for (const QRect& r : rectsOf(paneRegion))
+                drawRegion(*encoder, gpu.roomPaneSnow, r, u);
         } else {
             const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomWindowOpen
                 : layout.isRainy()                               ? gpu.roomWindowRain
@@ -415,21 +513,28 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     // around the bed.
     if (!fireRegion.isEmpty()) {
         if (logsReady) {
+            // Spark boxes grown to a grid of 16 pixels: fewer, larger rectangles (each draw
+            // costs some).
             QRegion sparkRegion;
-            for (const Float4& s : sparks)
-                sparkRegion += openingBox(u, s.x, s.y, 1.8f, 1.8f);
+            for (const Float4& s : sparks) {
+                const QRect b = openingBox(u, s.x, s.y, 1.8f, 1.8f);
+                const int x0 = b.left() & ~15, y0 = b.top() & ~15;
+                const QRect grid(QPoint(x0, y0), QPoint((b.right() | 15), (b.bottom() | 15)));
+                sparkRegion += regionPx(f4(grid), u);
+            }
+            sparkRegion &= QRegion(fireR);
             const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
             const QRegion bed(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
             const QRegion withSparks = fireRegion.intersected(sparkRegion);
             const QRegion without = fireRegion.subtracted(sparkRegion);
             for (const QRect& r : rectsOf(withSparks.intersected(bed)))
-                drawRegion(*encoder, gpu.roomFireLayered, r, u);
+                drawRegion(*encoder, gpu.roomFireKept, r, u);
             for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
-                drawRegion(*encoder, gpu.roomFireLayeredNoBed, r, u);
+                drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
             for (const QRect& r : rectsOf(without.intersected(bed)))
-                drawRegion(*encoder, gpu.roomFireLayeredNoSparks, r, u);
+                drawRegion(*encoder, gpu.roomFireKeptNoSparks, r, u);
             for (const QRect& r : rectsOf(without.subtracted(bed)))
-                drawRegion(*encoder, gpu.roomFireLayeredPlain, r, u);
+                drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
         } else {
             const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomFireOpen : gpu.roomFire;
             for (const QRect& r : rectsOf(fireRegion))

@@ -86,8 +86,17 @@ layout(std140) uniform RoomExtra_f5 {
     vec4 roomExtraPane;
     vec4 roomExtraLogsBox;
     vec4 roomExtraLight;
+    vec4 roomExtraPaneBox;
 };
 uniform sampler2D roomLogsLayer_f16_nearest;
+// The panes' still parts (px of roomExtraPaneBox): the painting with its held light and how
+// far inside a pane (17), the frost's cover (18).
+uniform sampler2D roomPaneStill0_f17_nearest;
+uniform sampler2D roomPaneStill1_f18_nearest;
+// The opening's still parts (px of roomExtraLogsBox): the painting with its held light and
+// how much the opening shows (19), the walls lit by the fire (20).
+uniform sampler2D roomFireStill0_f19_nearest;
+uniform sampler2D roomFireStill1_f20_nearest;
 
 float roomLum(vec3 c)
 {
@@ -114,6 +123,27 @@ vec3 roomStraight(vec4 c)
 // no highlight) pass false and the compiler leaves that code out, which a software
 // rasteriser, running every branch for every pixel, feels. With held the light comes as
 // the room renderer holds it (roomExtraLight) rather than from the frame's flicker.
+vec3 roomBaseExact(vec2 px, out vec3 cold, bool canLight, bool canHover, bool held, bool exact)
+{
+    vec2 uv = (px - roomU.imgOrigin) / roomU.imgSizePx;
+    float L = held ? roomExtraLight.x : saturate(roomU.light * roomU.fx.x);
+    // exact: the painting lies pixel on pixel on the drawable, so a filtered read at a
+    // pixel's centre is that one texel.
+    ivec2 texel = ivec2(px - roomU.imgOrigin);
+    cold = exact ? texelFetch(roomColdA_f0, texel, 0).rgb : textureLod(roomColdA_f0, uv, 0.0).rgb;
+    vec3 room = cold;
+    if (canLight && L > 0.0) {
+        vec3 litC = exact ? texelFetch(roomLitA_f1, texel, 0).rgb : textureLod(roomLitA_f1, uv, 0.0).rgb;
+        room = mix(cold, litC, L);
+        vec2 c = vec2(roomU.firebox.x + 0.5 * roomU.firebox.z, roomU.firebox.y + 0.8 * roomU.firebox.w);
+        vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
+        float spill = exp(-dot(d, d)) * L;
+        float f = held ? roomExtraLight.y : roomU.fx.y;
+        room = room * (1.0 + spill * f * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill * f;
+    }
+    return room;
+}
+
 vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canHover, bool held)
 {
     vec2 uv = (px - roomU.imgOrigin) / roomU.imgSizePx;
@@ -211,28 +241,28 @@ float roomFrostLines(float g1, float g2)
 }
 
 // Snow falling behind the panes, and frost growing in from their edges as the room cools.
-// With knownPane the pixel belongs to that pane (px) and no pane search runs; canFrost false
-// leaves the frost out.
-vec3 roomWindowWith(vec2 px, vec3 room, bool withFrost, bool useKnown, vec4 knownPane, bool canFrost)
+// In two parts: what stays while the snow falls (how far px lies inside a pane, how much
+// frost covers it) and the picture made with the snow's coverage s. With useKnown the
+// pixel belongs to that pane (px) and no pane search runs; canFrost false leaves the frost
+// out.
+void roomPaneStill(vec2 px, bool withFrost, bool useKnown, vec4 knownPane, bool canFrost, out float inPane,
+                   out float frostA)
 {
+    inPane = 0.0;
+    frostA = 0.0;
     if (roomU.paneCount <= 0.5)
-        return room;
+        return;
     vec4 wb = roomU.winBox;
     if (px.x < wb.x || px.y < wb.y || px.x > wb.x + wb.z || px.y > wb.y + wb.w)
-        return room;
+        return;
     float edgeD;
     vec2 cornerQ;
-    float inPane = useKnown ? roomPaneKnown(px, knownPane, edgeD, cornerQ) : roomPaneAt(px, edgeD, cornerQ);
-    if (inPane <= 0.0)
-        return room;
+    inPane = useKnown ? roomPaneKnown(px, knownPane, edgeD, cornerQ) : roomPaneAt(px, edgeD, cornerQ);
+    if (inPane <= 0.0) {
+        inPane = 0.0;
+        return;
+    }
     vec2 P = px / roomU.scale;
-    float lm = roomLum(room);
-
-    // Flakes only ever lighten.
-    float s = roomCoverage(px);
-    vec3 flake = vec3(0.93, 0.95, 1.0) * (0.42 + 0.58 * saturate(1.6 * lm + 0.2));
-    room = mix(room, max(room, flake), s * inPane);
-
     if (canFrost && withFrost && roomU.frost > 0.01) {
         float n = fbmT(roomNoise_f13_linearRepeat, P * 0.07 + 2.3, 3);
         float corner = 0.8 * length(max(vec2(0.0), 26.0 - cornerQ));
@@ -240,12 +270,29 @@ vec3 roomWindowWith(vec2 px, vec3 room, bool withFrost, bool useKnown, vec4 know
         float fr = 1.0 - smoothstep(0.35 * reach, reach, edgeD);
         if (fr > 0.0) {
             float lines = roomFrostLines(gnoise(P * vec2(0.11, 0.45) + 3.0 * n), gnoise(P * 0.32 + 7.0));
-            float a = fr * saturate(0.38 + 0.5 * lines + 0.25 * saturate(roomU.frost - 1.0)) * inPane;
-            vec3 ice = vec3(0.86, 0.91, 0.98) * (0.45 + 0.55 * saturate(1.5 * lm + 0.15));
-            room = mix(room, ice, a);
+            frostA = fr * saturate(0.38 + 0.5 * lines + 0.25 * saturate(roomU.frost - 1.0)) * inPane;
         }
     }
-    return room;
+}
+
+vec3 roomPaneCompose(vec3 room, float inPane, float s, float frostA)
+{
+    float lm = roomLum(room);
+    // Flakes only ever lighten.
+    vec3 flake = vec3(0.93, 0.95, 1.0) * (0.42 + 0.58 * saturate(1.6 * lm + 0.2));
+    vec3 seen = mix(room, max(room, flake), s * inPane);
+    vec3 ice = vec3(0.86, 0.91, 0.98) * (0.45 + 0.55 * saturate(1.5 * lm + 0.15));
+    return mix(seen, ice, frostA);
+}
+
+vec3 roomWindowWith(vec2 px, vec3 room, bool withFrost, bool useKnown, vec4 knownPane, bool canFrost)
+{
+    float inPane;
+    float frostA;
+    roomPaneStill(px, withFrost, useKnown, knownPane, canFrost, inPane, frostA);
+    if (inPane <= 0.0)
+        return room;
+    return roomPaneCompose(room, inPane, roomCoverage(px), frostA);
 }
 
 vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
@@ -430,21 +477,13 @@ void roomLogsOver(inout vec4 acc, vec2 px, RoomFireLight fl)
     }
 }
 
-// Inside the fire opening: the empty firebox lit by the fire, the coal bed, the flames
-// behind the wood, the painted logs charring and burning away, the front flames, the grate,
-// sparks and smoke. room is the painting with firelight at px, cold the cold painting.
-// The flags leave parts out where the caller knows they cannot show: the logs drawn here
-// or taken from the logs layer laid over already (logsLayer, read at the fragment `frag`),
-// the sparks, the coal bed itself (its glow stays).
-vec3 roomFireboxWith(vec2 px, vec3 room, vec3 cold, bool logsHere, bool logsLayer, vec2 frag, bool canSparks,
-                     bool coalDetail)
+// How much of px the opening shows: soft over 3 points; an arch gives its upper corners
+// back to the painting.
+float roomFireInBox(vec2 px)
 {
     vec4 fb = roomU.firebox;
     float sc = roomU.scale;
     vec2 fuv = (px - fb.xy) / fb.zw;
-
-    // The opening's mask, soft over 3 points; an arch gives its upper corners back to the
-    // painting.
     vec2 e0 = px - fb.xy;
     vec2 e1 = fb.xy + fb.zw - px;
     float inBox = saturate(min(min(e0.x, e1.x), min(e0.y, e1.y)) / (3.0 * sc));
@@ -452,10 +491,24 @@ vec3 roomFireboxWith(vec2 px, vec3 room, vec3 cold, bool logsHere, bool logsLaye
         float yTop = roomU.arch.x * pow(abs(2.0 * fuv.x - 1.0), roomU.arch.y);
         inBox = min(inBox, saturate((fuv.y - yTop) * fb.w / (2.0 * sc)));
     }
-    if (inBox <= 0.0)
-        return room;
+    return inBox;
+}
 
-    RoomFireLight fl = roomFireLight(px);
+// The walls of the firebox lit by the fire; an open fire burns right on the painting.
+vec3 roomFireInside(vec3 room, vec3 cold, RoomFireLight fl)
+{
+    float light = fl.light;
+    return fl.open ? room : cold * (0.85 + 2.2 * light * vec3(1.0, 0.62, 0.35)) + vec3(1.0, 0.4, 0.1) * 0.1 * light;
+}
+
+// Inside the opening over its walls: the coal bed, the flames behind the wood, the painted
+// logs (drawn here, or from the logs layer read at the fragment `frag`), the front flames,
+// the grate, the sparks and the smoke; then the opening's edge over the room.
+vec3 roomFireTail(vec2 px, vec2 frag, vec3 room, vec3 inside, float inBox, RoomFireLight fl, bool logsHere,
+                  bool logsLayer, bool canSparks, bool coalDetail)
+{
+    vec4 fb = roomU.firebox;
+    vec2 fuv = (px - fb.xy) / fb.zw;
     float W = fl.W;
     float H = fl.H;
     vec2 p = fl.p;
@@ -463,10 +516,6 @@ vec3 roomFireboxWith(vec2 px, vec3 room, vec3 cold, bool logsHere, bool logsLaye
     bool burning = fl.burning;
     float I = fl.I;
     float pileTop = fl.pileTop;
-    float light = fl.light;
-
-    // The walls of the firebox; an open fire burns right on the painting.
-    vec3 inside = open ? room : cold * (0.85 + 2.2 * light * vec3(1.0, 0.62, 0.35)) + vec3(1.0, 0.4, 0.1) * 0.1 * light;
 
     float hot = burning ? 0.3 + 0.7 * I : 0.15 * roomU.smoke;
     vec4 bed = coalBedWith(p, W, H, hot, roomU.time, roomU.tint.rgb, open, roomNoise_f13_linearRepeat, coalDetail);
@@ -519,6 +568,23 @@ vec3 roomFireboxWith(vec2 px, vec3 room, vec3 cold, bool logsHere, bool logsLaye
 
     vec3 fire = acc.rgb + inside * (1.0 - acc.a);
     return mix(room, fire, inBox);
+}
+
+// Inside the fire opening: the empty firebox lit by the fire, the coal bed, the flames
+// behind the wood, the painted logs charring and burning away, the front flames, the grate,
+// sparks and smoke. room is the painting with firelight at px, cold the cold painting.
+// The flags leave parts out where the caller knows they cannot show: the logs drawn here
+// or taken from the logs layer (logsLayer, read at the fragment `frag`), the sparks, the
+// coal bed itself (its glow stays).
+vec3 roomFireboxWith(vec2 px, vec3 room, vec3 cold, bool logsHere, bool logsLayer, vec2 frag, bool canSparks,
+                     bool coalDetail)
+{
+    float inBox = roomFireInBox(px);
+    if (inBox <= 0.0)
+        return room;
+    RoomFireLight fl = roomFireLight(px);
+    vec3 inside = roomFireInside(room, cold, fl);
+    return roomFireTail(px, frag, room, inside, inBox, fl, logsHere, logsLayer, canSparks, coalDetail);
 }
 
 vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
@@ -706,6 +772,14 @@ vec4 roomBaseLitDraw()
     return vec4(roomBaseWith(px, cold, false, true, false, true), 1.0);
 }
 
+// The same where the painting lies pixel on pixel on the drawable.
+vec4 roomBaseLitExactDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    return vec4(roomBaseExact(px, cold, true, false, true, true), 1.0);
+}
+
 vec4 roomBaseColdDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
@@ -713,22 +787,31 @@ vec4 roomBaseColdDraw()
     return vec4(roomBaseWith(px, cold, false, false, false, true), 1.0);
 }
 
-// One pane of a snowy window (roomExtraPane, px), no earlier pane overlapping it, with and
-// without frost.
-vec4 roomPaneFrostDraw()
+// The still parts of one pane of a snowy window (roomExtraPane, px; no earlier pane
+// overlapping it) into the panes' layer (rgba16Float twice, of roomExtraPaneBox): the
+// painting with the light held and how far inside the pane, and the frost's cover.
+void roomPaneStillDraw(out vec4 still, out vec4 frost)
 {
-    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraPaneBox.xy);
     vec3 cold;
     vec3 room = roomBaseWith(px, cold, false, true, false, true);
-    return vec4(roomWindowWith(px, room, true, true, roomExtraPane, true), 1.0);
+    float inPane;
+    float frostA;
+    roomPaneStill(px, true, true, roomExtraPane, true, inPane, frostA);
+    still = vec4(room, inPane);
+    frost = vec4(frostA, 0.0, 0.0, 0.0);
 }
 
-vec4 roomPaneClearDraw()
+// A snowy window's panes from their still parts and the snow falling now.
+vec4 roomPaneSnowDraw()
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
-    vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false, true);
-    return vec4(roomWindowWith(px, room, true, true, roomExtraPane, false), 1.0);
+    ivec2 t = ivec2(gl_FragCoord.xy - roomExtraPaneBox.xy);
+    vec4 still = texelFetch(roomPaneStill0_f17_nearest, t, 0);
+    float frostA = texelFetch(roomPaneStill1_f18_nearest, t, 0).r;
+    if (still.a <= 0.0)
+        return vec4(still.rgb, 1.0);
+    return vec4(roomPaneCompose(still.rgb, still.a, roomCoverage(px), frostA), 1.0);
 }
 
 // The logs as they lie in the fire, over nothing, premultiplied (rgba16Float, of the
@@ -741,37 +824,49 @@ vec4 roomLogsLayerDraw()
     return acc;
 }
 
-// A fireplace's firebox with the logs from the logs layer: with or without sparks and the
-// coal bed itself.
-vec4 roomFireLayeredDraw()
+// The opening's still parts, over the firebox's region (rgba16Float twice, of
+// roomExtraLogsBox): the painting with the light held and how much the opening shows, and
+// its walls lit by the fire.
+void roomFireStillDraw(out vec4 still, out vec4 walls)
 {
-    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraLogsBox.xy);
     vec3 cold;
     vec3 room = roomBaseWith(px, cold, false, true, false, true);
-    return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, true, true), 1.0);
+    still = vec4(room, roomFireInBox(px));
+    walls = vec4(roomFireInside(room, cold, roomFireLight(px)), 0.0);
 }
 
-vec4 roomFireLayeredNoSparksDraw()
+// A fireplace's firebox from its still parts and the logs layer: with or without sparks
+// and the coal bed itself.
+vec3 roomFireKept(bool canSparks, bool coalDetail)
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy);
-    vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false, true);
-    return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, false, true), 1.0);
+    ivec2 t = ivec2(gl_FragCoord.xy - roomExtraLogsBox.xy);
+    vec4 still = texelFetch(roomFireStill0_f19_nearest, t, 0);
+    if (still.a <= 0.0)
+        return still.rgb;
+    vec3 inside = texelFetch(roomFireStill1_f20_nearest, t, 0).rgb;
+    return roomFireTail(px, gl_FragCoord.xy, still.rgb, inside, still.a, roomFireLight(px), false, true, canSparks,
+                        coalDetail);
 }
 
-vec4 roomFireLayeredNoBedDraw()
+vec4 roomFireKeptDraw()
 {
-    vec2 px = roomPixSnap(gl_FragCoord.xy);
-    vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false, true);
-    return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, true, false), 1.0);
+    return vec4(roomFireKept(true, true), 1.0);
 }
 
-vec4 roomFireLayeredPlainDraw()
+vec4 roomFireKeptNoSparksDraw()
 {
-    vec2 px = roomPixSnap(gl_FragCoord.xy);
-    vec3 cold;
-    vec3 room = roomBaseWith(px, cold, false, true, false, true);
-    return vec4(roomFireboxWith(px, room, cold, false, true, gl_FragCoord.xy, false, false), 1.0);
+    return vec4(roomFireKept(false, true), 1.0);
+}
+
+vec4 roomFireKeptNoBedDraw()
+{
+    return vec4(roomFireKept(true, false), 1.0);
+}
+
+vec4 roomFireKeptPlainDraw()
+{
+    return vec4(roomFireKept(false, false), 1.0);
 }
 #endif
