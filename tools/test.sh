@@ -5,5 +5,5 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/build.sh"
 cd "$top/build"
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
   ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"

@@ -191,3 +191,23 @@ const GPU& GPU::shared()
     static const GPU* const instance = makeOrExit(ShaderSource::text()).release();
     return *instance;
 }
+
+void FireRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& uniforms)
+{
+    encode(std::move(pass), commandBuffer, uniforms, GPU::shared().fireDraw);
+}
+
+void FireRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& uniforms,
+                          const GpuPipelinePtr& pipeline)
+{
+    GpuColorAttachment& target = pass.colorAttachments[0];
+    target.loadAction = LoadAction::clear;
+    target.clearColor = ClearColor { 0, 0, 0, 0 };
+    auto encoder = commandBuffer.makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+    encoder->setPipelineState(pipeline);
+    encoder->setFragmentBytes(uniforms, 0);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+}

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,3 +103,47 @@ public:
 private:
     GPU() = default;
 };
+
+// The fireplace window's per-frame record: twenty floats, member for member the shader's
+// FireU block (fireplace.glsl), passed whole as fragment bytes at index 0. The picture is
+// drawn in points with the origin at the bottom left of the 260 x 200 panel.
+struct FireUniforms {
+    Float2 sizePx;          // drawable size in pixels
+    Float2 dragPos;         // where the dragged log or match is drawn (view points, y up)
+    float scale = 1;        // pixels per point
+    float time = 0;         // seconds since the view was made
+    float intensity = 0;    // FireModel::intensity()
+    float logs = 0;         // logs on the fire, 0 to 3
+    float charAmt = 0;
+    float lit = 0;          // 1 when the fire burns
+    float dragKind = 0;     // 1 a log is dragged, 2 a match, else 0
+    float matchLit = 0;     // 1 while the dragged match burns
+    float burst = 0;        // the view's flare after this frame's decay
+    float smoke = 0;
+    float pile = 6;         // log ends on the woodpile
+    float hover = 0;        // TolvekView::Hit as a number
+    float cold = 0;         // 0 to 1
+    float topLog = 0;       // FireModel::topLogFraction()
+    float pad1 = 0;
+    float pad2 = 0;
+};
+static_assert(sizeof(FireUniforms) == 80);
+static_assert(offsetof(FireUniforms, sizePx) == 0 && offsetof(FireUniforms, dragPos) == 8);
+static_assert(offsetof(FireUniforms, scale) == 16 && offsetof(FireUniforms, time) == 20);
+static_assert(offsetof(FireUniforms, intensity) == 24 && offsetof(FireUniforms, logs) == 28);
+static_assert(offsetof(FireUniforms, charAmt) == 32 && offsetof(FireUniforms, lit) == 36);
+static_assert(offsetof(FireUniforms, dragKind) == 40 && offsetof(FireUniforms, matchLit) == 44);
+static_assert(offsetof(FireUniforms, burst) == 48 && offsetof(FireUniforms, smoke) == 52);
+static_assert(offsetof(FireUniforms, pile) == 56 && offsetof(FireUniforms, hover) == 60);
+static_assert(offsetof(FireUniforms, cold) == 64 && offsetof(FireUniforms, topLog) == 68);
+static_assert(offsetof(FireUniforms, pad1) == 72 && offsetof(FireUniforms, pad2) == 76);
+
+// Encodes the fireplace window's picture (GPU::shared().fireDraw): the pass clears colour
+// target 0 to transparent and draws one full-screen triangle with the record. It neither
+// presents nor commits; without an encoder it draws nothing.
+namespace FireRenderer {
+void encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& uniforms);
+// The same with a pipeline of the caller's (tests, other libraries).
+void encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& uniforms,
+            const GpuPipelinePtr& pipeline);
+} // namespace FireRenderer

@@ -1,19 +1,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
-// Where the overlay's particle fields get their random numbers. The program uses the
+// Where the overlay's particle fields get their random numbers. The program uses a
 // system-seeded source; tests and measurements give a seeded or a scripted one so that a
 // run can be repeated.
 class ParticleRandom {
 public:
     virtual ~ParticleRandom() = default;
-    // A uniform number in the closed interval [0, 1].
+    // A uniform number in [0, 1] (the system sources never return exactly 1).
     virtual float unit() = 0;
-    // A uniform number in the closed interval [a, b].
+    // A uniform number between a and b.
     float uniform(float a, float b) { return a + (b - a) * unit(); }
+    // A uniform whole number 0 ... n - 1 (0 when n is 1 or less).
+    int below(int n);
+
+    // A generator seeded from the system's random device: what the program uses.
+    static std::shared_ptr<ParticleRandom> system();
+    // A generator that gives the same sequence for the same seed.
+    static std::shared_ptr<ParticleRandom> seeded(std::uint64_t seed);
 };
 
 // A Mersenne twister seeded from the system's entropy, or from a given seed.

@@ -1,7 +1,394 @@
-// The fireplace window's picture. Placeholder until the fireplace renderer lands: the
-// panel stays transparent.
+// The fireplace window's picture: one full-screen pass drawn in points with the origin at
+// the bottom left of the 260 x 200 panel. A ring of stones round a coal bed, up to three
+// logs, flames, smoke and sparks, a woodpile of six log ends (snow on it when the room is
+// cold), a matchbox and the log or match being dragged. Everything else stays transparent
+// so the desktop shows through. Layers go on top of each other with over(); the result is
+// premultiplied. The noise here is the integer hash kind: the panel is small, and it needs
+// no texture.
+
+// One record per frame, fragment buffer 0. Twenty floats; FireUniforms in Renderers.h
+// matches it member for member.
+layout(std140) uniform FireU_f0 {
+    vec2 sizePx;     // drawable size in pixels
+    vec2 dragPos;    // where the dragged log or match is drawn (points, y up)
+    float scale;     // pixels per point
+    float time;      // seconds since the view was made
+    float intensity;
+    float logs;      // logs on the fire, 0 to 3
+    float charAmt;
+    float lit;       // 1 or 0
+    float dragKind;  // 0 nothing, 1 a log, 2 a match
+    float matchLit;  // 1 while the dragged match burns
+    float burst;     // flare after a log, a light or a poke
+    float smoke;
+    float pile;      // log ends shown on the woodpile
+    float hover;     // 0 none, 1 woodpile, 2 matchbox, 3 fire
+    float cold;      // 0 to 1
+    float topLog;    // share of the top log left
+    float pad1;
+    float pad2;
+} fireU;
+
+#ifdef STAGE_FRAGMENT
+
+// The sparks' random numbers, hash2i((i, 3)), hash2i((i, 7)) and hash2i((i, 11)) for spark
+// i: the same for every pixel, so worked out once rather than sixty hashes a pixel.
+const vec3 fireplaceSparkHash[20] = vec3[20](
+    vec3(0.522036552, 0.367200166, 0.862870276),
+    vec3(0.84409678, 0.692553401, 0.0709998608),
+    vec3(0.45028913, 0.554477572, 0.381158859),
+    vec3(0.555941105, 0.344542921, 0.0277067181),
+    vec3(0.222023338, 0.791077673, 0.931398869),
+    vec3(0.793807268, 0.983954668, 0.501217127),
+    vec3(0.258052647, 0.496504903, 0.0561248511),
+    vec3(0.104862146, 0.91877991, 0.264422923),
+    vec3(0.871927202, 0.934412062, 0.247924626),
+    vec3(0.508131742, 0.439647675, 0.879136324),
+    vec3(0.709326208, 0.274242163, 0.929536045),
+    vec3(0.642425954, 0.648505628, 0.424083143),
+    vec3(0.22363776, 0.0731042027, 0.301096141),
+    vec3(0.424497992, 0.0819956735, 0.451423645),
+    vec3(0.842670918, 0.483180195, 0.316826403),
+    vec3(0.912448227, 0.110251941, 0.268563747),
+    vec3(0.731248856, 0.432669222, 0.665185273),
+    vec3(0.282651752, 0.270781368, 0.887444139),
+    vec3(0.0931002349, 0.587938905, 0.149164587),
+    vec3(0.0747336373, 0.196400121, 0.651347876)
+);
+
+// How the work is laid out. On a software rasteriser (llvmpipe) both sides of every branch
+// run for a whole block of pixels; only a loop stops once no pixel of the block needs
+// another turn (and still makes its first), and only a discard ends the work of a block
+// whose pixels all show nothing. So the pixels that certainly stay transparent are
+// discarded (they keep the pass's clear colour, the same as a transparent result), and
+// each kind of shape (stone, log, flame, log end) is drawn by one loop over just the
+// shapes of its kind that can reach the pixel. A shape does not depend on what lies below
+// it, so each is drawn into a layer of its own and laid on the picture at its place in the
+// order.
+
+// The stones of the ring round the fire's centre (92, 26): six behind the fire at angles
+// 0.35 + i * 2.44 / 5, radii (9.5, 6.5), then five in front at 3.6 + i * 2.2 / 4, radii
+// (10.5, 7).
+const vec2 fireplaceStones[11] = vec2[11](
+    vec2(50.0 * cos(0.35), 9.0 * sin(0.35) - 6.0),
+    vec2(50.0 * cos(0.35 + 2.44 / 5.0), 9.0 * sin(0.35 + 2.44 / 5.0) - 6.0),
+    vec2(50.0 * cos(0.35 + 2.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 2.0 * 2.44 / 5.0) - 6.0),
+    vec2(50.0 * cos(0.35 + 3.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 3.0 * 2.44 / 5.0) - 6.0),
+    vec2(50.0 * cos(0.35 + 4.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 4.0 * 2.44 / 5.0) - 6.0),
+    vec2(50.0 * cos(0.35 + 5.0 * 2.44 / 5.0), 9.0 * sin(0.35 + 5.0 * 2.44 / 5.0) - 6.0),
+    vec2(52.0 * cos(3.6), 10.0 * sin(3.6) - 5.0),
+    vec2(52.0 * cos(3.6 + 2.2 / 4.0), 10.0 * sin(3.6 + 2.2 / 4.0) - 5.0),
+    vec2(52.0 * cos(3.6 + 2.0 * 2.2 / 4.0), 10.0 * sin(3.6 + 2.0 * 2.2 / 4.0) - 5.0),
+    vec2(52.0 * cos(3.6 + 3.0 * 2.2 / 4.0), 10.0 * sin(3.6 + 3.0 * 2.2 / 4.0) - 5.0),
+    vec2(52.0 * cos(3.6 + 4.0 * 2.2 / 4.0), 10.0 * sin(3.6 + 4.0 * 2.2 / 4.0) - 5.0));
+
+// The woodpile's log ends, three below, two above, one on top.
+const vec2 fireplacePileEnds[6] = vec2[6](vec2(183.0, 27.0), vec2(205.0, 27.0), vec2(227.0, 27.0),
+                                          vec2(194.0, 46.0), vec2(216.0, 46.0), vec2(205.0, 65.0));
+
+// A stone's wobble moves its rim by at most 0.15 of a radius and its edge is half a pixel
+// soft.
+bool fireplaceNearStone(vec2 p, vec2 c, vec2 r, float px)
+{
+    return length((p - c) / r) - 0.15 < 1.0 + 0.5 * px / min(r.x, r.y);
+}
+
+// A log (drawLog) covers nothing further than its radius and 1.2 pixels from its axis: its
+// elliptical end caps measure distance at 0.42 of the true one.
+bool fireplaceNearLog(vec2 p, vec2 a, vec2 b, float r, float px)
+{
+    float h;
+    return sdSeg(p, a, b, h) < r + 1.25 * px;
+}
+
+// A flame (flameField) shows only for q.y in [-0.3, 1) and |q.x| up to 1.6: above q.y = 1
+// its vertical profile is 0.
+bool fireplaceNearFlame(vec2 p, vec2 base, vec2 size)
+{
+    vec2 q = (p - base) / size;
+    return q.y >= -0.3 && q.y < 1.0 && abs(q.x) <= 1.6;
+}
+
+// The lowest set bit's index; the loops below walk a set of shapes this way.
+int fireplaceLowestBit(int set)
+{
+    return int(log2(float(set & -set)) + 0.5);
+}
+
+// Lays a premultiplied layer on top, as over() does.
+void fireplaceOver(inout vec4 acc, vec4 layer)
+{
+    acc = layer + acc * (1.0 - layer.a);
+}
 
 vec4 fireDraw()
 {
-    return vec4(0.0);
+    vec2 p = vec2(gl_FragCoord.x, fireU.sizePx.y - gl_FragCoord.y) / fireU.scale;
+    float px = 1.0 / fireU.scale;
+    float t = fireU.time;
+    float lit = fireU.lit;
+    float cold = fireU.cold;
+    vec2 fc = vec2(92.0, 26.0);
+    vec4 acc = vec4(0.0);
+
+    float I = saturate(fireU.intensity + 0.25 * fireU.burst * lit);
+    float w = 16.0 + 16.0 * I;
+    float h = 24.0 + 96.0 * I;
+    bool flames = lit > 0.5 && I > 0.001;
+    vec2 sq = vec2((p.x - 92.0) / 26.0, (p.y - 34.0) / 130.0);
+    float wd = 0.35 + 1.4 * sq.y;
+    // The smoke's plume is at most 1.18 widths from its swaying centre line, which sways at
+    // most sq.y; past that its alpha is 0.
+    bool smoky = fireU.smoke > 0.01 && sq.y > 0.0 && sq.y < 1.3 && abs(sq.x) < 1.18 * wd + sq.y;
+    vec2 dp = fireU.dragPos;
+    bool dragLog = abs(fireU.dragKind - 1.0) < 0.5;
+    bool dragMatch = abs(fireU.dragKind - 2.0) < 0.5;
+    bool burning = dragMatch && fireU.matchLit > 0.5;
+    vec2 head = dp + vec2(2.0, 4.0);
+
+    // Nothing shows here: above 90 points the ground's glow and shadow are below a
+    // thousandth, and nothing else reaches but the flames (left and right ones included),
+    // the sparks, the smoke and what is dragged.
+    bool shows = p.y < 90.0 || smoky;
+    shows = shows || (flames && p.y < fc.y + 3.0 + h && abs(p.x - fc.x) <= 1.6 * w + 18.0);
+    shows = shows || ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y < fc.y + 172.0);
+    shows = shows || (fireU.dragKind > 0.5 && length(p - dp) < 45.0);
+    if (!shows)
+        discard;
+
+    // 1. Firelight, brighter with a flare, flickering.
+    float flicker = 0.85 + 0.15 * vnoise(vec2(6.0 * t, 1.7));
+    float lightAmt = I * flicker * lit;
+    vec2 lq = (p - vec2(92.0, 44.0)) / vec2(70.0, 55.0);
+    float light = lightAmt * exp(-1.2 * dot(lq, lq));
+
+    // The stones: the back ones (4) and the front ones (12), each in order.
+    vec4 backStones = vec4(0.0);
+    vec4 frontStones = vec4(0.0);
+    int stoneSet = 0;
+    for (int k = 0; k < 11; ++k) {
+        vec2 r = k < 6 ? vec2(9.5, 6.5) : vec2(10.5, 7.0);
+        if (fireplaceNearStone(p, fc + fireplaceStones[k], r, px))
+            stoneSet |= 1 << k;
+    }
+    for (int set = stoneSet; set != 0; set &= set - 1) {
+        int k = fireplaceLowestBit(set);
+        bool front = k >= 6;
+        vec4 layer = vec4(0.0);
+        drawStone(layer, p, fc + fireplaceStones[k], front ? vec2(10.5, 7.0) : vec2(9.5, 6.5),
+                  float(front ? k + 5 : k + 1), front ? light * 0.8 : light, cold, px);
+        if (front)
+            fireplaceOver(frontStones, layer);
+        else
+            fireplaceOver(backStones, layer);
+    }
+
+    // The logs: the back log (6) behind the flames, the front and the top log (9), the
+    // dragged one (15); the top log on the fire shrinks as it burns.
+    float emb = lit > 0.5 ? 0.35 + 0.65 * I : 0.0;
+    float n = floor(fireU.logs + 0.5);
+    float shrink = mix(0.55, 1.0, fireU.topLog);
+    vec2 logFrom[4] = vec2[4](vec2(128.0, 21.0), vec2(58.0, 20.0), vec2(72.0, 37.0), dp + vec2(-26.0, -5.0));
+    vec2 logTo[4] = vec2[4](vec2(60.0, 33.0), vec2(124.0, 30.0), vec2(114.0, 41.0), dp + vec2(26.0, 5.0));
+    float logR[4] = float[4](8.5 * (n == 2.0 ? shrink : 1.0), 8.5 * (n == 1.0 ? shrink : 1.0), 7.0 * shrink, 8.5);
+    // Charring, ember glow, firelight.
+    vec3 logLook[4] = vec3[4](vec3(fireU.charAmt, emb, light), vec3(fireU.charAmt, emb, light * 1.3),
+                              vec3(0.6 * fireU.charAmt, emb, light * 1.3), vec3(0.0, 0.0, light * 0.3));
+    bool logShown[4] = bool[4](n >= 2.0, n >= 1.0, n >= 3.0, dragLog);
+    vec4 backLog = vec4(0.0);
+    vec4 frontLogs = vec4(0.0);
+    vec4 draggedLog = vec4(0.0);
+    int logSet = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (logShown[k] && fireplaceNearLog(p, logFrom[k], logTo[k], logR[k], px))
+            logSet |= 1 << k;
+    }
+    for (int set = logSet; set != 0; set &= set - 1) {
+        int k = fireplaceLowestBit(set);
+        vec4 layer = vec4(0.0);
+        drawLog(layer, p, logFrom[k], logTo[k], logR[k], logLook[k].x, logLook[k].y, logLook[k].z, t, px, 1.0);
+        if (k == 0)
+            backLog = layer;
+        else if (k == 3)
+            draggedLog = layer;
+        else
+            fireplaceOver(frontLogs, layer);
+    }
+
+    // The flames: a small one left (alpha x 0.9), a small one right (x 0.9) and a tall one
+    // in the middle (x 0.95), in that order (8); the burning match's (15).
+    vec2 flameBase[4] = vec2[4](fc + vec2(-17.0, -1.0), fc + vec2(18.0, -1.0), fc + vec2(0.0, 3.0), head + vec2(0.0, -1.0));
+    vec2 flameSize[4] = vec2[4](vec2(0.65 * w, 0.6 * h), vec2(0.6 * w, 0.52 * h), vec2(w, h), vec2(4.5, 16.0));
+    vec2 flameTime[4] = vec2[4](vec2(1.13 * t + 3.0, 4.1), vec2(0.93 * t + 7.0, 8.3), vec2(t, 0.0), vec2(1.4 * t, 2.0));
+    bool flameShown[4] = bool[4](flames, flames, flames, burning);
+    vec4 fireFlames = vec4(0.0);
+    vec4 centre = vec4(0.0);
+    vec4 matchFlame = vec4(0.0);
+    float bloom = 0.0;
+    int flameSet = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (flameShown[k] && fireplaceNearFlame(p, flameBase[k], flameSize[k]))
+            flameSet |= 1 << k;
+    }
+    for (int set = flameSet; set != 0; set &= set - 1) {
+        int k = fireplaceLowestBit(set);
+        vec4 f = flameField(p, flameBase[k], flameSize[k].x, flameSize[k].y, flameTime[k].x, flameTime[k].y);
+        if (k == 3) {
+            matchFlame = f;
+        } else {
+            over(fireFlames, f.rgb, f.a * (k == 2 ? 0.95 : 0.9));
+            bloom = max(bloom, f.a);
+            if (k == 2)
+                centre = f;
+        }
+    }
+
+    // 2. A faint shadow on the ground under the whole group.
+    vec2 sq0 = (p - vec2(130.0, 6.0)) / vec2(118.0, 9.0);
+    over(acc, vec3(0.0), 0.28 * exp(-2.0 * dot(sq0, sq0)));
+
+    // 3. Warm glow on the ground, added.
+    vec2 gq = (p - vec2(92.0, 12.0)) / vec2(80.0, 26.0);
+    float glow = 0.55 * lightAmt * exp(-1.5 * dot(gq, gq));
+    acc.rgb += vec3(1.0, 0.45, 0.12) * glow;
+    acc.a = max(acc.a, 0.35 * glow);
+
+    // 4. The back half of the ring of stones.
+    fireplaceOver(acc, backStones);
+
+    // 5. Coal and ash bed. Its rim noise moves it by at most 0.125.
+    vec2 bq = (p - vec2(92.0, 19.0)) / vec2(44.0, 8.0);
+    if (length(bq) - 0.125 < 1.0 + px / 16.0) {
+        float e = length(bq) + 0.25 * (vnoise(0.3 * p) - 0.5);
+        float c = cov(8.0 * (e - 1.0), px);
+        if (c > 0.0) {
+            float n = fbm(0.22 * p + vec2(0.0, 0.15 * t), 3);
+            float hot = lit > 0.5 ? 0.25 + 0.75 * I : 0.15 * fireU.smoke;
+            vec3 ash = mix(vec3(0.16, 0.15, 0.15), vec3(0.36, 0.35, 0.34), n);
+            float g = smoothstep(0.45, 0.8, n) * hot * (0.8 + 0.2 * sin(2.0 * t + 20.0 * n));
+            over(acc, ash * (1.0 - 0.6 * hot) + vec3(1.0, 0.32, 0.05) * 1.5 * g, c);
+        }
+    }
+
+    // 6. The back log, behind the flames.
+    fireplaceOver(acc, backLog);
+
+    // 7. Smoke.
+    if (smoky) {
+        float sway = (fbm(vec2(2.0 * sq.y - 0.4 * t, 0.15 * t), 3) - 0.5) * 2.0 * sq.y;
+        float xs = sq.x - sway;
+        float m = exp(-xs * xs / (wd * wd)) * fbm(vec2(1.6 * xs, 4.0 * sq.y - 0.7 * t), 4);
+        over(acc, vec3(0.62, 0.62, 0.65), smoothstep(0.25, 0.65, m) * 0.5 * fireU.smoke * (1.0 - sq.y / 1.3));
+    }
+
+    // 8. The flames.
+    fireplaceOver(acc, fireFlames);
+
+    // 9. The front log and the top log.
+    fireplaceOver(acc, frontLogs);
+
+    // 10. The centre flame licks over the logs.
+    if (bloom > 0.0) {
+        acc.rgb += centre.rgb * centre.a * 0.35;
+        acc.a = max(acc.a, 0.35 * centre.a);
+    }
+
+    // 11. Sparks rising from the fire. None comes further than 26 points either side of
+    //     the fire's centre, nor lower than 10 or higher than 170 points above it.
+    if ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y > fc.y + 8.0 && p.y < fc.y + 172.0) {
+        for (int i = 0; i < 20; ++i) {
+            float h1 = fireplaceSparkHash[i].x;
+            float h2 = fireplaceSparkHash[i].y;
+            float h3 = fireplaceSparkHash[i].z;
+            if (0.8 * I * lit >= h3 || fireU.burst >= h3) {
+                float speed = 0.35 + 0.45 * h1;
+                float life = fract(t * speed + h2);
+                vec2 pos = fc + vec2((h1 - 0.5) * 36.0 + 8.0 * life * sin(1.7 * t + float(i)),
+                                     10.0 + life * (70.0 + 90.0 * h2));
+                float b = saturate(1.0 - length(p - pos) / 1.9) * (1.0 - 0.8 * life);
+                b = b * b * (3.0 - 2.0 * b);
+                acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
+                acc.a = max(acc.a, 0.95 * b);
+            }
+        }
+    }
+
+    // 12. The front half of the ring of stones.
+    fireplaceOver(acc, frontStones);
+
+    // 13. The woodpile, its ends drawn while i < pile. The rim noise moves an end's rim by
+    //     at most 0.04.
+    int endSet = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (float(i) < fireU.pile && length((p - fireplacePileEnds[i]) / vec2(11.0, 10.5)) - 0.04 < 1.0 + 0.5 * px / 10.5)
+            endSet |= 1 << i;
+    }
+    for (int set = endSet; set != 0; set &= set - 1) {
+        int i = fireplaceLowestBit(set);
+        vec2 q = (p - fireplacePileEnds[i]) / vec2(11.0, 10.5);
+        float fi = float(i);
+        float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
+        float c = cov(10.5 * (e - 1.0), px);
+        float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
+        vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
+        colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
+        colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
+        colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
+        colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
+        if (abs(fireU.hover - 1.0) < 0.5)
+            colour *= 1.12;
+        over(acc, colour, c);
+    }
+    // Snow on the pile when the room is cold.
+    if (cold > 0.01 && fireU.pile >= 6.0) {
+        vec2 q = (p - vec2(205.0, 74.0)) / vec2(15.0, 5.5);
+        if (length(q) - 0.15 < 1.0 + 0.5 * px / 5.5) {
+            float e = length(q) + 0.3 * (vnoise(0.3 * p) - 0.5);
+            float c = cov(5.5 * (e - 1.0), px) * smoothstep(0.0, 0.3, cold);
+            over(acc, vec3(0.93, 0.96, 1.0) * (0.92 + 0.08 * q.y), c);
+        }
+    }
+
+    // 14. The matchbox: a red box with a lighter top face, a label and the striker strip.
+    {
+        vec2 c = vec2(150.0, 14.0);
+        vec2 d = abs(p - c) - vec2(15.0, 8.0);
+        float sd = length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - 1.5;
+        float k = cov(sd, px);
+        if (k > 0.0) {
+            vec3 colour = vec3(0.70, 0.13, 0.10);
+            float topF = smoothstep(c.y + 3.0, c.y + 5.0, p.y);
+            colour = mix(colour, vec3(0.85, 0.22, 0.16), topF);
+            vec2 ld = abs(p - vec2(150.0, 12.5)) - vec2(8.0, 3.2);
+            colour = mix(colour, vec3(0.95, 0.88, 0.70), cov(max(ld.x, ld.y), px) * (1.0 - topF));
+            float strip = 1.0 - smoothstep(c.y - 6.0, c.y - 5.0, p.y);
+            if (strip > 0.0)
+                colour = mix(colour, vec3(0.25, 0.16, 0.12) * (0.8 + 0.4 * vnoise(2.0 * p)), strip);
+            colour += vec3(1.0, 0.5, 0.2) * 0.3 * light;
+            if (abs(fireU.hover - 2.0) < 0.5)
+                colour *= 1.15;
+            over(acc, colour, k);
+        }
+    }
+
+    // 15. What the mouse drags: a log, or a match (burning once struck).
+    fireplaceOver(acc, draggedLog);
+    if (dragMatch) {
+        vec2 tail = dp + vec2(-12.0, -26.0);
+        float hs;
+        over(acc, vec3(0.85, 0.72, 0.50), cov(sdSeg(p, tail, head, hs) - 1.3, px));
+        float dh = length((p - head) / vec2(2.6, 3.4)) - 1.0;
+        over(acc, burning ? vec3(0.22, 0.10, 0.07) : vec3(0.75, 0.10, 0.08), cov(2.6 * dh, px));
+        if (burning) {
+            over(acc, matchFlame.rgb, matchFlame.a);
+            vec2 mq = (p - head) / 22.0;
+            float g = 0.35 * exp(-2.0 * dot(mq, mq));
+            acc.rgb += vec3(1.0, 0.55, 0.2) * g;
+            acc.a = max(acc.a, 0.3 * g);
+        }
+    }
+
+    return acc;
 }
+
+#endif

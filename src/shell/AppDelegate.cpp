@@ -1,6 +1,27 @@
 #include "shell/AppDelegate.h"
 
+#include "fireplace/FireAudio.h"
+#include "fireplace/FireModel.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Log.h"
+#include "platform/StatusItem.h"
+#include "platform/x11/DesktopEvents.h"
+#include "platform/x11/Pointer.h"
+#include "room/RoomScene.h"
+#include "room/WallpaperManager.h"
+#include "shell/StandIns.h"
+#include "shell/StatusMenuView.h"
+#include "shell/TickRules.h"
+#include "shell/OverlayPanel.h"
+#include "shell/TolvekPanel.h"
+
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 const std::array<std::pair<const char*, const char*>, 8> AppDelegate::sceneNames = {{
     {"lodge", "Snowy Lodge"},
@@ -13,18 +34,228 @@ const std::array<std::pair<const char*, const char*>, 8> AppDelegate::sceneNames
     {"pixellake", "Pixel Rainy Lake"},
 }};
 
-AppDelegate::AppDelegate(QObject* parent) : QObject(parent) {}
+namespace {
+
+const QString roomSceneKey = QStringLiteral("roomScene");
+const QString lofiSceneKey = QStringLiteral("lofiScene");
+const QString roomOnKey = QStringLiteral("roomOn");
+const QString roomTimeKey = QStringLiteral("roomTime");
+const QString defaultRoom = QStringLiteral("lodge");
+
+double maxY(const QRectF& r) { return r.y() + r.height(); }
+
+std::unique_ptr<FireAudio> makeAudio(Defaults& defaults)
+{
+    FireAudio::Setup setup;
+    setup.defaults = &defaults;
+    return std::make_unique<FireAudio>(std::move(setup));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- set-up
+
+AppDelegate::AppDelegate(QObject* parent) : AppDelegate(AppServices{}, parent) {}
+
+AppDelegate::AppDelegate(AppServices s, QObject* parent)
+    : QObject(parent),
+      defaults_(s.defaults ? *s.defaults : Defaults::standard()),
+      model_(s.fire ? *s.fire : FireModel::shared()),
+      media_(s.media ? *s.media : Clock::media()),
+      audio_(s.audio ? std::move(s.audio) : makeAudio(defaults_)),
+      lofiCatalogue_(s.lofi ? std::move(s.lofi) : std::make_unique<StandIns::EmptyLofiCatalogue>()),
+      lofiAudio_(s.lofiSound ? std::move(s.lofiSound) : std::make_unique<StandIns::SilentLofiSound>(defaults_)),
+      wallpaper_(s.wallpaper ? std::move(s.wallpaper)
+                             : std::make_unique<WallpaperManager>(defaults_, DesktopPicture::system(userDataFolder()),
+                                                                  std::make_shared<QtDesktopScreens>())),
+      screens_(s.screens ? std::move(s.screens) : std::function<std::vector<ScreenInfo>()>(&Screens::all)),
+      pointer_(s.pointer ? *s.pointer : X11Pointer::shared()),
+      windowList_(s.windowList ? *s.windowList : X11WindowList::shared()),
+      powerSource_(s.power ? *s.power : SystemPower::shared()),
+      events_(s.events ? std::move(s.events) : std::make_unique<X11DesktopEvents>()),
+      loadRoom_(s.loadRoom ? std::move(s.loadRoom)
+                           : [](const QString& name) { return RoomScene::load(name); }),
+      makeFireplace_(std::move(s.makeFireplace)),
+      roomFactory_(s.rooms ? std::move(s.rooms) : std::make_unique<StandIns::NoRoomDesks>()),
+      overlayFactory_(s.overlays ? std::move(s.overlays) : std::make_unique<OverlayPanels>(events_.get())),
+      covers_(s.covers ? std::move(s.covers)
+                       : [](const std::vector<QRectF>& rects, const std::vector<WindowInfo>& list) {
+                             return WindowSurfaces::covers(rects, list);
+                         }),
+      log_(s.log ? std::move(s.log) : [](const QString& line) { Log::error(line); }),
+      arguments_(s.arguments.value_or(QCoreApplication::arguments())),
+      makeStatusItem_(s.statusItem),
+      followScreens_(s.observeScreens),
+      menuActions_(*this, model_, defaults_)
+{
+    if (!makeFireplace_) {
+        Defaults* defaults = &defaults_;
+        makeFireplace_ = [defaults](FireModel& model, FireAudio& audio) -> std::unique_ptr<FireplacePanel> {
+            return std::make_unique<TolvekPanel>(model, audio, defaults);
+        };
+    }
+
+    QStringList sceneIds;
+    for (const LofiSceneInfo& scene : lofiCatalogue_->all())
+        sceneIds << scene.id;
+    wallpaper_->setSceneIds(sceneIds);
+
+    // The stored room (one of the shipped rooms, else the lodge); the lodge when it does
+    // not load; no room when that fails too.
+    const QString roomName = RoomScene::nameFromSetting(defaults_.stringValue(roomSceneKey));
+    roomScene_ = loadRoom_(roomName);
+    if (!roomScene_ && roomName != defaultRoom)
+        roomScene_ = loadRoom_(defaultRoom);
+    lofiSpec_ = loadLofi(defaults_, *lofiCatalogue_);
+
+    snowEnabled_ = defaults_.boolValue(QStringLiteral("snowOn")).value_or(true);
+    snowAmount_ = defaults_.doubleValue(QStringLiteral("snowAmount")).value_or(1.0);
+    env_ = s.environment.value_or(QProcessEnvironment::systemEnvironment());
+    power_ = powerMode(powerSource_);
+    lastTick_ = media_.now();
+    lastSave_ = lastTick_;
+
+    // Both timers are Qt timers of the main thread: they keep firing while a menu is open
+    // and while the mouse drags (Qt runs nested event loops for both).
+    tickTimer_.setTimerType(Qt::PreciseTimer);
+    tickTimer_.setInterval(int(std::lround(TickRules::tickSeconds * 1000)));
+    connect(&tickTimer_, &QTimer::timeout, this, &AppDelegate::tick);
+    pollTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pollTimer_, &QTimer::timeout, this, &AppDelegate::pollMouse);
+    // A change of screens comes as a burst of signals; the desktop is rebuilt once after it.
+    screensSettle_.setSingleShot(true);
+    screensSettle_.setInterval(250);
+    connect(&screensSettle_, &QTimer::timeout, this, &AppDelegate::screensChanged);
+}
 
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::applicationDidFinishLaunching() { start(); }
+std::optional<LofiSceneInfo> AppDelegate::loadLofi(const Defaults& defaults, const LofiCatalogue& catalogue)
+{
+    if (!defaults.has(lofiSceneKey) && !defaults.has(roomSceneKey))
+        return catalogue.named(QStringLiteral("study"));
+    if (const auto id = defaults.stringValue(lofiSceneKey))
+        return catalogue.named(*id);
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- launch and shutdown
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // The main menu belongs to the welcome tour's window and is made with it.
+    setupStatusItem();
+    start();
+    if (arguments_.contains(QStringLiteral("--show-welcome")))
+        showWelcome();
+}
+
+void AppDelegate::setupStatusItem()
+{
+    lastLitState_ = model_.lit;
+    if (!makeStatusItem_)
+        return;
+    QPointer<AppDelegate> self(this);
+    statusItem_ = std::make_unique<StatusItem>([self](QMenu& menu) {
+        if (self)
+            StatusMenuView::fill(menu, buildStatusMenu(self->menuState()), self->menuActions_);
+    });
+    updateStatusIcon();
+    statusItem_->show();
+}
 
 void AppDelegate::start()
 {
     if (started_)
         return;
     started_ = true;
+
+    model_.load();
+    buildOverlays();
+    tolvek_ = makeFireplace_(model_, *audio_);
+    if (tolvek_)
+        tolvek_->restorePosition();
+    applyMode(false);
+    lastLitState_ = model_.lit;
+    updateStatusIcon();
+
+    observeScreens();
+    connect(events_.get(), &DesktopEvents::workspaceChanged, this, [this] {
+        // For a moment windows that vanish with the old workspace keep their snow.
+        for (OverlaySlot& slot : overlays_)
+            slot.window->startSpaceGrace(1.5);
+    });
+    connect(events_.get(), &DesktopEvents::compositingChanged, this, [this](bool active) {
+        if (tolvek_)
+            tolvek_->setCompositing(active);
+    });
+    // The updater joins here once the program has one.
+    connect(events_.get(), &DesktopEvents::leftMouseDown, this, [this](QPointF at) { desktopMouse(true, at); });
+    connect(events_.get(), &DesktopEvents::leftMouseUp, this, [this](QPointF at) { desktopMouse(false, at); });
+    events_->setMouseMonitorEnabled(true);
+
+    tickTimer_.start();
+    setPollRate(PollRules::idleHz);
+    tick();
 }
+
+void AppDelegate::observeScreens()
+{
+    if (!followScreens_ || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, &screensSettle_, qOverload<>(&QTimer::start));
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        screensSettle_.start();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, &screensSettle_, qOverload<>(&QTimer::start));
+    connect(qApp, &QGuiApplication::primaryScreenChanged, &screensSettle_, qOverload<>(&QTimer::start));
+}
+
+void AppDelegate::buildOverlays()
+{
+    for (OverlaySlot& slot : overlays_)
+        slot.window->orderOut();
+    overlays_.clear();
+    // A new overlay gets the watchdog's grace to draw its first frame.
+    const double now = media_.now();
+    for (const ScreenInfo& screen : screens())
+        if (std::shared_ptr<ScreenOverlay> window = overlayFactory_->make(screen))
+            overlays_.push_back({std::move(window), now});
+    QPointer<AppDelegate> self(this);
+    for (OverlaySlot& slot : overlays_) {
+        slot.window->orderFront();
+        std::weak_ptr<ScreenOverlay> weak = slot.window;
+        slot.window->setFireCallbacks(
+            [self](float radius, bool lit) {
+                if (self)
+                    self->snowballInFire(radius, lit);
+            },
+            [self, weak](QPointF viewPoint) {
+                const std::shared_ptr<ScreenOverlay> window = weak.lock();
+                return !self || !window || self->fireVisible(*window, viewPoint);
+            });
+    }
+}
+
+void AppDelegate::screensChanged()
+{
+    buildOverlays();
+    if (tolvek_)
+        tolvek_->restorePosition();
+    applyMode(true);
+}
+
+void AppDelegate::showWelcome()
+{
+    // The welcome tour is not part of the program yet; its window opens here once it is.
+}
+
+void AppDelegate::openTour() { showWelcome(); }
 
 void AppDelegate::applicationWillTerminate()
 {
@@ -32,10 +263,665 @@ void AppDelegate::applicationWillTerminate()
     if (!started_ || terminated_)
         return;
     terminated_ = true;
+    wallpaper_->putBackTheirs();
+    model_.save();
+    if (tolvek_)
+        tolvek_->savePosition();
+    // A session that ends may not wait for the batched write.
+    defaults_.sync();
 }
 
 void AppDelegate::terminate()
 {
     applicationWillTerminate();
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() first asks every window to close, and the status item's
+    // window without a tray refuses (it only minimises), which would cancel the quit.
+    QCoreApplication::exit(0);
 }
+
+// ---------------------------------------------------------------- desktop modes
+
+bool AppDelegate::roomEnabled() const
+{
+    // While this build cannot make room windows, the room counts as not enabled, as if no
+    // room had loaded: the fireplace window shows, and the season, the menu and the glass
+    // follow the fireplace. The user's room and "roomOn" stay stored for when it can.
+    return !lofiSpec_ && roomScene_ && defaults_.boolValue(roomOnKey).value_or(true) && roomFactory_->available();
+}
+
+Season AppDelegate::season() const
+{
+    if (!room_ || !roomScene_)
+        return Season::winter;
+    return roomScene_->season();
+}
+
+QString AppDelegate::timeOfDay()
+{
+    const double now = media_.now();
+    if (now - sunCheckedAt_ > TickRules::sunCheckSeconds) {
+        sunCheckedAt_ = now;
+        sunTime_ = wallpaper_->currentVariant();
+    }
+    if (!roomScene_)
+        return QStringLiteral("day");
+    return roomScene_->bestTime(defaults_.stringValue(roomTimeKey).value_or(sunTime_));
+}
+
+void AppDelegate::updateRoomTime(bool force)
+{
+    if (!room_)
+        return;
+    const double now = media_.now();
+    if (!force && now - lastTimeCheck_ <= TickRules::sunCheckSeconds)
+        return;
+    lastTimeCheck_ = now;
+    room_->showTime(defaults_.stringValue(roomTimeKey).value_or(wallpaper_->currentVariant()));
+    matchDesktopPicture();
+}
+
+void AppDelegate::matchDesktopPicture()
+{
+    if (!room_ || !roomScene_)
+        return;
+    const QString file = roomScene_->name() + QLatin1Char('-') + timeOfDay() + QLatin1Char('-')
+                         + (model_.lit ? QStringLiteral("lit") : QStringLiteral("cold")) + QStringLiteral(".jpg");
+    // No fallback from the lit painting to the cold one: without it the picture stays.
+    if (const auto path = roomScene_->existing(file))
+        wallpaper_->showRoom(*path);
+}
+
+void AppDelegate::updateStatusIcon()
+{
+    if (statusItem_)
+        statusItem_->setSymbol(statusIconFor(lofiSpec_.has_value(), model_.lit));
+}
+
+void AppDelegate::applyMode(bool rebuild)
+{
+    const std::vector<ScreenInfo> screenList = screens();
+
+    // The lofi window stays only when it already shows the chosen scene and nothing is rebuilt.
+    if (lofiWindow_ && (rebuild || !lofiSpec_ || lofiWindow_->sceneId() != lofiSpec_->id)) {
+        lofiWindow_->orderOut();
+        lofiWindow_.reset();
+    }
+    if (lofiSpec_ && !lofiWindow_ && !screenList.empty()) {
+        lofiWindow_ = lofiCatalogue_->makeWindow(screenList.front(), *lofiSpec_);
+        if (lofiWindow_) {
+            lofiWindow_->orderFront();
+            lofiAudio_->setScene(lofiSpec_, lofiWindow_.get());
+            lofiAudio_->refresh();
+            if (const auto still = lofiCatalogue_->stillPicture(lofiSpec_->id))
+                wallpaper_->showRoom(*still);
+        } else {
+            // A scene whose painting is missing cannot be shown. Rather than leave the
+            // previous scene's sound and picture over an empty desktop, the desktop is
+            // dressed as if no scene were chosen: the room, else the fireplace window.
+            // The stored choice stays, for when the painting is back.
+            log(QStringLiteral("Velmora: the lofi scene %1 cannot be shown (its painting is missing)").arg(lofiSpec_->id));
+            lofiSpec_.reset();
+        }
+    }
+    if (!lofiSpec_) {
+        lofiAudio_->setScene(std::nullopt, nullptr);
+        lofiAudio_->refresh();
+    }
+
+    const bool enabled = roomEnabled();
+    if (room_ && (rebuild || !enabled)) {
+        room_->orderOut();
+        room_.reset();
+    }
+    if (enabled && !room_ && roomScene_ && !screenList.empty()) {
+        room_ = roomFactory_->make(screenList.front(), roomScene_, model_, *audio_);
+        if (room_) {
+            updateRoomTime(true);
+            room_->orderFront();
+        }
+    }
+
+    // The fireplace window shows whenever neither a room nor a lofi scene is on the
+    // desktop, also when their windows could not be made, so the desktop is never left bare.
+    const bool dressed = room_ || lofiWindow_;
+    if (tolvek_) {
+        if (dressed) {
+            tolvek_->orderOut();
+        } else {
+            tolvek_->orderFront();
+        }
+        tolvek_->setPaused(dressed);
+    }
+    if (!dressed)
+        wallpaper_->putBackTheirs();
+    updateStatusIcon();
+}
+
+// ---------------------------------------------------------------- the tick
+
+std::optional<int> AppDelegate::dbgRoomFPS()
+{
+    if (!dbgRoomFPS_) {
+        const QString key = QStringLiteral("TOLVEK_ROOM_FPS");
+        dbgRoomFPS_ = TickRules::frameRateOverride(env_.contains(key) ? std::optional(env_.value(key)) : std::nullopt);
+    }
+    return *dbgRoomFPS_;
+}
+
+std::optional<int> AppDelegate::dbgOverlayFPS()
+{
+    if (!dbgOverlayFPS_) {
+        const QString key = QStringLiteral("TOLVEK_OVERLAY_FPS");
+        dbgOverlayFPS_ = TickRules::frameRateOverride(env_.contains(key) ? std::optional(env_.value(key)) : std::nullopt);
+    }
+    return *dbgOverlayFPS_;
+}
+
+void AppDelegate::tick()
+{
+    const double now = media_.now();
+
+    // 1. Time step.
+    const double dt = TickRules::timeStep(now, lastTick_);
+    lastTick_ = now;
+
+    // 2. The fire.
+    const bool lofi = lofiSpec_.has_value();
+    model_.cold = TickRules::coldStyle(lofi, season());
+    model_.advance(dt * model_.speed());
+    const double intensity = model_.intensity();
+
+    // 3. The sound.
+    const bool noAudio = env_.contains(QStringLiteral("TOLVEK_NO_AUDIO"));
+    audio_->setIntensity(noAudio || lofi ? 0.0f : float(intensity));
+    std::optional<QString> ambience;
+    if (!noAudio && room_ && roomScene_)
+        ambience = roomScene_->ambience(timeOfDay());
+    audio_->setAmbience(std::move(ambience));
+    audio_->update();
+    lofiAudio_->update();
+
+    // 4. Glass and glow.
+    const double level = TickRules::glassLevel(model_.frostEnabled(), model_.cold, model_.frost, model_.mist);
+    const double glowBase = lofi ? 0 : intensity;
+
+    // 5. Power.
+    if (now - lastPowerCheck_ > TickRules::powerCheckSeconds) {
+        lastPowerCheck_ = now;
+        power_ = powerMode(powerSource_);
+    }
+
+    // 6. The window list, only when someone needs it; the pointer is read for it.
+    const bool anySnow = std::any_of(overlays_.begin(), overlays_.end(),
+                                     [](const OverlaySlot& slot) { return slot.window->snowActive(); });
+    std::optional<std::vector<WindowInfo>> list;
+    if (TickRules::windowListNeeded(bool(room_), bool(lofiWindow_), anySnow)) {
+        const bool leftDown = pointer_.state().buttons.testFlag(Qt::LeftButton);
+        if (TickRules::fetchWindowList(true, leftDown, now, lastWindowFetch_)) {
+            list = windowList_.onScreenWindows();
+            lastWindowFetch_ = now;
+            if (lofiWindow_) {
+                const QRectF frame = lofiWindow_->frame();
+                if (const auto screen = screenOf(frame)) {
+                    const double h = firstScreenHeight(frame);
+                    lofiCovered_ = covers_({TickRules::serverRect(screen->visibleFrame, h)}, *list);
+                }
+            }
+            if (room_) {
+                const QRectF frame = room_->frame();
+                if (const auto screen = screenOf(frame)) {
+                    const double h = firstScreenHeight(frame);
+                    const QRectF visible = TickRules::serverRect(screen->visibleFrame, h);
+                    std::vector<QRectF> rects;
+                    for (const QRectF& r : room_->animatedRects())
+                        rects.push_back(r.translated(frame.x(), h - maxY(frame)).intersected(visible));
+                    const bool covered = covers_(rects, *list);
+                    if (covered != roomCovered_ && env_.contains(QStringLiteral("TOLVEK_DEBUG")))
+                        log(QStringLiteral("room covered: %1").arg(covered ? QStringLiteral("yes") : QStringLiteral("no")));
+                    roomCovered_ = covered;
+                }
+            }
+        }
+    }
+
+    // 7. The room view.
+    if (room_) {
+        updateRoomTime(false);
+        const bool panes = roomScene_ && roomScene_->layout().hasPanes();
+        const int rate = TickRules::roomRate(room_->isDragging(), roomCovered_, room_->isAnimating(), panes, power_);
+        const auto state = TickRules::sceneViewState(room_->isVisible(), rate, dbgRoomFPS());
+        if (room_->isPaused() != state.paused)
+            room_->setPaused(state.paused);
+        if (room_->preferredFramesPerSecond() != state.framesPerSecond)
+            room_->setPreferredFramesPerSecond(state.framesPerSecond);
+    }
+
+    // 8. The lofi view.
+    if (lofiWindow_) {
+        const int rate = TickRules::lofiRate(lofiCovered_, power_);
+        const auto state = TickRules::sceneViewState(lofiWindow_->isVisible(), rate, dbgRoomFPS());
+        if (lofiWindow_->isPaused() != state.paused)
+            lofiWindow_->setPaused(state.paused);
+        if (lofiWindow_->preferredFramesPerSecond() != state.framesPerSecond)
+            lofiWindow_->setPreferredFramesPerSecond(state.framesPerSecond);
+    }
+
+    // 9. The fireplace view.
+    if (tolvek_)
+        tolvek_->setCold(float(std::min(level, 1.0)));
+
+    // 10. The overlays.
+    tickOverlays(now, dt, level, glowBase, fireOnScreen(), list);
+
+    // 11. The fire went out or was lit.
+    if (model_.lit != lastLitState_) {
+        lastLitState_ = model_.lit;
+        updateStatusIcon();
+        matchDesktopPicture();
+    }
+
+    // 12. Saving.
+    if (now - lastSave_ > TickRules::saveSeconds) {
+        lastSave_ = now;
+        model_.save();
+    }
+}
+
+void AppDelegate::tickOverlays(double now, double dt, double level, double glowBase, QPointF firePoint,
+                               const std::optional<std::vector<WindowInfo>>& list)
+{
+    if (overlays_.empty())
+        return;
+    const Season currentSeason = season();
+    const TickRules::OverlayEffectInputs inputs = TickRules::overlayEffectInputs(
+        lofiSpec_.has_value(), snowEnabled_, model_.warmth, model_.intensity(), snowAmount_, timeOfDay());
+    const double sinceWipe = now - lastWipe_;
+    const std::optional<int> override = dbgOverlayFPS();
+    const bool fireLit = model_.intensity() > 0.05;
+    const std::optional<QRectF> fire = fireRect();
+    std::vector<ScreenInfo> screenList;
+    if (list)
+        screenList = screens();
+
+    for (OverlaySlot& slot : overlays_) {
+        ScreenOverlay& v = *slot.window;
+        const QRectF frame = v.frame();
+
+        OverlayParams params;
+        params.level = level;
+        params.effect = TickRules::overlayEffect(currentSeason);
+        params.misty = TickRules::overlayMisty(currentSeason);
+        params.fireflyAmount = inputs.fireflyAmount;
+        params.snowRate = inputs.snowRate;
+        params.amount = snowAmount_;
+        params.snowMelt = inputs.melt;
+        if (params.effect == ScreenEffect::snow)
+            params.fireTarget = PollRules::fireTarget(fire, frame);
+        params.fireLit = fireLit;
+        if (PollRules::contains(frame, firePoint)) {
+            params.glowPos = PollRules::viewPoint(frame, firePoint);
+            params.glow = glowBase;
+        }
+        v.apply(params);
+
+        const bool active = v.snowActive();
+        TickRules::OverlayRateInput rateIn;
+        rateIn.snowActive = active;
+        rateIn.sinceWipe = sinceWipe;
+        rateIn.level = level;
+        rateIn.misty = params.misty;
+        rateIn.ballsOrSteam = v.ballsOrSteam();
+        rateIn.season = currentSeason;
+        rateIn.power = power_;
+        rateIn.override = override;
+        const TickRules::OverlayRate rate = TickRules::overlayRate(rateIn);
+        v.setSteadyGlow(rate.steadyGlow);
+        if (v.preferredFramesPerSecond() != rate.framesPerSecond)
+            v.setPreferredFramesPerSecond(rate.framesPerSecond);
+
+        if (list && active) {
+            std::optional<ScreenInfo> screen;
+            double h = frame.height();
+            if (!screenList.empty()) {
+                h = screenList.front().frame.height();
+                screen = screenOf(frame);
+            }
+            const TickRules::SurfaceArgs args = TickRules::surfaceArgs(screen ? &*screen : nullptr);
+            v.setSurfaces(WindowSurfaces::surfaces(*list, TickRules::serverRect(frame, h), args.menuBar, args.dockHeight));
+        }
+
+        if (level > 0.01)
+            v.refreeze(dt, TickRules::refreezeRate(level));
+        else
+            v.clearWipes();
+
+        const bool busy = TickRules::overlayBusy(override, level, params.glow, v.hasWipes(), active);
+        const TickRules::OverlayDrawVerdict verdict =
+            TickRules::overlayDrawVerdict(busy, v.isPaused(), now, v.lastDraw(), slot.lastWake, slot.lastRestart);
+        switch (verdict.action) {
+        case TickRules::OverlayDrawAction::none:
+            break;
+        case TickRules::OverlayDrawAction::unpause:
+            v.setPaused(false);
+            slot.lastWake = now;
+            break;
+        case TickRules::OverlayDrawAction::restart:
+            if (verdict.log)
+                log(QStringLiteral("Velmora: the screen overlay stopped drawing, restarting it"));
+            v.setPaused(true);
+            v.setPaused(false);
+            v.drawOnce();
+            slot.lastWake = now;
+            slot.lastRestart = now;
+            break;
+        case TickRules::OverlayDrawAction::clearAndPause:
+            v.drawOnce();
+            v.setPaused(true);
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the pointer poll
+
+void AppDelegate::setPollRate(double hz)
+{
+    if (hz == pollHz_ || !(hz > 0))
+        return;
+    pollHz_ = hz;
+    // The running timer takes the new interval; it is never made anew in its own callback.
+    pollTimer_.setInterval(std::max(1, int(std::lround(1000 / hz))));
+    if (!pollTimer_.isActive())
+        pollTimer_.start();
+}
+
+void AppDelegate::pollMouse()
+{
+    const PointerState pointer = pointer_.state();
+    const QPointF m = pointer.location;
+    const bool leftDown = pointer.buttons.testFlag(Qt::LeftButton);
+
+    // 1. The fireplace window.
+    const bool fireplaceDrag = tolvek_ && tolvek_->isDragging();
+    if (tolvek_ && tolvek_->isVisible()) {
+        const PollRules::PanelDecision d = PollRules::fireplace(tolvek_->frame(), m, fireplaceDrag);
+        if (tolvek_->ignoresMouse() == d.takesMouse)
+            tolvek_->setIgnoresMouse(!d.takesMouse);
+        tolvek_->setHover(d.hover);
+    }
+
+    // 2. The room.
+    bool roomDrag = false;
+    if (room_) {
+        const QRectF frame = room_->frame();
+        const PollRules::Hit kind =
+            PollRules::contains(frame, m) ? room_->hitKind(PollRules::viewPoint(frame, m)) : PollRules::Hit::none;
+        roomDrag = room_->isDragging();
+        const PollRules::RoomDecision d = PollRules::room(kind, leftDown, click_.pressedOnFire(), roomDrag);
+        if (room_->hotspotIgnoresMouse() == d.takesMouse)
+            room_->setHotspotIgnoresMouse(!d.takesMouse);
+        room_->setHover(d.hover);
+    }
+
+    // 3. The overlays.
+    bool anyHeld = false;
+    bool anyDeep = false;
+    for (OverlaySlot& slot : overlays_) {
+        ScreenOverlay& w = *slot.window;
+        const QRectF frame = w.frame();
+        PollRules::OverlayPollInput in;
+        in.holdsBall = w.holdsBall();
+        in.leftButtonDown = leftDown;
+        in.roomDrag = roomDrag;
+        in.fireplaceDrag = fireplaceDrag;
+        in.snowEnabled = snowEnabled_;
+        in.showsSnow = w.effect() == ScreenEffect::snow;
+        in.containsPointer = PollRules::contains(frame, m);
+        // The depth is asked for only where it decides.
+        if (!in.holdsBall && !leftDown && !roomDrag && !fireplaceDrag && in.snowEnabled && in.showsSnow
+            && in.containsPointer)
+            in.snowDepth = w.snowDepth(PollRules::viewPoint(frame, m));
+        const PollRules::OverlayDecision d = PollRules::overlay(in);
+        if (w.ignoresMouse() == d.takesMouse)
+            w.setIgnoresMouse(!d.takesMouse);
+        anyHeld = anyHeld || in.holdsBall;
+        anyDeep = anyDeep || d.deep;
+    }
+
+    // 4. The rate.
+    setPollRate(PollRules::pollRate(roomDrag, leftDown, anyDeep, fireplaceDrag, pointer.control));
+
+    // 5. Wiping the glass.
+    PollRules::WipeInput wipe;
+    wipe.frostEnabled = model_.frostEnabled();
+    wipe.coldShows = model_.cold != ColdStyle::none;
+    wipe.level = TickRules::glassLevel(model_.frostEnabled(), model_.cold, model_.frost, model_.mist);
+    wipe.ballHeld = anyHeld;
+    wipe.roomDrag = roomDrag;
+    wipe.fireplaceDrag = fireplaceDrag;
+    wipe.leftButtonDown = leftDown;
+    wipe.control = pointer.control;
+    ScreenOverlay* under = overlays_.empty() ? nullptr : overlay(m);
+    wipe.overOverlay = under != nullptr;
+    if (!PollRules::wipes(wipe)) {
+        lastMouse_.reset();
+        return;
+    }
+    if (lastMouse_ && PollRules::wipeMoved(*lastMouse_, m)) {
+        const QRectF frame = under->frame();
+        under->wipe(PollRules::viewPoint(frame, *lastMouse_), PollRules::viewPoint(frame, m));
+        // Also without a frost renderer yet, so that the tick raises the frame rate.
+        lastWipe_ = media_.now();
+    }
+    lastMouse_ = m;
+}
+
+void AppDelegate::desktopMouse(bool down, QPointF global)
+{
+    if (!room_)
+        return;
+    const QRectF frame = room_->frame();
+    const bool onFire = PollRules::contains(frame, global)
+                        && room_->hitKind(PollRules::viewPoint(frame, global)) == PollRules::Hit::fire;
+    const double now = media_.now();
+    if (down) {
+        click_.press(global, now, onFire);
+        return;
+    }
+    if (!click_.release(global, now, onFire))
+        return;
+    // Only a spot of the fire that no window covers is poked.
+    const QRectF probe = PollRules::probe(global, firstScreenHeight(frame));
+    if (!covers_({probe}, windowList_.onScreenWindows()))
+        room_->poke();
+}
+
+void AppDelegate::snowballInFire(float radius, bool lit)
+{
+    // A ball in a cold fire only bursts.
+    if (!lit)
+        return;
+    model_.douse(PollRules::douseAmount(radius));
+    audio_->hiss(PollRules::hissAmplitude(radius));
+    // Saved by the next periodic save; the icon follows at once if the ball put it out.
+    if (model_.lit != lastLitState_) {
+        lastLitState_ = model_.lit;
+        updateStatusIcon();
+    }
+}
+
+std::optional<QRectF> AppDelegate::fireRect() const
+{
+    if (room_) {
+        if (roomCovered_)
+            return std::nullopt;
+        return PollRules::roomFireRect(room_->frame(), room_->fireboxRect());
+    }
+    if (!tolvek_ || !tolvek_->isVisible())
+        return std::nullopt;
+    return PollRules::fireplaceFireRect(tolvek_->frame());
+}
+
+std::optional<QRectF> AppDelegate::fireTarget(const ScreenOverlay& overlay) const
+{
+    return PollRules::fireTarget(fireRect(), overlay.frame());
+}
+
+QPointF AppDelegate::fireOnScreen() const
+{
+    if (room_)
+        return PollRules::roomFirePoint(room_->frame(), room_->fireboxRect());
+    if (tolvek_)
+        return PollRules::fireplaceFirePoint(tolvek_->frame());
+    // No fire anywhere: a point no screen holds.
+    return {-1e9, -1e9};
+}
+
+bool AppDelegate::fireVisible(const ScreenOverlay& overlay, QPointF viewPoint)
+{
+    // The fireplace window floats above every window.
+    if (!room_)
+        return true;
+    const QRectF frame = overlay.frame();
+    const double h = firstScreenHeight(frame);
+    const QPointF q(frame.x() + viewPoint.x(), h - (maxY(frame) - viewPoint.y()));
+    return !covers_({QRectF(q.x() - 1, q.y() - 1, 2, 2)}, windowList_.onScreenWindows());
+}
+
+ScreenOverlay* AppDelegate::overlay(QPointF global) const
+{
+    for (const OverlaySlot& slot : overlays_)
+        if (PollRules::contains(slot.window->frame(), global))
+            return slot.window.get();
+    return nullptr;
+}
+
+std::vector<ScreenOverlay*> AppDelegate::overlays() const
+{
+    std::vector<ScreenOverlay*> out;
+    for (const OverlaySlot& slot : overlays_)
+        out.push_back(slot.window.get());
+    return out;
+}
+
+std::optional<ScreenInfo> AppDelegate::screenOf(const QRectF& frame) const
+{
+    // The screen that holds most of the window.
+    std::optional<ScreenInfo> best;
+    double bestArea = 0;
+    for (const ScreenInfo& screen : screens()) {
+        const QRectF common = screen.frame.intersected(frame);
+        const double area = common.width() * common.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = screen;
+        }
+    }
+    return best;
+}
+
+double AppDelegate::firstScreenHeight(const QRectF& fallback) const
+{
+    const std::vector<ScreenInfo> list = screens();
+    return list.empty() ? fallback.height() : list.front().frame.height();
+}
+
+// ---------------------------------------------------------------- the status menu
+
+MenuState AppDelegate::menuState()
+{
+    MenuState s;
+    if (lofiSpec_)
+        s.lofi = MenuLofiScene::read(*lofiSpec_, defaults_);
+    s.lofiSoundEnabled = lofiAudio_->enabled();
+    for (const LofiSceneInfo& scene : lofiCatalogue_->all())
+        s.lofiCatalog.push_back({scene.id, scene.title, scene.style});
+
+    s.fire = MenuState::Fire::of(model_);
+    s.fireSoundEnabled = audio_->enabled();
+    s.fireLevel = audio_->fireLevel();
+    s.ambienceEnabled = audio_->ambienceEnabled();
+    s.ambienceLevel = audio_->ambienceLevel();
+
+    s.roomEnabled = roomEnabled();
+    if (roomScene_) {
+        s.roomName = roomScene_->name();
+        s.roomSeason = roomScene_->season();
+        s.roomHasAmbience = roomScene_->ambience(timeOfDay()).has_value() || roomScene_->layout().ambience.has_value();
+        for (const QString& time : roomScene_->times())
+            s.roomTimes.push_back(time);
+    }
+    s.roomTime = defaults_.stringValue(roomTimeKey);
+    // The rooms are read afresh at each opening; one that does not load is left out.
+    for (const auto& [id, title] : sceneNames)
+        if (const auto scene = loadRoom_(QString::fromUtf8(id)))
+            s.rooms.push_back({scene->name(), QString::fromUtf8(title), scene->season()});
+
+    s.snowEnabled = snowEnabled_;
+    s.snowAmount = snowAmount_;
+    s.wallpaperOn = defaults_.boolValue(QStringLiteral("wallpaperOn")).value_or(false);
+    s.burnToTrash = defaults_.boolValue(QStringLiteral("burnToTrash"));
+    return s;
+}
+
+bool AppDelegate::chooseLofiScene(const QString& id)
+{
+    auto scene = lofiCatalogue_->named(id);
+    if (!scene)
+        return false;
+    lofiSpec_ = std::move(scene);
+    return true;
+}
+
+void AppDelegate::applyLofiEffects()
+{
+    if (lofiWindow_)
+        lofiWindow_->applyEffects();
+}
+
+bool AppDelegate::lofiSoundEnabled() const { return lofiAudio_->enabled(); }
+void AppDelegate::setLofiSoundEnabled(bool enabled) { lofiAudio_->setEnabled(enabled); }
+void AppDelegate::refreshLofiSound() { lofiAudio_->refresh(); }
+
+std::optional<QString> AppDelegate::roomName() const
+{
+    return roomScene_ ? std::optional(roomScene_->name()) : std::nullopt;
+}
+
+bool AppDelegate::chooseRoom(const QString& id)
+{
+    if (!RoomScene::isSafeName(id))
+        return false;
+    auto scene = loadRoom_(id);
+    if (!scene)
+        return false;
+    roomScene_ = std::move(scene);
+    lofiSpec_.reset();
+    return true;
+}
+
+void AppDelegate::restoreWallpapers() { wallpaper_->restoreOriginals(); }
+
+void AppDelegate::resetFireplacePosition()
+{
+    if (tolvek_)
+        tolvek_->placeDefault();
+}
+
+bool AppDelegate::fireSoundEnabled() const { return audio_->enabled(); }
+void AppDelegate::setFireSoundEnabled(bool enabled) { audio_->setEnabled(enabled); }
+bool AppDelegate::ambienceEnabled() const { return audio_->ambienceEnabled(); }
+void AppDelegate::setAmbienceEnabled(bool enabled) { audio_->setAmbienceEnabled(enabled); }
+void AppDelegate::updateFireSound() { audio_->update(); }
+
+void AppDelegate::playFireSound(FireSound sound)
+{
+    switch (sound) {
+    case FireSound::thunk: audio_->thunk(); break;
+    case FireSound::whoosh: audio_->whoosh(); break;
+    case FireSound::fizzle: audio_->fizzle(); break;
+    }
+}
+
+void AppDelegate::setFireLevel(float level) { audio_->setFireLevel(level); }
+void AppDelegate::setAmbienceLevel(float level) { audio_->setAmbienceLevel(level); }

@@ -1,31 +1,253 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <array>
-#include <utility>
+#include "platform/Power.h"
+#include "shell/DesktopParts.h"
+#include "shell/MenuActions.h"
+#include "shell/PollRules.h"
 
-// The application controller: owner of every long-lived object, entered only by the
-// platform (launch, termination, timers, observers) and by callbacks it hands out.
-class AppDelegate : public QObject {
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class Clock;
+class Defaults;
+class DesktopEvents;
+class FireAudio;
+class FireModel;
+class Pointer;
+class PowerSource;
+class RoomScene;
+class StatusItem;
+class WallpaperManager;
+class WindowListSource;
+
+// Everything the controller works with from outside. An empty member takes the real thing
+// (the standard settings, the shared fire, the system's clocks, screens, pointer, window
+// list, power, desktop events and desktop pictures, the installed rooms, the process's
+// environment); tests hand in doubles.
+struct AppServices {
+    Defaults* defaults = nullptr;
+    FireModel* fire = nullptr;
+    const Clock* media = nullptr;
+    std::unique_ptr<FireAudio> audio;
+    std::unique_ptr<WallpaperManager> wallpaper;
+    std::function<std::vector<ScreenInfo>()> screens;
+    Pointer* pointer = nullptr;
+    WindowListSource* windowList = nullptr;
+    PowerSource* power = nullptr;
+    std::unique_ptr<DesktopEvents> events;
+    std::function<std::shared_ptr<const RoomScene>(const QString& name)> loadRoom;
+    std::function<std::unique_ptr<FireplacePanel>(FireModel&, FireAudio&)> makeFireplace;
+    std::unique_ptr<RoomDeskFactory> rooms;
+    std::unique_ptr<OverlayFactory> overlays;
+    std::unique_ptr<LofiCatalogue> lofi;
+    std::unique_ptr<LofiSound> lofiSound;
+    CoverageTest covers;
+    std::optional<QProcessEnvironment> environment;
+    std::optional<QStringList> arguments;
+    // Where the watchdog's and the debug lines go (Log::error).
+    std::function<void(const QString&)> log;
+    // Make the status item at launch (tests of the loop go without one).
+    bool statusItem = true;
+    // Follow the platform's screens and their changes.
+    bool observeScreens = true;
+};
+
+// The application controller: owner of every long-lived object (the fire's sound, the
+// desktop-picture manager, the status item, the overlays, the fireplace window, the room
+// and lofi windows, the timers), entered only by the platform (launch, termination, the
+// two timers, the screen and workspace observers, the desktop mouse monitor) and by the
+// callbacks it hands out, which hold it weakly. There is one per program run.
+class AppDelegate : public QObject, public MenuHost {
     Q_OBJECT
 public:
     explicit AppDelegate(QObject* parent = nullptr);
+    explicit AppDelegate(AppServices services, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The eight rooms of the room menu, (id, title) in menu order.
     static const std::array<std::pair<const char*, const char*>, 8> sceneNames;
 
+    // The lofi scene at launch: "study" on the very first run (neither "lofiScene" nor
+    // "roomScene" stored), else the stored "lofiScene" when the catalogue has it.
+    static std::optional<LofiSceneInfo> loadLofi(const Defaults& defaults, const LofiCatalogue& catalogue);
+
+    // Application callbacks.
     void applicationDidFinishLaunching();
+    // Puts the user's desktop pictures back, saves the fire and the panel's place (once,
+    // and only after start()).
     void applicationWillTerminate();
     // Quit: the one way out, also for termination signals and session end.
     void terminate();
 
+    // Attaches the program to the desktop; runs once.
+    void start();
     bool started() const { return started_; }
+    void buildOverlays();
+    void screensChanged();
+    void showWelcome();
+
+    // The desktop mode (lofi scene, room wallpaper or fireplace window).
+    void applyMode(bool rebuild) override;
+    Season season() const;
+    QString timeOfDay();
+    bool roomEnabled() const override;
+    void updateRoomTime(bool force) override;
+    void matchDesktopPicture();
+    void updateStatusIcon();
+
+    // The loop (entered by the two timers).
+    void tick();
+    void pollMouse();
+    void setPollRate(double hz);
+    double pollHz() const { return pollHz_; }
+    int pollIntervalMs() const { return pollTimer_.interval(); }
+    bool pollTimerActive() const { return pollTimer_.isActive(); }
+    bool tickTimerActive() const { return tickTimer_.isActive(); }
+
+    // A left press or release that reached the desktop or another program.
+    void desktopMouse(bool down, QPointF global);
+    // A snowball reached the fire.
+    void snowballInFire(float radius, bool lit);
+    // The fire's rectangle for an overlay (its view points), while the overlay shows snow.
+    std::optional<QRectF> fireTarget(const ScreenOverlay& overlay) const;
+    // The fire's glow centre, global coordinates.
+    QPointF fireOnScreen() const;
+    // Whether a view point of the fire on an overlay is seen (not covered by a window).
+    bool fireVisible(const ScreenOverlay& overlay, QPointF viewPoint);
+    // The first overlay whose frame holds a global point.
+    ScreenOverlay* overlay(QPointF global) const;
+
+    // What the status menu shows, read at each opening.
+    MenuState menuState();
+
+    // Inspection (tests, the benchmark).
+    FireModel& model() const { return model_; }
+    FireAudio& audio() const { return *audio_; }
+    WallpaperManager& wallpaper() const { return *wallpaper_; }
+    StatusItem* statusItem() const { return statusItem_.get(); }
+    FireplacePanel* tolvek() const { return tolvek_.get(); }
+    RoomDesk* room() const { return room_.get(); }
+    LofiDesk* lofiWindow() const { return lofiWindow_.get(); }
+    const std::shared_ptr<const RoomScene>& roomScene() const { return roomScene_; }
+    const std::optional<LofiSceneInfo>& lofiSpec() const { return lofiSpec_; }
+    std::vector<ScreenOverlay*> overlays() const;
+    PowerMode power() const { return power_; }
+    bool roomCovered() const { return roomCovered_; }
+    bool lofiCovered() const { return lofiCovered_; }
+    double snowAmount() const { return snowAmount_; }
+    std::optional<int> dbgRoomFPS();
+    std::optional<int> dbgOverlayFPS();
+
+    // MenuHost
+    std::optional<LofiSceneInfo> lofiScene() const override { return lofiSpec_; }
+    bool chooseLofiScene(const QString& id) override;
+    void applyLofiEffects() override;
+    bool lofiSoundEnabled() const override;
+    void setLofiSoundEnabled(bool enabled) override;
+    void refreshLofiSound() override;
+    std::optional<QString> roomName() const override;
+    bool chooseRoom(const QString& id) override;
+    void restoreWallpapers() override;
+    void resetFireplacePosition() override;
+    bool snowEnabled() const override { return snowEnabled_; }
+    void setSnowEnabled(bool enabled) override { snowEnabled_ = enabled; }
+    void setSnowAmount(double amount) override { snowAmount_ = amount; }
+    bool fireSoundEnabled() const override;
+    void setFireSoundEnabled(bool enabled) override;
+    bool ambienceEnabled() const override;
+    void setAmbienceEnabled(bool enabled) override;
+    void updateFireSound() override;
+    void playFireSound(FireSound sound) override;
+    void setFireLevel(float level) override;
+    void setAmbienceLevel(float level) override;
+    bool hasUpdater() const override { return false; }
+    bool automaticUpdateChecks() const override { return false; }
+    void setAutomaticUpdateChecks(bool) override {}
+    void checkForUpdates() override {}
+    void openTour() override;
+    void quit() override { terminate(); }
 
 private:
-    void start();
+    struct OverlaySlot {
+        std::shared_ptr<ScreenOverlay> window;
+        double lastWake = -1e9;
+        double lastRestart = -1e9;
+    };
 
+    void setupStatusItem();
+    void observeScreens();
+    std::vector<ScreenInfo> screens() const { return screens_(); }
+    std::optional<ScreenInfo> screenOf(const QRectF& frame) const;
+    double firstScreenHeight(const QRectF& fallback) const;
+    std::optional<QRectF> fireRect() const;
+    void tickOverlays(double now, double dt, double level, double glowBase, QPointF firePoint,
+                      const std::optional<std::vector<WindowInfo>>& list);
+    void log(const QString& line) const { log_(line); }
+
+    // Declaration order is construction order: the engines and the fire first.
+    Defaults& defaults_;
+    FireModel& model_;
+    const Clock& media_;
+    std::unique_ptr<FireAudio> audio_;
+    std::unique_ptr<LofiCatalogue> lofiCatalogue_;
+    std::unique_ptr<LofiSound> lofiAudio_;
+    std::unique_ptr<WallpaperManager> wallpaper_;
+    std::function<std::vector<ScreenInfo>()> screens_;
+    Pointer& pointer_;
+    WindowListSource& windowList_;
+    PowerSource& powerSource_;
+    std::unique_ptr<DesktopEvents> events_;
+    std::function<std::shared_ptr<const RoomScene>(const QString&)> loadRoom_;
+    std::function<std::unique_ptr<FireplacePanel>(FireModel&, FireAudio&)> makeFireplace_;
+    std::unique_ptr<RoomDeskFactory> roomFactory_;
+    std::unique_ptr<OverlayFactory> overlayFactory_;
+    CoverageTest covers_;
+    std::function<void(const QString&)> log_;
+    QStringList arguments_;
+    bool makeStatusItem_ = true;
+    bool followScreens_ = true;
+
+    MenuActions menuActions_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::vector<OverlaySlot> overlays_;
+    std::unique_ptr<FireplacePanel> tolvek_;
+    QString sunTime_ = QStringLiteral("day");
+    double sunCheckedAt_ = -1000;
+    std::shared_ptr<const RoomScene> roomScene_;
+    std::unique_ptr<RoomDesk> room_;
+    std::optional<LofiSceneInfo> lofiSpec_;
+    std::unique_ptr<LofiDesk> lofiWindow_;
+    bool lofiCovered_ = false;
+    double lastTimeCheck_ = 0;
+    bool snowEnabled_ = true;
+    double snowAmount_ = 1.0;
+    QTimer tickTimer_;
+    double lastWindowFetch_ = 0;
+    QProcessEnvironment env_;
+    std::optional<std::optional<int>> dbgRoomFPS_;
+    std::optional<std::optional<int>> dbgOverlayFPS_;
+    QTimer pollTimer_;
+    double pollHz_ = 0;
+    bool roomCovered_ = false;
+    PowerMode power_ = PowerMode::full;
+    double lastPowerCheck_ = 0;
+    double lastTick_ = 0;
+    double lastSave_ = 0;
+    std::optional<QPointF> lastMouse_;
+    double lastWipe_ = 0;
+    bool lastLitState_ = false;
+    PollRules::ClickPoke click_;
     bool started_ = false;
     bool terminated_ = false;
+    QTimer screensSettle_;
 };

@@ -1,5 +1,7 @@
 // The velmora executable run as a process: options, migration, start and stop.
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -152,4 +154,150 @@ TEST_F(Program, NormalStartStaysUpUntilSigtermAndASecondStartLeavesQuietly)
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// ---------------------------------------------------------------- the fire across runs
+
+namespace {
+
+class FireRuns : public Program {
+protected:
+    void writeDefaults(const QJsonObject& values) const
+    {
+        QDir().mkpath(home.filePath(QStringLiteral("config/velmora")));
+        QFile file(home.filePath(QStringLiteral("config/velmora/defaults.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(values).toJson());
+    }
+
+    static double nowSeconds() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000; }
+
+    // A fire stored as burning since `savedAgo` seconds, not a first run (a room is stored).
+    QJsonObject burning(double fuel, double speed, double savedAgo) const
+    {
+        return QJsonObject{{QStringLiteral("migratedFromTolvek"), true},
+                           {QStringLiteral("roomScene"), QStringLiteral("lodge")},
+                           {QStringLiteral("fuel"), fuel},
+                           {QStringLiteral("lit"), true},
+                           {QStringLiteral("warmth"), 0.8},
+                           {QStringLiteral("speed"), speed},
+                           {QStringLiteral("savedAt"), nowSeconds() - savedAgo}};
+    }
+
+    void terminate(QProcess& process) const
+    {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    }
+
+    // Waits until the stored "savedAt" is later than `after`; the stored values then.
+    QJsonObject waitForSave(double after, int milliseconds) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < milliseconds) {
+            const QJsonObject stored = storedDefaults();
+            if (stored.value(QStringLiteral("savedAt")).toDouble() > after)
+                return stored;
+            QThread::msleep(100);
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(FireRuns, TheFireBurnsInRealTimeAndIsSavedAtSigterm)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    writeDefaults(burning(3000, 1, 0));
+    QProcess process;
+    start(process, {});
+    QThread::msleep(3000);
+    const double before = nowSeconds();
+    terminate(process);
+    const QJsonObject stored = storedDefaults();
+    EXPECT_GT(stored.value(QStringLiteral("savedAt")).toDouble(), before);
+    const double burnt = 3000 - stored.value(QStringLiteral("fuel")).toDouble();
+    // About three seconds of wood, whatever the start-up took.
+    EXPECT_GT(burnt, 2);
+    EXPECT_LT(burnt, 8);
+    EXPECT_TRUE(stored.value(QStringLiteral("lit")).toBool());
+}
+
+TEST_F(FireRuns, AtTimeSpeed120TheStateIsSavedEveryFifteenSeconds)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    writeDefaults(burning(5000, 120, 0));
+    const double started = nowSeconds();
+    QProcess process;
+    start(process, {});
+    // The start saves the replayed state once; the periodic save follows 15 s later.
+    const QJsonObject first = waitForSave(started, 5000);
+    ASSERT_FALSE(first.isEmpty());
+    const double firstAt = first.value(QStringLiteral("savedAt")).toDouble();
+    const QJsonObject periodic = waitForSave(firstAt + 1, 20000);
+    ASSERT_FALSE(periodic.isEmpty()) << "no save within 20 s";
+    const double gap = periodic.value(QStringLiteral("savedAt")).toDouble() - firstAt;
+    EXPECT_GT(gap, 14);
+    EXPECT_LT(gap, 17.5);
+    // 120 seconds of wood for every second.
+    const double burnt = first.value(QStringLiteral("fuel")).toDouble() - periodic.value(QStringLiteral("fuel")).toDouble();
+    EXPECT_NEAR(burnt / gap, 120, 12);
+    terminate(process);
+}
+
+TEST_F(FireRuns, ARestartReplaysTheAbsenceInRealSeconds)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    // Away for ten minutes at time speed 120: the absence counts in real seconds.
+    writeDefaults(burning(3000, 120, 600));
+    const double started = nowSeconds();
+    QProcess process;
+    start(process, {});
+    const QJsonObject replayed = waitForSave(started, 5000);
+    ASSERT_FALSE(replayed.isEmpty());
+    const double fuel = replayed.value(QStringLiteral("fuel")).toDouble();
+    EXPECT_LT(fuel, 3000 - 600 + 1);
+    EXPECT_GT(fuel, 3000 - 600 - 5 * 120);  // at most a few seconds of running at speed 120
+    terminate(process);
+}
+
+// At start the fireplace window shows and the fire burns; at termination the fire and the
+// fireplace's place are saved.
+TEST_F(Program, TheFireBurnsFromItsSavedStateAndIsSavedWithTheFireplacesPlaceAtTheEnd)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    QDir().mkpath(home.filePath(QStringLiteral("config/velmora")));
+    QFile file(home.filePath(QStringLiteral("config/velmora/defaults.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const double savedAt = double(QDateTime::currentSecsSinceEpoch()) - 100;
+    file.write(QJsonDocument(QJsonObject { { QStringLiteral("fuel"), 3000.0 }, { QStringLiteral("lit"), true },
+                                           { QStringLiteral("savedAt"), savedAt }, { QStringLiteral("tolvekX"), 300.0 },
+                                           { QStringLiteral("tolvekY"), 200.0 } })
+                   .toJson());
+    file.close();
+
+    QProcess program;
+    start(program, {});
+    EXPECT_FALSE(program.waitForFinished(2500)) << program.readAllStandardError().constData();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QJsonObject stored = storedDefaults();
+    // About 100 s of absence and a few seconds of running burnt away.
+    const double fuel = stored.value(QStringLiteral("fuel")).toDouble();
+    EXPECT_LT(fuel, 2905);
+    EXPECT_GT(fuel, 2850);
+    EXPECT_TRUE(stored.value(QStringLiteral("lit")).toBool());
+    EXPECT_GT(stored.value(QStringLiteral("savedAt")).toDouble(), savedAt + 100);
+    EXPECT_EQ(stored.value(QStringLiteral("tolvekX")).toDouble(), 300);
+    EXPECT_EQ(stored.value(QStringLiteral("tolvekY")).toDouble(), 200);
 }

@@ -49,6 +49,8 @@ using Command = std::variant<SetPipeline, SetBufferSlot, SetTextureSlot, Draw>;
 
 struct Pass {
     GpuRenderPassDescriptor descriptor;
+    // A copy rather than a render pass: this texture's whole contents go into attachment 0.
+    GpuTexturePtr copyFrom;
     int attachments = 0;
     int width = 0;
     int height = 0;
@@ -152,7 +154,9 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
 }
 
 // The one flip: the drawable holds the top row first, a GL window's row 0 is its bottom.
-// Gives whether the GL context moved to the window.
+// Presented with the window's own context (see GpuDevice::Impl::presentContext), after a
+// flush that lets it see what the device's context drew. Gives whether the GL context
+// moved to the window.
 bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage)
 {
     QWindow* window = drawable.window();
@@ -161,21 +165,25 @@ bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std:
         return false;
     if (drawable.target()->pixels && putPixels(d, drawable, damage))
         return false;
-    if (!d.makeCurrentOn(window))
-        return false;
-    auto& gl = *d.gl;
+    d.gl->glFlush();
+    GpuDevice::Impl::PresentContext* present = d.presentContext(window);
+    QOpenGLContext& context = present ? present->context : d.context;
+    if (present ? !context.makeCurrent(window) : !d.makeCurrentOn(window))
+        return true;
+    auto& gl = present ? *present->gl : *d.gl;
+    const GLuint readFramebuffer = present ? present->readFramebuffer : d.readFramebuffer;
     const QSize target = window->size() * window->devicePixelRatio();
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName(), 0);
     gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.context.defaultFramebufferObject());
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.defaultFramebufferObject());
     gl.glDisable(GL_SCISSOR_TEST);
     const bool sameSize = target.width() == texture->width() && target.height() == texture->height();
     gl.glBlitFramebuffer(0, 0, texture->width(), texture->height(), 0, target.height(), target.width(), 0,
                          GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    d.context.swapBuffers(window);
+    context.swapBuffers(window);
     return true;
 }
 
@@ -308,6 +316,22 @@ std::unique_ptr<GpuRenderEncoder> GpuCommandBuffer::makeRenderEncoder(const GpuR
     return std::unique_ptr<GpuRenderEncoder>(new GpuRenderEncoder(weak_from_this()));
 }
 
+bool GpuCommandBuffer::copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to)
+{
+    if (status_ != GpuCommandStatus::notCommitted || encoderOpen_ || !from || !to || from == to
+        || from->width() != to->width() || from->height() != to->height() || from->pixelFormat() != to->pixelFormat()
+        || !(to->usage() & textureUsageRenderTarget))
+        return false;
+    Pass pass;
+    pass.copyFrom = from;
+    pass.descriptor.colorAttachments[0] = { to, LoadAction::load, StoreAction::store, {} };
+    pass.attachments = 1;
+    pass.width = to->width();
+    pass.height = to->height();
+    recorded_->passes.push_back(std::move(pass));
+    return true;
+}
+
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
@@ -438,6 +462,22 @@ void GpuCommandBuffer::commit()
     gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
     for (std::size_t p = 0; p < recorded_->passes.size(); ++p) {
         const Pass& pass = recorded_->passes[p];
+        if (pass.copyFrom) {
+            // Same size and format: a plain copy of the texels (a memory copy on Mesa).
+            gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+            gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.copyFrom->glName(), 0);
+            gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+            gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.drawFramebuffer);
+            for (int i = 0; i < GpuRenderPassDescriptor::maxColorAttachments; ++i)
+                gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D,
+                                          i == 0 ? pass.descriptor.colorAttachments[0].texture->glName() : 0, 0);
+            const GLenum first = GL_COLOR_ATTACHMENT0;
+            gl.glDrawBuffers(1, &first);
+            gl.glBlitFramebuffer(0, 0, pass.width, pass.height, 0, 0, pass.width, pass.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
+            continue;
+        }
         GLenum buffers[GpuRenderPassDescriptor::maxColorAttachments] = {};
         for (int i = 0; i < GpuRenderPassDescriptor::maxColorAttachments; ++i) {
             const auto& attachment = pass.descriptor.colorAttachments[std::size_t(i)];

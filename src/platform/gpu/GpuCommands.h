@@ -80,6 +80,11 @@ public:
     // differ in size or leave a gap, another encoder is still open, or the buffer is
     // already committed.
     std::unique_ptr<GpuRenderEncoder> makeRenderEncoder(const GpuRenderPassDescriptor& pass);
+    // Copies the whole of `from` into `to` after the work recorded so far and before what
+    // follows (a blit, as a render pass's place in the order). Both of one size and pixel
+    // format, `to` a render target; false (nothing recorded) otherwise, or while an encoder
+    // is open or once committed.
+    bool copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to);
     // Shows the drawable in its window after this buffer's work.
     void present(const GpuDrawablePtr& drawable);
     // The same, saying that only these rectangles (drawable pixels) differ from what the

@@ -57,6 +57,28 @@ bool GpuDevice::Impl::makeCurrentOn(QWindow* window)
     return context.makeCurrent(window);
 }
 
+GpuDevice::Impl::PresentContext* GpuDevice::Impl::presentContext(QWindow* window)
+{
+    if (QObject* found = window->findChild<QObject*>(PresentContext::name(), Qt::FindDirectChildrenOnly))
+        return static_cast<PresentContext*>(found);
+    auto made = std::make_unique<PresentContext>(window);
+    made->context.setFormat(context.format());
+    made->context.setShareContext(&context);
+    if (!made->context.create() || !made->context.makeCurrent(window)) {
+        made.reset();
+        restoreOffscreen();
+        return nullptr;
+    }
+    made->gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(&made->context);
+    if (!made->gl || !made->gl->initializeOpenGLFunctions()) {
+        made.reset();
+        restoreOffscreen();
+        return nullptr;
+    }
+    made->gl->glGenFramebuffers(1, &made->readFramebuffer);
+    return made.release();   // owned by the window
+}
+
 void GpuDevice::Impl::restoreOffscreen()
 {
     if (QOpenGLContext::currentContext() != &context || context.surface() != &surface)

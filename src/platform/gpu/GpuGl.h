@@ -9,13 +9,13 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QString>
+#include <QWindow>
 
 #include <array>
 #include <cstddef>
 #include <vector>
 
 class QThread;
-class QWindow;
 
 // How a sampler uniform reads its texture; named by the uniform's suffix (see GpuLibrary.h).
 enum class SamplerKind { linear, nearest, linearRepeat, nearestRepeat, mipmap, mipmapRepeat };
@@ -63,6 +63,15 @@ struct GpuDevice::Impl {
     bool makeCurrentOn(QWindow* window);
     void restoreOffscreen();
 
+    // The context a window is presented with: one of its own, sharing the device's
+    // objects, always current on that window alone. Switching one context between a window
+    // and the offscreen surface makes Mesa's software rasteriser reallocate the window's
+    // back buffer (a shared-memory segment of the window's size) at every switch, which
+    // costs more than the frame. A child of the window, so it goes with it; null when it
+    // cannot be made (the device's own context then presents).
+    struct PresentContext;
+    PresentContext* presentContext(QWindow* window);
+
     bool create(QString* why);
     GLuint sampler(SamplerKind kind) const { return samplers[static_cast<int>(kind)]; }
     // Uploads the commit's bytes; the range bound to a block may reach maxUniformBlockSize
@@ -70,4 +79,13 @@ struct GpuDevice::Impl {
     void uploadStream(const std::vector<std::byte>& bytes);
     // Fills record texture `index` (made when missing) with the bytes; gives its texture.
     GLuint recordTexture(std::size_t index, const std::byte* bytes, std::size_t length);
+};
+
+struct GpuDevice::Impl::PresentContext final : public QObject {
+    explicit PresentContext(QWindow* window) : QObject(window) { setObjectName(name()); }
+    static QString name() { return QStringLiteral("velmoraPresentContext"); }
+
+    QOpenGLContext context;
+    QOpenGLFunctions_3_3_Core* gl = nullptr;
+    GLuint readFramebuffer = 0;
 };

@@ -323,6 +323,56 @@ TEST(GpuPass, EncoderIsRefusedForBadTargets)
     commands->waitUntilCompleted();
 }
 
+TEST(GpuPass, CopiesTakeTheirPlaceBetweenPasses)
+{
+    auto queue = device().makeCommandQueue();
+    auto lib = library(solidSource);
+    auto solid = pipeline(lib, "cover", "solid", { { PixelFormat::bgra8Unorm, BlendMode::over } });
+    auto from = target(PixelFormat::bgra8Unorm, 3, 2);
+    auto to = target(PixelFormat::bgra8Unorm, 3, 2);
+    // Top row red, bottom row blue, so that a copy turned over would show.
+    const std::uint8_t texels[] = { 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255,
+                                    255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255 };
+    from->replace({ 0, 0, 3, 2 }, 0, texels, 12);
+
+    auto commands = queue->commandBuffer();
+    {
+        auto clear = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(to, { 0, 1, 0, 1 }));
+        ASSERT_TRUE(clear);
+        EXPECT_FALSE(commands->copyTexture(from, to));   // not while an encoder is open
+        clear->endEncoding();
+    }
+    EXPECT_TRUE(commands->copyTexture(from, to));
+    // Then half-transparent white over the copy, in a pass that keeps what is there.
+    GpuRenderPassDescriptor keep;
+    keep.colorAttachments[0] = { to, LoadAction::load, StoreAction::store, {} };
+    auto over = commands->makeRenderEncoder(keep);
+    ASSERT_TRUE(over);
+    const Float4 half { 0.5f, 0.5f, 0.5f, 0.5f };
+    over->setPipelineState(solid);
+    over->setFragmentBytes(half, 0);
+    over->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    over->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    const QImage picture = to->toImage();
+    EXPECT_EQ(picture.pixel(1, 0), qRgba(255, 128, 128, 255));
+    EXPECT_EQ(picture.pixel(2, 1), qRgba(128, 128, 255, 255));
+    EXPECT_EQ(from->toImage().pixel(0, 0), qRgba(255, 0, 0, 255));   // the source is left alone
+
+    // Refused: other sizes, other formats, a target that cannot be drawn into, itself, and
+    // once committed.
+    auto other = queue->commandBuffer();
+    EXPECT_FALSE(other->copyTexture(from, target(PixelFormat::bgra8Unorm, 2, 2)));
+    EXPECT_FALSE(other->copyTexture(from, target(PixelFormat::rgba8Unorm, 3, 2)));
+    EXPECT_FALSE(other->copyTexture(from, device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, 3, 2))));
+    EXPECT_FALSE(other->copyTexture(from, from));
+    EXPECT_FALSE(other->copyTexture(nullptr, to));
+    other->commit();
+    EXPECT_FALSE(other->copyTexture(from, to));
+    other->waitUntilCompleted();
+}
+
 TEST(GpuPass, EncoderRecordsNothingOnceItsBufferIsCommittedOrGone)
 {
     auto lib = library(solidSource);

@@ -84,3 +84,52 @@ TEST(GpuSurface, AWindowMadeBeforeItsSurfaceGetsNoDrawables)
     spinUntil([&] { return window.isExposed(); });
     EXPECT_FALSE(surface.nextDrawable());
 }
+
+TEST(GpuSurface, TwoWindowsPresentedInTurnEachShowTheirOwnDrawable)
+{
+    // Each window is presented with a context of its own that shares the device's objects:
+    // what the device drew must reach the right window, frame after frame.
+    QWindow first, second;
+    for (QWindow* w : { &first, &second }) {
+        w->setFlags(Qt::FramelessWindowHint);
+        w->resize(48, 24);
+    }
+    second.setPosition(200, 0);
+    GpuSurface a(device(), &first), b(device(), &second);
+    first.show();
+    second.show();
+    ASSERT_TRUE(spinUntil([&] { return first.isExposed() && second.isExposed(); }));
+
+    auto queue = device().makeCommandQueue();
+    const auto frame = [&](GpuSurface& surface, ClearColor colour) {
+        surface.clearColor = colour;
+        auto drawable = surface.nextDrawable();
+        ASSERT_TRUE(drawable);
+        auto commands = queue->commandBuffer();
+        auto encoder = commands->makeRenderEncoder(drawable->renderPassDescriptor());
+        ASSERT_TRUE(encoder);
+        encoder->endEncoding();
+        commands->present(drawable);
+        commands->commit();
+        commands->waitUntilCompleted();
+    };
+    const auto shows = [](QWindow& w, QRgb colour) {
+        return [&w, colour] {
+            const QImage shot = grab(w);
+            return !shot.isNull() && shot.pixel(shot.width() / 2, shot.height() / 2) == colour;
+        };
+    };
+    for (int round = 0; round < 3; ++round) {
+        const bool odd = round % 2;
+        frame(a, odd ? ClearColor { 0, 1, 0, 1 } : ClearColor { 1, 0, 0, 1 });
+        frame(b, odd ? ClearColor { 1, 0, 0, 1 } : ClearColor { 0, 0, 1, 1 });
+        EXPECT_TRUE(spinUntil(shows(first, odd ? qRgb(0, 255, 0) : qRgb(255, 0, 0)), 3000)) << "round " << round;
+        EXPECT_TRUE(spinUntil(shows(second, odd ? qRgb(255, 0, 0) : qRgb(0, 0, 255)), 3000)) << "round " << round;
+    }
+    // Offscreen work goes on between presents.
+    auto target = gputest::target(PixelFormat::rgba8Unorm, 4, 4);
+    runPass(queue, GpuRenderPassDescriptor::clearing(target, { 0, 0, 1, 1 }), [](GpuRenderEncoder&) {});
+    EXPECT_EQ(target->toImage().pixel(1, 1), qRgba(0, 0, 255, 255));
+    first.hide();
+    second.hide();
+}

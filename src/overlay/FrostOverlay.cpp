@@ -1,0 +1,429 @@
+#include "overlay/FrostOverlay.h"
+
+#include "fireplace/Renderers.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/x11/DesktopEvents.h"
+#include "platform/x11/WindowRoles.h"
+
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The shader clock wraps, as the room's and the fireplace's do: after days of running a
+// float of seconds would step the flicker and the glints in visible jumps.
+constexpr double shaderClockWrap = 3600;
+
+std::shared_ptr<ParticleRandom> randomOr(std::shared_ptr<ParticleRandom> random)
+{
+    return random ? std::move(random) : ParticleRandom::system();
+}
+
+// Seconds of an event's time stamp (milliseconds of the window system's clock).
+double eventSeconds(const QMouseEvent* event) { return double(event->timestamp()) / 1000.0; }
+
+} // namespace
+
+// --- FrostView ---
+
+FrostView::FrostView(QSizeF sizePt, QWindow* window, Services services)
+    : services_([&] {
+        services.random = randomOr(std::move(services.random));
+        return std::move(services);
+    }())
+    , clock_(services_.clock ? *services_.clock : Clock::media())
+    , window_(window)
+    , seed_(services_.random->uniform(0, 50))
+    , t0_(clock_.now())
+    , snow_(sizePt, services_.random)
+    , lastDraw_(t0_)
+    , sizePt_(sizePt)
+{
+    if (window) {
+        // Made before the window shows: it turns the window into a GL surface.
+        surface_ = std::make_unique<GpuSurface>(*gpu().device, window);
+        surface_->clearColor = { 0, 0, 0, 0 };
+    }
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(int(std::lround(1000.0 / fps_)));
+    connect(&timer_, &QTimer::timeout, this, &FrostView::draw);
+    if (window)
+        connect(window, &QWindow::visibleChanged, this, &FrostView::updateTimer);
+    updateTimer();
+}
+
+FrostView::~FrostView() = default;
+
+const GPU& FrostView::gpu()
+{
+    if (!services_.gpu)
+        services_.gpu = &GPU::shared();
+    return *services_.gpu;
+}
+
+void FrostView::setEffect(ScreenEffect effect)
+{
+    if (effect == effect_)
+        return;
+    effect_ = effect;
+    // Only the new effect's particles may stay.
+    if (effect != ScreenEffect::snow)
+        snow_.clear();
+    if (effect != ScreenEffect::leaves)
+        leaves_.reset();
+    if (effect != ScreenEffect::petals)
+        petals_.reset();
+    if (effect != ScreenEffect::fireflies)
+        fireflies_.reset();
+}
+
+bool FrostView::snowActive() const
+{
+    switch (effect_) {
+    case ScreenEffect::snow:
+        return snowRate > 0.001f || snow_.isActive();
+    case ScreenEffect::leaves:
+        return snowRate > 0.001f || (leaves_ && !leaves_->leaves().empty());
+    case ScreenEffect::petals:
+        return snowRate > 0.001f || (petals_ && !petals_->leaves().empty());
+    case ScreenEffect::fireflies:
+        return fireflyAmount > 0.001f || (fireflies_ && !fireflies_->flies().empty());
+    }
+    return false;
+}
+
+void FrostView::setPaused(bool paused)
+{
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    updateTimer();
+}
+
+void FrostView::updateTimer()
+{
+    // A hidden window (ordered out, or held back without a compositing manager) has no
+    // frames to show: no wake-ups for it.
+    const bool run = !paused_ && window_ && window_->isVisible();
+    if (run && !timer_.isActive())
+        timer_.start();
+    else if (!run && timer_.isActive())
+        timer_.stop();
+}
+
+void FrostView::setPreferredFramesPerSecond(int fps)
+{
+    fps = std::clamp(fps, 1, 120);
+    if (fps == fps_)
+        return;
+    fps_ = fps;
+    timer_.setInterval(int(std::lround(1000.0 / fps_)));
+}
+
+float FrostView::shaderTime(double sinceStart)
+{
+    return float(std::fmod(std::max(sinceStart, 0.0), shaderClockWrap));
+}
+
+float FrostView::flicker(float time, bool steady)
+{
+    if (steady)
+        return 0.88f;
+    return 0.88f + 0.07f * std::sin(7.3f * time) + 0.05f * std::sin(13.1f * time + 1.3f);
+}
+
+void FrostView::ensureRenderer(QSize pixels, double pointsWide)
+{
+    if (renderer_ && renderer_->widthPx() == pixels.width() && renderer_->heightPx() == pixels.height())
+        return;
+    // A new size starts afresh: the pattern is baked again and the wipes are gone.
+    const double scale = double(pixels.width()) / std::max(1.0, pointsWide);
+    renderer_ = std::make_unique<FrostRenderer>(pixels.width(), pixels.height(), scale, seed_, gpu(), clock_);
+}
+
+OverlayParticles* FrostView::stepParticles(float dt)
+{
+    switch (effect_) {
+    case ScreenEffect::snow:
+        snow_.step(dt, snowRate * amount, snowMelt, surfaces);
+        return &snow_;
+    case ScreenEffect::leaves:
+    case ScreenEffect::petals: {
+        const bool autumn = effect_ == ScreenEffect::leaves;
+        std::unique_ptr<LeafField>& field = autumn ? leaves_ : petals_;
+        if (!field) {
+            LeafField::Style style = autumn ? LeafField::Style::leaves() : LeafField::Style::petals();
+            GpuTexturePtr atlas = services_.loadAtlas ? services_.loadAtlas(style.atlas) : LeafField::loadAtlas(style.atlas);
+            field = std::make_unique<LeafField>(sizePt_, std::move(style), std::move(atlas), services_.random);
+        }
+        field->step(dt, snowRate, amount, surfaces);
+        return field.get();
+    }
+    case ScreenEffect::fireflies:
+        if (!fireflies_)
+            fireflies_ = std::make_unique<FireflyField>(sizePt_, services_.random);
+        fireflies_->step(dt, fireflyAmount, surfaces);
+        return fireflies_.get();
+    }
+    return nullptr;
+}
+
+bool FrostView::layerStale(const FrostUniforms& kept, const FrostUniforms& next, double since, bool wipesChanged)
+{
+    constexpr float none = 0.001f;
+    if (wipesChanged || (kept.style > 0.5f) != (next.style > 0.5f) || kept.glowPos.x != next.glowPos.x
+        || kept.glowPos.y != next.glowPos.y || (kept.glow > none) != (next.glow > none)
+        || (kept.level > none) != (next.level > none))
+        return true;
+    const bool flickers = next.glow > none && next.flicker != kept.flicker;
+    if (since < (flickers ? layerFlickerRefresh : layerRefresh))
+        return false;
+    const bool glints = next.level > none && next.style <= 0.5f;
+    return flickers || glints || next.level != kept.level || next.glow != kept.glow;
+}
+
+void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, double pointsWide)
+{
+    const GpuTexturePtr& target = pass.colorAttachments[0].texture;
+    if (!target || target->width() <= 0 || target->height() <= 0)
+        return;
+    if (pointsWide <= 0)
+        pointsWide = sizePt_.width();
+    ensureRenderer(QSize(target->width(), target->height()), pointsWide);
+
+    const double now = clock_.now();
+    const float time = shaderTime(now - t0_);
+    const float dt = float(now - lastDraw_);
+    OverlayParticles* particles = stepParticles(dt);
+    lastDraw_ = now;
+
+    FrostUniforms u;
+    u.sizePx = { 0, 0 };   // the renderer writes its own size and scale
+    u.scale = 1;
+    u.glowPos = { float(glowPos.x()), float(glowPos.y()) };
+    u.level = level;
+    u.time = time;
+    u.glow = glow;
+    u.flicker = flicker(time, steadyGlow);
+    u.style = misty ? 1 : 0;
+    u.pad1 = 0;
+    u.pad2 = 0;
+
+    const QSizeF boundsPt(pointsWide, pointsWide * double(target->height()) / double(target->width()));
+    const auto drawParticles = [&](GpuRenderEncoder& enc) {
+        if (particles)
+            snowRenderer_.encode(*particles, enc, boundsPt, time);
+    };
+
+    // Nothing on the glass: the renderer clears the target (and looks after its pattern).
+    if (!(u.level > 0.001f || u.glow > 0.001f)) {
+        frostLayer_.reset();
+        renderer_->encode(pass, commandBuffer, u, drawParticles);
+        return;
+    }
+
+    const bool fresh = frostLayer_ && frostLayer_->width() == target->width()
+        && frostLayer_->height() == target->height() && layerRenderer_ == renderer_.get();
+    if (!fresh || layerStale(layerInputs_, u, now - layerAt_, renderer_->wipeDirty())) {
+        if (!fresh) {
+            auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, target->width(), target->height());
+            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+            frostLayer_ = gpu().device ? gpu().device->makeTexture(descriptor) : nullptr;
+            layerRenderer_ = renderer_.get();
+        }
+        if (!frostLayer_) {   // no room for the layer: compose straight into the frame
+            renderer_->encode(pass, commandBuffer, u, drawParticles);
+            return;
+        }
+        GpuRenderPassDescriptor compose;
+        compose.colorAttachments[0].texture = frostLayer_;
+        renderer_->encode(compose, commandBuffer, u);
+        layerInputs_ = u;
+        layerAt_ = now;
+        ++layerCompositions_;
+    }
+    if (!commandBuffer.copyTexture(frostLayer_, target)) {
+        renderer_->encode(pass, commandBuffer, u, drawParticles);
+        return;
+    }
+    GpuRenderPassDescriptor over = pass;
+    over.colorAttachments[0].loadAction = LoadAction::load;
+    if (auto enc = commandBuffer.makeRenderEncoder(over)) {
+        drawParticles(*enc);
+        enc->endEncoding();
+    }
+}
+
+void FrostView::draw()
+{
+    if (!surface_ || !window_)
+        return;
+    const QSize pixels = surface_->drawableSize();
+    if (pixels.width() <= 0 || pixels.height() <= 0)
+        return;
+    const double pointsWide = window_->width() > 0 ? double(window_->width()) : sizePt_.width();
+    ensureRenderer(pixels, pointsWide);
+
+    const GpuDrawablePtr drawable = surface_->nextDrawable();
+    if (!drawable)
+        return;
+    const GpuCommandBufferPtr commands = gpu().queue ? gpu().queue->commandBuffer() : nullptr;
+    if (!commands)
+        return;
+    encodeFrame(drawable->renderPassDescriptor(), *commands, pointsWide);
+    commands->present(drawable);
+    commands->commit();
+    ++framesDrawn_;
+}
+
+bool FrostView::mouseDown(QPointF at, double time)
+{
+    if (effect_ != ScreenEffect::snow || !snow_.mouseDown(at, time))
+        return false;
+    setPaused(false);
+    return true;
+}
+
+void FrostView::mouseDragged(QPointF at, double time)
+{
+    if (snow_.held)
+        snow_.mouseDragged(at, time);
+}
+
+void FrostView::mouseUp(QPointF at, double time)
+{
+    if (snow_.held)
+        snow_.mouseUp(at, time);
+}
+
+// --- FrostOverlayWindow ---
+
+FrostOverlayWindow::FrostOverlayWindow(const ScreenInfo& screen, DesktopEvents* events, FrostView::Services services)
+    : screenName_(screen.name), clock_(services.clock ? *services.clock : Clock::media())
+{
+    for (QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->name() == screen.name) {
+            setScreen(candidate);
+            break;
+        }
+    }
+    // The view first: its GPU surface must be in place before the window is created.
+    view_ = std::make_unique<FrostView>(screen.qtFrame.size(), this, std::move(services));
+    setGeometry(screen.qtFrame.toAlignedRect());
+    WindowRoles::apply(this, WindowLevel::overlay);
+    WindowRoles::setIgnoresMouse(this, true);
+    setTitle(QStringLiteral("Velmora overlay"));
+
+    if (events) {
+        compositing_ = events->compositingActive();
+        connect(events, &DesktopEvents::compositingChanged, this, &FrostOverlayWindow::setCompositing);
+    }
+}
+
+FrostOverlayWindow::~FrostOverlayWindow()
+{
+    // The view's surface refers to this window: it goes first.
+    view_.reset();
+}
+
+QRectF FrostOverlayWindow::quartzFrame() const
+{
+    const std::vector<ScreenInfo> screens = Screens::all();
+    // Without screens the window's own frame stands for the first screen.
+    const ScreenSpace space = screens.empty() ? ScreenSpace(QRectF(geometry())) : Screens::space();
+    return space.serverFromQt(QRectF(geometry()));
+}
+
+QRectF FrostOverlayWindow::globalFrame() const
+{
+    const std::vector<ScreenInfo> screens = Screens::all();
+    const ScreenSpace space = screens.empty() ? ScreenSpace(QRectF(geometry())) : Screens::space();
+    return space.globalFromQt(QRectF(geometry()));
+}
+
+double FrostOverlayWindow::lastDraw() const
+{
+    return isSuppressed() ? clock_.now() : view_->lastDraw();
+}
+
+void FrostOverlayWindow::orderFront()
+{
+    wanted_ = true;
+    updateVisibility();
+}
+
+void FrostOverlayWindow::orderOut()
+{
+    wanted_ = false;
+    updateVisibility();
+}
+
+void FrostOverlayWindow::setCompositing(bool active)
+{
+    if (active == compositing_)
+        return;
+    compositing_ = active;
+    updateVisibility();
+}
+
+void FrostOverlayWindow::updateVisibility()
+{
+    if (wanted_ && compositing_) {
+        if (!isVisible())
+            show();
+        return;
+    }
+    if (isSuppressed()) {
+        static bool told = false;
+        if (!told) {
+            told = true;
+            Log::error(QStringLiteral("Velmora: no compositing manager is running, so the screen overlays "
+                                      "(frost, snow, leaves, fireflies) stay hidden until one starts"));
+        }
+    }
+    if (isVisible())
+        hide();
+}
+
+void FrostOverlayWindow::setIgnoresMouse(bool ignores)
+{
+    if (ignores == ignoresMouse_)
+        return;
+    ignoresMouse_ = ignores;
+    WindowRoles::setIgnoresMouse(this, ignores);
+}
+
+void FrostOverlayWindow::exposeEvent(QExposeEvent* event)
+{
+    QWindow::exposeEvent(event);
+    // A fresh frame at once, so that the window never shows undrawn.
+    if (isExposed())
+        view_->draw();
+}
+
+void FrostOverlayWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!view_->mouseDown(event->position(), eventSeconds(event)))
+        setIgnoresMouse(true);
+}
+
+void FrostOverlayWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    view_->mouseDragged(event->position(), eventSeconds(event));
+}
+
+void FrostOverlayWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    view_->mouseUp(event->position(), eventSeconds(event));
+}

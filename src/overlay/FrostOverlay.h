@@ -1,0 +1,247 @@
+#pragma once
+
+#include "fireplace/Declarations.h"
+#include "overlay/FireflyField.h"
+#include "overlay/FrostRenderer.h"
+#include "overlay/LeafField.h"
+#include "overlay/SnowField.h"
+#include "overlay/SnowRenderer.h"
+#include "overlay/WindowSurfaces.h"
+#include "platform/Screens.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Clock;
+class DesktopEvents;
+class GPU;
+class GpuSurface;
+
+// What a FrostView draws with; empty members take the program's own (GPU::shared(), the
+// media clock, the system's random source). Tests and measurements give their own.
+struct FrostViewServices {
+    const GPU* gpu = nullptr;
+    const Clock* clock = nullptr;
+    std::shared_ptr<ParticleRandom> random;
+    // The sprite atlas of a leaf style's file name (LeafField::loadAtlas).
+    std::function<GpuTexturePtr(const QString&)> loadAtlas;
+};
+
+// The content of one screen overlay: every frame it draws the cold on the glass (frost or
+// mist, FrostRenderer) and over it the one particle effect of the season (snow on window
+// edges, autumn leaves, cherry petals or fireflies), through the shared particle renderer. The controller's tick writes its
+// inputs, its frame rate and its pause; its pointer poll wipes the frost through renderer()
+// and decides when the window takes the mouse for a snowball. Geometry in view points,
+// origin at the top left of the screen, y down. Main thread only.
+class FrostView final : public QObject {
+    Q_OBJECT
+public:
+    using Services = FrostViewServices;
+
+    // A view of `sizePt` points. It draws into `window` when one is given (made before the
+    // window is shown); without one it draws only through encodeFrame().
+    FrostView(QSizeF sizePt, QWindow* window = nullptr, Services services = {});
+    ~FrostView() override;
+
+    // --- Set by the tick.
+    // How far the cold has crept onto the glass: the fire's frost or mist level (0 to about
+    // 2.45), 0 while the frost switch is off.
+    float level = 0;
+    // The firelight on this screen (0: the fire is not on it), where it is (view points),
+    // and whether it may be drawn without flicker (the slow idle rates).
+    float glow = 0;
+    QPointF glowPos { -9999, -9999 };
+    bool steadyGlow = false;
+    // Condensation rather than ice crystals.
+    bool misty = false;
+    // How hard it snows (the rate of leaves and petals), the user's amount (a multiplier for
+    // all of them), the snow's melt rate and how many fireflies.
+    float snowRate = 0;
+    float amount = 1;
+    float snowMelt = 0;
+    float fireflyAmount = 0;
+    // The edges particles settle on (WindowSurfaces::surfaces for this screen).
+    std::vector<SnowSurface> surfaces;
+
+    // The particle effect. A new one drops the particles the others left: the snow is
+    // cleared, the leaf, petal and firefly fields go (made afresh, empty, when their effect
+    // is next drawn).
+    ScreenEffect effect() const { return effect_; }
+    void setEffect(ScreenEffect effect);
+
+    // Whether the effect has anything to draw or to make: the tick fetches the window list,
+    // chooses the frame rate and pauses idle views by it.
+    bool snowActive() const;
+
+    // --- The parts.
+    // Made by the first frame, and again whenever the drawable's pixel size changes (which
+    // drops the wipes); null before. The pointer poll wipes through it, the tick refreezes.
+    FrostRenderer* renderer() const { return renderer_.get(); }
+    SnowField& snow() { return snow_; }
+    const SnowField& snow() const { return snow_; }
+    // The autumn leaves, the cherry petals and the fireflies: made by the first frame of
+    // their effect, null otherwise.
+    LeafField* leaves() const { return leaves_.get(); }
+    LeafField* petals() const { return petals_.get(); }
+    FireflyField* fireflies() const { return fireflies_.get(); }
+    SnowRenderer& snowRenderer() { return snowRenderer_; }
+    // This screen's frost seed (0 ... 50), handed to every renderer the view makes.
+    float seed() const { return seed_; }
+    QSizeF sizePt() const { return sizePt_; }
+
+    // --- Drawing.
+    // Media time of the last frame that was drawn (the tick's watchdog reads it).
+    double lastDraw() const { return lastDraw_; }
+    // The display timer: frames at the preferred rate while not paused and in a window that
+    // shows.
+    bool isPaused() const { return paused_; }
+    void setPaused(bool paused);
+    int preferredFramesPerSecond() const { return fps_; }
+    void setPreferredFramesPerSecond(int fps);
+    // One frame into the window; skipped (nothing stepped) without a drawable or a command
+    // buffer, and with a drawable of no size nothing is drawn.
+    void draw();
+    // One frame into `pass` (colour attachment 0: a bgra8Unorm target) on `commandBuffer`:
+    // steps the effect by the time since the last frame and encodes frost and particles.
+    // The caller commits. pointsWide: the view's width in points (the target's pixels per
+    // point follow from it); 0 takes sizePt().
+    void encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, double pointsWide = 0);
+    // Steps the effect's particles by dt seconds (each field takes at most 0.1), making its
+    // field first when it has none; gives what draws them. Each frame does this once.
+    OverlayParticles* stepParticles(float dt);
+    // Frames drawn by draw() so far.
+    long framesDrawn() const { return framesDrawn_; }
+
+    // --- Snowballs. View points; time stamps in seconds of the event clock.
+    // A press: picks up a ball where the snow lies deeper than 1.5 points (effect snow, no
+    // ball held yet) and unpauses the view; false when nothing was picked up (the window
+    // should ignore the mouse again).
+    bool mouseDown(QPointF at, double time);
+    void mouseDragged(QPointF at, double time);
+    void mouseUp(QPointF at, double time);
+
+    // The frost layer of the last composition, kept while the frost shows: frames copy it
+    // and draw the particles over it. Composed again at once when the style, the fire's
+    // place, whether there is cold or glow, the wipes or the pixel size change; otherwise at
+    // most every layerRefresh seconds (layerFlickerRefresh while the firelight flickers),
+    // and only when the level, the glow or the flicker moved or ice glints twinkle. The
+    // composition is the costly part of a frame on a software rasteriser; the twinkle and
+    // the flicker are slow enough for these rates.
+    static constexpr double layerRefresh = 0.25;
+    static constexpr double layerFlickerRefresh = 0.125;
+    const GpuTexturePtr& frostLayer() const { return frostLayer_; }
+    // Compositions of the frost layer so far.
+    long layerCompositions() const { return layerCompositions_; }
+    // Whether a layer composed with `kept` `since` seconds ago must be composed again for a
+    // frame with `next` (wipesChanged: the wipe mask changed since).
+    static bool layerStale(const FrostUniforms& kept, const FrostUniforms& next, double since, bool wipesChanged);
+
+    // The shader clock handed to the frost and particle shaders: seconds since the view was
+    // made, wrapped every hour so that single precision keeps its resolution on a desktop
+    // left running for days.
+    static float shaderTime(double sinceStart);
+    // The glow's flicker at a shader time; 0.88 when steady.
+    static float flicker(float time, bool steady);
+
+private:
+    const GPU& gpu();
+    void ensureRenderer(QSize pixels, double pointsWide);
+    void updateTimer();
+
+    Services services_;
+    const Clock& clock_;
+    QPointer<QWindow> window_;
+    std::unique_ptr<GpuSurface> surface_;
+    std::unique_ptr<FrostRenderer> renderer_;
+    const float seed_;
+    const double t0_;
+    SnowField snow_;
+    std::unique_ptr<LeafField> leaves_;
+    std::unique_ptr<LeafField> petals_;
+    std::unique_ptr<FireflyField> fireflies_;
+    SnowRenderer snowRenderer_;
+    ScreenEffect effect_ = ScreenEffect::snow;
+    double lastDraw_;
+    const QSizeF sizePt_;
+
+    GpuTexturePtr frostLayer_;
+    const FrostRenderer* layerRenderer_ = nullptr;
+    FrostUniforms layerInputs_;
+    double layerAt_ = 0;
+    long layerCompositions_ = 0;
+
+    QTimer timer_;
+    bool paused_ = false;
+    int fps_ = 30;
+    long framesDrawn_ = 0;
+};
+
+// One transparent, click-through window over a whole screen, above ordinary windows and
+// panels, on every workspace, never focused; its FrostView draws the frost and the
+// particles. It ignores the mouse until the pointer poll says otherwise (a snowball to pick
+// up or one held). Without a compositing manager a transparent window would cover the screen
+// in black, so it then stays hidden (logged once) and shows again when one starts.
+class FrostOverlayWindow final : public QWindow {
+    Q_OBJECT
+public:
+    // The window for one screen (not shown yet: orderFront()). `events` (may be null) tells
+    // whether a compositing manager runs, and when that changes; without it the window asks
+    // nothing and counts on setCompositing().
+    explicit FrostOverlayWindow(const ScreenInfo& screen, DesktopEvents* events = nullptr,
+                                FrostView::Services services = {});
+    ~FrostOverlayWindow() override;
+
+    FrostView& frostView() { return *view_; }
+    const FrostView& frostView() const { return *view_; }
+    // The name of the screen it was made for.
+    const QString& screenName() const { return screenName_; }
+
+    // The frame in window-server coordinates (origin top left of the first screen, y down):
+    // the space of the window list and of WindowSurfaces.
+    QRectF quartzFrame() const;
+    // The frame in global coordinates (origin bottom left of the first screen, y up).
+    QRectF globalFrame() const;
+
+    // Shows the window (when a compositing manager runs) / hides it.
+    void orderFront();
+    void orderOut();
+    // Ordered front but held back for want of a compositing manager.
+    bool isSuppressed() const { return wanted_ && !compositing_; }
+    bool isOrderedFront() const { return wanted_; }
+
+    void setCompositing(bool active);
+    bool compositing() const { return compositing_; }
+    // The view's last frame for the tick's watchdog; while held back for want of a
+    // compositing manager the window draws nothing on purpose and counts as drawing now.
+    double lastDraw() const;
+
+    // Click-through (written to the window only when it changes).
+    void setIgnoresMouse(bool ignores);
+    bool ignoresMouse() const { return ignoresMouse_; }
+
+protected:
+    void exposeEvent(QExposeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void updateVisibility();
+
+    QString screenName_;
+    const Clock& clock_;
+    std::unique_ptr<FrostView> view_;
+    bool wanted_ = false;
+    bool compositing_ = false;
+    bool ignoresMouse_ = true;
+};

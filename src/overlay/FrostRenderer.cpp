@@ -1,0 +1,295 @@
+#include "overlay/FrostRenderer.h"
+
+#include "fireplace/Renderers.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// int(x) truncating towards zero, for values that may lie far outside the int range.
+int truncated(double x)
+{
+    if (!(x > -2e9))
+        return std::numeric_limits<int>::min() / 2;
+    if (x > 2e9)
+        return std::numeric_limits<int>::max() / 2;
+    return static_cast<int>(x);
+}
+
+double sanitisedScale(double scale)
+{
+    // A scale from a view that has no size yet would make the mask infinite.
+    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
+}
+
+int maskCells(int pixels, double scale)
+{
+    return std::max(1, truncated(double(pixels) / scale * FrostRenderer::wipeScale));
+}
+
+// How long the pattern outlives the cold while nothing is wiped.
+constexpr double patternKeepSeconds = 20;
+// Below this the glass has no cold.
+constexpr float noCold = 0.001f;
+
+} // namespace
+
+FrostRenderer::FrostRenderer(int widthPx, int heightPx, double scale, float seed)
+    : FrostRenderer(widthPx, heightPx, scale, seed, Clock::media())
+{
+}
+
+FrostRenderer::FrostRenderer(int widthPx, int heightPx, double scale, float seed, const GPU& gpu, const Clock& clock)
+    : FrostRenderer(widthPx, heightPx, scale, seed, clock)
+{
+    gpu_ = &gpu;
+}
+
+FrostRenderer::FrostRenderer(int widthPx, int heightPx, double scale, float seed, const Clock& clock)
+    : clock_(clock)
+    , widthPx_(std::max(1, widthPx))
+    , heightPx_(std::max(1, heightPx))
+    , scale_(sanitisedScale(scale))
+    , seed_(seed)
+    , lastFrost_(clock.now())
+    , wipeW_(maskCells(widthPx_, scale_))
+    , wipeH_(maskCells(heightPx_, scale_))
+{
+    wipe_.assign(std::size_t(wipeW_) * std::size_t(wipeH_), 0);
+}
+
+const GPU& FrostRenderer::gpu()
+{
+    if (!gpu_)
+        gpu_ = &GPU::shared();
+    return *gpu_;
+}
+
+bool FrostRenderer::makeWipeTexture()
+{
+    if (wipeTex_)
+        return true;
+    const GPU& context = gpu();
+    if (!context.device)
+        return false;
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::r8Unorm, wipeW_, wipeH_);
+    descriptor.usage = textureUsageShaderRead;
+    descriptor.storageMode = StorageMode::managedStorage;
+    wipeTex_ = context.device->makeTexture(descriptor);
+    if (wipeTex_)
+        wipeDirty_ = true;   // a new texture holds nothing yet
+    return bool(wipeTex_);
+}
+
+void FrostRenderer::bakeField(GpuCommandBuffer& commandBuffer, bool mist)
+{
+    const GPU& context = gpu();
+    if (!context.device)
+        return;
+    auto descriptor = GpuTextureDescriptor::texture2D(mist ? PixelFormat::rgba8Unorm : PixelFormat::rgba16Float,
+                                                      widthPx_, heightPx_);
+    descriptor.usage = textureUsageShaderRead | textureUsageRenderTarget;
+    descriptor.storageMode = StorageMode::privateStorage;
+    GpuTexturePtr texture = context.device->makeTexture(descriptor);
+    if (!texture)
+        return;   // drawn from the lattice this frame; the next frame tries again
+
+    GpuRenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = texture;
+    pass.colorAttachments[0].loadAction = LoadAction::dontCare;
+    pass.colorAttachments[0].storeAction = StoreAction::store;
+    auto encoder = commandBuffer.makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+    BakeU bake;
+    bake.sizePx = { float(widthPx_), float(heightPx_) };
+    bake.scale = float(scale_);
+    bake.seed = seed_;
+    encoder->setPipelineState(mist ? context.mistBake : context.frostBake);
+    encoder->setFragmentBytes(bake, 0);
+    encoder->setFragmentTexture(context.noiseTex, 0);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+
+    fieldTex_ = std::move(texture);
+    fieldIsMist_ = mist;
+}
+
+void FrostRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer,
+                           const FrostUniforms& uniforms, const Extra& extra)
+{
+    const double now = clock_.now();
+    const bool mist = uniforms.style > 0.5f;
+    if (uniforms.level > noCold) {
+        lastFrost_ = now;
+        if (!fieldTex_ || mist != fieldIsMist_)
+            bakeField(commandBuffer, mist);
+    } else if (fieldTex_ && !hasWipes_ && now - lastFrost_ > patternKeepSeconds) {
+        fieldTex_.reset();
+    }
+
+    if (wipeDirty_ && makeWipeTexture()) {
+        wipeTex_->replace({ 0, 0, wipeW_, wipeH_ }, 0, wipe_.data(), std::size_t(wipeW_));
+        wipeDirty_ = false;
+    }
+
+    pass.colorAttachments[0].loadAction = LoadAction::clear;
+    pass.colorAttachments[0].clearColor = { 0, 0, 0, 0 };
+    auto encoder = commandBuffer.makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+
+    FrostUniforms u = uniforms;
+    u.sizePx = { float(widthPx_), float(heightPx_) };
+    u.scale = float(scale_);
+    if (u.level > noCold || u.glow > noCold) {
+        const GPU& context = gpu();
+        encoder->setPipelineState(context.frostDraw);
+        encoder->setFragmentBytes(u, 0);
+        encoder->setFragmentTexture(fieldTex_ ? fieldTex_ : context.noiseTex, 0);
+        // Without a mask texture the slot reads zeros: the frost shows unwiped.
+        encoder->setFragmentTexture(wipeTex_, 1);
+        encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    }
+    if (extra)
+        extra(*encoder);
+    encoder->endEncoding();
+}
+
+int FrostRenderer::stampCount(QPointF from, QPointF to)
+{
+    const QPointF d = to - from;
+    const double length = std::hypot(d.x(), d.y());
+    int n = truncated(length * 0.5);
+    if (n < 2)
+        n = 1;
+    return n + 1;
+}
+
+void FrostRenderer::wipe(QPointF from, QPointF to)
+{
+    wipeDirty_ = true;
+    hasWipes_ = true;
+    if (!std::isfinite(from.x()) || !std::isfinite(from.y()) || !std::isfinite(to.x()) || !std::isfinite(to.y()))
+        return;
+    const int n = stampCount(from, to) - 1;
+    const QPointF d = to - from;
+
+    // Stamps whose brush cannot reach a cell change nothing: only the part of the segment
+    // within a brush (and a cell) of the mask is walked, so a long stroke far off the
+    // screen costs nothing.
+    const double margin = brushRadius + 4;
+    double t0 = 0, t1 = 1;
+    const auto clip = [&](double start, double delta, double lo, double hi) {
+        if (delta == 0)
+            return start >= lo && start <= hi;
+        double a = (lo - start) / delta, b = (hi - start) / delta;
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        return t0 <= t1;
+    };
+    if (!clip(from.x(), d.x(), -margin, wipeW_ / wipeScale + margin)
+        || !clip(from.y(), d.y(), -margin, wipeH_ / wipeScale + margin))
+        return;
+    const int first = std::clamp(int(std::floor(t0 * n)), 0, n);
+    const int last = std::clamp(int(std::ceil(t1 * n)), 0, n);
+    for (int i = first; i <= last; ++i)
+        stamp(from + d * (double(i) / double(n)));
+}
+
+void FrostRenderer::stamp(QPointF p)
+{
+    const double cx = p.x() * wipeScale;
+    const double cy = p.y() * wipeScale;
+    const double R = brushRadius * wipeScale;
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !(R > 0))
+        return;
+    const int i0 = std::max(0, truncated(cx - R - 1));
+    const int i1 = std::min(wipeW_ - 1, truncated(cx + R + 1));
+    const int j0 = std::max(0, truncated(cy - R - 1));
+    const int j1 = std::min(wipeH_ - 1, truncated(cy + R + 1));
+    if (i0 > i1 || j0 > j1)
+        return;
+    const double inner = 0.55 * R;
+    bool raised = false;
+    for (int j = j0; j <= j1; ++j) {
+        std::uint8_t* row = wipe_.data() + std::size_t(j) * std::size_t(wipeW_);
+        const double dy = j + 0.5 - cy;
+        for (int i = i0; i <= i1; ++i) {
+            const double dx = i + 0.5 - cx;
+            const double dist = std::sqrt(dx * dx + dy * dy);
+            if (dist >= R)
+                continue;
+            const double k = dist <= inner ? 1.0 : 1.0 - (dist - inner) / (R - inner);
+            const double v = std::clamp((3 - 2 * k) * k * k * 255, 0.0, 255.0);
+            const auto value = static_cast<std::uint8_t>(v);
+            if (value > row[i]) {
+                row[i] = value;
+                raised = true;
+            }
+        }
+    }
+    if (raised)
+        growWiped(i0, j0, i1 + 1, j1 + 1);
+}
+
+void FrostRenderer::growWiped(int i0, int j0, int i1, int j1)
+{
+    if (wipedX0_ >= wipedX1_ || wipedY0_ >= wipedY1_) {
+        wipedX0_ = i0;
+        wipedY0_ = j0;
+        wipedX1_ = i1;
+        wipedY1_ = j1;
+        return;
+    }
+    wipedX0_ = std::min(wipedX0_, i0);
+    wipedY0_ = std::min(wipedY0_, j0);
+    wipedX1_ = std::max(wipedX1_, i1);
+    wipedY1_ = std::max(wipedY1_, j1);
+}
+
+void FrostRenderer::refreeze(float dt, float perSecond)
+{
+    if (!hasWipes_ || !(perSecond > 0))
+        return;
+    const float add = dt * perSecond * 255;
+    if (!std::isfinite(add))
+        return;
+    refreezeCarry_ += add;
+    // Whole steps; a step of 255 or more clears every cell, so larger counts need not fit.
+    const float whole = std::trunc(std::min(refreezeCarry_, 1e9f));
+    if (whole <= 0)
+        return;
+    refreezeCarry_ -= whole;
+    const int c = int(std::min(whole, 255.0f));
+
+    bool any = false;
+    for (int j = wipedY0_; j < wipedY1_; ++j) {
+        std::uint8_t* row = wipe_.data() + std::size_t(j) * std::size_t(wipeW_);
+        for (int i = wipedX0_; i < wipedX1_; ++i) {
+            const int v = row[i];
+            row[i] = static_cast<std::uint8_t>(v > c ? v - c : 0);
+            any = any || row[i] > 0;
+        }
+    }
+    hasWipes_ = any;
+    if (!any)
+        wipedX0_ = wipedY0_ = wipedX1_ = wipedY1_ = 0;
+    wipeDirty_ = true;
+}
+
+void FrostRenderer::clearWipes()
+{
+    if (!hasWipes_)
+        return;
+    std::fill(wipe_.begin(), wipe_.end(), std::uint8_t(0));
+    wipedX0_ = wipedY0_ = wipedX1_ = wipedY1_ = 0;
+    wipeDirty_ = true;
+    hasWipes_ = false;
+}

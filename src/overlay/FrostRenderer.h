@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/gpu/Gpu.h"
+
+#include <QPointF>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class Clock;
+class GPU;
+
+// The per-frame record of the frost pass, laid out like the shader block FrostU
+// (src/shaders/frost.glsl), bound as fragment bytes 0.
+struct FrostUniforms {
+    Float2 sizePx;    // target size in pixels (FrostRenderer::encode writes it)
+    Float2 glowPos;   // the fire's point in points, origin top left
+    float scale = 1;  // pixels per point (FrostRenderer::encode writes it)
+    float level = 0;  // cold level, 0 to about 2.45
+    float time = 0;   // seconds (the overlay view's age)
+    float glow = 0;   // firelight strength, 0 = no fire on this screen
+    float flicker = 0.88f;   // firelight flicker factor (0.88 when steady)
+    float style = 0;  // 0 ice crystals, 1 condensation (above 0.5 counts as condensation)
+    float pad1 = 0;
+    float pad2 = 0;
+};
+static_assert(sizeof(FrostUniforms) == 48);
+static_assert(offsetof(FrostUniforms, sizePx) == 0 && offsetof(FrostUniforms, glowPos) == 8
+              && offsetof(FrostUniforms, scale) == 16 && offsetof(FrostUniforms, level) == 20
+              && offsetof(FrostUniforms, time) == 24 && offsetof(FrostUniforms, glow) == 28
+              && offsetof(FrostUniforms, flicker) == 32 && offsetof(FrostUniforms, style) == 36
+              && offsetof(FrostUniforms, pad1) == 40 && offsetof(FrostUniforms, pad2) == 44);
+
+// The record of the two bakes, laid out like the shader block FrostBakeU.
+struct BakeU {
+    Float2 sizePx;
+    float scale = 1;
+    float seed = 0;
+};
+static_assert(sizeof(BakeU) == 16 && offsetof(BakeU, scale) == 8 && offsetof(BakeU, seed) == 12);
+
+// Frost or mist on the glass of one overlay view, for one drawable pixel size.
+//
+// Once per cold style it bakes a pattern that tells for every pixel at which cold level the
+// ice (or the condensation) reaches it and how it looks there; each frame it composes the
+// visible layer from that pattern, the level, the fire's glow and a wipe mask kept on the
+// processor, then lets the caller draw the particles in the same pass. The pattern is
+// dropped after more than 20 seconds without cold while nothing is wiped, and baked again,
+// identically, when the cold returns.
+//
+// The wipe mask holds one byte per 2 x 2 points (0 frost intact ... 255 wiped clean); the
+// pointer wipes it, the tick lets it freeze back, and the next frame uploads it when it
+// changed. The mask and its texture need no GPU until the first encode(), so the wiping
+// logic runs without one. Main thread only.
+class FrostRenderer {
+public:
+    using Extra = std::function<void(GpuRenderEncoder&)>;
+
+    // A renderer for a target of widthPx x heightPx pixels (each at least 1) at `scale`
+    // pixels per point, with this screen's pattern seed. Uses GPU::shared() (at the first
+    // encode) and the media clock.
+    FrostRenderer(int widthPx, int heightPx, double scale, float seed);
+    // The same with a given context and clock; both must outlive the renderer.
+    FrostRenderer(int widthPx, int heightPx, double scale, float seed, const GPU& gpu, const Clock& clock);
+    // The mask logic alone, with a clock; encode() then uses GPU::shared().
+    FrostRenderer(int widthPx, int heightPx, double scale, float seed, const Clock& clock);
+
+    FrostRenderer(const FrostRenderer&) = delete;
+    FrostRenderer& operator=(const FrostRenderer&) = delete;
+
+    // Draws the layer into colour attachment 0 of `pass` (a bgra8Unorm target, cleared to
+    // transparent here whatever the pass says) and then runs `extra` in the same pass, so
+    // what it draws lies over the frost. Bakes the pattern first into the same command
+    // buffer when cold is present and the pattern is missing or of the other style. When no
+    // encoder can be made, nothing is drawn and `extra` does not run. uniforms.sizePx and
+    // uniforms.scale are overwritten with this renderer's own.
+    void encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FrostUniforms& uniforms,
+                const Extra& extra = {});
+
+    // Wipes along the segment from `from` to `to` (view points, origin top left, y down):
+    // n + 1 brush stamps, n = int(length / 2) but at least 1, so one at each end and one
+    // about every 2 points between. Parts outside the mask are clipped; any wipe marks the
+    // mask changed and sets hasWipes().
+    void wipe(QPointF from, QPointF to);
+    // Lets wiped cells freeze back: perSecond is the share of a full wipe that returns per
+    // second. Steps in whole units of 1/255, carrying the fraction to later calls.
+    void refreeze(float dt, float perSecond);
+    // Forgets every wipe at once (the carried fraction stays).
+    void clearWipes();
+    // Some cell of the mask is above 0.
+    bool hasWipes() const { return hasWipes_; }
+    // The brush at one point (view points): a soft disc of brushRadius points, combined with
+    // the mask by maximum.
+    void stamp(QPointF p);
+
+    // How many stamps a wipe from `from` to `to` makes (n + 1).
+    static int stampCount(QPointF from, QPointF to);
+
+    int widthPx() const { return widthPx_; }
+    int heightPx() const { return heightPx_; }
+    double scale() const { return scale_; }
+    float seed() const { return seed_; }
+    int wipeW() const { return wipeW_; }
+    int wipeH() const { return wipeH_; }
+    static constexpr double wipeScale = 0.5;   // mask cells per point
+    // Radius of the wiping brush in points.
+    double brushRadius = 13;
+    // The mask, row by row from the top.
+    const std::vector<std::uint8_t>& wipeMask() const { return wipe_; }
+    std::uint8_t wipeCell(int i, int j) const { return wipe_[std::size_t(j) * std::size_t(wipeW_) + std::size_t(i)]; }
+    bool wipeDirty() const { return wipeDirty_; }
+    float refreezeCarry() const { return refreezeCarry_; }
+    // The baked pattern, when present, and whether it is the condensation pattern.
+    const GpuTexturePtr& fieldTex() const { return fieldTex_; }
+    bool fieldIsMist() const { return fieldIsMist_; }
+    // The mask on the GPU (made at the first encode).
+    const GpuTexturePtr& wipeTex() const { return wipeTex_; }
+    // Media time of the last frame with cold.
+    double lastFrost() const { return lastFrost_; }
+
+private:
+    const GPU& gpu();
+    bool makeWipeTexture();
+    void bakeField(GpuCommandBuffer& commandBuffer, bool mist);
+    void growWiped(int i0, int j0, int i1, int j1);
+
+    const GPU* gpu_ = nullptr;
+    const Clock& clock_;
+    const int widthPx_;
+    const int heightPx_;
+    const double scale_;
+    GpuTexturePtr fieldTex_;
+    bool fieldIsMist_ = false;
+    const float seed_;
+    double lastFrost_;
+    GpuTexturePtr wipeTex_;
+    std::vector<std::uint8_t> wipe_;
+    const int wipeW_;
+    const int wipeH_;
+    bool wipeDirty_ = true;
+    bool hasWipes_ = false;
+    float refreezeCarry_ = 0;
+    // Cells outside [wipedX0, wipedX1) x [wipedY0, wipedY1) are 0: refreezing and clearing
+    // touch only this box.
+    int wipedX0_ = 0, wipedY0_ = 0, wipedX1_ = 0, wipedY1_ = 0;
+};

@@ -1,0 +1,47 @@
+#include "shell/TolvekPanel.h"
+
+#include "fireplace/TolvekWindow.h"
+
+namespace {
+// The hot spots keep taking clicks while the panel "ignores" the mouse, so that a click
+// that follows the pointer onto the woodpile within one poll is not lost to the desktop.
+const std::vector<QRectF> hotSpots{TolvekView::pileRect, TolvekView::matchboxRect, TolvekView::fireRect};
+} // namespace
+
+TolvekPanel::TolvekPanel(FireModel& model, FireAudio& audio, Defaults* defaults)
+    : window_(std::make_unique<TolvekWindow>(model, audio, defaults))
+{
+    window_->setInputRegion(hotSpots);
+}
+
+TolvekPanel::~TolvekPanel() = default;
+
+QRectF TolvekPanel::frame() const { return window_->globalFrame(); }
+bool TolvekPanel::isVisible() const { return window_->isVisible(); }
+
+void TolvekPanel::orderFront()
+{
+    window_->show();
+    window_->raise();
+}
+
+void TolvekPanel::orderOut() { window_->hide(); }
+bool TolvekPanel::isDragging() const { return window_->tolvekView().dragging(); }
+void TolvekPanel::setHover(PollRules::Hit hit) { window_->tolvekView().hover = TolvekView::Hit(int(hit)); }
+
+void TolvekPanel::setIgnoresMouse(bool ignores)
+{
+    ignores_ = ignores;
+    if (ignores)
+        window_->setInputRegion(hotSpots);
+    else
+        window_->setIgnoresMouse(false);
+}
+
+bool TolvekPanel::isPaused() const { return window_->tolvekView().isPaused(); }
+void TolvekPanel::setPaused(bool paused) { window_->tolvekView().setPaused(paused); }
+void TolvekPanel::setCold(float cold) { window_->tolvekView().cold = cold; }
+void TolvekPanel::restorePosition() { window_->restorePosition(); }
+void TolvekPanel::savePosition() { window_->savePosition(); }
+void TolvekPanel::placeDefault() { window_->placeDefault(); }
+void TolvekPanel::setCompositing(bool active) { window_->setCompositing(active); }

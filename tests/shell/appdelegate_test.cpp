@@ -1,0 +1,817 @@
+// The application controller on test doubles: launch, desktop modes, the tick, the
+// pointer poll, desktop clicks, snowballs and termination.
+#include "ControllerFakes.h"
+
+#include "platform/StatusItem.h"
+#include "shell/TickRules.h"
+
+#include <QMenu>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString lodgeKey = QStringLiteral("roomScene");
+
+// A stored room and no lofi scene: not a first run.
+void storeRoom(Defaults& d, const QString& room = QStringLiteral("lodge")) { d.setString(lodgeKey, room); }
+
+double savedAt(const Defaults& d) { return d.doubleValue(QStringLiteral("savedAt")).value_or(-1); }
+
+} // namespace
+
+// ---------------------------------------------------------------- launch and modes
+
+TEST(AppDelegate, WithoutRoomWindowsOrLofiScenesTheFireplaceWindowShows)
+{
+    ControllerRig rig;  // the stand-ins: no room windows, no lofi scenes, no overlays
+    rig.fire.fuel = 900;
+    AppDelegate& app = rig.launch();
+    EXPECT_TRUE(app.started());
+    ASSERT_NE(rig.fireplace, nullptr);
+    EXPECT_TRUE(rig.fireplace->visible);
+    EXPECT_FALSE(rig.fireplace->paused);
+    EXPECT_TRUE(rig.calledInOrder({"fireplace.restorePosition", "fireplace.front"}));
+    // A room loads, but it cannot be shown: the room counts as not enabled.
+    ASSERT_NE(app.roomScene(), nullptr);
+    EXPECT_EQ(app.roomScene()->name(), QStringLiteral("lodge"));
+    EXPECT_FALSE(app.roomEnabled());
+    EXPECT_EQ(app.season(), Season::winter);
+    EXPECT_EQ(app.model().cold, ColdStyle::frost);
+    EXPECT_TRUE(app.tickTimerActive());
+    EXPECT_TRUE(app.pollTimerActive());
+    EXPECT_EQ(app.pollHz(), 20);
+    EXPECT_EQ(app.pollIntervalMs(), 50);
+    // Nothing of ours was ever set as a desktop picture.
+    EXPECT_TRUE(rig.pictures->calls.empty());
+    const MenuState menu = app.menuState();
+    EXPECT_FALSE(menu.roomEnabled);
+    EXPECT_EQ(menu.roomName, QStringLiteral("lodge"));
+    EXPECT_EQ(menu.rooms.size(), 8u);
+}
+
+TEST(AppDelegate, StartRunsOnceAndLoadsTheFire)
+{
+    ControllerRig rig;
+    rig.defaults.setDouble(QStringLiteral("fuel"), 1000);
+    rig.defaults.setBool(QStringLiteral("lit"), true);
+    rig.defaults.setDouble(QStringLiteral("savedAt"), rig.wall.now() - 100);
+    AppDelegate& app = rig.make();
+    app.start();
+    // The 100 seconds away are replayed.
+    EXPECT_NEAR(rig.fire.fuel, 900, 1);
+    const double fuel = rig.fire.fuel;
+    app.start();
+    EXPECT_EQ(rig.fire.fuel, fuel);
+    EXPECT_EQ(rig.count("fireplace.restorePosition"), 1);
+}
+
+TEST(AppDelegate, AStoredRoomThatDoesNotExistStartsTheLodge)
+{
+    ControllerRig rig;
+    storeRoom(rig.defaults, QStringLiteral("../../etc"));
+    EXPECT_EQ(rig.make().roomScene()->name(), QStringLiteral("lodge"));
+
+    ControllerRig none;
+    storeRoom(none.defaults, QStringLiteral("maple"));
+    none.unloadable = {QStringLiteral("maple"), QStringLiteral("lodge")};
+    EXPECT_EQ(none.make().roomScene(), nullptr);
+}
+
+TEST(AppDelegate, FirstRunShowsTheStudyScene)
+{
+    ControllerRig rig;
+    rig.withLofi = true;
+    rig.statusItem = true;
+    AppDelegate& app = rig.launch();
+    ASSERT_TRUE(app.lofiSpec());
+    EXPECT_EQ(app.lofiSpec()->id, QStringLiteral("study"));
+    ASSERT_NE(app.lofiWindow(), nullptr);
+    EXPECT_EQ(rig.lofiSound->playing, QStringLiteral("study"));
+    EXPECT_EQ(rig.lofiSound->flagsFrom, app.lofiWindow());
+    EXPECT_FALSE(rig.fireplace->visible);
+    EXPECT_TRUE(rig.fireplace->paused);
+    // The scene's still is the desktop picture; the icon is the cup even when the fire burns.
+    ASSERT_EQ(rig.pictures->shown.size(), 1u);
+    EXPECT_TRUE(app.wallpaper().isOurs(rig.pictures->shown.begin()->second));
+    rig.fire.light();
+    rig.tickAfter(0.05);
+    EXPECT_EQ(app.statusItem()->symbol(), Symbol::cup);
+    EXPECT_EQ(app.model().cold, ColdStyle::none);
+}
+
+TEST(AppDelegate, ApplyModeKeepsTheShownSceneUnlessRebuilt)
+{
+    ControllerRig rig;
+    rig.withLofi = true;
+    rig.defaults.setString(QStringLiteral("lofiScene"), QStringLiteral("alley"));
+    AppDelegate& app = rig.launch();
+    LofiDesk* first = app.lofiWindow();
+    ASSERT_NE(first, nullptr);
+    const int refreshes = rig.count("lofiSound.refresh alley");
+    app.applyMode(false);
+    EXPECT_EQ(app.lofiWindow(), first);
+    EXPECT_EQ(rig.count("lofiSound.refresh alley"), refreshes);
+    app.applyMode(true);
+    EXPECT_EQ(rig.count("lofi.make alley"), 2);
+    EXPECT_EQ(rig.count("lofiSound.refresh alley"), refreshes + 1);
+}
+
+TEST(AppDelegate, AStoredSceneTheCatalogueLacksFindsNothing)
+{
+    ControllerRig rig;  // the stand-in catalogue holds no scenes
+    rig.defaults.setString(QStringLiteral("lofiScene"), QStringLiteral("study"));
+    AppDelegate& app = rig.launch();
+    EXPECT_FALSE(app.lofiSpec());
+    EXPECT_TRUE(rig.fireplace->visible);
+}
+
+TEST(AppDelegate, ASceneWithoutItsPaintingFallsBackToTheRoomOrTheFireplace)
+{
+    // From a lofi scene to one whose painting is missing, with no room windows: the
+    // previous scene's sound stops, the user's pictures return and the fireplace shows.
+    ControllerRig rig;
+    rig.withLofi = true;
+    rig.statusItem = true;
+    rig.defaults.setString(QStringLiteral("lofiScene"), QStringLiteral("alley"));
+    rig.pictures->shown[QStringLiteral("A")] = rig.userPicture();
+    AppDelegate& app = rig.launch();
+    ASSERT_EQ(rig.lofiSound->playing, QStringLiteral("alley"));
+    ASSERT_NE(rig.pictures->shown[QStringLiteral("A")], rig.userPicture());
+    MenuActions actions(app, rig.fire, rig.defaults);
+    actions.setLofi(QStringLiteral("unpainted"));
+    EXPECT_EQ(app.lofiWindow(), nullptr);
+    EXPECT_FALSE(app.lofiSpec());
+    EXPECT_EQ(rig.lofiSound->playing, QString());
+    EXPECT_TRUE(rig.calledInOrder({"lofi.make unpainted", "lofiSound.refresh "}));
+    EXPECT_TRUE(rig.fireplace->visible);
+    EXPECT_FALSE(rig.fireplace->paused);
+    EXPECT_EQ(rig.pictures->shown[QStringLiteral("A")], rig.userPicture());
+    EXPECT_EQ(app.statusItem()->symbol(), Symbol::snowflake);
+    EXPECT_EQ(rig.logLines.size(), 1u);
+
+    // With room windows, the room shows instead, with its painting as the desktop picture.
+    ControllerRig withRoom;
+    withRoom.withLofi = true;
+    withRoom.withRooms = true;
+    withRoom.defaults.setString(QStringLiteral("lofiScene"), QStringLiteral("unpainted"));
+    storeRoom(withRoom.defaults, QStringLiteral("maple"));
+    AppDelegate& second = withRoom.launch();
+    ASSERT_NE(second.room(), nullptr);
+    EXPECT_FALSE(withRoom.fireplace->visible);
+    EXPECT_TRUE(withRoom.pictures->shown[QStringLiteral("A")].contains(QStringLiteral("maple-")));
+    // The choice stays stored for when the painting is back.
+    EXPECT_EQ(withRoom.defaults.stringValue(QStringLiteral("lofiScene")), QStringLiteral("unpainted"));
+}
+
+TEST(AppDelegate, TheRoomWallpaperFollowsTheTimeAndTheFire)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    rig.statusItem = true;
+    storeRoom(rig.defaults, QStringLiteral("maple"));
+    rig.defaults.setString(QStringLiteral("roomTime"), QStringLiteral("dusk"));
+    rig.fire.fuel = 3000;
+    AppDelegate& app = rig.launch();
+    ASSERT_NE(app.room(), nullptr);
+    EXPECT_TRUE(rig.calledInOrder({"room.make maple", "room.front", "fireplace.out"}));
+    EXPECT_TRUE(rig.fireplace->paused);
+    EXPECT_EQ(rig.rooms->last->times, std::vector<QString>{QStringLiteral("dusk")});
+    EXPECT_EQ(app.season(), Season::autumn);
+    EXPECT_EQ(app.model().cold, ColdStyle::mist);
+    auto shown = [&] { return QFileInfo(rig.pictures->shown[QStringLiteral("A")]).fileName(); };
+    EXPECT_EQ(shown(), QStringLiteral("maple-dusk-cold.jpg"));
+    EXPECT_EQ(app.statusItem()->symbol(), Symbol::snowflake);
+
+    // Lit: the icon and the picture follow within one tick.
+    rig.fire.light();
+    rig.tickAfter(0.05);
+    EXPECT_EQ(shown(), QStringLiteral("maple-dusk-lit.jpg"));
+    EXPECT_EQ(app.statusItem()->symbol(), Symbol::flame);
+    rig.fire.putOut();
+    rig.tickAfter(0.05);
+    EXPECT_EQ(shown(), QStringLiteral("maple-dusk-cold.jpg"));
+    EXPECT_EQ(app.statusItem()->symbol(), Symbol::snowflake);
+
+    // The time of day moves on every 60 seconds.
+    rig.defaults.setString(QStringLiteral("roomTime"), QStringLiteral("night"));
+    rig.tickAfter(30);
+    EXPECT_EQ(rig.rooms->last->times.size(), 1u);
+    rig.tickAfter(1);
+    rig.tickAfter(1);
+    rig.tickAfter(30);
+    EXPECT_EQ(rig.rooms->last->times.back(), QStringLiteral("night"));
+    EXPECT_EQ(shown(), QStringLiteral("maple-night-cold.jpg"));
+
+    // "Fireplace on the Desktop" off: the room goes, the fireplace returns with the user's pictures.
+    MenuActions actions(app, rig.fire, rig.defaults);
+    actions.toggleRoom();
+    EXPECT_EQ(app.room(), nullptr);
+    EXPECT_TRUE(rig.fireplace->visible);
+    EXPECT_FALSE(rig.fireplace->paused);
+    EXPECT_TRUE(rig.pictures->shown.empty() || !app.wallpaper().roomPicture());
+    EXPECT_EQ(app.season(), Season::winter);
+}
+
+TEST(AppDelegate, RoomWindowsThatCannotBeMadeLeaveTheFireplace)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    storeRoom(rig.defaults);
+    AppDelegate& app = rig.make();
+    rig.rooms->fails = true;
+    app.applicationDidFinishLaunching();
+    EXPECT_TRUE(app.roomEnabled());
+    EXPECT_EQ(app.room(), nullptr);
+    EXPECT_TRUE(rig.fireplace->visible);
+    EXPECT_FALSE(rig.fireplace->paused);
+}
+
+TEST(AppDelegate, ChoosingARoomFromTheMenu)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    rig.withLofi = true;
+    rig.defaults.setString(QStringLiteral("lofiScene"), QStringLiteral("alley"));
+    storeRoom(rig.defaults, QStringLiteral("lodge"));
+    AppDelegate& app = rig.launch();
+    ASSERT_NE(app.lofiWindow(), nullptr);
+    EXPECT_EQ(app.room(), nullptr);
+    MenuActions actions(app, rig.fire, rig.defaults);
+    actions.setScene(QStringLiteral("pixelcamp"));
+    EXPECT_EQ(app.lofiWindow(), nullptr);
+    ASSERT_NE(app.room(), nullptr);
+    EXPECT_EQ(app.roomScene()->name(), QStringLiteral("pixelcamp"));
+    EXPECT_EQ(rig.lofiSound->playing, QString());
+    EXPECT_EQ(app.season(), Season::summer);
+    const MenuState menu = app.menuState();
+    EXPECT_TRUE(menu.roomEnabled);
+    EXPECT_EQ(menu.menuSeason(), Season::summer);
+    EXPECT_TRUE(menu.roomHasAmbience);
+}
+
+TEST(AppDelegate, TheStatusMenuOpensWithTheProgramsState)
+{
+    ControllerRig rig;
+    rig.statusItem = true;
+    rig.fire.fuel = 600;
+    rig.fire.lit = true;
+    AppDelegate& app = rig.launch();
+    ASSERT_NE(app.statusItem(), nullptr);
+    EXPECT_EQ(app.statusItem()->symbol(), Symbol::flame);
+    QMenu* menu = app.statusItem()->openMenu(QPoint(10, 10));
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles << action->text();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Burning · 10 min of wood left"))) << titles.join(u'|').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Reset Fireplace Position")));
+    menu->close();
+}
+
+// ---------------------------------------------------------------- the tick
+
+TEST(AppDelegate, TheTickCapsItsStepAtOneSecond)
+{
+    ControllerRig rig;
+    rig.fire.fuel = 3000;
+    AppDelegate& app = rig.launch();
+    rig.fire.light();
+    rig.fire.setSpeed(20);
+    const double fuel = rig.fire.fuel;
+    rig.tickAfter(3);  // the main thread stalled for 3 s
+    EXPECT_NEAR(fuel - rig.fire.fuel, 20, 1e-6);
+    rig.tickAfter(0.05);
+    EXPECT_NEAR(fuel - rig.fire.fuel, 21, 1e-6);
+    (void)app;
+}
+
+TEST(AppDelegate, TheFireIsSavedEveryFifteenSeconds)
+{
+    ControllerRig rig;
+    rig.fire.fuel = 3000;
+    rig.launch();
+    rig.fire.light();  // saves
+    const double first = savedAt(rig.defaults);
+    rig.wall.advance(10);
+    for (int i = 0; i < 290; ++i)
+        rig.tickAfter(0.05);  // 14.5 s
+    EXPECT_EQ(savedAt(rig.defaults), first);
+    for (int i = 0; i < 12; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_GT(savedAt(rig.defaults), first);
+}
+
+TEST(AppDelegate, TheSoundGetsTheIntensityUnlessSilenced)
+{
+    ControllerRig rig;
+    rig.fire.fuel = 3000;
+    AppDelegate& app = rig.launch();
+    rig.fire.light();
+    for (int i = 0; i < 40; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_GT(app.audio().intensity(), 0.05f);
+    EXPECT_NEAR(app.audio().intensity(), rig.fire.intensity(), 1e-6);
+
+    ControllerRig quiet;
+    quiet.env.insert(QStringLiteral("TOLVEK_NO_AUDIO"), QString());
+    quiet.withRooms = true;
+    storeRoom(quiet.defaults);
+    quiet.fire.fuel = 3000;
+    AppDelegate& silent = quiet.launch();
+    quiet.fire.light();
+    quiet.tickAfter(1);
+    EXPECT_EQ(silent.audio().intensity(), 0);
+    EXPECT_FALSE(silent.audio().ambience());
+}
+
+TEST(AppDelegate, TheRoomViewsPauseAndRates)
+{
+    struct Case { const char* env; bool visible; bool animating; bool paused; int fps; };
+    const Case cases[] = {
+        {nullptr, true, true, false, 24},
+        {nullptr, false, true, true, 24},
+        {nullptr, true, false, false, 24},  // the lodge has panes
+        {"0", true, true, true, 1},
+        {"-3", true, true, false, 1},
+        {"+45", true, true, false, 45},
+        {"fast", true, true, false, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env ? c.env : "(no switch)");
+        ControllerRig rig;
+        rig.withRooms = true;
+        storeRoom(rig.defaults);
+        if (c.env)
+            rig.env.insert(QStringLiteral("TOLVEK_ROOM_FPS"), QString::fromLatin1(c.env));
+        AppDelegate& app = rig.make();
+        app.applicationDidFinishLaunching();
+        FakeRoomDesk* room = rig.rooms->last;
+        ASSERT_NE(room, nullptr);
+        room->visible = c.visible;
+        room->animating = c.animating;
+        const int writesBefore = room->pauseWrites;
+        for (int i = 0; i < 20; ++i)
+            rig.tickAfter(0.05);
+        EXPECT_EQ(room->paused, c.paused);
+        EXPECT_EQ(room->fps, c.fps);
+        // Written only when it changes: once at most, never back and forth each tick.
+        EXPECT_LE(room->pauseWrites - writesBefore, 1);
+    }
+}
+
+TEST(AppDelegate, ACoveredRoomDrawsSlowlyAndTheListIsFetchedOnlyWhenNeeded)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    rig.env.insert(QStringLiteral("TOLVEK_DEBUG"), QString());
+    storeRoom(rig.defaults);
+    rig.launch();
+    FakeRoomDesk* room = rig.rooms->last;
+    rig.covered = true;
+    rig.tickAfter(0.3);
+    EXPECT_TRUE(rig.app->roomCovered());
+    EXPECT_EQ(room->fps, 2);
+    EXPECT_EQ(rig.logLines.back(), QStringLiteral("room covered: yes"));
+    // The animated regions, moved into window-server coordinates (the room fills the screen).
+    ASSERT_FALSE(rig.coverQueries.empty());
+    EXPECT_EQ(rig.coverQueries.back(), (std::vector<QRectF>{QRectF(800, 600, 300, 200)}));
+
+    // At most every 0.25 s; on every tick while the left button is held.
+    const int fetches = rig.windows.fetches;
+    for (int i = 0; i < 5; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_EQ(rig.windows.fetches - fetches, 1);
+    rig.pointer.current.buttons = Qt::LeftButton;
+    for (int i = 0; i < 5; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_EQ(rig.windows.fetches - fetches, 6);
+
+    // The fireplace alone needs no list.
+    ControllerRig plain;
+    plain.launch();
+    for (int i = 0; i < 20; ++i)
+        plain.tickAfter(0.05);
+    EXPECT_EQ(plain.windows.fetches, 0);
+}
+
+TEST(AppDelegate, ThePowerModeIsReadEveryFiveSeconds)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    storeRoom(rig.defaults);
+    AppDelegate& app = rig.launch();
+    rig.power.battery = true;
+    rig.tickAfter(1);
+    EXPECT_EQ(app.power(), PowerMode::full);
+    for (int i = 0; i < 5; ++i)
+        rig.tickAfter(1);
+    EXPECT_EQ(app.power(), PowerMode::battery);
+    EXPECT_EQ(rig.rooms->last->fps, 20);
+    rig.power.low = true;
+    for (int i = 0; i < 6; ++i)
+        rig.tickAfter(1);
+    EXPECT_EQ(rig.rooms->last->fps, 15);
+}
+
+TEST(AppDelegate, OverlaysGetTheirParameters)
+{
+    ControllerRig rig;
+    rig.withOverlays = true;
+    rig.screenList.push_back(Screens::describe(QStringLiteral("B"), QRectF(1920, 0, 1280, 1024),
+                                               QRectF(1920, 0, 1280, 1024), 1, ScreenSpace(QRectF(0, 0, 1920, 1080))));
+    rig.fire.fuel = 3000;
+    rig.defaults.setDouble(QStringLiteral("snowAmount"), 1.8);
+    AppDelegate& app = rig.launch();
+    ASSERT_EQ(app.overlays().size(), 2u);
+    rig.fire.light();
+    for (int i = 0; i < 100; ++i)
+        rig.tickAfter(0.05);
+    FakeOverlay* first = rig.overlay(1);
+    FakeOverlay* second = rig.overlay(0);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->frameRect, QRectF(0, 0, 1920, 1080));
+    EXPECT_EQ(first->params.effect, ScreenEffect::snow);
+    EXPECT_FALSE(first->params.misty);
+    EXPECT_EQ(first->params.amount, 1.8);
+    EXPECT_NEAR(first->params.level, rig.fire.frost, 1e-9);
+    EXPECT_TRUE(first->params.fireLit);
+    // The fireplace window (at 1000, 300) glows on the first screen only.
+    ASSERT_TRUE(first->params.glowPos);
+    EXPECT_EQ(*first->params.glowPos, QPointF(1092, 1080 - 340));
+    EXPECT_NEAR(first->params.glow, rig.fire.intensity(), 1e-9);
+    EXPECT_EQ(second->params.glow, 0);
+    EXPECT_EQ(first->params.fireTarget, QRectF(1036, 1080 - 360, 112, 60));
+    EXPECT_EQ(second->params.fireTarget, std::nullopt);
+    // Frost shows: busy, brisk while snow is active.
+    EXPECT_FALSE(first->paused);
+    EXPECT_EQ(first->fps, 10);
+    EXPECT_TRUE(first->steadyGlow);
+    first->active = true;
+    rig.pointer.current.buttons = Qt::LeftButton;
+    // A window on the first screen, and a dock strip along its bottom (the work area ends
+    // 40 points above it).
+    WindowInfo window;
+    window.number = 7;
+    window.ownerPid = 1;
+    window.bounds = QRectF(200, 300, 600, 400);
+    WindowInfo dock;
+    dock.number = 8;
+    dock.layer = WindowLayer::dock;
+    dock.ownerName = QString::fromLatin1(dockOwnerName);
+    dock.bounds = QRectF(600, 1040, 700, 40);
+    rig.windows.windows = {window, dock};
+    rig.tickAfter(0.05);
+    EXPECT_EQ(first->fps, 30);
+    EXPECT_EQ(first->surfaceUpdates, 1);
+    ASSERT_EQ(first->surfaces.size(), 2u);
+    EXPECT_EQ(first->surfaces[0].id, 7);
+    EXPECT_EQ(first->surfaces[0].rect, QRectF(200, 300, 600, 400));
+    EXPECT_TRUE(first->surfaces[1].isDock);
+    EXPECT_EQ(second->surfaceUpdates, 0);  // nothing active there
+    EXPECT_NEAR(first->lastRefreeze.second, std::min(rig.fire.frost, 1.5) / 45, 1e-9);
+
+    // In a lofi scene every overlay stops: no snow, fast melt, no fireflies, no cold.
+    ControllerRig lofi;
+    lofi.withOverlays = true;
+    lofi.withLofi = true;
+    lofi.launch();
+    lofi.tickAfter(0.05);
+    FakeOverlay* o = lofi.overlay();
+    EXPECT_EQ(o->params.snowRate, 0);
+    EXPECT_EQ(o->params.snowMelt, 40);
+    EXPECT_EQ(o->params.fireflyAmount, 0);
+    EXPECT_EQ(o->params.level, 0);
+    EXPECT_EQ(o->params.glow, 0);
+}
+
+TEST(AppDelegate, AnIdleOverlayClearsAndPauses)
+{
+    ControllerRig rig;
+    rig.withOverlays = true;
+    rig.fire.frost = 0;
+    rig.fire.setFrostEnabled(false);
+    rig.launch();
+    FakeOverlay* o = rig.overlay();
+    rig.tickAfter(0.05);
+    EXPECT_TRUE(o->paused);
+    const int draws = o->draws;
+    rig.tickAfter(0.05);
+    EXPECT_EQ(o->draws, draws);  // paused views are left alone
+    EXPECT_EQ(o->clears > 0, true);
+}
+
+TEST(AppDelegate, TheWatchdogIsRateLimited)
+{
+    ControllerRig rig;
+    rig.withOverlays = true;
+    rig.launch();
+    FakeOverlay* o = rig.overlay();
+    o->canDraw = false;  // not exposed: it never draws
+    o->drewAt = rig.media.now();
+    for (int i = 0; i < 200; ++i)  // 10 s
+        rig.tickAfter(0.05);
+    const auto restarts = std::count(rig.logLines.begin(), rig.logLines.end(),
+                                     QStringLiteral("Velmora: the screen overlay stopped drawing, restarting it"));
+    EXPECT_EQ(restarts, 1);
+    // Restarted (pause, unpause) three times in 10 s, not twenty times a second.
+    EXPECT_EQ(rig.count("overlay.pause"), 3);
+
+    // Once it draws again, a later stall is logged again.
+    o->canDraw = true;
+    o->drewAt = rig.media.now();
+    o->canDraw = false;
+    for (int i = 0; i < 80; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_EQ(std::count(rig.logLines.begin(), rig.logLines.end(),
+                         QStringLiteral("Velmora: the screen overlay stopped drawing, restarting it")),
+              2);
+}
+
+TEST(AppDelegate, TheOverlayRateSwitchAtZeroFreezesTheOverlays)
+{
+    ControllerRig rig;
+    rig.withOverlays = true;
+    rig.env.insert(QStringLiteral("TOLVEK_OVERLAY_FPS"), QStringLiteral("0"));
+    rig.launch();
+    FakeOverlay* o = rig.overlay();
+    o->active = true;
+    for (int i = 0; i < 100; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_TRUE(o->paused);
+    EXPECT_EQ(o->fps, 1);
+    EXPECT_EQ(rig.count("overlay.unpause"), 0);
+}
+
+// ---------------------------------------------------------------- the pointer poll
+
+TEST(AppDelegate, ThePollHandsTheMouseToTheFireplace)
+{
+    ControllerRig rig;
+    AppDelegate& app = rig.launch();
+    FakeFireplace* f = rig.fireplace;
+    struct Case { QPointF at; bool dragging; bool takes; PollRules::Hit hover; };
+    const Case cases[] = {
+        {QPointF(1200, 340), false, true, PollRules::Hit::pile},
+        {QPointF(1150, 315), false, true, PollRules::Hit::matchbox},
+        {QPointF(1092, 330), false, true, PollRules::Hit::fire},
+        {QPointF(1010, 490), false, false, PollRules::Hit::none},
+        {QPointF(500, 500), false, false, PollRules::Hit::none},
+        {QPointF(500, 500), true, true, PollRules::Hit::none},
+    };
+    for (const Case& c : cases) {
+        rig.pointer.current.location = c.at;
+        f->dragging = c.dragging;
+        app.pollMouse();
+        EXPECT_EQ(!f->ignores, c.takes) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(f->hover, c.hover);
+    }
+    // The flag is written only when it changes.
+    const int writes = f->ignoreWrites;
+    f->dragging = false;
+    rig.pointer.current.location = QPointF(1200, 340);
+    app.pollMouse();
+    app.pollMouse();
+    app.pollMouse();
+    EXPECT_EQ(f->ignoreWrites, writes);
+    // Dragging runs the poll at 60 Hz (the timer's interval changes in place).
+    f->dragging = true;
+    app.pollMouse();
+    EXPECT_EQ(app.pollHz(), 60);
+    EXPECT_EQ(app.pollIntervalMs(), 17);
+    EXPECT_TRUE(app.pollTimerActive());
+    f->dragging = false;
+    app.pollMouse();
+    EXPECT_EQ(app.pollHz(), 20);
+}
+
+TEST(AppDelegate, ThePollRunsFastWhileTheButtonOrControlIsHeld)
+{
+    ControllerRig rig;
+    AppDelegate& app = rig.launch();
+    rig.pointer.current.control = true;
+    app.pollMouse();
+    EXPECT_EQ(app.pollHz(), 60);
+    rig.pointer.current.control = false;
+    rig.pointer.current.buttons = Qt::LeftButton;
+    app.pollMouse();
+    EXPECT_EQ(app.pollHz(), 60);
+    rig.pointer.current.buttons = Qt::RightButton;
+    app.pollMouse();
+    EXPECT_EQ(app.pollHz(), 20);
+}
+
+TEST(AppDelegate, DeepSnowLetsAnOverlayTakeTheMouse)
+{
+    ControllerRig rig;
+    rig.withOverlays = true;
+    AppDelegate& app = rig.launch();
+    rig.tickAfter(0.05);  // the overlay learns its effect (snow, in winter)
+    FakeOverlay* o = rig.overlay();
+    rig.pointer.current.location = QPointF(400, 700);
+    o->depth = 2;
+    app.pollMouse();
+    EXPECT_FALSE(o->ignores);
+    EXPECT_EQ(o->depthAskedAt, QPointF(400, 380));
+    EXPECT_EQ(app.pollHz(), 60);
+    o->depth = 1;
+    app.pollMouse();
+    EXPECT_TRUE(o->ignores);
+    o->depth = 2;
+    rig.pointer.current.buttons = Qt::LeftButton;
+    app.pollMouse();
+    EXPECT_TRUE(o->ignores);
+    o->held = true;
+    app.pollMouse();
+    EXPECT_FALSE(o->ignores);
+}
+
+TEST(AppDelegate, ControlWipesTheFrost)
+{
+    ControllerRig rig;
+    rig.withOverlays = true;
+    rig.fire.frost = 1.2;
+    AppDelegate& app = rig.launch();
+    rig.tickAfter(0.05);
+    FakeOverlay* o = rig.overlay();
+    rig.pointer.current.control = true;
+    rig.pointer.current.location = QPointF(100, 1000);
+    app.pollMouse();  // the stroke begins
+    EXPECT_TRUE(o->wipes.empty());
+    rig.pointer.current.location = QPointF(100.3, 1000);
+    app.pollMouse();  // too small a move
+    EXPECT_TRUE(o->wipes.empty());
+    rig.pointer.current.location = QPointF(110, 990);
+    app.pollMouse();
+    ASSERT_EQ(o->wipes.size(), 1u);
+    EXPECT_EQ(o->wipes[0].first, QPointF(100.3, 80));
+    EXPECT_EQ(o->wipes[0].second, QPointF(110, 90));
+    // The next tick draws briskly.
+    rig.tickAfter(0.05);
+    EXPECT_EQ(o->fps, 30);
+    // Letting go ends the stroke; a new one does not join it.
+    rig.pointer.current.control = false;
+    app.pollMouse();
+    rig.pointer.current.control = true;
+    rig.pointer.current.location = QPointF(300, 500);
+    app.pollMouse();
+    EXPECT_EQ(o->wipes.size(), 1u);
+}
+
+TEST(AppDelegate, AClickOnTheRoomsFirePokesWhereNothingCoversIt)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    storeRoom(rig.defaults);
+    AppDelegate& app = rig.launch();
+    FakeRoomDesk* room = rig.rooms->last;
+    // The firebox at view (800, 600, 300, 200) is global y 280 to 480.
+    const QPointF fire(950, 400);
+    rig.events->leftMouseDown(fire);
+    rig.media.advance(0.2);
+    rig.events->leftMouseUp(fire + QPointF(2, 0));
+    EXPECT_EQ(room->pokes, 1);
+    EXPECT_EQ(rig.coverQueries.back(), (std::vector<QRectF>{QRectF(951, 1080 - 400 - 1, 2, 2)}));
+
+    rig.covered = true;
+    rig.events->leftMouseDown(fire);
+    rig.events->leftMouseUp(fire);
+    EXPECT_EQ(room->pokes, 1);
+
+    // A press that began on the fire leaves the mouse to the desktop; a file dragged in over
+    // the fire gets the hot-spot window.
+    rig.covered = false;
+    rig.pointer.current.location = fire;
+    rig.pointer.current.buttons = Qt::LeftButton;
+    rig.events->leftMouseDown(fire);
+    app.pollMouse();
+    EXPECT_TRUE(room->hotspotIgnores);
+    rig.events->leftMouseUp(QPointF(10, 10));
+    app.pollMouse();
+    EXPECT_FALSE(room->hotspotIgnores);
+    EXPECT_EQ(room->hover, PollRules::Hit::fire);
+}
+
+TEST(AppDelegate, SnowballsDouseTheFire)
+{
+    ControllerRig rig;
+    rig.withOverlays = true;
+    rig.statusItem = true;
+    rig.fire.fuel = 0;
+    rig.fire.lit = true;
+    rig.fire.ember = 10;
+    AppDelegate& app = rig.launch();
+    EXPECT_EQ(app.statusItem()->symbol(), Symbol::flame);
+    FakeOverlay* o = rig.overlay();
+    ASSERT_TRUE(o->onFire);
+    o->onFire(20, false);  // a cold fire: the ball only bursts
+    EXPECT_TRUE(rig.fire.lit);
+    o->onFire(40, true);   // drowns the embers
+    EXPECT_FALSE(rig.fire.lit);
+    EXPECT_EQ(app.statusItem()->symbol(), Symbol::snowflake);
+    // With the fireplace window every point of its fire is visible.
+    EXPECT_TRUE(o->fireVisible(QPointF(1092, 740)));
+}
+
+TEST(AppDelegate, AFireBehindAWindowIsNotVisibleToSnowballs)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    rig.withOverlays = true;
+    storeRoom(rig.defaults);
+    rig.launch();
+    FakeOverlay* o = rig.overlay();
+    EXPECT_TRUE(o->fireVisible(QPointF(950, 700)));
+    rig.covered = true;
+    EXPECT_FALSE(o->fireVisible(QPointF(950, 700)));
+    EXPECT_EQ(rig.coverQueries.back(), (std::vector<QRectF>{QRectF(949, 699, 2, 2)}));
+    // A covered room offers no target.
+    rig.tickAfter(0.3);
+    EXPECT_EQ(o->params.fireTarget, std::nullopt);
+    rig.covered = false;
+    rig.tickAfter(0.3);
+    EXPECT_EQ(o->params.fireTarget, QRectF(800, 600, 300, 200));
+}
+
+// ---------------------------------------------------------------- observers and the end
+
+TEST(AppDelegate, ScreenAndWorkspaceChanges)
+{
+    ControllerRig rig;
+    rig.withOverlays = true;
+    AppDelegate& app = rig.launch();
+    ASSERT_EQ(app.overlays().size(), 1u);
+    rig.screenList.push_back(Screens::describe(QStringLiteral("B"), QRectF(1920, 0, 1280, 1024),
+                                               QRectF(1920, 0, 1280, 1024), 1, ScreenSpace(QRectF(0, 0, 1920, 1080))));
+    app.screensChanged();
+    ASSERT_EQ(app.overlays().size(), 2u);
+    EXPECT_EQ(app.overlays()[0]->frame(), QRectF(0, 0, 1920, 1080));
+    EXPECT_EQ(app.overlays()[1]->frame(), QRectF(1920, 56, 1280, 1024));  // global: y up from the first screen
+    EXPECT_EQ(rig.count("overlay.out"), 1);
+    EXPECT_EQ(rig.count("fireplace.restorePosition"), 2);
+
+    rig.events->workspaceChanged();
+    for (ScreenOverlay* o : app.overlays())
+        EXPECT_EQ(static_cast<FakeOverlay*>(o)->grace, 1.5);
+
+    rig.events->compositingChanged(false);
+    EXPECT_FALSE(rig.fireplace->compositing);
+}
+
+TEST(AppDelegate, TerminationPutsPicturesBackThenSavesTheFireAndThePlace)
+{
+    ControllerRig early;
+    early.make().applicationWillTerminate();
+    EXPECT_FALSE(early.defaults.has(QStringLiteral("savedAt")));
+
+    ControllerRig rig;
+    rig.withRooms = true;
+    storeRoom(rig.defaults, QStringLiteral("maple"));
+    rig.pictures->shown[QStringLiteral("A")] = rig.userPicture();
+    AppDelegate& app = rig.launch();
+    EXPECT_NE(rig.pictures->shown[QStringLiteral("A")], rig.userPicture());
+    rig.fire.fuel = 1234;
+    app.applicationWillTerminate();
+    EXPECT_EQ(rig.pictures->shown[QStringLiteral("A")], rig.userPicture());
+    EXPECT_EQ(rig.defaults.doubleValue(QStringLiteral("fuel")), 1234);
+    EXPECT_EQ(rig.calls.back(), "fireplace.savePosition");
+    // Once only.
+    app.applicationWillTerminate();
+    EXPECT_EQ(rig.count("fireplace.savePosition"), 1);
+}
+
+TEST(AppDelegate, TheLofiSceneAtLaunch)
+{
+    CallLog log;
+    const FakeLofiCatalogue catalogue(log, QString());
+    struct Case { std::optional<QString> lofi, room; std::optional<QString> scene; const char* what; };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, QStringLiteral("study"), "very first run"},
+        {QStringLiteral("alley"), std::nullopt, QStringLiteral("alley"), "a stored scene"},
+        {QStringLiteral("alley"), QStringLiteral("maple"), QStringLiteral("alley"), "a scene over a room"},
+        {std::nullopt, QStringLiteral("maple"), std::nullopt, "a room only"},
+        {QStringLiteral("gone"), std::nullopt, std::nullopt, "a scene the catalogue lacks"},
+    };
+    for (const Case& c : cases) {
+        Defaults d;
+        if (c.lofi)
+            d.setString(QStringLiteral("lofiScene"), *c.lofi);
+        if (c.room)
+            d.setString(QStringLiteral("roomScene"), *c.room);
+        const auto scene = AppDelegate::loadLofi(d, catalogue);
+        EXPECT_EQ(scene ? std::optional(scene->id) : std::nullopt, c.scene) << c.what;
+    }
+    // A stored value of another type still counts as stored: not a first run.
+    Defaults typed;
+    typed.setBool(QStringLiteral("lofiScene"), true);
+    EXPECT_FALSE(AppDelegate::loadLofi(typed, catalogue));
+}
+
+TEST(AppDelegate, QuitFromTheMenuRunsTheTerminationSteps)
+{
+    ControllerRig rig;
+    AppDelegate& app = rig.launch();
+    rig.fire.fuel = 777;
+    MenuActions(app, rig.fire, rig.defaults).quit();
+    EXPECT_EQ(rig.defaults.doubleValue(QStringLiteral("fuel")), 777);
+    EXPECT_EQ(rig.count("fireplace.savePosition"), 1);
+}
