@@ -14,6 +14,7 @@
 #include "shell/StatusMenuView.h"
 #include "shell/TickRules.h"
 #include "shell/OverlayPanel.h"
+#include "shell/RoomPanel.h"
 #include "shell/TolvekPanel.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
       loadRoom_(s.loadRoom ? std::move(s.loadRoom)
                            : [](const QString& name) { return RoomScene::load(name); }),
       makeFireplace_(std::move(s.makeFireplace)),
-      roomFactory_(s.rooms ? std::move(s.rooms) : std::make_unique<StandIns::NoRoomDesks>()),
+      roomFactory_(s.rooms ? std::move(s.rooms) : std::make_unique<RoomPanels>()),
       overlayFactory_(s.overlays ? std::move(s.overlays) : std::make_unique<OverlayPanels>(events_.get())),
       covers_(s.covers ? std::move(s.covers)
                        : [](const std::vector<QRectF>& rects, const std::vector<WindowInfo>& list) {
@@ -283,9 +284,9 @@ void AppDelegate::terminate()
 
 bool AppDelegate::roomEnabled() const
 {
-    // While this build cannot make room windows, the room counts as not enabled, as if no
-    // room had loaded: the fireplace window shows, and the season, the menu and the glass
-    // follow the fireplace. The user's room and "roomOn" stay stored for when it can.
+    // Where room windows cannot be made (no window system), the room counts as not enabled,
+    // as if no room had loaded: the fireplace window shows, and the season, the menu and the
+    // glass follow the fireplace. The user's room and "roomOn" stay stored.
     return !lofiSpec_ && roomScene_ && defaults_.boolValue(roomOnKey).value_or(true) && roomFactory_->available();
 }
 
