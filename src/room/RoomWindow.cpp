@@ -22,8 +22,10 @@ RoomWindow::RoomWindow(const ScreenInfo& screen, std::shared_ptr<const RoomScene
                        FireAudio* audio, const Clock& clock)
 {
     const GPU& gpu = GPU::shared();
-    // The surface before the native window: it makes this a GL window.
-    surface_ = std::make_unique<GpuSurface>(*gpu.device, this);
+    // The surface before the native window: it decides what kind of window this is. The
+    // room covers the desktop entirely: an opaque window, which with a software renderer
+    // costs the X server no compositing and is told when other windows hide it.
+    surface_ = std::make_unique<GpuSurface>(*gpu.device, this, SurfaceOpacity::opaque);
     surface_->clearColor = { 0, 0, 0, 1 };
     setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setTitle(QStringLiteral("Velmora Room"));

@@ -191,6 +191,18 @@ TEST_F(RoomDeskTest, TheRoomLiesAtTheDesktopLevelBehindOrdinaryWindowsAndTheFire
     window().orderFront();
     TestDisplay::settle(300);
     EXPECT_LT(stackIndex(idOf(window())), stackIndex(normal));
+
+    // Hidden entirely behind an ordinary window, the room stops drawing; uncovered, it
+    // draws again.
+    EXPECT_TRUE(room->isVisible());
+    const xcb_window_t all = ForeignClient::shared().create({QRect(0, 0, 1920, 1080)});
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return !room->isVisible() && room->isPaused(); }, 8000));
+    const int drawn = window().framesDrawn();
+    TestDisplay::settle(500);
+    EXPECT_EQ(window().framesDrawn(), drawn);
+    ForeignClient::shared().destroy(all);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return room->isVisible() && !room->isPaused(); }, 8000));
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return window().framesDrawn() > drawn; }, 8000));
 }
 
 TEST_F(RoomDeskTest, ALogDraggedFromTheBasketIntoTheFireGoesOn)
