@@ -456,7 +456,11 @@ void AppDelegate::tick()
     const bool anySnow = std::any_of(overlays_.begin(), overlays_.end(),
                                      [](const OverlaySlot& slot) { return slot.window->snowActive(); });
     std::optional<std::vector<WindowInfo>> list;
-    if (TickRules::windowListNeeded(bool(room_), bool(lofiWindow_), anySnow)) {
+    // A room the window system reports hidden entirely behind other windows draws nothing
+    // and needs no list until it is reported seen again (under a compositing manager it is
+    // never reported hidden).
+    const bool roomSeen = room_ && room_->isVisible();
+    if (TickRules::windowListNeeded(roomSeen, bool(lofiWindow_), anySnow)) {
         const bool leftDown = pointer_.state().buttons.testFlag(Qt::LeftButton);
         if (TickRules::fetchWindowList(true, leftDown, now, lastWindowFetch_)) {
             list = windowList_.onScreenWindows();
@@ -468,7 +472,7 @@ void AppDelegate::tick()
                     lofiCovered_ = covers_({TickRules::serverRect(screen->visibleFrame, h)}, *list);
                 }
             }
-            if (room_) {
+            if (roomSeen) {
                 const QRectF frame = room_->frame();
                 if (const auto screen = screenOf(frame)) {
                     const double h = firstScreenHeight(frame);
@@ -754,7 +758,7 @@ void AppDelegate::snowballInFire(float radius, bool lit)
 std::optional<QRectF> AppDelegate::fireRect() const
 {
     if (room_) {
-        if (roomCovered_)
+        if (roomCovered_ || !room_->isVisible())
             return std::nullopt;
         return PollRules::roomFireRect(room_->frame(), room_->fireboxRect());
     }
