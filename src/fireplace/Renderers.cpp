@@ -60,6 +60,40 @@ std::vector<PipelineRecipe> laterPipelines()
     };
 }
 
+// The room's cheaper passes (see Renderers.h), after everything above.
+std::vector<PipelineRecipe> roomVariantPipelines()
+{
+    const auto bgra = PixelFormat::bgra8Unorm;
+    Formats fireLayerTargets;
+    for (PixelFormat format : GPU::fireLayerFormats)
+        fireLayerTargets.push_back({ format, BlendMode::none });
+    Formats paneStill;
+    for (PixelFormat format : GPU::paneStillFormats)
+        paneStill.push_back({ format, BlendMode::none });
+    Formats fireStill;
+    for (PixelFormat format : GPU::fireStillFormats)
+        fireStill.push_back({ format, BlendMode::none });
+    return {
+        { &GPU::roomBaseRect, "rectVertex", "roomBaseDraw", one(bgra), "roomBaseDraw" },
+        { &GPU::roomBaseLit, "rectVertex", "roomBaseLitDraw", one(bgra), "roomBaseLitDraw" },
+        { &GPU::roomBaseCold, "rectVertex", "roomBaseColdDraw", one(bgra), "roomBaseColdDraw" },
+        { &GPU::roomBaseLitExact, "rectVertex", "roomBaseLitExactDraw", one(bgra), "roomBaseLitExactDraw" },
+        { &GPU::roomPaneStill, "rectVertex", "roomPaneStillDraw", paneStill, "roomPaneStillDraw" },
+        { &GPU::roomPaneSnow, "rectVertex", "roomPaneSnowDraw", one(bgra), "roomPaneSnowDraw" },
+        { &GPU::roomLogsLayer, "rectVertex", "roomLogsLayerDraw", one(GPU::logsLayerFormat), "roomLogsLayerDraw" },
+        { &GPU::roomFireStill, "rectVertex", "roomFireStillDraw", fireStill, "roomFireStillDraw" },
+        { &GPU::roomFireKept, "rectVertex", "roomFireKeptDraw", one(bgra), "roomFireKeptDraw" },
+        { &GPU::roomFireKeptNoSparks, "rectVertex", "roomFireKeptNoSparksDraw", one(bgra), "roomFireKeptNoSparksDraw" },
+        { &GPU::roomFireKeptNoBed, "rectVertex", "roomFireKeptNoBedDraw", one(bgra), "roomFireKeptNoBedDraw" },
+        { &GPU::roomFireKeptPlain, "rectVertex", "roomFireKeptPlainDraw", one(bgra), "roomFireKeptPlainDraw" },
+        { &GPU::fireLayerHaze, "rectVertex", "fireLayerHaze", fireLayerTargets, "fireLayerHaze" },
+        { &GPU::fireLayerHazeSmoke, "rectVertex", "fireLayerHazeSmoke", fireLayerTargets, "fireLayerHazeSmoke" },
+        { &GPU::fireLayerBodies, "rectVertex", "fireLayerBodies", fireLayerTargets, "fireLayerBodies" },
+        { &GPU::fireLayerBodiesSmoke, "rectVertex", "fireLayerBodiesSmoke", fireLayerTargets, "fireLayerBodiesSmoke" },
+        { &GPU::fireLayerSmokeOnly, "rectVertex", "fireLayerSmokeOnly", fireLayerTargets, "fireLayerSmokeOnly" },
+    };
+}
+
 std::uint32_t hashu(std::uint32_t v)
 {
     v ^= v >> 16;
@@ -134,7 +168,7 @@ GPU::Made GPU::make(std::string_view source)
     const std::vector<std::uint8_t> lattice = noiseLattice();
     gpu->noiseTex->replace({ 0, 0, 256, 256 }, 0, lattice.data(), 256);
 
-    if (!build(laterPipelines()))
+    if (!build(laterPipelines()) || !build(roomVariantPipelines()))
         return made;
     made.gpu = std::move(gpu);
     return made;

@@ -72,6 +72,31 @@ public:
     GpuPipelinePtr lofiComposeOver;
     GpuPipelinePtr lofiComposeScreen;
 
+    // Cheaper variants of room passes, built after the pipelines above. The room view keeps
+    // its frame between frames and redraws only rectangles; each variant draws one of the
+    // passes above over a rectangle, leaving out what the view knows cannot show there (a
+    // software rasteriser runs every branch of a shader for every pixel). Same results.
+    GpuPipelinePtr roomBaseRect;             // rectVertex + roomBaseDraw
+    GpuPipelinePtr roomBaseLit;              // no cross-fade, no highlight
+    GpuPipelinePtr roomBaseCold;             // no cross-fade, no light, no highlight
+    GpuPipelinePtr roomBaseLitExact;         // roomBaseLit with the painting pixel on pixel
+    GpuPipelinePtr roomPaneStill;            // a snowy pane's still parts, into paneStillFormats
+    GpuPipelinePtr roomPaneSnow;             // snowy panes from their still parts
+    GpuPipelinePtr roomLogsLayer;            // the logs alone, into logsLayerFormat
+    GpuPipelinePtr roomFireStill;            // the firebox's still parts, into fireStillFormats
+    GpuPipelinePtr roomFireKept;             // the firebox from its still parts and logs layer
+    GpuPipelinePtr roomFireKeptNoSparks;
+    GpuPipelinePtr roomFireKeptNoBed;        // outside the coal bed
+    GpuPipelinePtr roomFireKeptPlain;        // no sparks, outside the coal bed
+    GpuPipelinePtr fireLayerHaze;            // the fire layer over rectangles (rectVertex)
+    GpuPipelinePtr fireLayerHazeSmoke;
+    GpuPipelinePtr fireLayerBodies;
+    GpuPipelinePtr fireLayerBodiesSmoke;
+    GpuPipelinePtr fireLayerSmokeOnly;
+    static constexpr PixelFormat logsLayerFormat = PixelFormat::rgba16Float;
+    static constexpr std::array<PixelFormat, 2> paneStillFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float };
+    static constexpr std::array<PixelFormat, 2> fireStillFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float };
+
     GPU(const GPU&) = delete;
     GPU& operator=(const GPU&) = delete;
 

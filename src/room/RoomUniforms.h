@@ -115,3 +115,15 @@ constexpr int panes = 16;
 constexpr int logs = 8;
 constexpr int sparks = 18;
 } // namespace RoomLimits
+
+// What the room's cheaper passes add (RoomExtra_f5): fragment buffer 5 of the pane and
+// firebox variants.
+struct RoomExtraU {
+    Float4 pane;     // the pane a pane pass draws, px
+    Float4 logsBox;  // where the logs layer lies in the drawable, px (x, y, width, height)
+    Float4 light;    // the light held on the painting: saturate(light · flicker), spill flicker
+    Float4 paneBox;  // where the panes' still layer lies in the drawable, px
+};
+static_assert(sizeof(RoomExtraU) == 64);
+static_assert(offsetof(RoomExtraU, logsBox) == 16 && offsetof(RoomExtraU, light) == 32);
+static_assert(offsetof(RoomExtraU, paneBox) == 48);

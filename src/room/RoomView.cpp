@@ -3,6 +3,7 @@
 #include "fireplace/FireAudio.h"
 #include "fireplace/FireModel.h"
 #include "fireplace/Renderers.h"
+#include "room/Burning.h"
 #include "room/ShaderNoise.h"
 
 #include <QGuiApplication>
@@ -274,11 +275,12 @@ void RoomView::advance(float dt)
     burst_ = std::max(burst_ - 0.9f * dt, 0.0f);
 
     for (const PaperBurns::Item& landed : burns_.advance(dt)) {
-        (void)landed;
         burst_ = 1;
         if (audio_)
             audio_->whoosh();
         crackleAt_.push_back(0.6f);
+        if (!landed.trash.isEmpty())
+            burnServices().trash(landed.trash);
     }
 
     // One crackle for the frame however many countdowns ran out.

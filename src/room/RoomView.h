@@ -18,9 +18,11 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
+class BurnServices;
 class FireAudio;
 class FireModel;
 
@@ -58,6 +60,7 @@ public:
 
     const RoomScene& scene() const { return *scene_; }
     FireModel& model() const { return model_; }
+    FireAudio* audio() const { return audio_; }
 
     // --- Geometry -------------------------------------------------------------------
     QSizeF frameSize() const { return frame_; }
@@ -98,6 +101,31 @@ public:
     std::vector<QRectF> animatedRects() const;
     // A press on the fire: stirs a burning fire with a flare and the poke sound.
     void poke();
+
+    // --- Input (room points, origin top left) ------------------------------------------
+    // A press: on the basket a log drag begins, on the matchbox a match drag, on the fire
+    // a poke; elsewhere nothing.
+    void pointerDown(QPointF point);
+    // The dragged thing follows; a match drawn more than 16 points from where it was
+    // picked up strikes (once).
+    void pointerDragged(QPointF point);
+    // The release: a log inside the firebox grown by 30 points goes into the fire (when
+    // it takes one), a struck match lights a fire that is out and has wood, or fizzles.
+    void pointerUp(QPointF point);
+
+    // --- Files burnt in the fire --------------------------------------------------------
+    // Files dropped at a room point: refused paths are left out ("Velmora won’t burn
+    // itself" when nothing else remains), the user is asked once whether burnt files go to
+    // the Trash, files on a disk without a Trash stay (and the user is told), and at most
+    // 12 papers fly into the fire, each moving its files to the Trash as it lands. Returns
+    // at once; the rest follows on the main queue and is dropped if the view goes.
+    void burn(const QStringList& paths, QPointF at);
+    // A paper for a picture thrown from a room point, the index-th of its drop, with the
+    // files that go to the Trash when it lands. The caller adds it to burns().items.
+    PaperBurns::Item paperItem(GpuTexturePtr texture, QPointF from, int index, QStringList trash);
+    // What burning reaches outside the program; the program's own unless set (tests).
+    void setBurnServices(BurnServices* services) { burnServices_ = services; }
+    BurnServices& burnServices() const;
     // The sparks of a frame: points from the firebox floor centre (y up), brightness.
     static std::vector<Float4> sparkData(const RoomUniforms& u);
 
@@ -164,6 +192,38 @@ public:
     // the frame was skipped (no drawable, no command buffer or no painting).
     bool draw(const GpuDrawablePtr& drawable);
 
+    // --- The view's own frame (windows) -------------------------------------------------
+    // Moves the view on by the clock's time since the last frame (at most 0.25 s).
+    void step();
+    // Renders into the view's own frame (bgra8Unorm of drawableSize()) what changed since
+    // the last call, into `commands` (neither presents nor commits), and gives the
+    // rectangles redrawn in drawable pixels: the whole frame the first time, after
+    // invalidate() and when the size changed. Nothing without a painting. Call step()
+    // first.
+    std::optional<std::vector<QRect>> renderFrame(const GpuCommandBufferPtr& commands);
+    // The frame renderFrame() keeps; none before the first.
+    const GpuTexturePtr& frameTexture() const { return frameTex_; }
+    // The next renderFrame() redraws everything (with the light it holds).
+    void invalidate() { frameValid_ = false; }
+    // The room's light as the kept frame shows it: the firelight on the painting, held
+    // between redraws of the whole room. The frame redraws the whole room when the held
+    // light is more than a small step off, at most fullRedrawsPerSecond times a second (at
+    // once when a cross-fade starts or ends, the highlight changes or the size changes);
+    // every frame it redraws only what moves: the fire, the panes, papers, what is dragged.
+    static constexpr double fullRedrawsPerSecond = 4;
+    static constexpr float lightStep = 1.0f / 96;    // of the light on the painting, 0…1
+    static constexpr float spillStep = 1.0f / 48;    // of the light's spill flicker
+    static constexpr float blendStep = 1.0f / 64;    // of a cross-fade
+    static constexpr float frostStep = 1.0f / 128;   // of the frost on the panes
+    // How often the logs and the firebox's walls are drawn again into their layers while
+    // the fire burns (the logs' glow pulses slowly, the walls follow the fire's light);
+    // every frame while the logs drop in or fade, and with every whole redraw.
+    static constexpr double logsLayerPerSecond = 6;
+    // Whole-room redraws so far (for measurements and tests).
+    int fullRedraws() const { return fullRedraws_; }
+    // The record the kept frame was last drawn with (the light held in it).
+    const std::optional<RoomUniforms>& frameUniforms() const { return frameUniforms_; }
+
     // Passes the benchmark switches off: "fire", "snow", "base", "window", "firebox".
     static QSet<QString>& benchSkip();
 
@@ -218,4 +278,39 @@ private:
     Hit hover_ = Hit::none;
     double t0_;
     double lastFrame_;
+    GpuTexturePtr frameTex_;
+    bool frameValid_ = false;
+    struct HeldLight {
+        float light = -1;    // saturate(light · flicker) as the frame shows it
+        float spill = 0;     // the spill's flicker
+        float blend = 0;
+        float hover = 0;
+        bool fading = false;
+        bool operator==(const HeldLight&) const = default;
+    };
+    HeldLight held_;
+    bool heldSet_ = false;
+    std::optional<RoomUniforms> frameUniforms_;
+    double lastFull_ = -1e9;
+    int fullRedraws_ = 0;
+    std::vector<QRect> lastExtras_;
+    GpuTexturePtr logsLayer_;
+    std::array<GpuTexturePtr, 2> fireStill_;
+    std::array<GpuTexturePtr, 2> paneStill_;
+    float frostHeld_ = -1;
+    bool paneStillValid_ = false;
+    double lastLogsLayer_ = -1e9;
+    bool fireLayerClear_ = false;
+    HeldLight lightKey(const RoomUniforms& u) const;
+    void holdLight(RoomUniforms& u, const HeldLight& h) const;
+    bool fireboxMoves() const;
+    void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
+    bool encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const RoomExtraU& extra,
+                         const QRect& box, const std::vector<LogLayerGPU>& logs);
+    BurnServices* burnServices_ = nullptr;
+    std::mt19937 random_ { std::random_device {}() };
+    // Queued steps hold this weakly: a view that has gone is left alone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    void startBurning(const QStringList& files, QPointF at, bool toTrash);
 };

@@ -3,11 +3,14 @@
 
 #include "fireplace/FireModel.h"
 #include "fireplace/Renderers.h"
+#include "room/RoomRegions.h"
 #include "room/ShaderNoise.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+using namespace roomregions;
 
 namespace {
 
@@ -24,47 +27,6 @@ constexpr std::array<LayerRow, 3> rainLayers { {
     { 16, 560, 0.4f, 0.4f, 3.3f, 0.42f },
     { 30, 780, 0.6f, 0.35f, 6.1f, 0.55f },
 } };
-
-Float4 f4(const QRectF& r, double scale)
-{
-    return { float(r.x() * scale), float(r.y() * scale), float(r.width() * scale), float(r.height() * scale) };
-}
-
-// The smallest whole-pixel rectangle around r.
-QRect integral(const Float4& r)
-{
-    const int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
-    const int x1 = int(std::ceil(r.x + r.z)), y1 = int(std::ceil(r.y + r.w));
-    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
-}
-
-// A region of the drawable for a pass: whole pixels around r, inside the drawable. In a
-// pixel-art room it also takes in whole art pixels, so that no art pixel is drawn partly
-// by one pass and partly by another.
-QRect regionPx(Float4 r, const RoomUniforms& u)
-{
-    if (!(r.z > 0) || !(r.w > 0))
-        return {};
-    const float a = u.pix.x;
-    if (a >= 1.5f) {
-        const float x0 = u.pix.y + std::floor((r.x - u.pix.y) / a) * a;
-        const float y0 = u.pix.z + std::floor((r.y - u.pix.z) / a) * a;
-        const float x1 = u.pix.y + std::ceil((r.x + r.z - u.pix.y) / a) * a;
-        const float y1 = u.pix.z + std::ceil((r.y + r.w - u.pix.z) / a) * a;
-        r = { x0, y0, x1 - x0, y1 - y0 };
-    }
-    return integral(r).intersected(QRect(0, 0, int(u.sizePx.x), int(u.sizePx.y)));
-}
-
-Float4 f4(const QRect& r) { return { float(r.x()), float(r.y()), float(r.width()), float(r.height()) }; }
-
-void drawRegion(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const QRect& region, const RoomUniforms& u)
-{
-    encoder.setPipelineState(pipeline);
-    encoder.setVertexBytes(f4(region), 0);
-    encoder.setVertexBytes(u.sizePx, 1);
-    encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-}
 
 } // namespace
 
@@ -222,6 +184,12 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
     const double bx = box.x() / double(scale), by = box.y() / double(scale);
     const double bw = box.width() / double(scale), bh = box.height() / double(scale);
     const double t = time;
+    // Only the panes read the coverage: each group of panes gets the cells whose flakes can
+    // reach it, and no cell is drawn twice (the flakes add up).
+    std::vector<QRectF> groups;
+    for (const LayoutRect& pane : scene_->layout().usedPanes())
+        groups.push_back(rect(pane).intersected(QRectF(bx, by, bw, bh)));
+    std::erase_if(groups, [](const QRectF& g) { return g.isEmpty(); });
     for (const LayerRow& row : table) {
         const double c = row[0], v = row[1], r = row[2];
         // The same drift as the vertex shader's, so the cells in range are the ones whose
@@ -229,21 +197,46 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
         const double driftX = rain ? 0.1 * v * t : 0.16 * v * t + 5 * std::sin(0.37 * t + row[4]);
         const double driftY = v * t;
         const double m = rain ? 0.03 * v + 2 : r + 2;
-        const double cx0 = std::floor((bx - m - driftX) / c) - 1;
-        const double cy0 = std::floor((by - m - driftY) / c) - 1;
-        const double nx = std::ceil((bx + bw + m - driftX) / c) + 1 - cx0 + 1;
-        const double ny = std::ceil((by + bh + m - driftY) / c) + 1 - cy0 + 1;
-        if (nx <= 0 || ny <= 0)
-            continue;
-        BgSnowU layer;
-        layer.box = { float(bx), float(by), float(bw), float(bh) };
-        layer.layer = { row[0], row[1], row[2], row[3] };
-        layer.layer2 = { row[4], row[5], float(nx), rain ? 1.0f : 0.0f };
-        layer.cell0 = { float(cx0), float(cy0) };
-        layer.time = time;
-        layer.scale = scale;
-        encoder->setVertexBytes(layer, 0);
-        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(nx * ny));
+        struct Cells {
+            double x0, y0, x1, y1;   // first and one past the last cell
+        };
+        std::vector<Cells> ranges;
+        for (const QRectF& g : groups) {
+            Cells cells;
+            cells.x0 = std::floor((g.left() - m - driftX) / c) - 1;
+            cells.y0 = std::floor((g.top() - m - driftY) / c) - 1;
+            cells.x1 = std::ceil((g.right() + m - driftX) / c) + 2;
+            cells.y1 = std::ceil((g.bottom() + m - driftY) / c) + 2;
+            ranges.push_back(cells);
+        }
+        // Ranges that touch become one.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t i = 0; i < ranges.size() && !merged; ++i)
+                for (std::size_t j = i + 1; j < ranges.size() && !merged; ++j) {
+                    Cells& a = ranges[i];
+                    const Cells& b = ranges[j];
+                    if (a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1) {
+                        a = { std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1) };
+                        ranges.erase(ranges.begin() + std::ptrdiff_t(j));
+                        merged = true;
+                    }
+                }
+        }
+        for (const Cells& cells : ranges) {
+            const double nx = cells.x1 - cells.x0, ny = cells.y1 - cells.y0;
+            if (nx <= 0 || ny <= 0)
+                continue;
+            BgSnowU layer;
+            layer.box = { float(bx), float(by), float(bw), float(bh) };
+            layer.layer = { row[0], row[1], row[2], row[3] };
+            layer.layer2 = { row[4], row[5], float(nx), rain ? 1.0f : 0.0f };
+            layer.cell0 = { float(cells.x0), float(cells.y0) };
+            layer.time = time;
+            layer.scale = scale;
+            encoder->setVertexBytes(layer, 0);
+            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(nx * ny));
+        }
     }
     encoder->endEncoding();
     return true;
@@ -407,6 +400,14 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     encoder->endEncoding();
 }
 
+void RoomView::step()
+{
+    const double now = clock_.now();
+    const double dt = std::min(now - lastFrame_, 0.25);
+    lastFrame_ = now;
+    advance(float(std::max(dt, 0.0)));
+}
+
 bool RoomView::draw(const GpuDrawablePtr& drawable)
 {
     if (!drawable || !drawable->texture())
@@ -415,9 +416,7 @@ bool RoomView::draw(const GpuDrawablePtr& drawable)
     if (!commands)
         return false;
     const double now = clock_.now();
-    const double dt = std::min(now - lastFrame_, 0.25);
-    lastFrame_ = now;
-    advance(float(std::max(dt, 0.0)));
+    step();
     const float time = float(std::fmod(now - t0_, double(3600)));
     const QSize size(drawable->texture()->width(), drawable->texture()->height());
     auto u = uniforms(size, time);

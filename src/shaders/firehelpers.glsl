@@ -109,13 +109,15 @@ vec4 fireBody(sampler2D nz, vec2 p, vec2 base, float halfW, float hgt, float t, 
 
 // The coal bed under a grate, W x H, hot 0 to 1; it also lights the floor around it.
 // Premultiplied.
-vec4 coalBed(vec2 p, float W, float H, float hot, float t, vec3 tint, bool open, sampler2D nz)
+// With detail false only the glow around the bed is made: what the bed gives wherever the
+// bed itself cannot reach (more than 1.25 of its half sizes from its centre).
+vec4 coalBedWith(vec2 p, float W, float H, float hot, float t, vec3 tint, bool open, sampler2D nz, bool detail)
 {
     vec2 q = (p - vec2(0.0, 0.05 * H)) / vec2(0.27 * W, 0.055 * H);
     float e = length(q) + (vnoiseT(nz, 0.12 * p) - 0.5) * 0.3;
     float under = hot * 0.16 * exp(-1.2 * e * e);
     // No bed in a fireplace that has not burned; it fades with the last smoke.
-    if (e > 1.1 || hot < 0.002)
+    if (!detail || e > 1.1 || hot < 0.002)
         return vec4(vec3(1.0, 0.36, 0.08) * under, 0.0);
     float mound = 1.0 - smoothstep(0.7, 1.05, e);
 
@@ -140,6 +142,11 @@ vec4 coalBed(vec2 p, float W, float H, float hot, float t, vec3 tint, bool open,
 
     float a = mound * (open ? saturate(2.0 * g) : saturate(3.0 * hot));
     return vec4(colour * a + vec3(1.0, 0.36, 0.08) * under, a);
+}
+
+vec4 coalBed(vec2 p, float W, float H, float hot, float t, vec3 tint, bool open, sampler2D nz)
+{
+    return coalBedWith(p, W, H, hot, t, tint, open, nz, true);
 }
 
 // A log seen from the side, bark from a to b, end grain showing at b.

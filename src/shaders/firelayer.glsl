@@ -11,8 +11,10 @@ uniform sampler2D fireLayerNoise_f0_linearRepeat;
 
 #ifdef STAGE_FRAGMENT
 // Three premultiplied targets: back (the flames behind the logs), front (the main flame
-// alone) and smoke (smoke with alpha plus the additive haze of light).
-void fireLayer(out vec4 back, out vec4 front, out vec4 smoke)
+// alone) and smoke (smoke with alpha plus the additive haze of light). The flags leave out
+// what the caller knows cannot show where it draws: the bodies of flame (outside their
+// box), the haze (no flames), the smoke (none rising).
+void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies, bool canHaze, bool canSmoke)
 {
     back = vec4(0.0);
     front = vec4(0.0);
@@ -40,7 +42,7 @@ void fireLayer(out vec4 back, out vec4 front, out vec4 smoke)
     float hw = W * (0.14 + 0.08 * I) * (open ? 1.25 : 1.0);
 
     bool flames = burning && I > 0.001;
-    if (flames) {
+    if (canBodies && flames) {
         // A big dim body behind, a little to one side and cooler, and the main body.
         vec4 b = fireBody(fireLayerNoise_f0_linearRepeat, p, fb + vec2(0.035 * W, 0.03 * H), 0.95 * hw, 0.92 * fh,
                           0.85 * roomU.time + 11.0, 7.3, 0.7) * (0.7 * cf);
@@ -53,7 +55,7 @@ void fireLayer(out vec4 back, out vec4 front, out vec4 smoke)
     float s = roomU.smoke;
     if (burning && I < 0.3)
         s = max(s, 0.3 * (1.0 - I / 0.3));
-    if (s > 0.01) {
+    if (canSmoke && s > 0.01) {
         float hy = (p.y - pileTop) / max(H - pileTop, 1.0);
         if (hy > -0.15) {
             // Narrow at the pile, widening upwards.
@@ -72,10 +74,42 @@ void fireLayer(out vec4 back, out vec4 front, out vec4 smoke)
     }
 
     // Haze of light around the flames: colour without alpha, so it also brightens the logs.
-    if (flames) {
+    if (canHaze && flames) {
         vec2 g = (p - vec2(0.0, pileTop + 0.25 * fh)) / vec2(0.40 * W, 0.85 * fh);
         smoke.rgb += vec3(1.0, 0.42, 0.10) * (0.10 + 0.12 * I) * roomU.fx.x * exp(-dot(g, g)) * cf * (open ? 0.5 : 1.0);
     }
+}
+
+void fireLayer(out vec4 back, out vec4 front, out vec4 smoke)
+{
+    fireLayerWith(back, front, smoke, true, true, true);
+}
+
+// The fire layer in parts (drawn over rectangles): around the flames' box only the haze and
+// the smoke, inside it everything; a fire that is out gives only smoke.
+void fireLayerHaze(out vec4 back, out vec4 front, out vec4 smoke)
+{
+    fireLayerWith(back, front, smoke, false, true, false);
+}
+
+void fireLayerHazeSmoke(out vec4 back, out vec4 front, out vec4 smoke)
+{
+    fireLayerWith(back, front, smoke, false, true, true);
+}
+
+void fireLayerBodies(out vec4 back, out vec4 front, out vec4 smoke)
+{
+    fireLayerWith(back, front, smoke, true, true, false);
+}
+
+void fireLayerBodiesSmoke(out vec4 back, out vec4 front, out vec4 smoke)
+{
+    fireLayerWith(back, front, smoke, true, true, true);
+}
+
+void fireLayerSmokeOnly(out vec4 back, out vec4 front, out vec4 smoke)
+{
+    fireLayerWith(back, front, smoke, false, false, true);
 }
 #endif
 

@@ -80,6 +80,24 @@ uniform sampler2D roomLogNoise_f12;
 uniform sampler2D roomNoise_f13_linearRepeat;
 uniform sampler2D roomSnowCov_f14;
 
+// The room renderer's cheaper passes (room/RoomUniforms.h, RoomExtraU): the pane drawn by a
+// pane pass and where the logs layer lies (px), fragment buffer 5; the logs layer (16).
+layout(std140) uniform RoomExtra_f5 {
+    vec4 roomExtraPane;
+    vec4 roomExtraLogsBox;
+    vec4 roomExtraLight;
+    vec4 roomExtraPaneBox;
+};
+uniform sampler2D roomLogsLayer_f16_nearest;
+// The panes' still parts (px of roomExtraPaneBox): the painting with its held light and how
+// far inside a pane (17), the frost's cover (18).
+uniform sampler2D roomPaneStill0_f17_nearest;
+uniform sampler2D roomPaneStill1_f18_nearest;
+// The opening's still parts (px of roomExtraLogsBox): the painting with its held light and
+// how much the opening shows (19), the walls lit by the fire (20).
+uniform sampler2D roomFireStill0_f19_nearest;
+uniform sampler2D roomFireStill1_f20_nearest;
+
 float roomLum(vec3 c)
 {
     return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
@@ -100,19 +118,44 @@ vec3 roomStraight(vec4 c)
     return c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
 }
 
-// The painting with firelight at px; cold is the cold painting there.
-vec3 roomBase(vec2 px, out vec3 cold)
+// The painting with firelight at px; cold is the cold painting there. The flags say which
+// parts may show at all: callers that know a part is off (no cross-fade running, no light,
+// no highlight) pass false and the compiler leaves that code out, which a software
+// rasteriser, running every branch for every pixel, feels. With held the light comes as
+// the room renderer holds it (roomExtraLight) rather than from the frame's flicker.
+vec3 roomBaseExact(vec2 px, out vec3 cold, bool canLight, bool canHover, bool held, bool exact)
 {
     vec2 uv = (px - roomU.imgOrigin) / roomU.imgSizePx;
-    float L = saturate(roomU.light * roomU.fx.x);
+    float L = held ? roomExtraLight.x : saturate(roomU.light * roomU.fx.x);
+    // exact: the painting lies pixel on pixel on the drawable, so a filtered read at a
+    // pixel's centre is that one texel.
+    ivec2 texel = ivec2(px - roomU.imgOrigin);
+    cold = exact ? texelFetch(roomColdA_f0, texel, 0).rgb : textureLod(roomColdA_f0, uv, 0.0).rgb;
+    vec3 room = cold;
+    if (canLight && L > 0.0) {
+        vec3 litC = exact ? texelFetch(roomLitA_f1, texel, 0).rgb : textureLod(roomLitA_f1, uv, 0.0).rgb;
+        room = mix(cold, litC, L);
+        vec2 c = vec2(roomU.firebox.x + 0.5 * roomU.firebox.z, roomU.firebox.y + 0.8 * roomU.firebox.w);
+        vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
+        float spill = exp(-dot(d, d)) * L;
+        float f = held ? roomExtraLight.y : roomU.fx.y;
+        room = room * (1.0 + spill * f * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill * f;
+    }
+    return room;
+}
+
+vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canHover, bool held)
+{
+    vec2 uv = (px - roomU.imgOrigin) / roomU.imgSizePx;
+    float L = held ? roomExtraLight.x : saturate(roomU.light * roomU.fx.x);
     cold = textureLod(roomColdA_f0, uv, 0.0).rgb;
-    if (roomU.timeBlend > 0.0)
+    if (canFade && roomU.timeBlend > 0.0)
         cold = mix(cold, textureLod(roomColdB_f2, uv, 0.0).rgb, roomU.timeBlend);
     vec3 room = cold;
     // The lit painting shows as far as the fire lights the room.
-    if (L > 0.0) {
+    if (canLight && L > 0.0) {
         vec3 litC = textureLod(roomLitA_f1, uv, 0.0).rgb;
-        if (roomU.timeBlend > 0.0)
+        if (canFade && roomU.timeBlend > 0.0)
             litC = mix(litC, textureLod(roomLitB_f3, uv, 0.0).rgb, roomU.timeBlend);
         room = mix(cold, litC, L);
 
@@ -120,10 +163,10 @@ vec3 roomBase(vec2 px, out vec3 cold)
         vec2 c = vec2(roomU.firebox.x + 0.5 * roomU.firebox.z, roomU.firebox.y + 0.8 * roomU.firebox.w);
         vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
         float spill = exp(-dot(d, d)) * L;
-        float f = roomU.fx.y;
+        float f = held ? roomExtraLight.y : roomU.fx.y;
         room = room * (1.0 + spill * f * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill * f;
     }
-    if (abs(roomU.hover - 1.0) < 0.5) {
+    if (canHover && abs(roomU.hover - 1.0) < 0.5) {
         vec2 lo = roomU.basket.xy - px;
         vec2 hi = px - (roomU.basket.xy + roomU.basket.zw);
         vec2 out2 = max(lo, hi);
@@ -133,13 +176,32 @@ vec3 roomBase(vec2 px, out vec3 cold)
     return room;
 }
 
+vec3 roomBase(vec2 px, out vec3 cold)
+{
+    return roomBaseWith(px, cold, true, true, true, false);
+}
+
 // Which pane px lies in: the soft inside amount (0 outside every pane), the distance to
 // the pane's nearest edge and the distances to its nearest corner, in points. The first
 // listed pane that holds the pixel decides.
-float roomPaneAt(vec2 px, out float edgeD, out vec2 cornerQ)
+float roomPaneIn(vec2 px, float m, vec2 d2, out float edgeD, out vec2 cornerQ)
 {
     edgeD = 0.0;
     cornerQ = vec2(0.0);
+    if (m <= 0.0)
+        return 0.0;
+    edgeD = m / roomU.scale;
+    cornerQ = d2 / roomU.scale;
+    float inPane = saturate(m / (0.8 * roomU.scale));
+    // Frames, sills and branches in front of the glass stay clear. (One read, after the
+    // search: a software rasteriser runs a loop's body for every pane.)
+    if (roomU.hasGlassMask > 0.5)
+        inPane *= textureLod(roomGlass_f8, (px - roomU.glassRect.xy) / roomU.glassRect.zw, 0.0).r;
+    return inPane;
+}
+
+float roomPaneAt(vec2 px, out float edgeD, out vec2 cornerQ)
+{
     float m = 0.0;
     vec2 d2 = vec2(0.0);
     int n = int(roomU.paneCount + 0.5);
@@ -154,16 +216,15 @@ float roomPaneAt(vec2 px, out float edgeD, out vec2 cornerQ)
             d2 = d;
         }
     }
-    if (m <= 0.0)
-        return 0.0;
-    edgeD = m / roomU.scale;
-    cornerQ = d2 / roomU.scale;
-    float inPane = saturate(m / (0.8 * roomU.scale));
-    // Frames, sills and branches in front of the glass stay clear. (One read, after the
-    // search: a software rasteriser runs a loop's body for every pane.)
-    if (roomU.hasGlassMask > 0.5)
-        inPane *= textureLod(roomGlass_f8, (px - roomU.glassRect.xy) / roomU.glassRect.zw, 0.0).r;
-    return inPane;
+    return roomPaneIn(px, m, d2, edgeD, cornerQ);
+}
+
+// The same for a pixel known to be drawn for one pane (r, px) that no earlier pane overlaps.
+float roomPaneKnown(vec2 px, vec4 r, out float edgeD, out vec2 cornerQ)
+{
+    vec2 d = min(px - r.xy, r.xy + r.zw - px);
+    float mi = min(d.x, d.y);
+    return roomPaneIn(px, mi > 0.0 ? mi : 0.0, d, edgeD, cornerQ);
 }
 
 float roomCoverage(vec2 px)
@@ -180,39 +241,63 @@ float roomFrostLines(float g1, float g2)
 }
 
 // Snow falling behind the panes, and frost growing in from their edges as the room cools.
-vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
+// In two parts: what stays while the snow falls (how far px lies inside a pane, how much
+// frost covers it) and the picture made with the snow's coverage s. With useKnown the
+// pixel belongs to that pane (px) and no pane search runs; canFrost false leaves the frost
+// out.
+void roomPaneStill(vec2 px, bool withFrost, bool useKnown, vec4 knownPane, bool canFrost, out float inPane,
+                   out float frostA)
 {
+    inPane = 0.0;
+    frostA = 0.0;
     if (roomU.paneCount <= 0.5)
-        return room;
+        return;
     vec4 wb = roomU.winBox;
     if (px.x < wb.x || px.y < wb.y || px.x > wb.x + wb.z || px.y > wb.y + wb.w)
-        return room;
+        return;
     float edgeD;
     vec2 cornerQ;
-    float inPane = roomPaneAt(px, edgeD, cornerQ);
-    if (inPane <= 0.0)
-        return room;
+    inPane = useKnown ? roomPaneKnown(px, knownPane, edgeD, cornerQ) : roomPaneAt(px, edgeD, cornerQ);
+    if (inPane <= 0.0) {
+        inPane = 0.0;
+        return;
+    }
     vec2 P = px / roomU.scale;
-    float lm = roomLum(room);
-
-    // Flakes only ever lighten.
-    float s = roomCoverage(px);
-    vec3 flake = vec3(0.93, 0.95, 1.0) * (0.42 + 0.58 * saturate(1.6 * lm + 0.2));
-    room = mix(room, max(room, flake), s * inPane);
-
-    if (withFrost && roomU.frost > 0.01) {
+    if (canFrost && withFrost && roomU.frost > 0.01) {
         float n = fbmT(roomNoise_f13_linearRepeat, P * 0.07 + 2.3, 3);
         float corner = 0.8 * length(max(vec2(0.0), 26.0 - cornerQ));
         float reach = roomU.frost * 18.0 * (0.55 + 0.9 * n) + corner * min(roomU.frost, 1.0);
         float fr = 1.0 - smoothstep(0.35 * reach, reach, edgeD);
         if (fr > 0.0) {
             float lines = roomFrostLines(gnoise(P * vec2(0.11, 0.45) + 3.0 * n), gnoise(P * 0.32 + 7.0));
-            float a = fr * saturate(0.38 + 0.5 * lines + 0.25 * saturate(roomU.frost - 1.0)) * inPane;
-            vec3 ice = vec3(0.86, 0.91, 0.98) * (0.45 + 0.55 * saturate(1.5 * lm + 0.15));
-            room = mix(room, ice, a);
+            frostA = fr * saturate(0.38 + 0.5 * lines + 0.25 * saturate(roomU.frost - 1.0)) * inPane;
         }
     }
-    return room;
+}
+
+vec3 roomPaneCompose(vec3 room, float inPane, float s, float frostA)
+{
+    float lm = roomLum(room);
+    // Flakes only ever lighten.
+    vec3 flake = vec3(0.93, 0.95, 1.0) * (0.42 + 0.58 * saturate(1.6 * lm + 0.2));
+    vec3 seen = mix(room, max(room, flake), s * inPane);
+    vec3 ice = vec3(0.86, 0.91, 0.98) * (0.45 + 0.55 * saturate(1.5 * lm + 0.15));
+    return mix(seen, ice, frostA);
+}
+
+vec3 roomWindowWith(vec2 px, vec3 room, bool withFrost, bool useKnown, vec4 knownPane, bool canFrost)
+{
+    float inPane;
+    float frostA;
+    roomPaneStill(px, withFrost, useKnown, knownPane, canFrost, inPane, frostA);
+    if (inPane <= 0.0)
+        return room;
+    return roomPaneCompose(room, inPane, roomCoverage(px), frostA);
+}
+
+vec3 roomWindow(vec2 px, vec3 room, bool withFrost)
+{
+    return roomWindowWith(px, room, withFrost, false, vec4(0.0), true);
 }
 
 // One drop: its coverage at offset q (points) and lens normal; the best coverage wins.
@@ -285,53 +370,49 @@ float roomGlassDrops(vec2 P, float t, float aa, out vec2 normal, out float radiu
     return best;
 }
 
-// Inside the fire opening: the empty firebox lit by the fire, the coal bed, the flames
-// behind the wood, the painted logs charring and burning away, the front flames, the grate,
-// sparks and smoke. room is the painting with firelight at px, cold the cold painting.
-vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
+// What the fire's light and heat are at a point of the opening: p in points from the
+// floor's centre, y up.
+struct RoomFireLight {
+    float W;
+    float H;
+    vec2 p;
+    bool open;
+    bool burning;
+    float I;
+    float pileTop;
+    float light;
+    float emb;
+};
+
+RoomFireLight roomFireLight(vec2 px)
 {
     vec4 fb = roomU.firebox;
     float sc = roomU.scale;
-    vec2 fuv = (px - fb.xy) / fb.zw;
+    RoomFireLight f;
+    f.W = fb.z / sc;
+    f.H = fb.w / sc;
+    f.p = vec2((px.x - (fb.x + 0.5 * fb.z)) / sc, (fb.y + fb.w - px.y) / sc);
+    f.open = roomU.openFire > 0.5;
+    f.burning = roomU.lit > 0.5;
+    f.I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
+    float lightAmt = f.I * roomU.lit * roomU.fx.x;
+    f.pileTop = (1.0 - roomU.logTop) * f.H;
+    vec2 fc = vec2(0.0, max(0.12 * f.H, f.pileTop - 0.18 * f.H));
+    vec2 dl = (f.p - fc - vec2(0.0, 0.12 * f.H)) / vec2(0.45 * f.W, 0.6 * f.H);
+    f.light = lightAmt * exp(-1.3 * dot(dl, dl));
+    f.emb = f.burning ? 0.35 + 0.65 * f.I : 0.0;
+    return f;
+}
 
-    // The opening's mask, soft over 3 points; an arch gives its upper corners back to the
-    // painting.
-    vec2 e0 = px - fb.xy;
-    vec2 e1 = fb.xy + fb.zw - px;
-    float inBox = saturate(min(min(e0.x, e1.x), min(e0.y, e1.y)) / (3.0 * sc));
-    if (roomU.arch.x > 0.0) {
-        float yTop = roomU.arch.x * pow(abs(2.0 * fuv.x - 1.0), roomU.arch.y);
-        inBox = min(inBox, saturate((fuv.y - yTop) * fb.w / (2.0 * sc)));
-    }
-    if (inBox <= 0.0)
-        return room;
-
-    float W = fb.z / sc;
-    float H = fb.w / sc;
-    vec2 p = vec2((px.x - (fb.x + 0.5 * fb.z)) / sc, (fb.y + fb.w - px.y) / sc);
-    bool open = roomU.openFire > 0.5;
-    bool burning = roomU.lit > 0.5;
-
-    float I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
-    float lightAmt = I * roomU.lit * roomU.fx.x;
-    float pileTop = (1.0 - roomU.logTop) * H;
-    vec2 fc = vec2(0.0, max(0.12 * H, pileTop - 0.18 * H));
-    vec2 dl = (p - fc - vec2(0.0, 0.12 * H)) / vec2(0.45 * W, 0.6 * H);
-    float light = lightAmt * exp(-1.3 * dot(dl, dl));
-
-    // The walls of the firebox; an open fire burns right on the painting.
-    vec3 inside = open ? room : cold * (0.85 + 2.2 * light * vec3(1.0, 0.62, 0.35)) + vec3(1.0, 0.4, 0.1) * 0.1 * light;
-
-    float emb = burning ? 0.35 + 0.65 * I : 0.0;
-    float hot = burning ? 0.3 + 0.7 * I : 0.15 * roomU.smoke;
-    vec4 bed = coalBed(p, W, H, hot, roomU.time, roomU.tint.rgb, open, roomNoise_f13_linearRepeat);
-
-    vec4 back = textureLod(roomFireBack_f9, fuv, 0.0);
-    vec4 acc = back + bed * (1.0 - back.a);
-
-    float ceilY = (1.0 - roomU.flameCeil) * H;
-    float cf = 1.0 - smoothstep(ceilY - 0.14 * H, ceilY, p.y);
-
+// The painted logs at px, charring and burning away, laid over acc in drawing order.
+void roomLogsOver(inout vec4 acc, vec2 px, RoomFireLight fl)
+{
+    vec2 fuv = (px - roomU.firebox.xy) / roomU.firebox.zw;
+    vec2 p = fl.p;
+    bool open = fl.open;
+    float light = fl.light;
+    float emb = fl.emb;
+    float pileTop = fl.pileTop;
     int nLogs = int(roomU.logCount + 0.5);
     for (int i = 0; i < 8; ++i) {
         if (i >= nLogs)
@@ -394,6 +475,63 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
             over(acc, vec3(1.0, 0.42, 0.10) * (0.5 + 1.5 * roomU.lit) + vec3(0.15, 0.13, 0.12) * (1.0 - roomU.lit),
                  saturate(1.4 * edge));
     }
+}
+
+// How much of px the opening shows: soft over 3 points; an arch gives its upper corners
+// back to the painting.
+float roomFireInBox(vec2 px)
+{
+    vec4 fb = roomU.firebox;
+    float sc = roomU.scale;
+    vec2 fuv = (px - fb.xy) / fb.zw;
+    vec2 e0 = px - fb.xy;
+    vec2 e1 = fb.xy + fb.zw - px;
+    float inBox = saturate(min(min(e0.x, e1.x), min(e0.y, e1.y)) / (3.0 * sc));
+    if (roomU.arch.x > 0.0) {
+        float yTop = roomU.arch.x * pow(abs(2.0 * fuv.x - 1.0), roomU.arch.y);
+        inBox = min(inBox, saturate((fuv.y - yTop) * fb.w / (2.0 * sc)));
+    }
+    return inBox;
+}
+
+// The walls of the firebox lit by the fire; an open fire burns right on the painting.
+vec3 roomFireInside(vec3 room, vec3 cold, RoomFireLight fl)
+{
+    float light = fl.light;
+    return fl.open ? room : cold * (0.85 + 2.2 * light * vec3(1.0, 0.62, 0.35)) + vec3(1.0, 0.4, 0.1) * 0.1 * light;
+}
+
+// Inside the opening over its walls: the coal bed, the flames behind the wood, the painted
+// logs (drawn here, or from the logs layer read at the fragment `frag`), the front flames,
+// the grate, the sparks and the smoke; then the opening's edge over the room.
+vec3 roomFireTail(vec2 px, vec2 frag, vec3 room, vec3 inside, float inBox, RoomFireLight fl, bool logsHere,
+                  bool logsLayer, bool canSparks, bool coalDetail)
+{
+    vec4 fb = roomU.firebox;
+    vec2 fuv = (px - fb.xy) / fb.zw;
+    float W = fl.W;
+    float H = fl.H;
+    vec2 p = fl.p;
+    bool open = fl.open;
+    bool burning = fl.burning;
+    float I = fl.I;
+    float pileTop = fl.pileTop;
+
+    float hot = burning ? 0.3 + 0.7 * I : 0.15 * roomU.smoke;
+    vec4 bed = coalBedWith(p, W, H, hot, roomU.time, roomU.tint.rgb, open, roomNoise_f13_linearRepeat, coalDetail);
+
+    vec4 back = textureLod(roomFireBack_f9, fuv, 0.0);
+    vec4 acc = back + bed * (1.0 - back.a);
+
+    float ceilY = (1.0 - roomU.flameCeil) * H;
+    float cf = 1.0 - smoothstep(ceilY - 0.14 * H, ceilY, p.y);
+
+    if (logsHere)
+        roomLogsOver(acc, px, fl);
+    if (logsLayer) {
+        vec4 logs = texelFetch(roomLogsLayer_f16_nearest, ivec2(frag - roomExtraLogsBox.xy), 0);
+        acc = logs + acc * (1.0 - logs.a);
+    }
 
     // Only the flames above the pile top show in front of the wood, at 45 %.
     vec4 f = textureLod(roomFireFront_f10, fuv, 0.0);
@@ -405,18 +543,20 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
     if (g > 0.002)
         over(acc, inside, g);
 
-    int nSparks = int(roomU.fx.z + 0.5);
-    for (int i = 0; i < 18; ++i) {
-        if (i >= nSparks)
-            break;
-        vec4 s = roomSparks[i];
-        float b = saturate(1.0 - length(p - s.xy) / 1.8);
-        if (b <= 0.0)
-            continue;
-        b = b * s.z * cf * (1.0 - g);
-        b = b * b * (3.0 - 2.0 * b);
-        acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
-        acc.a = max(acc.a, 0.95 * b);
+    if (canSparks) {
+        int nSparks = int(roomU.fx.z + 0.5);
+        for (int i = 0; i < 18; ++i) {
+            if (i >= nSparks)
+                break;
+            vec4 s = roomSparks[i];
+            float b = saturate(1.0 - length(p - s.xy) / 1.8);
+            if (b <= 0.0)
+                continue;
+            b = b * s.z * cf * (1.0 - g);
+            b = b * b * (3.0 - 2.0 * b);
+            acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
+            acc.a = max(acc.a, 0.95 * b);
+        }
     }
 
     vec4 m = textureLod(roomFireSmoke_f11, fuv, 0.0) * (1.0 - g);
@@ -428,6 +568,28 @@ vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
 
     vec3 fire = acc.rgb + inside * (1.0 - acc.a);
     return mix(room, fire, inBox);
+}
+
+// Inside the fire opening: the empty firebox lit by the fire, the coal bed, the flames
+// behind the wood, the painted logs charring and burning away, the front flames, the grate,
+// sparks and smoke. room is the painting with firelight at px, cold the cold painting.
+// The flags leave parts out where the caller knows they cannot show: the logs drawn here
+// or taken from the logs layer (logsLayer, read at the fragment `frag`), the sparks, the
+// coal bed itself (its glow stays).
+vec3 roomFireboxWith(vec2 px, vec3 room, vec3 cold, bool logsHere, bool logsLayer, vec2 frag, bool canSparks,
+                     bool coalDetail)
+{
+    float inBox = roomFireInBox(px);
+    if (inBox <= 0.0)
+        return room;
+    RoomFireLight fl = roomFireLight(px);
+    vec3 inside = roomFireInside(room, cold, fl);
+    return roomFireTail(px, frag, room, inside, inBox, fl, logsHere, logsLayer, canSparks, coalDetail);
+}
+
+vec3 roomFirebox(vec2 px, vec3 room, vec3 cold)
+{
+    return roomFireboxWith(px, room, cold, true, false, px, true, true);
 }
 
 // The matchbox at c (points, y up), w = one pixel in points.
@@ -594,5 +756,117 @@ vec4 roomFireOpenDraw()
 vec4 roomTopDraw()
 {
     return roomTop(roomPixSnap(gl_FragCoord.xy));
+}
+
+// --- Cheaper passes for a frame kept between frames -------------------------------------
+// Each is one of the passes above with the parts left out that the renderer knows cannot
+// show in the rectangle it draws (see RoomView's frame); what they do draw is computed
+// exactly as above.
+
+// The painting without a cross-fade: with the fire's light (which also gives the cold
+// painting when there is none) or known dark; no basket highlight.
+vec4 roomBaseLitDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    return vec4(roomBaseWith(px, cold, false, true, false, true), 1.0);
+}
+
+// The same where the painting lies pixel on pixel on the drawable.
+vec4 roomBaseLitExactDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    return vec4(roomBaseExact(px, cold, true, false, true, true), 1.0);
+}
+
+vec4 roomBaseColdDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    vec3 cold;
+    return vec4(roomBaseWith(px, cold, false, false, false, true), 1.0);
+}
+
+// The still parts of one pane of a snowy window (roomExtraPane, px; no earlier pane
+// overlapping it) into the panes' layer (rgba16Float twice, of roomExtraPaneBox): the
+// painting with the light held and how far inside the pane, and the frost's cover.
+void roomPaneStillDraw(out vec4 still, out vec4 frost)
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraPaneBox.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
+    float inPane;
+    float frostA;
+    roomPaneStill(px, true, true, roomExtraPane, true, inPane, frostA);
+    still = vec4(room, inPane);
+    frost = vec4(frostA, 0.0, 0.0, 0.0);
+}
+
+// A snowy window's panes from their still parts and the snow falling now.
+vec4 roomPaneSnowDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    ivec2 t = ivec2(gl_FragCoord.xy - roomExtraPaneBox.xy);
+    vec4 still = texelFetch(roomPaneStill0_f17_nearest, t, 0);
+    float frostA = texelFetch(roomPaneStill1_f18_nearest, t, 0).r;
+    if (still.a <= 0.0)
+        return vec4(still.rgb, 1.0);
+    return vec4(roomPaneCompose(still.rgb, still.a, roomCoverage(px), frostA), 1.0);
+}
+
+// The logs as they lie in the fire, over nothing, premultiplied (rgba16Float, of the
+// firebox's region; roomExtraLogsBox is where it lies in the drawable).
+vec4 roomLogsLayerDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraLogsBox.xy);
+    vec4 acc = vec4(0.0);
+    roomLogsOver(acc, px, roomFireLight(px));
+    return acc;
+}
+
+// The opening's still parts, over the firebox's region (rgba16Float twice, of
+// roomExtraLogsBox): the painting with the light held and how much the opening shows, and
+// its walls lit by the fire.
+void roomFireStillDraw(out vec4 still, out vec4 walls)
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraLogsBox.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
+    still = vec4(room, roomFireInBox(px));
+    walls = vec4(roomFireInside(room, cold, roomFireLight(px)), 0.0);
+}
+
+// A fireplace's firebox from its still parts and the logs layer: with or without sparks
+// and the coal bed itself.
+vec3 roomFireKept(bool canSparks, bool coalDetail)
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    ivec2 t = ivec2(gl_FragCoord.xy - roomExtraLogsBox.xy);
+    vec4 still = texelFetch(roomFireStill0_f19_nearest, t, 0);
+    if (still.a <= 0.0)
+        return still.rgb;
+    vec3 inside = texelFetch(roomFireStill1_f20_nearest, t, 0).rgb;
+    return roomFireTail(px, gl_FragCoord.xy, still.rgb, inside, still.a, roomFireLight(px), false, true, canSparks,
+                        coalDetail);
+}
+
+vec4 roomFireKeptDraw()
+{
+    return vec4(roomFireKept(true, true), 1.0);
+}
+
+vec4 roomFireKeptNoSparksDraw()
+{
+    return vec4(roomFireKept(false, true), 1.0);
+}
+
+vec4 roomFireKeptNoBedDraw()
+{
+    return vec4(roomFireKept(true, false), 1.0);
+}
+
+vec4 roomFireKeptPlainDraw()
+{
+    return vec4(roomFireKept(false, false), 1.0);
 }
 #endif

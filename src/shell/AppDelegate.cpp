@@ -14,6 +14,7 @@
 #include "shell/StatusMenuView.h"
 #include "shell/TickRules.h"
 #include "shell/OverlayPanel.h"
+#include "shell/RoomPanel.h"
 #include "shell/TolvekPanel.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
       loadRoom_(s.loadRoom ? std::move(s.loadRoom)
                            : [](const QString& name) { return RoomScene::load(name); }),
       makeFireplace_(std::move(s.makeFireplace)),
-      roomFactory_(s.rooms ? std::move(s.rooms) : std::make_unique<StandIns::NoRoomDesks>()),
+      roomFactory_(s.rooms ? std::move(s.rooms) : std::make_unique<RoomPanels>()),
       overlayFactory_(s.overlays ? std::move(s.overlays) : std::make_unique<OverlayPanels>(events_.get())),
       covers_(s.covers ? std::move(s.covers)
                        : [](const std::vector<QRectF>& rects, const std::vector<WindowInfo>& list) {
@@ -283,9 +284,9 @@ void AppDelegate::terminate()
 
 bool AppDelegate::roomEnabled() const
 {
-    // While this build cannot make room windows, the room counts as not enabled, as if no
-    // room had loaded: the fireplace window shows, and the season, the menu and the glass
-    // follow the fireplace. The user's room and "roomOn" stay stored for when it can.
+    // Where room windows cannot be made (no window system), the room counts as not enabled,
+    // as if no room had loaded: the fireplace window shows, and the season, the menu and the
+    // glass follow the fireplace. The user's room and "roomOn" stay stored.
     return !lofiSpec_ && roomScene_ && defaults_.boolValue(roomOnKey).value_or(true) && roomFactory_->available();
 }
 
@@ -455,7 +456,11 @@ void AppDelegate::tick()
     const bool anySnow = std::any_of(overlays_.begin(), overlays_.end(),
                                      [](const OverlaySlot& slot) { return slot.window->snowActive(); });
     std::optional<std::vector<WindowInfo>> list;
-    if (TickRules::windowListNeeded(bool(room_), bool(lofiWindow_), anySnow)) {
+    // A room the window system reports hidden entirely behind other windows draws nothing
+    // and needs no list until it is reported seen again (under a compositing manager it is
+    // never reported hidden).
+    const bool roomSeen = room_ && room_->isVisible();
+    if (TickRules::windowListNeeded(roomSeen, bool(lofiWindow_), anySnow)) {
         const bool leftDown = pointer_.state().buttons.testFlag(Qt::LeftButton);
         if (TickRules::fetchWindowList(true, leftDown, now, lastWindowFetch_)) {
             list = windowList_.onScreenWindows();
@@ -467,7 +472,7 @@ void AppDelegate::tick()
                     lofiCovered_ = covers_({TickRules::serverRect(screen->visibleFrame, h)}, *list);
                 }
             }
-            if (room_) {
+            if (roomSeen) {
                 const QRectF frame = room_->frame();
                 if (const auto screen = screenOf(frame)) {
                     const double h = firstScreenHeight(frame);
@@ -753,7 +758,7 @@ void AppDelegate::snowballInFire(float radius, bool lit)
 std::optional<QRectF> AppDelegate::fireRect() const
 {
     if (room_) {
-        if (roomCovered_)
+        if (roomCovered_ || !room_->isVisible())
             return std::nullopt;
         return PollRules::roomFireRect(room_->frame(), room_->fireboxRect());
     }

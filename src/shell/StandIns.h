@@ -5,21 +5,10 @@
 class Defaults;
 
 // What stands in for the desktop parts whose subsystems are not in the program yet. Each is
-// chosen so that the program does something useful without the part: with no room windows
-// and no lofi scenes the fireplace window shows.
+// chosen so that the program does something useful without the part: with no lofi scenes
+// the room or the fireplace window shows.
 // Each is replaced by the real part's adapter when its subsystem arrives.
 namespace StandIns {
-
-// Room windows cannot be made yet: the room counts as not enabled (see AppDelegate).
-class NoRoomDesks final : public RoomDeskFactory {
-public:
-    bool available() const override { return false; }
-    std::unique_ptr<RoomDesk> make(const ScreenInfo&, std::shared_ptr<const RoomScene>, FireModel&,
-                                   FireAudio&) override
-    {
-        return nullptr;
-    }
-};
 
 // A catalogue that holds no scenes yet: a stored "lofiScene" finds nothing.
 class EmptyLofiCatalogue final : public LofiCatalogue {

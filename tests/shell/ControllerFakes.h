@@ -337,6 +337,16 @@ public:
     std::shared_ptr<ScreenOverlay> make(const ScreenInfo&) override { return nullptr; }
 };
 
+// Room windows cannot be made: the room counts as not enabled.
+class NoRoomFactory final : public RoomDeskFactory {
+public:
+    bool available() const override { return false; }
+    std::unique_ptr<RoomDesk> make(const ScreenInfo&, std::shared_ptr<const RoomScene>, FireModel&, FireAudio&) override
+    {
+        return nullptr;
+    }
+};
+
 // A controller on doubles. Make it, adjust the doubles and settings, then call make().
 class ControllerRig {
 public:
@@ -392,6 +402,8 @@ public:
             auto r = std::make_unique<FakeRoomFactory>(calls);
             rooms = r.get();
             s.rooms = std::move(r);
+        } else {
+            s.rooms = std::make_unique<NoRoomFactory>();
         }
         if (withOverlays) {
             auto o = std::make_unique<FakeOverlayFactory>(calls);

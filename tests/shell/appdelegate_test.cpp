@@ -385,6 +385,21 @@ TEST(AppDelegate, ACoveredRoomDrawsSlowlyAndTheListIsFetchedOnlyWhenNeeded)
     for (int i = 0; i < 5; ++i)
         rig.tickAfter(0.05);
     EXPECT_EQ(rig.windows.fetches - fetches, 6);
+    rig.pointer.current.buttons = {};
+
+    // A room hidden entirely (as the window system reports it) needs no list until it is
+    // seen again.
+    rig.covered = false;
+    room->visible = false;
+    const int hiddenFetches = rig.windows.fetches;
+    for (int i = 0; i < 20; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_EQ(rig.windows.fetches, hiddenFetches);
+    room->visible = true;
+    for (int i = 0; i < 6; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_GT(rig.windows.fetches, hiddenFetches);
+    EXPECT_FALSE(rig.app->roomCovered());
 
     // The fireplace alone needs no list.
     ControllerRig plain;
@@ -730,6 +745,10 @@ TEST(AppDelegate, AFireBehindAWindowIsNotVisibleToSnowballs)
     rig.covered = false;
     rig.tickAfter(0.3);
     EXPECT_EQ(o->params.fireTarget, QRectF(800, 600, 300, 200));
+    // Nor does a room the window system reports hidden.
+    rig.rooms->last->visible = false;
+    rig.tickAfter(0.3);
+    EXPECT_EQ(o->params.fireTarget, std::nullopt);
 }
 
 // ---------------------------------------------------------------- observers and the end

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/gpu/GpuBuffer.h"
+#include "platform/gpu/GpuDevice.h"
 #include "platform/gpu/GpuGl.h"
 #include "platform/gpu/GpuPipeline.h"
 #include "platform/gpu/GpuSurface.h"
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -105,27 +107,63 @@ void setBlending(QOpenGLFunctions_3_3_Core& gl, BlendMode mode)
 
 // The drawable's pixels put straight into the window: the rectangles that changed are
 // read from the texture into the window's staging image and copied into the window. False
-// when the window cannot take pixels that way; then it is swapped as a GL window.
+// when the window cannot take pixels that way; then it is swapped as a GL window. A plain
+// window (see GpuSurface) takes nothing else: a drawable of another size is stretched over
+// it first, as GL would show it, and a frame it cannot take is dropped.
 bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage)
 {
     GpuSurfaceTarget& target = *drawable.target();
     QWindow* window = target.window;
     const GpuTexturePtr& texture = drawable.texture();
-    const QSize size(texture->width(), texture->height());
-    if (size != window->size() * window->devicePixelRatio())
+    const QSize from(texture->width(), texture->height());
+    const QSize size(int(std::lround(window->width() * window->devicePixelRatio())),
+                     int(std::lround(window->height() * window->devicePixelRatio())));
+    if (from != size && !target.plain)
         return false;   // stretched: GL scales it
+    if (size.isEmpty())
+        return target.plain;
     if (!target.image)
         target.image = std::make_unique<WindowImage>(window);
     if (!target.image->isValid()) {
+        if (target.plain) {
+            static bool told = false;
+            if (!told)
+                Log::error(QStringLiteral("GPU: a window cannot take the frame's pixels; it stays empty"));
+            told = true;
+            return true;
+        }
         target.pixels = false;
         return false;
     }
     std::uint8_t* pixels = target.image->pixels(size);
     if (!pixels)
-        return false;
+        return target.plain;
+    auto& gl = *d.gl;
     std::vector<QRect> rects;
     const QRect all(QPoint(0, 0), size);
-    if (damage) {
+    GLuint source = texture->glName();
+    if (from != size) {
+        // Stretched with a linear filter, whole: filtering spreads the drawable's damage.
+        if (!target.scaled || target.scaled->width() != size.width() || target.scaled->height() != size.height()) {
+            auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
+            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+            target.scaled = target.device ? target.device->makeTexture(descriptor) : nullptr;
+        }
+        if (!target.scaled)
+            return true;
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.drawFramebuffer);
+        gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.scaled->glName(), 0);
+        gl.glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glBlitFramebuffer(0, 0, from.width(), from.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+                             GL_LINEAR);
+        gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        source = target.scaled->glName();
+        rects.push_back(all);
+    } else if (damage) {
         for (const GpuRegion& r : *damage) {
             const QRect rect = QRect(r.x, r.y, r.width, r.height).intersected(all);
             if (!rect.isEmpty())
@@ -136,9 +174,8 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
     }
     if (rects.empty())
         return true;
-    auto& gl = *d.gl;
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
-    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName(), 0);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
     gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glPixelStorei(GL_PACK_ROW_LENGTH, size.width());
@@ -165,6 +202,8 @@ bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std:
         return false;
     if (drawable.target()->pixels && putPixels(d, drawable, damage))
         return false;
+    if (drawable.target()->plain)
+        return false;   // not a GL window
     d.gl->glFlush();
     GpuDevice::Impl::PresentContext* present = d.presentContext(window);
     QOpenGLContext& context = present ? present->context : d.context;

@@ -17,12 +17,19 @@ GpuRenderPassDescriptor GpuDrawable::renderPassDescriptor() const
     return GpuRenderPassDescriptor::clearing(texture_, clear_);
 }
 
-GpuSurface::GpuSurface(GpuDevice& device, QWindow* window)
+GpuSurface::GpuSurface(GpuDevice& device, QWindow* window, SurfaceOpacity opacity)
     : device_(device), target_(std::make_shared<GpuSurfaceTarget>())
 {
     target_->window = window;
+    target_->device = &device;
     if (!window)
         return;
+    const bool software = device.isSoftwareRenderer() && QGuiApplication::platformName() == QLatin1String("xcb");
+    if (opacity == SurfaceOpacity::opaque && software && !window->handle() && WindowImage::screenTakesPixels()) {
+        target_->plain = true;
+        target_->pixels = true;
+        return;
+    }
     if (!window->handle()) {
         window->setSurfaceType(QSurface::OpenGLSurface);
         window->setFormat(GpuDevice::surfaceFormat());
@@ -31,7 +38,7 @@ GpuSurface::GpuSurface(GpuDevice& device, QWindow* window)
     }
     // A software renderer copies a GL window's whole frame through the X server twice per
     // swap; putting the frame's pixels in directly costs one copy of what changed.
-    target_->pixels = device.isSoftwareRenderer() && QGuiApplication::platformName() == QLatin1String("xcb");
+    target_->pixels = software;
 }
 
 QSize GpuSurface::drawableSize() const
@@ -48,7 +55,8 @@ QSize GpuSurface::drawableSize() const
 bool GpuSurface::ready() const
 {
     QWindow* window = target_->window;
-    return window && window->isExposed() && window->surfaceType() == QSurface::OpenGLSurface && !drawableSize().isEmpty();
+    return window && window->isExposed() && (target_->plain || window->surfaceType() == QSurface::OpenGLSurface)
+        && !drawableSize().isEmpty();
 }
 
 GpuDrawablePtr GpuSurface::nextDrawable()

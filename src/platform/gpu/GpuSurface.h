@@ -15,11 +15,24 @@ class WindowImage;
 // How a surface's frames reach its window, shared by the surface and its drawables.
 struct GpuSurfaceTarget {
     QPointer<QWindow> window;
+    GpuDevice* device = nullptr;
     // Frames drawn by a software renderer go in as pixels (see WindowImage); made on the
     // first present that can use it.
     bool pixels = false;
+    // An opaque window left a plain window of the screen's depth: it takes frames only as
+    // pixels, stretched first when the drawable is of another size.
+    bool plain = false;
     std::unique_ptr<WindowImage> image;
+    GpuTexturePtr scaled;
     ~GpuSurfaceTarget();
+};
+
+// Whether what lies below a window may show through it.
+enum class SurfaceOpacity {
+    // The window keeps an alpha channel (a compositing manager blends it).
+    translucent,
+    // The window covers what lies below it entirely; see GpuSurface.
+    opaque,
 };
 
 // What a window shows next: a bgra8Unorm texture the frame renders into, top row first.
@@ -47,10 +60,14 @@ private:
 
 // Drawables for one QWindow, for a view that draws through the GPU layer. Make it
 // before the window is shown: it turns the window into an OpenGL surface with the device's
-// format. Keeps at most two drawable textures, used in turn.
+// format. An opaque window drawn by a software renderer on X11 stays instead a plain
+// window of the screen's own depth that frames are put into as pixels: a window with an
+// alpha channel over a screen without one is redirected by the X server, composited on
+// every change and never reported hidden behind other windows. Keeps at most two
+// drawable textures, used in turn.
 class GpuSurface final {
 public:
-    GpuSurface(GpuDevice& device, QWindow* window);
+    GpuSurface(GpuDevice& device, QWindow* window, SurfaceOpacity opacity = SurfaceOpacity::translucent);
 
     QWindow* window() const { return target_->window; }
 
@@ -72,6 +89,8 @@ public:
     // Whether frames go into the window as pixels (a software renderer on X11), where a
     // present that names the changed rectangles copies only those.
     bool presentsPixels() const { return target_->pixels; }
+    // Whether the window was left a plain window of the screen's depth (see above).
+    bool isPlainWindow() const { return target_->plain; }
 
 private:
     bool ready() const;

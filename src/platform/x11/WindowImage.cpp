@@ -116,6 +116,19 @@ struct WindowImage::Private {
     }
 };
 
+bool WindowImage::screenTakesPixels()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    XConnection* x = XConnection::shared();
+    if (!x || !x->screen())
+        return false;
+    Private probe;
+    probe.x = x;
+    probe.depth = x->screen()->root_depth;
+    return (probe.depth == 24 || probe.depth == 32) && probe.checkVisual(x->screen()->root_visual);
+}
+
 WindowImage::WindowImage(QWindow* window) : d(std::make_unique<Private>())
 {
     if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -30,6 +30,8 @@ public:
     // little-endian BGR(A), or when the connection broke.
     bool isValid() const;
     bool usesSharedMemory() const;
+    // Whether a plain window of the screen's own visual takes pixels this way.
+    static bool screenTakesPixels();
 
     // The staging image of that size, ready to be written: it waits until the server has
     // read what was put from it before. Null when no image of that size can be had. Its

@@ -51,9 +51,11 @@ public:
     std::optional<WindowLevel> level;
     Input input = Input::everywhere;
     QList<QRectF> rects;
+    std::optional<QList<QRectF>> shape;   // none: the whole window shows
 
     void writeRole();
     void writeInput();
+    void writeShape();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -66,12 +68,14 @@ protected:
                 QPlatformSurfaceEvent::SurfaceCreated) {
                 writeRole();
                 writeInput();
+                writeShape();
             }
             break;
         case QEvent::Show:
             // Sent before the window is mapped.
             writeRole();
             writeInput();
+            writeShape();
             afterMap_ = true;
             break;
         case QEvent::Expose:
@@ -170,6 +174,24 @@ void RoleKeeper::writeRole()
     x.sync();
 }
 
+// Window points to device pixels, whole pixels around each rectangle.
+std::vector<xcb_rectangle_t> deviceRects(const QList<QRectF>& rects, double scale)
+{
+    std::vector<xcb_rectangle_t> region;
+    for (const QRectF& r : rects) {
+        if (r.isEmpty())
+            continue;
+        const double left = std::floor(r.left() * scale);
+        const double top = std::floor(r.top() * scale);
+        const double right = std::ceil(r.right() * scale);
+        const double bottom = std::ceil(r.bottom() * scale);
+        const auto clampPos = [](double v) { return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)); };
+        const auto clampSize = [](double v) { return static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0)); };
+        region.push_back({clampPos(left), clampPos(top), clampSize(right - left), clampSize(bottom - top)});
+    }
+    return region;
+}
+
 void RoleKeeper::writeInput()
 {
     if (!window_->handle() || !onX11())
@@ -180,29 +202,28 @@ void RoleKeeper::writeInput()
         // Back to the default region: the whole window, whatever its size becomes.
         xcb_shape_mask(x.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
     } else {
-        const double scale = window_->devicePixelRatio();
-        std::vector<xcb_rectangle_t> region;
-        if (input == Input::rects) {
-            for (const QRectF& r : rects) {
-                if (r.isEmpty())
-                    continue;
-                const double left = std::floor(r.left() * scale);
-                const double top = std::floor(r.top() * scale);
-                const double right = std::ceil(r.right() * scale);
-                const double bottom = std::ceil(r.bottom() * scale);
-                const auto clampPos = [](double v) {
-                    return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
-                };
-                const auto clampSize = [](double v) {
-                    return static_cast<uint16_t>(std::clamp(v, 0.0, 65535.0));
-                };
-                region.push_back({clampPos(left), clampPos(top), clampSize(right - left),
-                                  clampSize(bottom - top)});
-            }
-        }
+        const std::vector<xcb_rectangle_t> region =
+            input == Input::rects ? deviceRects(rects, window_->devicePixelRatio()) : std::vector<xcb_rectangle_t>{};
         xcb_shape_rectangles(x.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
                              XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
                              static_cast<uint32_t>(region.size()), region.data());
+    }
+    x.flush();
+    x.dropQueuedEvents();
+}
+
+void RoleKeeper::writeShape()
+{
+    if (!window_->handle() || !onX11())
+        return;
+    XConnection& x = *XConnection::shared();
+    const auto id = static_cast<xcb_window_t>(window_->winId());
+    if (!shape) {
+        xcb_shape_mask(x.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_PIXMAP_NONE);
+    } else {
+        const std::vector<xcb_rectangle_t> region = deviceRects(*shape, window_->devicePixelRatio());
+        xcb_shape_rectangles(x.get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, id, 0,
+                             0, static_cast<uint32_t>(region.size()), region.data());
     }
     x.flush();
     x.dropQueuedEvents();
@@ -268,6 +289,15 @@ void setInputRegion(QWindow* window, const QList<QRectF>& rects)
     keeper->input = RoleKeeper::Input::rects;
     keeper->rects = rects;
     keeper->writeInput();
+}
+
+void setVisibleRegion(QWindow* window, const std::optional<QList<QRectF>>& rects)
+{
+    if (!window)
+        return;
+    RoleKeeper* keeper = RoleKeeper::obtain(window);
+    keeper->shape = rects;
+    keeper->writeShape();
 }
 
 } // namespace WindowRoles

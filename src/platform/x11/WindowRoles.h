@@ -38,4 +38,9 @@ bool ignoresMouse(const QWindow* window);
 // list takes it nowhere (the same as ignoring the mouse). setIgnoresMouse replaces it.
 void setInputRegion(QWindow* window, const QList<QRectF>& rects);
 
+// Shows the window only inside these rectangles (window points, origin top left): its
+// shape. An empty list shows nothing; nothing at all shows the whole window again. The
+// server takes the mouse only where the window shows and its input region allows.
+void setVisibleRegion(QWindow* window, const std::optional<QList<QRectF>>& rects);
+
 } // namespace WindowRoles

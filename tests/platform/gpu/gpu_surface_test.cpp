@@ -1,5 +1,6 @@
 #include "GpuTestSupport.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -26,11 +27,22 @@ QImage grab(QWindow& window)
 
 } // namespace
 
-TEST(GpuSurface, PresentShowsTheDrawableTheRightWayUp)
+class GpuSurfaceOpacity : public testing::TestWithParam<SurfaceOpacity> {};
+
+TEST_P(GpuSurfaceOpacity, PresentShowsTheDrawableTheRightWayUp)
 {
     QWindow window;
     window.setFlags(Qt::FramelessWindowHint);
-    GpuSurface surface(device(), &window);
+    GpuSurface surface(device(), &window, GetParam());
+    // Only an opaque window of a software renderer on X11 is left a plain window; the
+    // others are GL windows (with alpha) as before.
+    const bool plain = GetParam() == SurfaceOpacity::opaque && device().isSoftwareRenderer()
+                       && QGuiApplication::platformName() == QLatin1String("xcb");
+    EXPECT_EQ(surface.isPlainWindow(), plain);
+    EXPECT_EQ(window.surfaceType() == QSurface::OpenGLSurface, !plain);
+    if (!plain) {
+        EXPECT_GT(window.format().alphaBufferSize(), 0);
+    }
     surface.clearColor = { 0, 0, 1, 1 };
     window.resize(64, 32);
     EXPECT_FALSE(surface.nextDrawable());   // not shown yet
@@ -73,6 +85,11 @@ TEST(GpuSurface, PresentShowsTheDrawableTheRightWayUp)
     EXPECT_TRUE(spinUntil(topRedBottomBlue, 3000));
     window.hide();
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, GpuSurfaceOpacity, testing::Values(SurfaceOpacity::translucent, SurfaceOpacity::opaque),
+                         [](const testing::TestParamInfo<SurfaceOpacity>& info) {
+                             return info.param == SurfaceOpacity::opaque ? "opaque" : "translucent";
+                         });
 
 TEST(GpuSurface, AWindowMadeBeforeItsSurfaceGetsNoDrawables)
 {

@@ -1,0 +1,222 @@
+#include "room/RoomHotspotWindow.h"
+
+#include "fireplace/FireAudio.h"
+#include "fireplace/FireModel.h"
+#include "fireplace/Renderers.h"
+#include "platform/x11/WindowOcclusion.h"
+#include "platform/x11/WindowRoles.h"
+#include "room/RoomWindow.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QExposeEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+
+RoomHotspotWindow::RoomHotspotWindow(const ScreenInfo& screen)
+{
+    // It shows the room's frame where it shows at all: a GL window like the room's.
+    surface_ = std::make_unique<GpuSurface>(*GPU::shared().device, this);
+    setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setTitle(QStringLiteral("Velmora Room Hot Spots"));
+    setGeometry(screen.qtFrame.toAlignedRect());
+    WindowRoles::apply(this, WindowLevel::hotspotPanel);
+    applyRegions();
+    occlusion_ = new WindowOcclusion(this, this);
+}
+
+RoomHotspotWindow::~RoomHotspotWindow() = default;
+
+void RoomHotspotWindow::setRoom(RoomWindow* room)
+{
+    if (room_ && room_ != room)
+        room_->setMirror(nullptr);
+    room_ = room;
+    if (room)
+        room->setMirror(this);
+}
+
+RoomView* RoomHotspotWindow::roomView() const
+{
+    return room_ ? &room_->roomView() : nullptr;
+}
+
+std::optional<QPointF> RoomHotspotWindow::roomPoint(QPointF p) const
+{
+    if (!room_)
+        return std::nullopt;
+    // Both frames in Qt's coordinates (origin top left, y down): the same sum as through
+    // the global coordinates with y up.
+    const QPointF global = QPointF(geometry().topLeft()) + p;
+    return global - QPointF(room_->geometry().topLeft());
+}
+
+void RoomHotspotWindow::orderFront()
+{
+    show();
+    raise();
+}
+
+void RoomHotspotWindow::orderOut()
+{
+    hide();
+}
+
+bool RoomHotspotWindow::isOccluded() const
+{
+    return occlusion_->isOccluded();
+}
+
+void RoomHotspotWindow::setIgnoresMouse(bool ignores)
+{
+    if (ignores == ignoresMouse_)
+        return;
+    ignoresMouse_ = ignores;
+    if (!ignores && room_) {
+        // Shown with the room's current frame in it, so it never flashes what it held.
+        needsFill_ = true;
+        room_->fillMirror();
+    }
+    applyRegions();
+}
+
+void RoomHotspotWindow::applyRegions()
+{
+    if (ignoresMouse_) {
+        WindowRoles::setVisibleRegion(this, QList<QRectF> {});
+        WindowRoles::setIgnoresMouse(this, true);
+    } else {
+        WindowRoles::setVisibleRegion(this, std::nullopt);
+        WindowRoles::setIgnoresMouse(this, false);
+    }
+}
+
+// --- Mouse ------------------------------------------------------------------------------
+
+void RoomHotspotWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    RoomView* view = roomView();
+    const auto point = roomPoint(event->position());
+    if (view && point)
+        view->pointerDown(*point);
+}
+
+void RoomHotspotWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    RoomView* view = roomView();
+    const auto point = roomPoint(event->position());
+    if (view && point)
+        view->pointerDragged(*point);
+}
+
+void RoomHotspotWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    RoomView* view = roomView();
+    const auto point = roomPoint(event->position());
+    if (view && point)
+        view->pointerUp(*point);
+}
+
+// --- Files dragged from other programs ---------------------------------------------------
+
+Qt::DropAction RoomHotspotWindow::dragOperation(QPointF windowPoint, Qt::DropActions offered)
+{
+    RoomView* view = roomView();
+    const auto point = roomPoint(windowPoint);
+    if (!view || !point)
+        return Qt::IgnoreAction;
+    const QRectF box = view->rect(view->scene().layout().firebox).adjusted(-10, -10, 10, 10);
+    if (!box.contains(*point))
+        return Qt::IgnoreAction;
+    if (!view->model().lit) {
+        if (!fizzled_) {
+            fizzled_ = true;
+            if (FireAudio* audio = view->audio())
+                audio->fizzle();
+        }
+        return Qt::IgnoreAction;
+    }
+    // Never a move: the source would delete what it thinks it moved.
+    if (offered & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (offered & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+bool RoomHotspotWindow::performDrop(QPointF windowPoint, const QList<QUrl>& urls)
+{
+    RoomView* view = roomView();
+    const auto point = roomPoint(windowPoint);
+    if (!view || !point || !view->model().lit)
+        return false;
+    const QRectF box = view->rect(view->scene().layout().firebox).adjusted(-10, -10, 10, 10);
+    if (!box.contains(*point))
+        return false;
+    QStringList files;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    if (files.isEmpty())
+        return false;
+    view->burn(files, *point);
+    return true;
+}
+
+bool RoomHotspotWindow::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (event->type() == QEvent::DragEnter)
+            dragEntered();
+        const Qt::DropAction action =
+            drag->mimeData() && drag->mimeData()->hasUrls()
+                ? dragOperation(drag->position(), drag->possibleActions())
+                : Qt::IgnoreAction;
+        if (action == Qt::IgnoreAction) {
+            drag->ignore();
+        } else {
+            drag->setDropAction(action);
+            drag->accept();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const Qt::DropAction action = dragOperation(drop->position(), drop->possibleActions());
+        if (action != Qt::IgnoreAction && drop->mimeData() && performDrop(drop->position(), drop->mimeData()->urls())) {
+            drop->setDropAction(action);
+            drop->accept();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    default:
+        return QWindow::event(event);
+    }
+}
+
+void RoomHotspotWindow::exposeEvent(QExposeEvent* event)
+{
+    QWindow::exposeEvent(event);
+    if (isExposed() && !ignoresMouse_) {
+        needsFill_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (needsFill_ && room_)
+                room_->fillMirror();
+        });
+    }
+}

@@ -1,0 +1,225 @@
+#include "room/RoomWindow.h"
+
+#include "fireplace/Renderers.h"
+#include "platform/x11/WindowOcclusion.h"
+#include "platform/x11/WindowRoles.h"
+#include "room/RoomHotspotWindow.h"
+
+#include <QExposeEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// While nothing is drawn the view's state moves on this often.
+constexpr int idleMilliseconds = 250;
+
+} // namespace
+
+RoomWindow::RoomWindow(const ScreenInfo& screen, std::shared_ptr<const RoomScene> scene, FireModel& model,
+                       FireAudio* audio, const Clock& clock)
+{
+    const GPU& gpu = GPU::shared();
+    // The surface before the native window: it decides what kind of window this is. The
+    // room covers the desktop entirely: an opaque window, which with a software renderer
+    // costs the X server no compositing and is told when other windows hide it.
+    surface_ = std::make_unique<GpuSurface>(*gpu.device, this, SurfaceOpacity::opaque);
+    surface_->clearColor = { 0, 0, 0, 1 };
+    setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setTitle(QStringLiteral("Velmora Room"));
+    setGeometry(screen.qtFrame.toAlignedRect());
+    view_ = std::make_unique<RoomView>(screen.qtFrame.size(), std::move(scene), model, audio, clock);
+    view_->setBackingScale(screen.scale);
+    WindowRoles::apply(this, WindowLevel::desktop);
+    WindowRoles::setIgnoresMouse(this, true);
+    occlusion_ = new WindowOcclusion(this, this);
+    connect(occlusion_, &WindowOcclusion::occludedChanged, this, &RoomWindow::occlusionChanged);
+
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, &RoomWindow::tick);
+    updateTimer();
+}
+
+RoomWindow::~RoomWindow()
+{
+    timer_.stop();
+}
+
+void RoomWindow::orderFront()
+{
+    show();
+    raise();
+    if (mirror_)
+        mirror_->orderFront();
+    updateTimer();
+}
+
+void RoomWindow::orderOut()
+{
+    if (mirror_)
+        mirror_->orderOut();
+    hide();
+    updateTimer();
+}
+
+void RoomWindow::setPaused(bool paused)
+{
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    if (!paused)
+        view_->invalidate();   // the light moved on meanwhile
+    updateTimer();
+}
+
+void RoomWindow::setPreferredFramesPerSecond(int fps)
+{
+    fps = std::max(fps, 1);
+    if (fps == fps_)
+        return;
+    fps_ = fps;
+    updateTimer();
+}
+
+bool RoomWindow::isOccluded() const
+{
+    if (!occlusion_->isOccluded())
+        return false;
+    // Our own hot-spot window covers the room while it mirrors it.
+    return !(mirror_ && mirror_->isShowingRoom() && !mirror_->isOccluded());
+}
+
+void RoomWindow::occlusionChanged()
+{
+    const bool occluded = isOccluded();
+    if (occluded == wasOccluded_)
+        return;
+    wasOccluded_ = occluded;
+    if (!occluded) {
+        view_->invalidate();
+        fullPresent_ = true;
+    }
+    updateTimer();
+    emit occludedChanged(occluded);
+}
+
+void RoomWindow::updateTimer()
+{
+    const bool drawing = isVisible() && !paused_ && !isOccluded();
+    const int interval = drawing ? int(std::lround(1000.0 / fps_)) : idleMilliseconds;
+    if (timer_.interval() != interval || !timer_.isActive())
+        timer_.start(interval);
+}
+
+void RoomWindow::tick()
+{
+    if (!isVisible() || paused_ || isOccluded()) {
+        view_->step();
+        return;
+    }
+    drawFrame();
+}
+
+bool RoomWindow::drawFrame()
+{
+    if (!isExposed())
+        return false;
+    view_->step();
+    const QSize size = view_->drawableSize();
+    if (surface_->drawableSize() != size)
+        surface_->setDrawableSize(size);
+    GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
+    if (!commands)
+        return false;
+    auto damage = view_->renderFrame(commands);
+    if (!damage)
+        return false;
+    GpuDrawablePtr drawable = surface_->drawableFor(view_->frameTexture());
+    if (!drawable)
+        return false;
+    std::vector<GpuRegion> regions;
+    if (fullPresent_)
+        damage = std::vector<QRect> { QRect(QPoint(0, 0), size) };
+    for (const QRect& r : *damage)
+        regions.push_back({ r.x(), r.y(), r.width(), r.height() });
+    commands->present(drawable, regions);
+    if (mirror_ && mirror_->isShowingRoom()) {
+        GpuSurface& panel = mirror_->surface();
+        if (panel.drawableSize() != size)
+            panel.setDrawableSize(size);
+        if (GpuDrawablePtr mirrored = panel.drawableFor(view_->frameTexture())) {
+            if (mirror_->needsFill_)
+                commands->present(mirrored);
+            else
+                commands->present(mirrored, regions);
+            mirror_->needsFill_ = false;
+        }
+    }
+    commands->commit();
+    fullPresent_ = false;
+    ++framesDrawn_;
+    return true;
+}
+
+void RoomWindow::fillMirror()
+{
+    if (!mirror_ || !view_->frameTexture())
+        return;
+    GpuSurface& panel = mirror_->surface();
+    panel.setDrawableSize(view_->drawableSize());
+    GpuDrawablePtr mirrored = panel.drawableFor(view_->frameTexture());
+    GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
+    if (!mirrored || !commands)
+        return;
+    commands->present(mirrored);
+    commands->commit();
+    mirror_->needsFill_ = false;
+}
+
+void RoomWindow::setMirror(RoomHotspotWindow* panel)
+{
+    mirror_ = panel;
+}
+
+void RoomWindow::presentWhole()
+{
+    if (!isExposed())
+        return;
+    if (!view_->frameTexture()) {
+        if (!paused_)
+            drawFrame();
+        return;
+    }
+    surface_->setDrawableSize(view_->drawableSize());
+    GpuDrawablePtr drawable = surface_->drawableFor(view_->frameTexture());
+    GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
+    if (!drawable || !commands)
+        return;
+    commands->present(drawable);
+    commands->commit();
+    fullPresent_ = false;
+}
+
+void RoomWindow::exposeEvent(QExposeEvent* event)
+{
+    QWindow::exposeEvent(event);
+    fullPresent_ = true;
+    updateTimer();
+    // The window's contents are gone where it was exposed: the frame goes back soon, once
+    // for a burst of exposures, without drawing it again.
+    if (isExposed())
+        QTimer::singleShot(0, this, [this] {
+            if (fullPresent_)
+                presentWhole();
+        });
+}
+
+void RoomWindow::resizeEvent(QResizeEvent* event)
+{
+    QWindow::resizeEvent(event);
+    view_->setFrameSize(event->size());
+    view_->invalidate();
+    fullPresent_ = true;
+}

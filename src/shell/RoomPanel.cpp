@@ -1,0 +1,69 @@
+#include "shell/RoomPanel.h"
+
+#include "room/RoomHotspotWindow.h"
+#include "room/RoomWindow.h"
+
+#include <QGuiApplication>
+
+RoomPanel::RoomPanel(const ScreenInfo& screen, std::shared_ptr<const RoomScene> scene, FireModel& model,
+                     FireAudio& audio)
+    : window_(std::make_unique<RoomWindow>(screen, std::move(scene), model, &audio)),
+      hotspot_(std::make_unique<RoomHotspotWindow>(screen))
+{
+    hotspot_->setRoom(window_.get());
+}
+
+RoomPanel::~RoomPanel()
+{
+    hotspot_.reset();
+    window_.reset();
+}
+
+QRectF RoomPanel::frame() const
+{
+    const std::vector<ScreenInfo> screens = Screens::all();
+    const QRectF qt(window_->geometry());
+    const ScreenSpace space = screens.empty() ? ScreenSpace(qt) : Screens::space();
+    return space.globalFromQt(qt);
+}
+
+bool RoomPanel::isVisible() const { return window_->isVisible() && !window_->isOccluded(); }
+void RoomPanel::orderFront() { window_->orderFront(); }
+void RoomPanel::orderOut() { window_->orderOut(); }
+
+// The poll's hot spots and the view's carry the same raw values.
+PollRules::Hit RoomPanel::hitKind(QPointF viewPoint) const
+{
+    return PollRules::Hit(int(window_->roomView().hitKind(viewPoint)));
+}
+
+bool RoomPanel::isDragging() const { return window_->roomView().drag() != RoomView::Drag::none; }
+void RoomPanel::setHover(PollRules::Hit hit) { window_->roomView().setHover(RoomView::Hit(int(hit))); }
+bool RoomPanel::hotspotIgnoresMouse() const { return hotspot_->ignoresMouse(); }
+void RoomPanel::setHotspotIgnoresMouse(bool ignores) { hotspot_->setIgnoresMouse(ignores); }
+void RoomPanel::poke() { window_->roomView().poke(); }
+
+void RoomPanel::showTime(const QString& time) { window_->roomView().show(time); }
+bool RoomPanel::isAnimating() const { return window_->roomView().isAnimating(); }
+std::vector<QRectF> RoomPanel::animatedRects() const { return window_->roomView().animatedRects(); }
+
+QRectF RoomPanel::fireboxRect() const
+{
+    const RoomView& view = window_->roomView();
+    return view.rect(view.scene().layout().firebox);
+}
+
+bool RoomPanel::isPaused() const { return window_->isPaused(); }
+void RoomPanel::setPaused(bool paused) { window_->setPaused(paused); }
+int RoomPanel::preferredFramesPerSecond() const { return window_->preferredFramesPerSecond(); }
+void RoomPanel::setPreferredFramesPerSecond(int fps) { window_->setPreferredFramesPerSecond(fps); }
+
+bool RoomPanels::available() const { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+std::unique_ptr<RoomDesk> RoomPanels::make(const ScreenInfo& screen, std::shared_ptr<const RoomScene> scene,
+                                           FireModel& model, FireAudio& audio)
+{
+    if (!scene || !available())
+        return nullptr;
+    return std::make_unique<RoomPanel>(screen, std::move(scene), model, audio);
+}

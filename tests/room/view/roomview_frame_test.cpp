@@ -1,0 +1,160 @@
+// The kept frame: what it redraws each frame, and that what it shows is the frame the
+// passes draw whole.
+#include "RoomViewRig.h"
+#include "platform/Thumbnails.h"
+#include "room/Burning.h"
+
+#include <QRegion>
+
+#include <cmath>
+
+using namespace roomtest;
+
+namespace {
+
+// One frame of the kept frame at the clock's time, committed and waited for.
+std::vector<QRect> frame(Rig& rig)
+{
+    rig.view->step();
+    auto commands = GPU::shared().queue->commandBuffer();
+    const auto damage = rig.view->renderFrame(commands);
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_TRUE(damage);
+    return damage.value_or(std::vector<QRect> {});
+}
+
+// The largest difference of any channel, and how many pixels differ by more than `by`.
+std::pair<int, int> difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int by)
+{
+    int largest = 0, count = 0;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+        int d = 0;
+        for (std::size_t c = 0; c < 4; ++c)
+            d = std::max(d, std::abs(int(a[i + c]) - int(b[i + c])));
+        largest = std::max(largest, d);
+        count += d > by;
+    }
+    return { largest, count };
+}
+
+// A burning lodge at night with two papers in the air and a log being dragged: the kept
+// frame drawn frame by frame.
+struct BusyRoom {
+    Rig rig { QStringLiteral("lodge"), QSizeF(960, 540) };
+    BusyRoom()
+    {
+        rig.burning();
+        rig.model.frost = 0.8;
+        rig.settle(QStringLiteral("night"));
+        const QRectF fire = rig.view->rect(rig.scene->layout().firebox);
+        for (int i = 0; i < 2; ++i) {
+            GpuTexturePtr sheet = Burning::texture(FileThumbnailer::drawnSheet(256, false), 256);
+            rig.view->burns().items.push_back(
+                rig.view->paperItem(sheet, fire.topLeft() - QPointF(120, 80), i, {}));
+        }
+        rig.view->setDrag(RoomView::Drag::log);
+        rig.view->setDragPos(QPointF(200, 420));
+    }
+    // Frames an eighth of a second apart, the log moving towards the fire.
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            rig.media.advance(0.125);
+            rig.view->setDragPos(rig.view->dragPos() + QPointF(25, -6));
+            frame(rig);
+        }
+    }
+};
+
+} // namespace
+
+TEST(RoomViewFrame, WhatAFrameRedrawsShowsTheSameAsTheWholeFrame)
+{
+    BusyRoom room;
+    room.frames(5);
+    ASSERT_FALSE(room.rig.view->burns().items.empty());
+    const auto kept = pixels(room.rig.view->frameTexture());
+    // Everything again at the same moment, with the same light held.
+    room.rig.view->invalidate();
+    const auto damage = frame(room.rig);
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(damage.front(), QRect(QPoint(0, 0), room.rig.view->drawableSize()));
+    const auto whole = pixels(room.rig.view->frameTexture());
+    const auto [largest, count] = difference(kept, whole, 0);
+    EXPECT_EQ(largest, 0) << count << " pixels differ";
+
+}
+
+TEST(RoomViewFrame, TheCheaperPassesDrawWhatTheFullPassesDraw)
+{
+    BusyRoom room;
+    room.frames(3);
+    room.rig.view->invalidate();
+    frame(room.rig);
+    const auto kept = pixels(room.rig.view->frameTexture());
+    // The passes as they draw a frame whole, with the same record.
+    const auto u = room.rig.view->frameUniforms();
+    ASSERT_TRUE(u);
+    const auto reference = pixels(room.rig.render(*u));
+    // The logs layer keeps its colours in half floats.
+    const auto [largest, count] = difference(kept, reference, 1);
+    EXPECT_LE(largest, 2);
+    EXPECT_LT(count, 20);
+}
+
+TEST(RoomViewFrame, OnlyWhatMovesIsDrawnAgain)
+{
+    // The lodge with the fire out and the light gone: only the snow behind the panes moves.
+    Rig rig(QStringLiteral("lodge"), QSizeF(960, 540));
+    rig.cold(0);
+    rig.settle(QStringLiteral("night"));
+    rig.view->advance(60);
+    frame(rig);
+    const int whole = rig.view->fullRedraws();
+    QRegion panes;
+    const auto u = rig.uniforms();
+    for (const LayoutRect& pane : rig.scene->layout().usedPanes()) {
+        const QRectF r = rig.view->rect(pane);
+        panes += QRectF(r.x() * u.scale, r.y() * u.scale, r.width() * u.scale, r.height() * u.scale).toAlignedRect();
+    }
+    for (int i = 0; i < 6; ++i) {
+        rig.media.advance(1.0 / 24);
+        const auto damage = frame(rig);
+        ASSERT_FALSE(damage.empty());
+        for (const QRect& r : damage)
+            EXPECT_TRUE(panes.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    }
+    EXPECT_EQ(rig.view->fullRedraws(), whole);
+
+    // A room without panes at rest draws nothing at all.
+    Rig camp(QStringLiteral("pixelcamp"), QSizeF(960, 540));
+    camp.cold(0);
+    camp.model.charAmt = 0;
+    camp.settle(QStringLiteral("night"));
+    camp.view->advance(60);
+    frame(camp);
+    camp.media.advance(1.0 / 24);
+    EXPECT_TRUE(frame(camp).empty());
+}
+
+TEST(RoomViewFrame, TheRoomsLightIsHeldBetweenWholeRedraws)
+{
+    Rig rig(QStringLiteral("lodge"), QSizeF(960, 540));
+    rig.burning();
+    rig.settle(QStringLiteral("night"));
+    frame(rig);
+    const int before = rig.view->fullRedraws();
+    for (int i = 0; i < 48; ++i) {
+        rig.media.advance(1.0 / 24);
+        frame(rig);
+        const auto u = rig.view->frameUniforms();
+        ASSERT_TRUE(u);
+        // What the painting gets is a whole number of steps.
+        const float held = std::clamp(u->light * u->fx.x, 0.0f, 1.0f) / RoomView::lightStep;
+        EXPECT_NEAR(held, std::round(held), 1e-3);
+    }
+    // Two seconds of a flickering fire: at most a whole redraw every quarter second.
+    EXPECT_LE(rig.view->fullRedraws() - before, 9);
+    EXPECT_GE(rig.view->fullRedraws() - before, 1);
+}

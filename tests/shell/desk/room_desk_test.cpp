@@ -1,0 +1,289 @@
+// The room on a throw-away desktop: the controller shows it at the desktop level, its
+// pointer poll lets the hot-spot window take a log from the basket, its click watcher
+// pokes the fire, and every other click goes through to what lies below.
+#include "TestDisplay.h"
+#include "fireplace/FireAudio.h"
+#include "fireplace/FireModel.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/desktoppicture/DesktopPicture.h"
+#include "platform/x11/DesktopEvents.h"
+#include "platform/x11/WindowRoles.h"
+#include "room/RoomHotspotWindow.h"
+#include "room/RoomScene.h"
+#include "room/RoomWindow.h"
+#include "room/WallpaperManager.h"
+#include "shell/AppDelegate.h"
+#include "shell/RoomPanel.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace {
+
+// The real room windows, counting the pokes the controller gives them.
+class CountingRoom final : public RoomDesk {
+public:
+    explicit CountingRoom(std::unique_ptr<RoomPanel> panel) : real(std::move(panel)) {}
+    QRectF frame() const override { return real->frame(); }
+    bool isVisible() const override { return real->isVisible(); }
+    void orderFront() override { real->orderFront(); }
+    void orderOut() override { real->orderOut(); }
+    PollRules::Hit hitKind(QPointF p) const override { return real->hitKind(p); }
+    bool isDragging() const override { return real->isDragging(); }
+    void setHover(PollRules::Hit hit) override { real->setHover(hit); }
+    bool hotspotIgnoresMouse() const override { return real->hotspotIgnoresMouse(); }
+    void setHotspotIgnoresMouse(bool ignores) override { real->setHotspotIgnoresMouse(ignores); }
+    void poke() override
+    {
+        ++pokes;
+        real->poke();
+    }
+    void showTime(const QString& time) override { real->showTime(time); }
+    bool isAnimating() const override { return real->isAnimating(); }
+    std::vector<QRectF> animatedRects() const override { return real->animatedRects(); }
+    QRectF fireboxRect() const override { return real->fireboxRect(); }
+    bool isPaused() const override { return real->isPaused(); }
+    void setPaused(bool paused) override { real->setPaused(paused); }
+    int preferredFramesPerSecond() const override { return real->preferredFramesPerSecond(); }
+    void setPreferredFramesPerSecond(int fps) override { real->setPreferredFramesPerSecond(fps); }
+
+    std::unique_ptr<RoomPanel> real;
+    int pokes = 0;
+};
+
+class CountingRooms final : public RoomDeskFactory {
+public:
+    bool available() const override { return true; }
+    std::unique_ptr<RoomDesk> make(const ScreenInfo& screen, std::shared_ptr<const RoomScene> scene, FireModel& model,
+                                   FireAudio& audio) override
+    {
+        auto made = std::make_unique<CountingRoom>(std::make_unique<RoomPanel>(screen, std::move(scene), model, audio));
+        last = made.get();
+        return made;
+    }
+    CountingRoom* last = nullptr;
+};
+
+class NoOverlays final : public OverlayFactory {
+public:
+    std::shared_ptr<ScreenOverlay> make(const ScreenInfo&) override { return nullptr; }
+};
+
+int stackIndex(xcb_window_t window)
+{
+    const auto list = ForeignClient::shared().stacking();
+    const auto found = std::find(list.begin(), list.end(), window);
+    return found == list.end() ? -1 : int(found - list.begin());
+}
+
+xcb_window_t idOf(const QWindow& window) { return static_cast<xcb_window_t>(window.winId()); }
+
+bool xdotool(const QStringList& args)
+{
+    return TestDisplay::run(QStringList{QStringLiteral("xdotool")} + args);
+}
+
+bool moveTo(QPointF p)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(qRound(p.x())), QString::number(qRound(p.y()))});
+}
+
+class RoomDeskTest : public X11Test {
+protected:
+    // The controller on the real desktop services, with the lodge at night as the room,
+    // no overlays, a silent fire sound and desktop pictures in memory.
+    void launch()
+    {
+        defaults.setString(QStringLiteral("roomScene"), QStringLiteral("lodge"));
+        defaults.setString(QStringLiteral("roomTime"), QStringLiteral("night"));
+        AppServices s;
+        s.defaults = &defaults;
+        s.fire = &fire;
+        FireAudio::Setup audio;
+        audio.defaults = &defaults;
+        audio.device = std::make_unique<NullAudioDevice>();
+        audio.findLoop = [](const QString&) { return std::nullopt; };
+        s.audio = std::make_unique<FireAudio>(std::move(audio));
+        s.wallpaper = std::make_unique<WallpaperManager>(
+            defaults, std::make_shared<MemoryDesktopPicture>(),
+            std::make_shared<FixedDesktopScreens>(std::vector<DesktopScreen>{{QStringLiteral("A"), QRect(0, 0, 1920, 1080)}}),
+            data.path(), Clock::wall(), QTimeZone::utc());
+        s.loadRoom = [](const QString& name) {
+            return RoomScene::load(name, {QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms")});
+        };
+        auto rooms = std::make_unique<CountingRooms>();
+        factory = rooms.get();
+        s.rooms = std::move(rooms);
+        s.overlays = std::make_unique<NoOverlays>();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("TOLVEK_NO_AUDIO"), QStringLiteral("1"));
+        s.environment = env;
+        s.arguments = QStringList{QStringLiteral("velmora")};
+        s.statusItem = false;
+        s.observeScreens = false;
+        app = std::make_unique<AppDelegate>(std::move(s));
+        app->applicationDidFinishLaunching();
+        ASSERT_NE(factory->last, nullptr) << "no room windows were made";
+        room = factory->last;
+        ASSERT_TRUE(TestDisplay::waitFor([&] { return window().isExposed() && window().framesDrawn() > 0; }, 20000));
+    }
+
+    void TearDown() override
+    {
+        if (app) {
+            app->applicationWillTerminate();
+            app.reset();
+        }
+        X11Test::TearDown();
+    }
+
+    RoomWindow& window() { return room->real->window(); }
+    RoomHotspotWindow& hotspot() { return room->real->hotspot(); }
+    RoomView& view() { return window().roomView(); }
+    // Screen points of the room's layout (the room fills the first screen at scale 1).
+    QRectF basket() { return view().rect(view().scene().layout().basket); }
+    QRectF firebox() { return view().rect(view().scene().layout().firebox); }
+
+    // Moves the pointer there and lets the poll settle on it.
+    void hover(QPointF p, bool hotspotTakes)
+    {
+        ASSERT_TRUE(moveTo(p));
+        ASSERT_TRUE(TestDisplay::waitFor([&] { return room->hotspotIgnoresMouse() == !hotspotTakes; }, 5000))
+            << "the hot-spot window " << (hotspotTakes ? "ignores" : "takes") << " the mouse at " << p.x() << ","
+            << p.y();
+        TestDisplay::settle(200);
+    }
+
+    Defaults defaults;
+    FireModel fire{defaults};
+    QTemporaryDir data;
+    CountingRooms* factory = nullptr;
+    CountingRoom* room = nullptr;
+    std::unique_ptr<AppDelegate> app;
+};
+
+} // namespace
+
+TEST_F(RoomDeskTest, TheRoomLiesAtTheDesktopLevelBehindOrdinaryWindowsAndTheFireplaceHides)
+{
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(app->roomEnabled());
+    EXPECT_EQ(WindowRoles::level(&window()), WindowLevel::desktop);
+    EXPECT_EQ(WindowRoles::level(&hotspot()), WindowLevel::hotspotPanel);
+    ASSERT_NE(app->tolvek(), nullptr);
+    EXPECT_FALSE(app->tolvek()->isVisible());
+    EXPECT_TRUE(app->tolvek()->isPaused());
+    EXPECT_EQ(room->frame(), QRectF(0, 0, 1920, 1080));
+
+    const xcb_window_t normal = ForeignClient::shared().create({QRect(200, 150, 800, 500)});
+    EXPECT_TRUE(TestDisplay::waitFor([&] {
+        const int r = stackIndex(idOf(window()));
+        const int h = stackIndex(idOf(hotspot()));
+        const int n = stackIndex(normal);
+        return r >= 0 && r < h && h < n;
+    }));
+    // Raised, the room stays behind it.
+    window().orderFront();
+    TestDisplay::settle(300);
+    EXPECT_LT(stackIndex(idOf(window())), stackIndex(normal));
+
+    // Hidden entirely behind an ordinary window, the room stops drawing; uncovered, it
+    // draws again.
+    EXPECT_TRUE(room->isVisible());
+    const xcb_window_t all = ForeignClient::shared().create({QRect(0, 0, 1920, 1080)});
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return !room->isVisible() && room->isPaused(); }, 8000));
+    const int drawn = window().framesDrawn();
+    TestDisplay::settle(500);
+    EXPECT_EQ(window().framesDrawn(), drawn);
+    ForeignClient::shared().destroy(all);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return room->isVisible() && !room->isPaused(); }, 8000));
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return window().framesDrawn() > drawn; }, 8000));
+}
+
+TEST_F(RoomDeskTest, ALogDraggedFromTheBasketIntoTheFireGoesOn)
+{
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    fire.fuel = 3000;
+    fire.lit = true;
+    const double before = fire.fuel;
+
+    hover(basket().center(), true);
+    EXPECT_EQ(view().hover(), RoomView::Hit::pile);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return room->isDragging(); }, 5000)) << "the press did not start a drag";
+    const QPointF from = basket().center();
+    const QPointF to = firebox().center();
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_TRUE(moveTo(from + (to - from) * (i / 10.0)));
+        TestDisplay::settle(30);
+    }
+    TestDisplay::waitFor([&] { return (view().dragPos() - to).manhattanLength() < 2; }, 3000);
+    // The hot-spot window keeps the mouse for the whole drag.
+    EXPECT_FALSE(room->hotspotIgnoresMouse());
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return !room->isDragging(); }, 5000));
+    // One log: 1800 s more, less the few seconds that burnt meanwhile.
+    EXPECT_GT(fire.fuel, before + FireModel::logSeconds - 120);
+    EXPECT_LE(fire.fuel, before + FireModel::logSeconds);
+    EXPECT_GT(view().burst(), 0.f);
+    // The poll lets go again once the pointer rests on the fire without a drag.
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return room->hotspotIgnoresMouse(); }, 5000));
+}
+
+TEST_F(RoomDeskTest, AQuickClickOnTheUncoveredFirePokesItAndOtherClicksGoThrough)
+{
+    // The desktop below the room (a file manager's desktop window would be there).
+    ForeignClient& client = ForeignClient::shared();
+    ForeignClient::Options desktopOptions{QRect(0, 0, 1920, 1080)};
+    desktopOptions.type = "_NET_WM_WINDOW_TYPE_DESKTOP";
+    desktopOptions.selectButtons = true;
+    const xcb_window_t desktop = client.create(desktopOptions);
+
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    fire.fuel = 3000;
+    fire.lit = true;
+    const QRectF box = firebox();
+
+    // An ordinary window over the left part of the fire.
+    ForeignClient::Options normalOptions{QRect(int(box.left()) - 200, int(box.top()) + 10, 300, int(box.height()) - 20)};
+    normalOptions.selectButtons = true;
+    const xcb_window_t normal = client.create(normalOptions);
+    const QRect normalFrame = client.frameOf(normal);
+    ASSERT_TRUE(normalFrame.right() < box.center().x()) << "the window covers the fire's middle";
+
+    const auto click = [&](QPointF p) {
+        hover(p, false);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    };
+
+    // The middle of the fire, uncovered: poked, and the click reached the desktop too.
+    click(box.center());
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return room->pokes == 1; }, 5000));
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return client.presses(desktop) == 1; }, 3000));
+    EXPECT_FALSE(room->isDragging());
+
+    // The fire where the window covers it: the window gets the click, the fire is left alone.
+    const QPointF covered(std::max(box.left() + 5, double(normalFrame.left()) + 5), box.center().y());
+    ASSERT_LT(covered.x(), normalFrame.right() - 5);
+    click(covered);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return client.presses(normal) == 1; }, 3000));
+    TestDisplay::settle(500);
+    EXPECT_EQ(room->pokes, 1);
+
+    // Elsewhere in the room: nothing of ours takes it, it reaches the desktop below.
+    const QPointF elsewhere(box.right() + 150, 60);
+    ASSERT_EQ(room->hitKind(elsewhere), PollRules::Hit::none);
+    click(elsewhere);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return client.presses(desktop) == 2; }, 3000));
+    TestDisplay::settle(300);
+    EXPECT_EQ(room->pokes, 1);
+    EXPECT_FALSE(room->isDragging());
+}
