@@ -166,8 +166,8 @@ Filtered filter(const QStringList& dropped, const QStringList& protectedList)
         if (path.isEmpty())
             continue;
         const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            continue;   // gone meanwhile: nothing to burn
+        if (!info.exists())
+            continue;   // gone meanwhile, or a link to nothing: nothing to burn
         const QString canonical = resolved(path);
         const QString lexical = QDir::cleanPath(info.absoluteFilePath());
         const bool refused = std::any_of(guarded.begin(), guarded.end(), [&](const QString& g) {

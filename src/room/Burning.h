@@ -87,12 +87,14 @@ QString noTrashMessage(const QStringList& paths);
 // resources, the development assets, the desktop-picture copies, the home folder and "/".
 QStringList protectedPaths();
 
-// The dropped paths that may burn: each resolved through links to its canonical path,
-// duplicates left out (the first kept, in the order dropped), paths that no longer exist
-// left out, and every path that is, contains or links to a protected path refused.
+// The dropped paths that may burn, in the order dropped: paths that no longer exist (or
+// links to nothing) left out; every path that is, contains or links to a protected path
+// refused (compared through links on both sides); equal files (the same canonical path)
+// kept once, the first. The paths kept are as dropped, made absolute and clean: a link
+// dropped burns as the link, never as what it points to.
 struct Filtered {
-    QStringList files;   // canonical paths
-    bool refused = false;
+    QStringList files;
+    bool refused = false;   // some path was refused
 };
 Filtered filter(const QStringList& dropped, const QStringList& protectedPaths);
 
