@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
@@ -79,6 +80,41 @@ bool renameBack(const QString& from, const QString& to)
     return ::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0;
 }
 
+// Qt 6.4 writes the original path as it is; file managers read it percent-encoded (a name
+// with "%" or non-ASCII letters would come back wrong). The entry is written again with the
+// path encoded, relative to the disk's top where Qt made it relative (a Trash at a disk's
+// top), the rest of the entry kept.
+void encodeInfoPath(const QString& infoFile, const QString& original, const QString& trash)
+{
+    QFile in(infoFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    in.close();
+    const QString absolute = QFileInfo(original).absoluteFilePath();
+    QByteArray out;
+    bool changed = false;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("Path=")) {
+            const bool relative = !line.startsWith("Path=/");
+            const QString top = QStorageInfo(trash).rootPath();
+            const QString value = relative && !top.isEmpty() ? QDir(top).relativeFilePath(absolute) : absolute;
+            const QByteArray encoded = "Path=" + QFile::encodeName(value).toPercentEncoding("/");
+            changed = changed || encoded != line;
+            out += encoded;
+        } else {
+            out += line;
+        }
+        out += '\n';
+    }
+    if (!changed)
+        return;
+    out.chop(1);   // the split gave an empty last piece after the final newline
+    QSaveFile save(infoFile);
+    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
+        Log::error(QStringLiteral("Velmora: could not write the Trash entry %1").arg(infoFile));
+}
+
 } // namespace
 
 QString XdgTrash::userDataHome()
@@ -150,8 +186,10 @@ std::optional<QString> XdgTrash::moveToTrash(const QString& path)
                                             : file.errorString();
     const QFileInfo landed(file.fileName());
     const QString expected = QFileInfo(trash + QStringLiteral("/files")).canonicalFilePath();
-    if (!landed.isRelative() && !expected.isEmpty() && QFileInfo(landed.absolutePath()).canonicalFilePath() == expected)
+    if (!landed.isRelative() && !expected.isEmpty() && QFileInfo(landed.absolutePath()).canonicalFilePath() == expected) {
+        encodeInfoPath(trash + QStringLiteral("/info/") + landed.fileName() + QStringLiteral(".trashinfo"), path, trash);
         return std::nullopt;
+    }
     // Landed somewhere else: put it back and clear the stray entry.
     const QString stray = landed.absoluteFilePath();
     if (renameBack(stray, QFileInfo(path).absoluteFilePath()))

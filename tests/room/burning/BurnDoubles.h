@@ -20,12 +20,32 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include <ostream>
+
+// Test messages show strings as text.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace burntest {
+
+// The files moved so far, in name order (moves of different papers may finish in any order).
+inline std::vector<QString> sorted(std::vector<QString> paths)
+{
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+inline std::vector<QString> sorted(const QStringList& paths)
+{
+    return sorted(std::vector<QString>(paths.begin(), paths.end()));
+}
 
 struct Told {
     QString message;

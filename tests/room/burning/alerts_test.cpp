@@ -49,7 +49,7 @@ TEST(Alerts, MessagesAreShownAsPlainTextNeverMarkup)
         }
         for (QAbstractButton* button : box->buttons())
             seen->buttons << button->text();
-        box->defaultButton()->click();
+        box->buttons().first()->click();
     });
     timer->start();
     MessageBoxAlerts().tell(message, informative);

@@ -90,7 +90,7 @@ TEST_F(BurningDrop, FirstDropAsksOnceThenThreePapersEachMovingItsFileAsItLands)
     EXPECT_EQ(s.trash.movedNow().front(), dropped[0]);
 
     burnAll(3);
-    EXPECT_EQ(s.trash.movedNow(), std::vector<QString>(dropped.begin(), dropped.end()));
+    EXPECT_EQ(sorted(s.trash.movedNow()), sorted(dropped));
     EXPECT_TRUE(s.alerts.told.empty());
 
     // The next drop is not asked again.
@@ -116,7 +116,7 @@ TEST_F(BurningDrop, FifteenFilesMakeTwelvePapersTheTwelfthCarryingTheRest)
     EXPECT_FLOAT_EQ(papers()[11].age, -0.55f * 11);
 
     burnAll(15);
-    EXPECT_EQ(s.trash.movedNow(), std::vector<QString>(dropped.begin(), dropped.end()));
+    EXPECT_EQ(sorted(s.trash.movedNow()), sorted(dropped));
 }
 
 TEST_F(BurningDrop, JustForShowStoresFalseAndMovesNothing)
@@ -157,7 +157,7 @@ TEST_F(BurningDrop, TheProgramAloneIsRefusedWithDocumentsItIsLeftOutSilently)
     EXPECT_TRUE(s.alerts.told.empty());
     EXPECT_EQ(s.thumbnails.requested, docs);
     burnAll(2);
-    EXPECT_EQ(s.trash.movedNow(), std::vector<QString>(docs.begin(), docs.end()));
+    EXPECT_EQ(sorted(s.trash.movedNow()), sorted(docs));
     EXPECT_TRUE(QFileInfo::exists(exe));
 }
 
@@ -169,24 +169,24 @@ TEST_F(BurningDrop, TheSameFileDroppedTwiceBurnsOnce)
     rig.view->burn({ dropped[0], dropped[1], again, dropped[0] }, at);
     ASSERT_TRUE(papersAre(2));
     burnAll(2);
-    EXPECT_EQ(s.trash.movedNow(), std::vector<QString>(dropped.begin(), dropped.end()));
+    EXPECT_EQ(sorted(s.trash.movedNow()), sorted(dropped));
 }
 
 TEST_F(BurningDrop, FilesOnADiskWithoutATrashStayAndTheUserIsTold)
 {
     s.store.setBool(QStringLiteral("burnToTrash"), true);
     QStringList dropped = files(5);
-    dropped[1] = makeFile(dir.path(), QStringLiteral("<b>Bold</b> & “quoted”.txt"));
+    dropped[1] = makeFile(dir.path(), QStringLiteral("<b>Bold<b> & “quoted”.txt"));
     s.trash.noTrash = { dropped[1] };
     rig.view->burn(dropped, at);
     ASSERT_TRUE(papersAre(4));
     ASSERT_TRUE(spinUntil([&] { return !s.alerts.told.empty(); }));
-    EXPECT_EQ(s.alerts.told[0].message, QStringLiteral("“<b>Bold</b> & “quoted”.txt” stays where it is"));
+    EXPECT_EQ(s.alerts.told[0].message, QStringLiteral("“<b>Bold<b> & “quoted”.txt” stays where it is"));
     EXPECT_EQ(s.alerts.told[0].informative,
               QStringLiteral("It’s on a disk without a Trash, so it can’t be put back once it’s gone, and Velmora never "
                              "deletes anything for good."));
     burnAll(4);
-    EXPECT_EQ(s.trash.movedNow(), (std::vector<QString> { dropped[0], dropped[2], dropped[3], dropped[4] }));
+    EXPECT_EQ(sorted(s.trash.movedNow()), sorted(QStringList { dropped[0], dropped[2], dropped[3], dropped[4] }));
     EXPECT_TRUE(QFileInfo::exists(dropped[1]));
 
     // Three of them: counted. The others still burn.

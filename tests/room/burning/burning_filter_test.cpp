@@ -143,8 +143,8 @@ TEST(BurningFilter, TheProgramsOwnPathsAreProtected)
 
 TEST(BurningTexts, NoTrashMessageNamesOneFileOrCountsMany)
 {
-    EXPECT_EQ(Burning::noTrashMessage({ QStringLiteral("/media/usb/Report <b>final</b>.pdf") }),
-              QStringLiteral("“Report <b>final</b>.pdf” stays where it is"));
+    EXPECT_EQ(Burning::noTrashMessage({ QStringLiteral("/media/usb/Report <b>final<b> &amp;.pdf") }),
+              QStringLiteral("“Report <b>final<b> &amp;.pdf” stays where it is"));
     EXPECT_EQ(Burning::noTrashMessage({ QStringLiteral("/a/x"), QStringLiteral("/a/y"), QStringLiteral("/a/z") }),
               QStringLiteral("3 items stay where they are"));
     EXPECT_EQ(Burning::noTrashMessage({ QStringLiteral("/a/x"), QStringLiteral("/a/y") }),

@@ -232,7 +232,7 @@ TEST(BurningIntoTheTrash, ThreeDroppedFilesLandInTheTrashAndTheProgramIsRefused)
     picture.fill(QColor(40, 90, 160));
     const QString png = h.docs + QStringLiteral("/holiday.png");
     ASSERT_TRUE(picture.save(png));
-    const QStringList dropped { png, makeFile(h.docs, QStringLiteral("letter <b>1</b>.txt")),
+    const QStringList dropped { png, makeFile(h.docs, QStringLiteral("letter <b>1<b> 100%.txt")),
                                 makeFile(h.docs, QStringLiteral("Old Stuff/list.txt")).section(QLatin1Char('/'), 0, -2) };
     rig.view->burn(dropped, QPointF(480, 380));
     ASSERT_TRUE(spinUntil([&] { return rig.view->burns().items.size() == 3; }));
@@ -248,6 +248,8 @@ TEST(BurningIntoTheTrash, ThreeDroppedFilesLandInTheTrashAndTheProgramIsRefused)
     for (int i = 0; i < 20 && !rig.view->burns().items.empty(); ++i)
         rig.view->advance(0.25f);
     ASSERT_TRUE(spinUntil([&] { return h.trashed().size() == 3; })) << h.trashed().join(QLatin1Char(',')).toStdString();
+    // The entries are finished once the moves are through.
+    QThreadPool::globalInstance()->waitForDone();
     for (const QString& path : dropped) {
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
         expectEntry(h, QFileInfo(path).fileName(), path);

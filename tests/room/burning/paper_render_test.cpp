@@ -58,6 +58,7 @@ TEST(PaperShader, PapersFlyInBurnAwayAndLeaveNothing)
 {
     Rig rig { QStringLiteral("lodge"), QSizeF(960, 540) };
     ASSERT_TRUE(rig.view);
+    rig.view->setBackingScale(2);
     rig.burning();
     rig.settle(QStringLiteral("night"));
     GpuTexturePtr picture = Burning::texture(documentPicture(), 256);
@@ -98,6 +99,17 @@ TEST(PaperShader, PapersFlyInBurnAwayAndLeaveNothing)
         painter.drawImage(crop.width() * int(i + 1), 0, frames[i].copy(crop));
     painter.end();
     EXPECT_TRUE(sheet.save(QStringLiteral("burning-papers.png")));
+    // And close up: the papers where they lie.
+    QRect near = areas[1];
+    for (std::size_t i = 1; i < areas.size(); ++i)
+        near = near.united(areas[i]);
+    near = near.adjusted(-20, -20, 20, 20).intersected(empty.rect());
+    QImage close(near.width() * int(frames.size() - 1), near.height(), QImage::Format_ARGB32);
+    QPainter closePainter(&close);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        closePainter.drawImage(near.width() * int(i - 1), 0, frames[i].copy(near));
+    closePainter.end();
+    EXPECT_TRUE(close.save(QStringLiteral("burning-papers-close.png")));
 
     // In flight the picture shows whole over the room.
     EXPECT_GT(difference(frames[0], empty, areas[0]), 20);

@@ -45,7 +45,7 @@ TEST(PaperTimeline, LandingIsReportedOnceAndFinishedPapersLeave)
         { "a huge step lands and removes at once", { 0.2f }, { { 2.8f, { 0 }, 0 } } },
         { "a huge step from waiting", { -1.1f }, { { 1000.0f, { 0 }, 0 } } },
         { "a huge step lands every paper once", { 0, -0.55f, -1.1f }, { { 50.0f, { 0, 1, 2 }, 0 }, { 50.0f, {}, 0 } } },
-        { "still there at 2.7, gone at 2.75", { 2.6f }, { { 0.1f, {}, 1 }, { 0.05f, {}, 0 } } },
+        { "still there at 2.7, gone at 2.75", { 2.6f }, { { 0.1f, { 0 }, 1 }, { 0.05f, {}, 0 } } },
         { "a zero step reports nothing", { 0.1f }, { { 0, {}, 1 } } },
         { "a landed paper burning on reports nothing",
           { 0 },

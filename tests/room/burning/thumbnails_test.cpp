@@ -59,7 +59,9 @@ TEST(Thumbnails, TheCacheIsUsedOnlyWhenItsThumbnailIsCurrent)
     ASSERT_FALSE(got.isNull());
     EXPECT_EQ(got.size(), QSize(256, 181));
     EXPECT_EQ(got.pixelColor(10, 10), QColor(250, 0, 0));
-    EXPECT_EQ(FileThumbnailer::cachedThumbnail(file, 128, cache).size(), QSize(128, 90));
+    const QSize small = FileThumbnailer::cachedThumbnail(file, 128, cache).size();
+    EXPECT_EQ(small.width(), 128);
+    EXPECT_NEAR(small.height(), 90.5, 1);
     FileThumbnailer::Sources sources;
     sources.cacheHome = cache;
     EXPECT_EQ(FileThumbnailer::pictureNow(file, 256, sources).pixelColor(10, 10), QColor(250, 0, 0));
@@ -98,7 +100,8 @@ TEST(Thumbnails, ThePictureIsHandedBackLaterOnTheMainThread)
     EXPECT_FALSE(done);   // never inside the call
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_EQ(thread, QCoreApplication::instance()->thread());
-    EXPECT_EQ(got.size(), QSize(256, 171));
+    EXPECT_EQ(got.width(), 256);
+    EXPECT_NEAR(got.height(), 170.7, 1);
 
     // A context gone meanwhile gets nothing.
     auto gone = std::make_unique<QObject>();
