@@ -126,6 +126,13 @@ void BurnServices::trash(const QStringList& paths, std::function<void()> done)
     });
 }
 
+void BurnServices::picture(const QString& path, QObject* context, std::function<void(GpuTexturePtr)> done)
+{
+    thumbnails.picture(path, Burning::pictureSide, context, [done = std::move(done)](const QImage& image) {
+        done(Burning::texture(image, Burning::pictureSide));
+    });
+}
+
 // --- Texts, paths, pictures -------------------------------------------------------------
 
 namespace Burning {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Alerts;
+class QObject;
 class Defaults;
 class Thumbnailer;
 class Trash;
@@ -56,6 +57,11 @@ public:
     // ("Couldn’t move that to the Trash" with the reason), success is silent. Nothing is
     // retried. `done` (optional) runs on the main queue once all are through.
     void trash(const QStringList& paths, std::function<void()> done = {});
+
+    // The picture of a file as a texture of at most 256 pixels on its longer side (its
+    // thumbnail, else its icon): made away from the main thread, uploaded on it, handed to
+    // `done` on the main thread while `context` lives; none when it cannot be made.
+    void picture(const QString& path, QObject* context, std::function<void(GpuTexturePtr)> done);
 
 private:
     bool asking_ = false;

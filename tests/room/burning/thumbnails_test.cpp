@@ -2,9 +2,13 @@
 // icon or a drawn sheet; made away from the main thread and handed back on it.
 #include "BurnDoubles.h"
 
+#include "platform/gpu/Gpu.h"
+
 #include <gtest/gtest.h>
 
 #include <QThread>
+
+#include <map>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -111,4 +115,31 @@ TEST(Thumbnails, ThePictureIsHandedBackLaterOnTheMainThread)
     QThreadPool::globalInstance()->waitForDone();
     spinFor(50);
     EXPECT_FALSE(called);
+}
+
+TEST(Thumbnails, AFilesPictureBecomesATextureOnTheMainThread)
+{
+    QTemporaryDir dir;
+    QImage photo(640, 480, QImage::Format_RGB32);
+    photo.fill(QColor(200, 40, 40));
+    const QString path = dir.path() + QStringLiteral("/photo.jpg");
+    ASSERT_TRUE(photo.save(path));
+    const QString text = makeFile(dir.path(), QStringLiteral("notes.txt"));
+
+    Defaults store;
+    FakeAlerts alerts;
+    FakeTrash trash;
+    FileThumbnailer thumbnails;
+    BurnServices services(store, alerts, trash, thumbnails, [] { return QStringList {}; });
+    std::map<QString, GpuTexturePtr> got;
+    for (const QString& file : { path, text })
+        services.picture(file, qApp, [&got, file](GpuTexturePtr texture) {
+            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+            got[file] = std::move(texture);
+        });
+    ASSERT_TRUE(spinUntil([&] { return got.size() == 2; }));
+    ASSERT_TRUE(got[path]);
+    EXPECT_EQ(QSize(got[path]->width(), got[path]->height()), QSize(256, 192));
+    ASSERT_TRUE(got[text]);
+    EXPECT_LE(std::max(got[text]->width(), got[text]->height()), 256);
 }
