@@ -238,12 +238,18 @@ TEST(BurningIntoTheTrash, ThreeDroppedFilesLandInTheTrashAndTheProgramIsRefused)
     ASSERT_TRUE(spinUntil([&] { return rig.view->burns().items.size() == 3; }));
     ASSERT_EQ(alerts.asked.size(), 1u);
     EXPECT_EQ(store.boolValue(QStringLiteral("burnToTrash")), std::optional<bool>(true));
-    // The picture of the photograph is the photograph, made small.
-    std::vector<GpuTexturePtr> textures;
-    for (const auto& paper : rig.view->burns().items)
-        textures.push_back(paper.tex);
-    ASSERT_TRUE(textures[0]);
-    EXPECT_EQ(QSize(textures[0]->width(), textures[0]->height()), QSize(256, 192));
+    // The picture of the photograph is the photograph, made small. (Pictures come in as
+    // they are made; each paper keeps its place in the drop.)
+    GpuTexturePtr photoTexture;
+    for (const auto& paper : rig.view->burns().items) {
+        const int index = int(dropped.indexOf(paper.trash.value(0)));
+        EXPECT_GE(index, 0);
+        EXPECT_FLOAT_EQ(paper.age, -0.55f * float(index));
+        if (index == 0)
+            photoTexture = paper.tex;
+    }
+    ASSERT_TRUE(photoTexture);
+    EXPECT_EQ(QSize(photoTexture->width(), photoTexture->height()), QSize(256, 192));
 
     for (int i = 0; i < 20 && !rig.view->burns().items.empty(); ++i)
         rig.view->advance(0.25f);
