@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// The Trash, as file managers on Linux keep it (freedesktop.org Trash specification):
+// The Trash, as file managers on Linux keep it (the freedesktop.org Trash):
 // files moved there can be put back, nothing is deleted.
 class Trash {
 public:
@@ -20,7 +20,7 @@ public:
     virtual std::optional<QString> moveToTrash(const QString& path) = 0;
 };
 
-// The Trash through QFile::moveToTrash, which follows the specification (unique names,
+// The Trash through QFile::moveToTrash, which keeps the freedesktop.org rules (unique names,
 // never overwriting, an info entry with the percent-encoded path and the local deletion
 // time). The Trash it picks: for a file on the disk of the home folder, the home Trash
 // "$XDG_DATA_HOME/Trash"; on another disk, "<top>/.Trash/<uid>" when the administrator's
@@ -31,7 +31,8 @@ public:
 // Faults of Qt 6.4 kept away: without the user's data folder it quietly trashes into the
 // working folder (the folder is made first, and a file that still lands anywhere but the
 // expected Trash is put back and counts as a failure); with an info folder it cannot write
-// it loops for ever (the folders are checked first).
+// it loops for ever (the folders are checked first); it writes the original path as it is
+// (the info entry is written again with the path percent-encoded).
 class XdgTrash final : public Trash {
 public:
     bool hasTrash(const QString& path) const override;
