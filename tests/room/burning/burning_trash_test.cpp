@@ -199,6 +199,20 @@ TEST(XdgTrash, AFileWhoseTrashWouldBeOnAnotherDiskHasNone)
     EXPECT_TRUE(QFileInfo::exists(file));
 }
 
+TEST(XdgTrash, ATrashWhoseInfoFolderCannotBeWrittenRefusesRatherThanHangs)
+{
+    // Qt 6.4 would try names for ever when it cannot make the info entry.
+    ThrowAwayHome h;
+    XdgTrash trash;
+    QDir().mkpath(h.trash() + QStringLiteral("/files"));
+    makeFile(h.trash(), QStringLiteral("info"), "not a folder");
+    const QString file = makeFile(h.docs, QStringLiteral("kept.txt"));
+    EXPECT_FALSE(trash.hasTrash(file));
+    EXPECT_TRUE(trash.moveToTrash(file).has_value());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(h.trashed().isEmpty());
+}
+
 TEST(XdgTrash, WhatCannotGoIsRefusedAndStays)
 {
     ThrowAwayHome h;
