@@ -1,5 +1,6 @@
 #include "platform/Thumbnails.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -235,6 +236,9 @@ QImage FileThumbnailer::pictureNow(const QString& path, int maxSide, const Sourc
         image = themeIcon(path, maxSide, sources);
     if (image.isNull())
         image = drawnSheet(maxSide, QFileInfo(path).isDir());
+    // Pictures with a colour profile of their own are shown in sRGB, like everything else.
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
 }
 

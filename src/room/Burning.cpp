@@ -9,6 +9,7 @@
 #include "platform/Trash.h"
 #include "platform/desktoppicture/DesktopPicture.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -205,6 +206,8 @@ GpuTexturePtr texture(const QImage& image, int maxSide)
         return nullptr;
     const QSize size = textureSize(image.size(), maxSide);
     QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (pixels.colorSpace().isValid() && pixels.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        pixels.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     if (pixels.size() != size)
         pixels = pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (pixels.isNull())

@@ -109,7 +109,7 @@ constexpr int pictureSide = 256;
 constexpr int maxPapers = 12;
 
 // The image as a texture no larger than maxSide pixels on its longer side (only ever made
-// smaller), premultiplied RGBA, top row first. Main thread (it uploads). Nothing for an
+// smaller), premultiplied RGBA in sRGB, top row first. Main thread (it uploads). Nothing for an
 // empty image or when the texture cannot be made.
 GpuTexturePtr texture(const QImage& image, int maxSide);
 // The size texture() makes: s = min(m / max(w, h), 1), each side max(int(side · s), 1).

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
+
 #include <cmath>
 #include <numbers>
 
@@ -245,4 +247,23 @@ TEST(PaperTimeline, PicturesAreOnlyEverMadeSmaller)
     EXPECT_EQ(bytes[bottom + 0], 0);
     EXPECT_NEAR(bytes[bottom + 2], 128, 1);
     EXPECT_NEAR(bytes[bottom + 3], 128, 1);
+}
+
+TEST(PaperTimeline, PicturesWithAColourProfileAreShownInSrgb)
+{
+    for (const QImage::Format format : { QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGBA8888_Premultiplied }) {
+        QImage image(8, 8, format);
+        image.fill(QColor(200, 100, 50));
+        image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+        image.convertToColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        ASSERT_NE(image.pixelColor(0, 0), QColor(200, 100, 50));   // stored as P3 values now
+        GpuTexturePtr texture = Burning::texture(image, 256);
+        ASSERT_TRUE(texture);
+        std::vector<std::uint8_t> bytes(8 * 8 * 4);
+        texture->getBytes(bytes.data(), 32, { 0, 0, 8, 8 });
+        EXPECT_NEAR(bytes[0], 200, 2) << int(format);
+        EXPECT_NEAR(bytes[1], 100, 2) << int(format);
+        EXPECT_NEAR(bytes[2], 50, 2) << int(format);
+        EXPECT_EQ(bytes[3], 255);
+    }
 }
