@@ -156,8 +156,9 @@ QStringList protectedPaths()
         paths << *resources;
     if (!DevAssets::dir().isEmpty())
         paths << DevAssets::dir();
+    // The desktop pictures shown, and the user's own ones kept to be put back.
     if (const auto data = userDataFolder())
-        paths << *data + QStringLiteral("/Velmora/Wallpapers");
+        paths << *data + QStringLiteral("/Velmora/Wallpapers") << *data + QStringLiteral("/Velmora/Originals");
     paths << QDir::homePath() << QStringLiteral("/");
     return paths;
 }

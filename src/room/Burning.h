@@ -90,7 +90,8 @@ inline const QString trashFailedMessage = QStringLiteral("Couldn’t move that t
 QString noTrashMessage(const QStringList& paths);
 
 // The program's protected paths: its executable, the executable's folder, the installed
-// resources, the development assets, the desktop-picture copies, the home folder and "/".
+// resources, the development assets, the desktop-picture copies and the user's original
+// desktop pictures kept to be put back, the home folder and "/".
 QStringList protectedPaths();
 
 // The dropped paths that may burn, in the order dropped: paths that no longer exist (or

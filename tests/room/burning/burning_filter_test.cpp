@@ -3,6 +3,7 @@
 #include "BurnDoubles.h"
 
 #include "platform/Bundle.h"
+#include "platform/desktoppicture/DesktopPicture.h"
 #include "room/Burning.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,10 @@ TEST(BurningFilter, TheProgramsOwnPathsAreProtected)
     EXPECT_TRUE(guarded.contains(QFileInfo(executable).absolutePath()));
     EXPECT_TRUE(guarded.contains(QDir::homePath()));
     EXPECT_TRUE(guarded.contains(QStringLiteral("/")));
+    const auto data = userDataFolder();
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(guarded.contains(*data + QStringLiteral("/Velmora/Wallpapers")));
+    EXPECT_TRUE(guarded.contains(*data + QStringLiteral("/Velmora/Originals")));
 
     QTemporaryDir dir;
     const QString link = dir.path() + QStringLiteral("/velmora-link");
