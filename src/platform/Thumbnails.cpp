@@ -1,5 +1,6 @@
 #include "platform/Thumbnails.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -100,13 +101,13 @@ QImage FileThumbnailer::cachedThumbnail(const QString& path, int maxSide, const 
         QImageReader reader(cacheHome + QStringLiteral("/thumbnails/") + size + QLatin1Char('/') + name, "png");
         if (!reader.canRead())
             continue;
-        // A thumbnail is current only when it names this file and its modification time.
-        if (reader.text(QStringLiteral("Thumb::URI")).toUtf8() != uri
-            || reader.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime)
-            continue;
+        // The reader's own text() splits keys at ":", so the keys are read from the image.
         QImage image = reader.read();
-        if (!image.isNull())
-            return fit(std::move(image), maxSide);
+        // A thumbnail is current only when it names this file and its modification time.
+        if (image.isNull() || image.text(QStringLiteral("Thumb::URI")).toUtf8() != uri
+            || image.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime)
+            continue;
+        return fit(std::move(image), maxSide);
     }
     return {};
 }
@@ -235,6 +236,9 @@ QImage FileThumbnailer::pictureNow(const QString& path, int maxSide, const Sourc
         image = themeIcon(path, maxSide, sources);
     if (image.isNull())
         image = drawnSheet(maxSide, QFileInfo(path).isDir());
+    // Pictures with a colour profile of their own are shown in sRGB, like everything else.
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Trash.h"
 #include "platform/desktoppicture/DesktopPicture.h"
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -126,6 +127,13 @@ void BurnServices::trash(const QStringList& paths, std::function<void()> done)
     });
 }
 
+void BurnServices::picture(const QString& path, QObject* context, std::function<void(GpuTexturePtr)> done)
+{
+    thumbnails.picture(path, Burning::pictureSide, context, [done = std::move(done)](const QImage& image) {
+        done(Burning::texture(image, Burning::pictureSide));
+    });
+}
+
 // --- Texts, paths, pictures -------------------------------------------------------------
 
 namespace Burning {
@@ -148,8 +156,9 @@ QStringList protectedPaths()
         paths << *resources;
     if (!DevAssets::dir().isEmpty())
         paths << DevAssets::dir();
+    // The desktop pictures shown, and the user's own ones kept to be put back.
     if (const auto data = userDataFolder())
-        paths << *data + QStringLiteral("/Velmora/Wallpapers");
+        paths << *data + QStringLiteral("/Velmora/Wallpapers") << *data + QStringLiteral("/Velmora/Originals");
     paths << QDir::homePath() << QStringLiteral("/");
     return paths;
 }
@@ -166,8 +175,8 @@ Filtered filter(const QStringList& dropped, const QStringList& protectedList)
         if (path.isEmpty())
             continue;
         const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            continue;   // gone meanwhile: nothing to burn
+        if (!info.exists())
+            continue;   // gone meanwhile, or a link to nothing: nothing to burn
         const QString canonical = resolved(path);
         const QString lexical = QDir::cleanPath(info.absoluteFilePath());
         const bool refused = std::any_of(guarded.begin(), guarded.end(), [&](const QString& g) {
@@ -198,6 +207,8 @@ GpuTexturePtr texture(const QImage& image, int maxSide)
         return nullptr;
     const QSize size = textureSize(image.size(), maxSide);
     QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (pixels.colorSpace().isValid() && pixels.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        pixels.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     if (pixels.size() != size)
         pixels = pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (pixels.isNull())

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Alerts;
+class QObject;
 class Defaults;
 class Thumbnailer;
 class Trash;
@@ -57,6 +58,11 @@ public:
     // retried. `done` (optional) runs on the main queue once all are through.
     void trash(const QStringList& paths, std::function<void()> done = {});
 
+    // The picture of a file as a texture of at most 256 pixels on its longer side (its
+    // thumbnail, else its icon): made away from the main thread, uploaded on it, handed to
+    // `done` on the main thread while `context` lives; none when it cannot be made.
+    void picture(const QString& path, QObject* context, std::function<void(GpuTexturePtr)> done);
+
 private:
     bool asking_ = false;
     std::vector<std::function<void(bool)>> waiting_;
@@ -84,15 +90,18 @@ inline const QString trashFailedMessage = QStringLiteral("Couldn’t move that t
 QString noTrashMessage(const QStringList& paths);
 
 // The program's protected paths: its executable, the executable's folder, the installed
-// resources, the development assets, the desktop-picture copies, the home folder and "/".
+// resources, the development assets, the desktop-picture copies and the user's original
+// desktop pictures kept to be put back, the home folder and "/".
 QStringList protectedPaths();
 
-// The dropped paths that may burn: each resolved through links to its canonical path,
-// duplicates left out (the first kept, in the order dropped), paths that no longer exist
-// left out, and every path that is, contains or links to a protected path refused.
+// The dropped paths that may burn, in the order dropped: paths that no longer exist (or
+// links to nothing) left out; every path that is, contains or links to a protected path
+// refused (compared through links on both sides); equal files (the same canonical path)
+// kept once, the first. The paths kept are as dropped, made absolute and clean: a link
+// dropped burns as the link, never as what it points to.
 struct Filtered {
-    QStringList files;   // canonical paths
-    bool refused = false;
+    QStringList files;
+    bool refused = false;   // some path was refused
 };
 Filtered filter(const QStringList& dropped, const QStringList& protectedPaths);
 
@@ -101,7 +110,7 @@ constexpr int pictureSide = 256;
 constexpr int maxPapers = 12;
 
 // The image as a texture no larger than maxSide pixels on its longer side (only ever made
-// smaller), premultiplied RGBA, top row first. Main thread (it uploads). Nothing for an
+// smaller), premultiplied RGBA in sRGB, top row first. Main thread (it uploads). Nothing for an
 // empty image or when the texture cannot be made.
 GpuTexturePtr texture(const QImage& image, int maxSide);
 // The size texture() makes: s = min(m / max(w, h), 1), each side max(int(side · s), 1).

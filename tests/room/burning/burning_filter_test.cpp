@@ -1,0 +1,157 @@
+// Which dropped paths may burn: the program's own files and folders, the home folder and
+// "/" never burn, however they are reached; equal files burn once.
+#include "BurnDoubles.h"
+
+#include "platform/Bundle.h"
+#include "platform/desktoppicture/DesktopPicture.h"
+#include "room/Burning.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace burntest;
+
+namespace {
+
+// A small world: an installed program, its data, a home folder with the desktop-picture
+// copies, documents, and links to all of them.
+struct World {
+    QTemporaryDir dir;
+    QString root, exe, bin, data, home, wallpapers, doc, other;
+    QStringList guarded;
+
+    World()
+    {
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        exe = makeFile(root, QStringLiteral("app/bin/velmora"));
+        bin = root + QStringLiteral("/app/bin");
+        data = root + QStringLiteral("/app/share/velmora");
+        makeFile(data, QStringLiteral("Rooms/lodge/day.jpg"));
+        home = root + QStringLiteral("/home");
+        wallpapers = home + QStringLiteral("/.local/share/Velmora/Wallpapers");
+        makeFile(wallpapers, QStringLiteral("lodge-lit.jpg"));
+        doc = makeFile(home, QStringLiteral("doc.txt"));
+        other = makeFile(home, QStringLiteral("Pictures/other.png"));
+        link(exe, QStringLiteral("home/exe-link"));
+        link(QStringLiteral("exe-link"), QStringLiteral("home/exe-link-link"));
+        link(bin, QStringLiteral("home/bin-link"));
+        link(home, QStringLiteral("home/Desktop/home-link"));
+        link(QStringLiteral("/"), QStringLiteral("home/root-link"));
+        link(doc, QStringLiteral("home/doc-link"));
+        link(QStringLiteral("/nowhere/at/all"), QStringLiteral("home/dangling"));
+        guarded = { exe, bin, data, wallpapers, home, QStringLiteral("/") };
+    }
+    void link(const QString& target, const QString& name) const
+    {
+        QDir().mkpath(QFileInfo(root + QLatin1Char('/') + name).absolutePath());
+        QFile::link(target, root + QLatin1Char('/') + name);
+    }
+    QString at(const QString& relative) const { return root + QLatin1Char('/') + relative; }
+};
+
+struct Case {
+    const char* name;
+    std::vector<QString> dropped;   // relative to the world's root, or absolute
+    std::vector<QString> burns;     // relative to the world's root
+    bool refused;
+};
+
+} // namespace
+
+TEST(BurningFilter, RefusesWhatIsContainsOrLinksToTheProgramHomeOrRoot)
+{
+    World w;
+    ASSERT_TRUE(w.dir.isValid());
+    const std::vector<Case> cases {
+        { "the executable", { "app/bin/velmora" }, {}, true },
+        { "a link to the executable", { "home/exe-link" }, {}, true },
+        { "a link to a link to the executable", { "home/exe-link-link" }, {}, true },
+        { "the executable reached through a linked folder", { "home/bin-link/velmora" }, {}, true },
+        { "the executable with dots in its path", { "app/share/../bin/./velmora" }, {}, true },
+        { "the install folder", { "app/bin" }, {}, true },
+        { "a link to the install folder", { "home/bin-link" }, {}, true },
+        { "a folder holding the program", { "app" }, {}, true },
+        { "the data folder", { "app/share/velmora" }, {}, true },
+        { "a folder holding the data folder", { "app/share" }, {}, true },
+        { "the desktop-picture copies", { "home/.local/share/Velmora/Wallpapers" }, {}, true },
+        { "a folder holding them", { "home/.local" }, {}, true },
+        { "the home folder", { "home" }, {}, true },
+        { "a link to the home folder", { "home/Desktop/home-link" }, {}, true },
+        { "the root", { "/" }, {}, true },
+        { "a link to the root", { "home/root-link" }, {}, true },
+        { "the temporary folder holding it all", { "" }, {}, true },
+        { "a document", { "home/doc.txt" }, { "home/doc.txt" }, false },
+        { "documents with the executable", { "home/doc.txt", "app/bin/velmora", "home/Pictures/other.png" },
+          { "home/doc.txt", "home/Pictures/other.png" }, true },
+        { "a folder of documents", { "home/Pictures" }, { "home/Pictures" }, false },
+        { "the same file three ways", { "home/doc.txt", "home/Pictures/../doc.txt", "home/doc-link" },
+          { "home/doc.txt" }, false },
+        { "the link first: the first of equal files is kept", { "home/doc-link", "home/doc.txt" },
+          { "home/doc-link" }, false },
+        { "a link to nothing", { "home/dangling" }, {}, false },
+        { "a file gone meanwhile", { "home/gone.txt" }, {}, false },
+        { "nothing", {}, {}, false },
+    };
+    for (const Case& c : cases) {
+        QStringList dropped;
+        for (const QString& d : c.dropped)
+            dropped << (d.startsWith(QLatin1Char('/')) ? d : w.at(d));
+        QStringList expected;
+        for (const QString& b : c.burns)
+            expected << w.at(b);
+        const Burning::Filtered got = Burning::filter(dropped, w.guarded);
+        EXPECT_EQ(got.files, expected) << c.name;
+        EXPECT_EQ(got.refused, c.refused) << c.name;
+    }
+}
+
+TEST(BurningFilter, GuardedPathsAreComparedThroughTheirLinks)
+{
+    // The program reached through a link (a prefix linked elsewhere) is still the program.
+    World w;
+    w.link(w.at(QStringLiteral("app")), QStringLiteral("opt-link"));
+    const QStringList guarded { w.at(QStringLiteral("opt-link/bin/velmora")) };
+    EXPECT_TRUE(Burning::filter({ w.exe }, guarded).refused);
+    EXPECT_TRUE(Burning::filter({ w.at(QStringLiteral("app")) }, guarded).refused);
+    EXPECT_FALSE(Burning::filter({ w.doc }, guarded).refused);
+}
+
+TEST(BurningFilter, TheProgramsOwnPathsAreProtected)
+{
+    const QStringList guarded = Burning::protectedPaths();
+    const QString executable = Bundle::executablePath();
+    ASSERT_FALSE(executable.isEmpty());
+    EXPECT_TRUE(guarded.contains(executable));
+    EXPECT_TRUE(guarded.contains(QFileInfo(executable).absolutePath()));
+    EXPECT_TRUE(guarded.contains(QDir::homePath()));
+    EXPECT_TRUE(guarded.contains(QStringLiteral("/")));
+    const auto data = userDataFolder();
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(guarded.contains(*data + QStringLiteral("/Velmora/Wallpapers")));
+    EXPECT_TRUE(guarded.contains(*data + QStringLiteral("/Velmora/Originals")));
+
+    QTemporaryDir dir;
+    const QString link = dir.path() + QStringLiteral("/velmora-link");
+    ASSERT_TRUE(QFile::link(executable, link));
+    const QString doc = makeFile(dir.path(), QStringLiteral("note.txt"));
+    for (const QStringList& dropped : { QStringList { executable }, QStringList { link },
+                                        QStringList { QFileInfo(executable).absolutePath() }, QStringList { QDir::homePath() } }) {
+        const auto got = Burning::filter(dropped, guarded);
+        EXPECT_TRUE(got.files.isEmpty()) << dropped.front().toStdString();
+        EXPECT_TRUE(got.refused) << dropped.front().toStdString();
+    }
+    EXPECT_EQ(Burning::filter({ doc, link }, guarded).files, QStringList { doc });
+}
+
+TEST(BurningTexts, NoTrashMessageNamesOneFileOrCountsMany)
+{
+    EXPECT_EQ(Burning::noTrashMessage({ QStringLiteral("/media/usb/Report <b>final<b> &amp;.pdf") }),
+              QStringLiteral("“Report <b>final<b> &amp;.pdf” stays where it is"));
+    EXPECT_EQ(Burning::noTrashMessage({ QStringLiteral("/a/x"), QStringLiteral("/a/y"), QStringLiteral("/a/z") }),
+              QStringLiteral("3 items stay where they are"));
+    EXPECT_EQ(Burning::noTrashMessage({ QStringLiteral("/a/x"), QStringLiteral("/a/y") }),
+              QStringLiteral("2 items stay where they are"));
+}
