@@ -214,17 +214,22 @@ TEST_F(FireRuns, TheFireBurnsInRealTimeAndIsSavedAtSigterm)
     if (!hasDisplay())
         GTEST_SKIP() << "needs an X display";
     writeDefaults(burning(3000, 1, 0));
+    const double started = nowSeconds();
     QProcess process;
     start(process, {});
+    // Timed from the save at start, however long the start-up took on a busy machine.
+    const QJsonObject first = waitForSave(started, 20000);
+    ASSERT_FALSE(first.isEmpty());
     QThread::msleep(3000);
     const double before = nowSeconds();
     terminate(process);
     const QJsonObject stored = storedDefaults();
     EXPECT_GT(stored.value(QStringLiteral("savedAt")).toDouble(), before);
-    const double burnt = 3000 - stored.value(QStringLiteral("fuel")).toDouble();
-    // About three seconds of wood, whatever the start-up took.
-    EXPECT_GT(burnt, 2);
-    EXPECT_LT(burnt, 8);
+    const double gap = stored.value(QStringLiteral("savedAt")).toDouble() - first.value(QStringLiteral("savedAt")).toDouble();
+    const double burnt = first.value(QStringLiteral("fuel")).toDouble() - stored.value(QStringLiteral("fuel")).toDouble();
+    // A second of wood for every second between the two saves.
+    EXPECT_GT(gap, 2.5);
+    EXPECT_NEAR(burnt, gap, 0.5);
     EXPECT_TRUE(stored.value(QStringLiteral("lit")).toBool());
 }
 
@@ -237,7 +242,7 @@ TEST_F(FireRuns, AtTimeSpeed120TheStateIsSavedEveryFifteenSeconds)
     QProcess process;
     start(process, {});
     // The start saves the replayed state once; the periodic save follows 15 s later.
-    const QJsonObject first = waitForSave(started, 5000);
+    const QJsonObject first = waitForSave(started, 20000);
     ASSERT_FALSE(first.isEmpty());
     const double firstAt = first.value(QStringLiteral("savedAt")).toDouble();
     const QJsonObject periodic = waitForSave(firstAt + 1, 20000);
@@ -260,7 +265,7 @@ TEST_F(FireRuns, ARestartReplaysTheAbsenceInRealSeconds)
     const double started = nowSeconds();
     QProcess process;
     start(process, {});
-    const QJsonObject replayed = waitForSave(started, 5000);
+    const QJsonObject replayed = waitForSave(started, 20000);
     ASSERT_FALSE(replayed.isEmpty());
     const double fuel = replayed.value(QStringLiteral("fuel")).toDouble();
     EXPECT_LT(fuel, 3000 - 600 + 1);
