@@ -1,7 +1,11 @@
 #include "overlay/FrostRenderer.h"
 
 #include "fireplace/Renderers.h"
+#include "overlay/OverlayDamage.h"
+#include "overlay/OverlayPipelines.h"
 #include "platform/Clock.h"
+
+#include <QFloat16>
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +121,8 @@ void FrostRenderer::bakeField(GpuCommandBuffer& commandBuffer, bool mist)
 
     fieldTex_ = std::move(texture);
     fieldIsMist_ = mist;
+    tileThreshold_.clear();
+    thresholdOf_ = nullptr;
 }
 
 void FrostRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer,
@@ -130,6 +136,8 @@ void FrostRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& comma
             bakeField(commandBuffer, mist);
     } else if (fieldTex_ && !hasWipes_ && now - lastFrost_ > patternKeepSeconds) {
         fieldTex_.reset();
+        tileThreshold_.clear();
+        thresholdOf_ = nullptr;
     }
 
     if (wipeDirty_ && makeWipeTexture()) {
@@ -158,6 +166,144 @@ void FrostRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& comma
     if (extra)
         extra(*encoder);
     encoder->endEncoding();
+}
+
+void FrostRenderer::tendPattern(const FrostUniforms& uniforms)
+{
+    const double now = clock_.now();
+    if (uniforms.level > noCold) {
+        lastFrost_ = now;
+    } else if (fieldTex_ && !hasWipes_ && now - lastFrost_ > patternKeepSeconds) {
+        fieldTex_.reset();
+        tileThreshold_.clear();
+        thresholdOf_ = nullptr;
+    }
+}
+
+void FrostRenderer::encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer,
+                                  const FrostUniforms& uniforms, const std::vector<GpuRegion>& regions)
+{
+    const bool mist = uniforms.style > 0.5f;
+    const OverlayPipelines* own = OverlayPipelines::of(gpu());
+    if (!own || !(uniforms.level > noCold) || !fieldTex_ || mist != fieldIsMist_) {
+        encode(pass, commandBuffer, uniforms);
+        return;
+    }
+    lastFrost_ = clock_.now();
+    if (wipeDirty_ && makeWipeTexture()) {
+        wipeTex_->replace({ 0, 0, wipeW_, wipeH_ }, 0, wipe_.data(), std::size_t(wipeW_));
+        wipeDirty_ = false;
+    }
+    pass.colorAttachments[0].loadAction = LoadAction::clear;
+    pass.colorAttachments[0].clearColor = { 0, 0, 0, 0 };
+    auto encoder = commandBuffer.makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+    if (!regions.empty()) {
+        FrostUniforms u = uniforms;
+        u.sizePx = { float(widthPx_), float(heightPx_) };
+        u.scale = float(scale_);
+        std::vector<Float4> rects;
+        rects.reserve(regions.size());
+        for (const GpuRegion& r : regions)
+            rects.push_back({ float(r.x), float(r.y), float(r.width), float(r.height) });
+        const Float4 target { float(widthPx_), float(heightPx_), 0, 0 };
+        encoder->setPipelineState(mist ? own->frostMistRects : own->frostIceRects);
+        encoder->setVertexBytes(rects.data(), rects.size() * sizeof(Float4), 0);
+        encoder->setVertexBytes(target, 1);
+        encoder->setFragmentBytes(u, 0);
+        encoder->setFragmentTexture(fieldTex_, 0);
+        encoder->setFragmentTexture(wipeTex_, 1);
+        encoder->drawPrimitives(PrimitiveType::triangle, 0, int(rects.size() * 6));
+    }
+    encoder->endEncoding();
+}
+
+void FrostRenderer::readCoverage()
+{
+    if (thresholdOf_ == fieldTex_.get() && !tileThreshold_.empty())
+        return;
+    tileThreshold_.clear();
+    thresholdOf_ = nullptr;
+    if (!fieldTex_ || fieldTex_->width() != widthPx_ || fieldTex_->height() != heightPx_)
+        return;
+    // The first channel of every pixel, as the shader reads it.
+    std::vector<float> level(std::size_t(widthPx_) * std::size_t(heightPx_));
+    if (fieldIsMist_) {
+        std::vector<std::uint8_t> bytes(level.size() * 4);
+        fieldTex_->getBytes(bytes.data(), std::size_t(widthPx_) * 4, { 0, 0, widthPx_, heightPx_ });
+        for (std::size_t i = 0; i < level.size(); ++i)
+            level[i] = float(bytes[i * 4]) / 255.0f;
+    } else {
+        std::vector<qfloat16> halves(level.size() * 4);
+        fieldTex_->getBytes(halves.data(), std::size_t(widthPx_) * 8, { 0, 0, widthPx_, heightPx_ });
+        for (std::size_t i = 0; i < level.size(); ++i)
+            level[i] = float(halves[i * 4]);
+    }
+    // The least of each tile and the pixels round it (the linear sample may lean on them).
+    const OverlayDamage grid(QSize(widthPx_, heightPx_));
+    constexpr int tile = OverlayDamage::tile;
+    tileThreshold_.assign(std::size_t(grid.columns()) * std::size_t(grid.rows()), std::numeric_limits<float>::infinity());
+    for (int r = 0; r < grid.rows(); ++r) {
+        const int y0 = std::max(0, r * tile - 1), y1 = std::min(heightPx_ - 1, (r + 1) * tile);
+        for (int c = 0; c < grid.columns(); ++c) {
+            const int x0 = std::max(0, c * tile - 1), x1 = std::min(widthPx_ - 1, (c + 1) * tile);
+            float least = std::numeric_limits<float>::infinity();
+            for (int y = y0; y <= y1; ++y) {
+                const float* row = level.data() + std::size_t(y) * std::size_t(widthPx_);
+                for (int x = x0; x <= x1; ++x)
+                    least = std::min(least, std::isnan(row[x]) ? -std::numeric_limits<float>::infinity() : row[x]);
+            }
+            tileThreshold_[std::size_t(r) * std::size_t(grid.columns()) + std::size_t(c)] = least;
+        }
+    }
+    thresholdOf_ = fieldTex_.get();
+}
+
+bool FrostRenderer::coverage(const FrostUniforms& uniforms, OverlayDamage& area)
+{
+    const bool cold = uniforms.level > noCold;
+    const bool mist = uniforms.style > 0.5f;
+    if (area.pixels() != QSize(widthPx_, heightPx_))
+        return false;
+    if (cold) {
+        if (!fieldTex_ || mist != fieldIsMist_)
+            return false;
+        readCoverage();
+        if (tileThreshold_.size() != std::size_t(area.columns()) * std::size_t(area.rows()))
+            return false;
+        // Ice shows where level - heat x 0.9 - t > 0, condensation where level - heat x 0.9
+        // - 4 t > -0.1; the heat only holds the cold back. A little to spare for rounding.
+        const float reach = mist ? (uniforms.level + 0.1f) / 4.0f + 0.001f : uniforms.level + 0.001f;
+        for (int r = 0; r < area.rows(); ++r)
+            for (int c = 0; c < area.columns(); ++c)
+                if (tileThreshold_[std::size_t(r) * std::size_t(area.columns()) + std::size_t(c)] < reach)
+                    area.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
+    }
+    if (uniforms.glow > noCold) {
+        // The firelight, (1, 0.52, 0.18) x glow x flicker x exp(-5 d^2) x 0.2 at d screen
+        // heights (vertical distances x 1.25), rounds to nothing in 8 bits below 0.4 / 255;
+        // the flicker is at most 1.
+        const double strongest = double(uniforms.glow) * std::max(1.0f, uniforms.flicker) * 0.2 * 255.0 / 0.4;
+        if (strongest > 1) {
+            const double reach = std::sqrt(std::log(strongest) / 5.0);
+            const double H = double(heightPx_) / scale_;
+            const double rx = reach * H + 2, ry = reach * H / 1.25 + 2;
+            area.addPoints(QRectF(uniforms.glowPos.x - rx, uniforms.glowPos.y - ry, 2 * rx, 2 * ry), scale_);
+        }
+    }
+    return true;
+}
+
+QRect FrostRenderer::wipedPixels() const
+{
+    if (wipedX0_ >= wipedX1_ || wipedY0_ >= wipedY1_)
+        return {};
+    // Cells of 1 / wipeScale points, sampled linearly: a cell reaches half a cell further.
+    const double cell = scale_ / wipeScale;
+    const int x0 = int(std::floor((wipedX0_ - 1) * cell)) - 1, x1 = int(std::ceil((wipedX1_ + 1) * cell)) + 1;
+    const int y0 = int(std::floor((wipedY0_ - 1) * cell)) - 1, y1 = int(std::ceil((wipedY1_ + 1) * cell)) + 1;
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
 }
 
 int FrostRenderer::stampCount(QPointF from, QPointF to)

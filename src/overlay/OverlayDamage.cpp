@@ -1,0 +1,144 @@
+#include "overlay/OverlayDamage.h"
+
+#include <algorithm>
+#include <cmath>
+
+void OverlayDamage::reset(QSize pixels)
+{
+    pixels_ = QSize(std::max(0, pixels.width()), std::max(0, pixels.height()));
+    columns_ = (pixels_.width() + tile - 1) / tile;
+    rows_ = (pixels_.height() + tile - 1) / tile;
+    cells_.assign(std::size_t(columns_) * std::size_t(rows_), 0);
+    marked_ = 0;
+}
+
+void OverlayDamage::clear()
+{
+    std::fill(cells_.begin(), cells_.end(), std::uint8_t(0));
+    marked_ = 0;
+}
+
+void OverlayDamage::mark(int c0, int r0, int c1, int r1)
+{
+    c0 = std::max(c0, 0);
+    r0 = std::max(r0, 0);
+    c1 = std::min(c1, columns_ - 1);
+    r1 = std::min(r1, rows_ - 1);
+    for (int r = r0; r <= r1; ++r) {
+        std::uint8_t* row = cells_.data() + std::size_t(r) * std::size_t(columns_);
+        for (int c = c0; c <= c1; ++c) {
+            marked_ += row[c] == 0;
+            row[c] = 1;
+        }
+    }
+}
+
+void OverlayDamage::add(const QRect& pixels)
+{
+    const QRect r = pixels.intersected(QRect(QPoint(0, 0), pixels_));
+    if (r.isEmpty())
+        return;
+    mark(r.left() / tile, r.top() / tile, r.right() / tile, r.bottom() / tile);
+}
+
+void OverlayDamage::addPoints(const QRectF& points, double scale)
+{
+    const double x0 = points.left() * scale, x1 = points.right() * scale;
+    const double y0 = points.top() * scale, y1 = points.bottom() * scale;
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
+        return;
+    // Pixels whose centres the shape may cover, and one more all round.
+    const double limit = 1e7;
+    const int left = int(std::floor(std::clamp(std::min(x0, x1), -limit, limit))) - 1;
+    const int right = int(std::ceil(std::clamp(std::max(x0, x1), -limit, limit))) + 1;
+    const int top = int(std::floor(std::clamp(std::min(y0, y1), -limit, limit))) - 1;
+    const int bottom = int(std::ceil(std::clamp(std::max(y0, y1), -limit, limit))) + 1;
+    if (right < 0 || bottom < 0 || left >= pixels_.width() || top >= pixels_.height())
+        return;
+    mark(std::max(left, 0) / tile, std::max(top, 0) / tile, std::min(right, pixels_.width() - 1) / tile,
+         std::min(bottom, pixels_.height() - 1) / tile);
+}
+
+void OverlayDamage::addAll()
+{
+    std::fill(cells_.begin(), cells_.end(), std::uint8_t(1));
+    marked_ = cells_.size();
+}
+
+void OverlayDamage::add(const OverlayDamage& other)
+{
+    if (other.cells_.size() != cells_.size()) {
+        if (!other.isEmpty())
+            addAll();
+        return;
+    }
+    if (other.isEmpty() || isFull())
+        return;
+    marked_ = 0;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        cells_[i] |= other.cells_[i];
+        marked_ += cells_[i];
+    }
+}
+
+void OverlayDamage::intersect(const OverlayDamage& other)
+{
+    if (other.cells_.size() != cells_.size())
+        return;
+    marked_ = 0;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        cells_[i] &= other.cells_[i];
+        marked_ += cells_[i];
+    }
+}
+
+std::vector<GpuRegion> OverlayDamage::regions() const
+{
+    std::vector<GpuRegion> out;
+    if (isEmpty())
+        return out;
+    // Rectangles that reach the row above, in tiles: index into out, first and last column.
+    struct Open {
+        std::size_t index;
+        int c0, c1;
+    };
+    std::vector<Open> open, next;
+    for (int r = 0; r < rows_; ++r) {
+        next.clear();
+        const std::uint8_t* row = cells_.data() + std::size_t(r) * std::size_t(columns_);
+        std::size_t o = 0;
+        for (int c = 0; c < columns_;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            const int c0 = c;
+            while (c < columns_ && row[c])
+                ++c;
+            const int c1 = c - 1;
+            while (o < open.size() && open[o].c1 < c0)
+                ++o;
+            const int y = r * tile;
+            const int h = std::min(tile, pixels_.height() - y);
+            if (o < open.size() && open[o].c0 == c0 && open[o].c1 == c1) {
+                out[open[o].index].height += h;
+                next.push_back(open[o]);
+                ++o;
+            } else {
+                const int x = c0 * tile;
+                out.push_back(GpuRegion { x, y, std::min((c1 + 1) * tile, pixels_.width()) - x, h });
+                next.push_back(Open { out.size() - 1, c0, c1 });
+            }
+        }
+        open.swap(next);
+    }
+    return out;
+}
+
+std::size_t OverlayDamage::pixelCount() const
+{
+    std::size_t n = 0;
+    for (const GpuRegion& r : regions())
+        n += std::size_t(r.width) * std::size_t(r.height);
+    return n;
+}
