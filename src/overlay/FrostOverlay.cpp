@@ -362,24 +362,15 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     if (redraw.isEmpty())
         return;
 
-    damage = redraw.regions();
+    damage = redraw.regions(joinGap);
     GpuRenderPassDescriptor pass;
     pass.colorAttachments[0] = { frame, LoadAction::load, StoreAction::store, {} };
-    auto enc = commandBuffer.makeRenderEncoder(pass);
-    if (!enc) {
+    std::unique_ptr<GpuRenderEncoder> enc;
+    if (!commandBuffer.copyTexture(frostLayer_, frame, damage) || !(enc = commandBuffer.makeRenderEncoder(pass))) {
         keptFrame_ = nullptr;
         damage.clear();
         return;
     }
-    std::vector<Float4> rects;
-    rects.reserve(damage.size());
-    for (const GpuRegion& r : damage)
-        rects.push_back({ float(r.x), float(r.y), float(r.width), float(r.height) });
-    enc->setPipelineState(own->restore);
-    enc->setVertexBytes(rects.data(), rects.size() * sizeof(Float4), 0);
-    enc->setVertexBytes(Float4 { float(size.width()), float(size.height()), 0, 0 }, 1);
-    enc->setFragmentTexture(frostLayer_, 0);
-    enc->drawPrimitives(PrimitiveType::triangle, 0, int(rects.size() * 6));
     const QSizeF boundsPt(pointsWide, pointsWide * double(size.height()) / double(size.width()));
     snowRenderer_.draw(*enc, boundsPt, time);
     enc->endEncoding();

@@ -154,6 +154,9 @@ public:
     // composition is the costly part of a frame on a software rasteriser; the twinkle and
     // the flicker are slow enough for these rates.
     static constexpr double layerRefresh = 0.25;
+    // Unmarked tiles between two changed runs of a row of tiles below which a kept frame
+    // redraws and presents them as one rectangle.
+    static constexpr int joinGap = 0;
     static constexpr double layerFlickerRefresh = 0.125;
     const GpuTexturePtr& frostLayer() const { return frostLayer_; }
     // Compositions of the frost layer so far.

@@ -92,7 +92,7 @@ void OverlayDamage::intersect(const OverlayDamage& other)
     }
 }
 
-std::vector<GpuRegion> OverlayDamage::regions() const
+std::vector<GpuRegion> OverlayDamage::regions(int joinGap) const
 {
     std::vector<GpuRegion> out;
     if (isEmpty())
@@ -101,11 +101,15 @@ std::vector<GpuRegion> OverlayDamage::regions() const
     struct Open {
         std::size_t index;
         int c0, c1;
+        int tiles;   // marked tiles inside
+        int rows;
     };
     std::vector<Open> open, next;
     for (int r = 0; r < rows_; ++r) {
         next.clear();
         const std::uint8_t* row = cells_.data() + std::size_t(r) * std::size_t(columns_);
+        const int y = r * tile;
+        const int h = std::min(tile, pixels_.height() - y);
         std::size_t o = 0;
         for (int c = 0; c < columns_;) {
             if (!row[c]) {
@@ -113,32 +117,57 @@ std::vector<GpuRegion> OverlayDamage::regions() const
                 continue;
             }
             const int c0 = c;
-            while (c < columns_ && row[c])
-                ++c;
-            const int c1 = c - 1;
+            int c1 = c;
+            int tiles = 0;
+            for (;;) {
+                while (c < columns_ && row[c]) {
+                    ++c;
+                    ++tiles;
+                }
+                c1 = c - 1;
+                int gap = 0;
+                while (c + gap < columns_ && !row[c + gap] && gap <= joinGap)
+                    ++gap;
+                if (c + gap >= columns_ || gap > joinGap)
+                    break;
+                c += gap;
+            }
+            // Joined with a rectangle above that it overlaps when the two fill most of
+            // their bounding box (a falling flake marks a few rows of tiles).
             while (o < open.size() && open[o].c1 < c0)
                 ++o;
-            const int y = r * tile;
-            const int h = std::min(tile, pixels_.height() - y);
-            if (o < open.size() && open[o].c0 == c0 && open[o].c1 == c1) {
-                out[open[o].index].height += h;
-                next.push_back(open[o]);
-                ++o;
-            } else {
+            bool joined = false;
+            if (o < open.size() && open[o].c0 <= c1) {
+                Open& above = open[o];
+                const int u0 = std::min(above.c0, c0), u1 = std::max(above.c1, c1);
+                const int box = (u1 - u0 + 1) * (above.rows + 1);
+                if (4 * (above.tiles + tiles) >= 3 * box) {
+                    GpuRegion& rect = out[above.index];
+                    rect.x = u0 * tile;
+                    rect.width = std::min((u1 + 1) * tile, pixels_.width()) - rect.x;
+                    rect.height += h;
+                    next.push_back(Open { above.index, u0, u1, above.tiles + tiles, above.rows + 1 });
+                    ++o;
+                    joined = true;
+                }
+            }
+            if (!joined) {
                 const int x = c0 * tile;
                 out.push_back(GpuRegion { x, y, std::min((c1 + 1) * tile, pixels_.width()) - x, h });
-                next.push_back(Open { out.size() - 1, c0, c1 });
+                next.push_back(Open { out.size() - 1, c0, c1, tiles, 1 });
             }
         }
+        // Open rectangles stay in column order for the next row.
+        std::sort(next.begin(), next.end(), [](const Open& a, const Open& b) { return a.c0 < b.c0; });
         open.swap(next);
     }
     return out;
 }
 
-std::size_t OverlayDamage::pixelCount() const
+std::size_t OverlayDamage::pixelCount(int joinGap) const
 {
     std::size_t n = 0;
-    for (const GpuRegion& r : regions())
+    for (const GpuRegion& r : regions(joinGap))
         n += std::size_t(r.width) * std::size_t(r.height);
     return n;
 }

@@ -44,11 +44,14 @@ public:
     bool marked(int column, int row) const { return cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)] != 0; }
     std::size_t markedTiles() const { return marked_; }
 
-    // The marked tiles as rectangles of pixels, clipped to the frame: runs along each row of
-    // tiles, joined with the run above when both span the same columns. Disjoint.
-    std::vector<GpuRegion> regions() const;
-    // Pixels those rectangles cover.
-    std::size_t pixelCount() const;
+    // Rectangles of pixels, clipped to the frame, that cover every marked tile: runs along
+    // each row of tiles (two runs apart by no more than joinGap unmarked tiles make one),
+    // each joined with an overlapping rectangle above when marked tiles fill at least three
+    // quarters of the two's bounding box. Each rectangle costs a call in every copy of a
+    // frame and in the window system: a few more pixels in fewer of them are cheaper.
+    std::vector<GpuRegion> regions(int joinGap = 0) const;
+    // Pixels those rectangles cover (counted once per rectangle).
+    std::size_t pixelCount(int joinGap = 0) const;
 
 private:
     void mark(int c0, int r0, int c1, int r1);

@@ -57,7 +57,6 @@ std::unique_ptr<OverlayPipelines> make(const GPU& gpu)
         || !pipeline(made->caps, "snowVertex", "snowDrawCaps", BlendMode::over)
         || !pipeline(made->leaves, "snowVertex", "snowDrawLeaves", BlendMode::over)
         || !pipeline(made->fireflies, "snowVertex", "snowDrawFireflies", BlendMode::over)
-        || !pipeline(made->restore, "overlayRectVertex", "overlayRestore", BlendMode::none)
         || !pipeline(made->frostIceRects, "overlayRectVertex", "frostDrawIce", BlendMode::none)
         || !pipeline(made->frostMistRects, "overlayRectVertex", "frostDrawMist", BlendMode::none))
         return nullptr;

@@ -8,18 +8,15 @@ class GPU;
 // - the particle look of one family of kinds each (snowDrawFlakes, ...Caps, ...Leaves,
 //   ...Fireflies in src/shaders/snow.glsl): a software rasteriser runs every branch of the
 //   general snowDraw for every pixel, these only their own kinds, with the same result;
-// - overlayRestore: rectangles of a layer copied into a kept frame, so that a frame is
-//   redrawn only where something changed;
 // - frostIceRects, frostMistRects: the frost layer of one style drawn over rectangles only
 //   (the parts of the screen the cold can reach), with the same result as frostDraw there.
-// All draw rectangles and particles in one draw call each. Made from the overlay's own
+// Each draws its rectangles or particles in one draw call. Made from the overlay's own
 // sections of the shader text (shared, noise, snow, frost), once per GPU, on first use.
 struct OverlayPipelines {
     GpuPipelinePtr flakes;      // kind 0
     GpuPipelinePtr caps;        // kinds 1 and 2
     GpuPipelinePtr leaves;      // kind 5
     GpuPipelinePtr fireflies;   // kind 6
-    GpuPipelinePtr restore;
     GpuPipelinePtr frostIceRects;
     GpuPipelinePtr frostMistRects;
 

@@ -251,16 +251,13 @@ vec4 snowDrawFireflies()
 }
 #endif
 
-// Overlay frames redrawn in part: rectangles of a kept frame (or of the frost layer) are
-// drawn in one draw call, six vertices per rectangle. Vertex buffer 0: the rectangles
-// (x, y, width, height in target pixels, origin top left), one float4 each; vertex slot 1:
-// the target's size in pixels (x, y).
+// Parts of the frost layer: rectangles drawn in one draw call, six vertices per rectangle.
+// Vertex buffer 0: the rectangles (x, y, width, height in target pixels, origin top left),
+// one float4 each; vertex slot 1: the target's size in pixels (x, y).
 uniform samplerBuffer overlayRects_v0;
 layout(std140) uniform OverlayRectTarget_v1 {
     vec4 overlayRectTarget;
 };
-// Fragment texture 0 of overlayRestore: the layer the rectangles get back.
-uniform sampler2D overlayLayer_f0_nearest;
 
 #ifdef STAGE_VERTEX
 VOut overlayRectVertex(int vertexId, int instanceId)
@@ -269,13 +266,5 @@ VOut overlayRectVertex(int vertexId, int instanceId)
     int k = vertexId - vertexId / 6 * 6;   // corners TL TR BL, TR BR BL
     vec2 corner = vec2((k == 1 || k == 3 || k == 4) ? 1.0 : 0.0, (k == 2 || k == 4 || k == 5) ? 1.0 : 0.0);
     return VOut(pixelToClip(r.xy + corner * r.zw, overlayRectTarget.xy));
-}
-#endif
-
-#ifdef STAGE_FRAGMENT
-// The layer's own pixel, unblended.
-vec4 overlayRestore()
-{
-    return texelFetch(overlayLayer_f0_nearest, ivec2(gl_FragCoord.xy), 0);
 }
 #endif

@@ -324,6 +324,37 @@ TEST_F(FrostViewGpuTest, CostOfAnOverlayFrameAt1920x1080)
                     c.name, (cpuSeconds() - cpu0) * 1000 / frames, wall.nsecsElapsed() / 1e6 / frames,
                     view.layerCompositions() - composed, frames, view.snowRenderer().lastVertexCount(),
                     view.snow().flakes().size(), columns(view.snow()));
+
+        // The same frames into a kept frame, redrawn where they changed (as the window draws
+        // them), with what they would put into the window.
+        auto kept = gputest::target(PixelFormat::bgra8Unorm, 1920, 1080);
+        std::vector<GpuRegion> damage;
+        std::size_t pixels = 0, regions = 0;
+        int presented = 0;
+        const auto keptOne = [&] {
+            clock.advance(1.0 / 30);
+            auto commands = gpu.queue->commandBuffer();
+            view.encodeKept(kept, *commands, damage);
+            commands->commit();
+            commands->waitUntilCompleted();
+        };
+        for (int i = 0; i < 10; ++i)
+            keptOne();
+        const long composedKept = view.layerCompositions();
+        const double keptCpu0 = cpuSeconds();
+        QElapsedTimer keptWall;
+        keptWall.start();
+        for (int i = 0; i < frames; ++i) {
+            keptOne();
+            pixels += view.lastDamagePixels();
+            regions += view.lastDamageRegions();
+            presented += damage.empty() ? 0 : 1;
+        }
+        std::printf("kept frame,    %-14s 1920x1080: %.2f ms CPU, %.2f ms wall (%ld frost compositions, %d of %d frames "
+                    "changed, on average %.1f%% of the pixels in %zu rectangles)\n",
+                    c.name, (cpuSeconds() - keptCpu0) * 1000 / frames, keptWall.nsecsElapsed() / 1e6 / frames,
+                    view.layerCompositions() - composedKept, presented, frames,
+                    100.0 * double(pixels) / frames / (1920.0 * 1080.0), regions / std::size_t(frames));
     }
 }
 
