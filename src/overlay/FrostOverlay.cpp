@@ -232,11 +232,28 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
     // part of it changes; the level, the flicker and the glints keep their own rhythm.
     const bool onlyWipes = fresh && wipes && !layerStale(layerInputs_, u, since, false);
     const FrostUniforms c = onlyWipes ? layerInputs_ : u;
+    GpuRenderPassDescriptor compose;
+    compose.colorAttachments[0].texture = frostLayer_;
+    // Only the time moved on: of ice, only the glints change (the firelight moves with the
+    // flicker, not with the time).
+    const FrostUniforms& k = layerInputs_;
+    const bool onlyTime = fresh && !wipes && c.style <= 0.5f && c.level > 0.001f && k.level == c.level
+        && k.style == c.style && k.glow == c.glow && k.flicker == c.flicker && k.glowPos.x == c.glowPos.x
+        && k.glowPos.y == c.glowPos.y;
+    if (onlyTime) {
+        OverlayDamage glints(size);
+        if (renderer_->coverage(c, glints, true)) {
+            renderer_->encodeRegions(compose, commandBuffer, c, glints.regions(), true);
+            changed.add(glints);
+            layerInputs_ = u;
+            layerAt_ = now;
+            ++layerCompositions_;
+            return true;
+        }
+    }
     OverlayDamage area(size);
     const bool anything = c.level > 0.001f || c.glow > 0.001f;
     const bool known = anything && renderer_->coverage(c, area);
-    GpuRenderPassDescriptor compose;
-    compose.colorAttachments[0].texture = frostLayer_;
     if (known && !area.isFull()) {
         renderer_->encodeRegions(compose, commandBuffer, c, area.regions());
     } else {

@@ -181,7 +181,7 @@ void FrostRenderer::tendPattern(const FrostUniforms& uniforms)
 }
 
 void FrostRenderer::encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer,
-                                  const FrostUniforms& uniforms, const std::vector<GpuRegion>& regions)
+                                  const FrostUniforms& uniforms, const std::vector<GpuRegion>& regions, bool keep)
 {
     const bool mist = uniforms.style > 0.5f;
     const OverlayPipelines* own = OverlayPipelines::of(gpu());
@@ -194,7 +194,7 @@ void FrostRenderer::encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer
         wipeTex_->replace({ 0, 0, wipeW_, wipeH_ }, 0, wipe_.data(), std::size_t(wipeW_));
         wipeDirty_ = false;
     }
-    pass.colorAttachments[0].loadAction = LoadAction::clear;
+    pass.colorAttachments[0].loadAction = keep ? LoadAction::load : LoadAction::clear;
     pass.colorAttachments[0].clearColor = { 0, 0, 0, 0 };
     auto encoder = commandBuffer.makeRenderEncoder(pass);
     if (!encoder)
@@ -229,6 +229,7 @@ void FrostRenderer::readCoverage()
         return;
     // The first channel of every pixel, as the shader reads it.
     std::vector<float> level(std::size_t(widthPx_) * std::size_t(heightPx_));
+    std::vector<std::uint8_t> glint(level.size(), 0);
     if (fieldIsMist_) {
         std::vector<std::uint8_t> bytes(level.size() * 4);
         fieldTex_->getBytes(bytes.data(), std::size_t(widthPx_) * 4, { 0, 0, widthPx_, heightPx_ });
@@ -237,30 +238,39 @@ void FrostRenderer::readCoverage()
     } else {
         std::vector<qfloat16> halves(level.size() * 4);
         fieldTex_->getBytes(halves.data(), std::size_t(widthPx_) * 8, { 0, 0, widthPx_, heightPx_ });
-        for (std::size_t i = 0; i < level.size(); ++i)
+        for (std::size_t i = 0; i < level.size(); ++i) {
             level[i] = float(halves[i * 4]);
+            const float b = float(halves[i * 4 + 2]);
+            glint[i] = !(b <= 0.0f);   // a glint, or not a number: either may change with time
+        }
     }
     // The least of each tile and the pixels round it (the linear sample may lean on them).
     const OverlayDamage grid(QSize(widthPx_, heightPx_));
     constexpr int tile = OverlayDamage::tile;
     tileThreshold_.assign(std::size_t(grid.columns()) * std::size_t(grid.rows()), std::numeric_limits<float>::infinity());
+    tileGlint_.assign(tileThreshold_.size(), 0);
     for (int r = 0; r < grid.rows(); ++r) {
         const int y0 = std::max(0, r * tile - 1), y1 = std::min(heightPx_ - 1, (r + 1) * tile);
         for (int c = 0; c < grid.columns(); ++c) {
             const int x0 = std::max(0, c * tile - 1), x1 = std::min(widthPx_ - 1, (c + 1) * tile);
             float least = std::numeric_limits<float>::infinity();
+            std::uint8_t glints = 0;
             for (int y = y0; y <= y1; ++y) {
                 const float* row = level.data() + std::size_t(y) * std::size_t(widthPx_);
-                for (int x = x0; x <= x1; ++x)
+                const std::uint8_t* glintRow = glint.data() + std::size_t(y) * std::size_t(widthPx_);
+                for (int x = x0; x <= x1; ++x) {
                     least = std::min(least, std::isnan(row[x]) ? -std::numeric_limits<float>::infinity() : row[x]);
+                    glints |= glintRow[x];
+                }
             }
             tileThreshold_[std::size_t(r) * std::size_t(grid.columns()) + std::size_t(c)] = least;
+            tileGlint_[std::size_t(r) * std::size_t(grid.columns()) + std::size_t(c)] = glints;
         }
     }
     thresholdOf_ = fieldTex_.get();
 }
 
-bool FrostRenderer::coverage(const FrostUniforms& uniforms, OverlayDamage& area)
+bool FrostRenderer::coverage(const FrostUniforms& uniforms, OverlayDamage& area, bool glintsOnly)
 {
     const bool cold = uniforms.level > noCold;
     const bool mist = uniforms.style > 0.5f;
@@ -276,10 +286,14 @@ bool FrostRenderer::coverage(const FrostUniforms& uniforms, OverlayDamage& area)
         // - 4 t > -0.1; the heat only holds the cold back. A little to spare for rounding.
         const float reach = mist ? (uniforms.level + 0.1f) / 4.0f + 0.001f : uniforms.level + 0.001f;
         for (int r = 0; r < area.rows(); ++r)
-            for (int c = 0; c < area.columns(); ++c)
-                if (tileThreshold_[std::size_t(r) * std::size_t(area.columns()) + std::size_t(c)] < reach)
+            for (int c = 0; c < area.columns(); ++c) {
+                const std::size_t i = std::size_t(r) * std::size_t(area.columns()) + std::size_t(c);
+                if (tileThreshold_[i] < reach && (!glintsOnly || tileGlint_[i]))
                     area.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
+            }
     }
+    if (glintsOnly)
+        return cold && !mist;
     if (uniforms.glow > noCold) {
         // The firelight, (1, 0.52, 0.18) x glow x flicker x exp(-5 d^2) x 0.2 at d screen
         // heights (vertical distances x 1.25), rounds to nothing in 8 bits below 0.4 / 255;

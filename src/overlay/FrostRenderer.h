@@ -85,14 +85,18 @@ public:
     // cleared), for a caller that knows where the layer can show (coverage()): the pixels
     // there come out as encode() gives them. Needs the pattern of the uniforms' style; without
     // it, or without the pipelines for it, it draws the whole layer as encode() does.
+    // With keep, the rest of the target is left as it is instead (a layer that changes only
+    // in these regions).
     void encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FrostUniforms& uniforms,
-                       const std::vector<GpuRegion>& regions);
+                       const std::vector<GpuRegion>& regions, bool keep = false);
     // Marks in `area` (a damage over this renderer's pixels) every tile where the layer for
     // these uniforms may be anything but transparent: where the cold can reach by the
     // pattern, and around the fire where its light shows. False (nothing marked) when that
     // is not known: no pattern of the uniforms' style yet (the pattern is read back once
     // after each bake, at the first call that needs it).
-    bool coverage(const FrostUniforms& uniforms, OverlayDamage& area);
+    // glintsOnly: only the tiles of that reach that hold ice glints, the only part of the ice
+    // that changes with the time alone.
+    bool coverage(const FrostUniforms& uniforms, OverlayDamage& area, bool glintsOnly = false);
     // What encode() does for the pattern, for a frame that composes nothing: notes the cold,
     // or drops the pattern after 20 seconds without cold and without wipes.
     void tendPattern(const FrostUniforms& uniforms);
@@ -170,5 +174,7 @@ private:
     // The least first channel of the pattern (the level the cold needs) on each tile of
     // OverlayDamage and the pixels round it, read back from the pattern it was taken of.
     std::vector<float> tileThreshold_;
+    // Whether each tile (and the pixels round it) holds an ice glint (third channel above 0).
+    std::vector<std::uint8_t> tileGlint_;
     const GpuTexture* thresholdOf_ = nullptr;
 };
