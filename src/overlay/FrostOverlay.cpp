@@ -379,7 +379,7 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     if (redraw.isEmpty())
         return;
 
-    damage = redraw.regions(joinGap);
+    damage = redraw.regions(joinGap, joinSpare);
     GpuRenderPassDescriptor pass;
     pass.colorAttachments[0] = { frame, LoadAction::load, StoreAction::store, {} };
     std::unique_ptr<GpuRenderEncoder> enc;

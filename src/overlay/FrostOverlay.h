@@ -154,9 +154,12 @@ public:
     // composition is the costly part of a frame on a software rasteriser; the twinkle and
     // the flicker are slow enough for these rates.
     static constexpr double layerRefresh = 0.25;
-    // Unmarked tiles between two changed runs of a row of tiles below which a kept frame
-    // redraws and presents them as one rectangle.
+    // How a kept frame's changed tiles become rectangles (OverlayDamage::regions): each
+    // rectangle costs about as much in the copies and in the window system (a few
+    // microseconds per rectangle, in both the program and the X server) as a few thousand
+    // pixels, so rectangles are joined while that adds no more than joinSpare pixels.
     static constexpr int joinGap = 0;
+    static constexpr int joinSpare = 512;
     static constexpr double layerFlickerRefresh = 0.125;
     const GpuTexturePtr& frostLayer() const { return frostLayer_; }
     // Compositions of the frost layer so far.

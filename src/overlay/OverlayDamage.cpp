@@ -92,7 +92,7 @@ void OverlayDamage::intersect(const OverlayDamage& other)
     }
 }
 
-std::vector<GpuRegion> OverlayDamage::regions(int joinGap) const
+std::vector<GpuRegion> OverlayDamage::regions(int joinGap, int spare) const
 {
     std::vector<GpuRegion> out;
     if (isEmpty())
@@ -161,13 +161,60 @@ std::vector<GpuRegion> OverlayDamage::regions(int joinGap) const
         std::sort(next.begin(), next.end(), [](const Open& a, const Open& b) { return a.c0 < b.c0; });
         open.swap(next);
     }
+    if (spare > 0)
+        joinNear(out, std::size_t(spare));
     return out;
 }
 
-std::size_t OverlayDamage::pixelCount(int joinGap) const
+void OverlayDamage::joinNear(std::vector<GpuRegion>& rects, std::size_t spare)
+{
+    // Greedy: a rectangle takes in the ones after it (in the order of their tops) while the
+    // box round both covers no more than `spare` pixels that neither covers.
+    std::sort(rects.begin(), rects.end(), [](const GpuRegion& a, const GpuRegion& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    const auto area = [](const GpuRegion& r) { return std::size_t(r.width) * std::size_t(r.height); };
+    const auto overlap = [](const GpuRegion& a, const GpuRegion& b) {
+        const int w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+        const int h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+        return w > 0 && h > 0 ? std::size_t(w) * std::size_t(h) : std::size_t(0);
+    };
+    std::vector<bool> gone(rects.size(), false);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (gone[i])
+            continue;
+        bool grew = true;
+        while (grew) {
+            grew = false;
+            GpuRegion& a = rects[i];
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                if (gone[j])
+                    continue;
+                const GpuRegion& b = rects[j];
+                if (b.y > a.y + a.height + int(spare / std::size_t(std::max(1, a.width))))
+                    break;   // later ones start lower still
+                const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+                const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+                const std::size_t box = std::size_t(x1 - x0) * std::size_t(y1 - y0);
+                if (box > area(a) + area(b) - overlap(a, b) + spare)
+                    continue;
+                a = GpuRegion { x0, y0, x1 - x0, y1 - y0 };
+                gone[j] = true;
+                grew = true;
+            }
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (!gone[i])
+            rects[kept++] = rects[i];
+    rects.resize(kept);
+}
+
+std::size_t OverlayDamage::pixelCount(int joinGap, int spare) const
 {
     std::size_t n = 0;
-    for (const GpuRegion& r : regions(joinGap))
+    for (const GpuRegion& r : regions(joinGap, spare))
         n += std::size_t(r.width) * std::size_t(r.height);
     return n;
 }

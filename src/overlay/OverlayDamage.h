@@ -49,12 +49,16 @@ public:
     // each joined with an overlapping rectangle above when marked tiles fill at least three
     // quarters of the two's bounding box. Each rectangle costs a call in every copy of a
     // frame and in the window system: a few more pixels in fewer of them are cheaper.
-    std::vector<GpuRegion> regions(int joinGap = 0) const;
+    // Then, with spare, rectangles near each other are joined into the box round them
+    // while that box holds no more than `spare` pixels that neither held (rectangles may
+    // then overlap).
+    std::vector<GpuRegion> regions(int joinGap = 0, int spare = 0) const;
     // Pixels those rectangles cover (counted once per rectangle).
-    std::size_t pixelCount(int joinGap = 0) const;
+    std::size_t pixelCount(int joinGap = 0, int spare = 0) const;
 
 private:
     void mark(int c0, int r0, int c1, int r1);
+    static void joinNear(std::vector<GpuRegion>& rects, std::size_t spare);
 
     QSize pixels_;
     int columns_ = 0;

@@ -105,6 +105,25 @@ TEST(OverlayDamage, RegionsCoverEveryMarkedTileInFewRectangles)
     EXPECT_LT(joined.size(), regions.size());
 }
 
+TEST(OverlayDamage, NearRectanglesJoinWhileTheBoxRoundThemWastesLittle)
+{
+    OverlayDamage d(QSize(640, 480));
+    d.add(QRect(0, 0, 8, 8));
+    d.add(QRect(16, 0, 8, 8));     // one tile apart: the box round both wastes 64 pixels
+    d.add(QRect(400, 400, 8, 8));  // far away
+    EXPECT_EQ(d.regions().size(), 3u);
+    std::vector<GpuRegion> joined = d.regions(0, 64);
+    ASSERT_EQ(joined.size(), 2u);
+    expectCovers(d, joined);
+    EXPECT_EQ(joined[0].x, 0);
+    EXPECT_EQ(joined[0].width, 24);
+    EXPECT_EQ(d.regions(0, 63).size(), 3u);   // a pixel short
+    // Everything joins when anything may be wasted.
+    joined = d.regions(0, 640 * 480);
+    ASSERT_EQ(joined.size(), 1u);
+    expectCovers(d, joined);
+}
+
 TEST(OverlayDamage, UnionAndIntersection)
 {
     OverlayDamage a(QSize(64, 64)), b(QSize(64, 64));
