@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -224,49 +225,57 @@ void FrostRenderer::readCoverage()
     if (thresholdOf_ == fieldTex_.get() && !tileThreshold_.empty())
         return;
     tileThreshold_.clear();
+    tileGlint_.clear();
     thresholdOf_ = nullptr;
     if (!fieldTex_ || fieldTex_->width() != widthPx_ || fieldTex_->height() != heightPx_)
         return;
-    // The first channel of every pixel, as the shader reads it.
-    std::vector<float> level(std::size_t(widthPx_) * std::size_t(heightPx_));
-    std::vector<std::uint8_t> glint(level.size(), 0);
-    if (fieldIsMist_) {
-        std::vector<std::uint8_t> bytes(level.size() * 4);
-        fieldTex_->getBytes(bytes.data(), std::size_t(widthPx_) * 4, { 0, 0, widthPx_, heightPx_ });
-        for (std::size_t i = 0; i < level.size(); ++i)
-            level[i] = float(bytes[i * 4]) / 255.0f;
-    } else {
-        std::vector<qfloat16> halves(level.size() * 4);
-        fieldTex_->getBytes(halves.data(), std::size_t(widthPx_) * 8, { 0, 0, widthPx_, heightPx_ });
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            level[i] = float(halves[i * 4]);
-            const float b = float(halves[i * 4 + 2]);
-            glint[i] = !(b <= 0.0f);   // a glint, or not a number: either may change with time
-        }
-    }
-    // The least of each tile and the pixels round it (the linear sample may lean on them).
     const OverlayDamage grid(QSize(widthPx_, heightPx_));
     constexpr int tile = OverlayDamage::tile;
-    tileThreshold_.assign(std::size_t(grid.columns()) * std::size_t(grid.rows()), std::numeric_limits<float>::infinity());
-    tileGlint_.assign(tileThreshold_.size(), 0);
-    for (int r = 0; r < grid.rows(); ++r) {
-        const int y0 = std::max(0, r * tile - 1), y1 = std::min(heightPx_ - 1, (r + 1) * tile);
-        for (int c = 0; c < grid.columns(); ++c) {
-            const int x0 = std::max(0, c * tile - 1), x1 = std::min(widthPx_ - 1, (c + 1) * tile);
-            float least = std::numeric_limits<float>::infinity();
-            std::uint8_t glints = 0;
-            for (int y = y0; y <= y1; ++y) {
-                const float* row = level.data() + std::size_t(y) * std::size_t(widthPx_);
-                const std::uint8_t* glintRow = glint.data() + std::size_t(y) * std::size_t(widthPx_);
-                for (int x = x0; x <= x1; ++x) {
-                    least = std::min(least, std::isnan(row[x]) ? -std::numeric_limits<float>::infinity() : row[x]);
-                    glints |= glintRow[x];
-                }
+    const std::size_t columns = std::size_t(grid.columns()), tiles = columns * std::size_t(grid.rows());
+    std::vector<float> least(tiles, std::numeric_limits<float>::infinity());
+    std::vector<std::uint8_t> glints(tiles, 0);
+    const auto note = [&](int x, int y, float level, bool glint) {
+        const std::size_t t = std::size_t(y / tile) * columns + std::size_t(x / tile);
+        // Not a number: the shader's comparisons fail, so count it as reached.
+        least[t] = std::min(least[t], std::isnan(level) ? -std::numeric_limits<float>::infinity() : level);
+        glints[t] |= glint;
+    };
+    // The first channel (the level the cold needs) and, of ice, the third (glints) of every
+    // pixel as the shader reads them.
+    const std::size_t pixels = std::size_t(widthPx_) * std::size_t(heightPx_);
+    if (fieldIsMist_) {
+        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[pixels * 4]);
+        fieldTex_->getBytes(bytes.get(), std::size_t(widthPx_) * 4, { 0, 0, widthPx_, heightPx_ });
+        for (int y = 0; y < heightPx_; ++y)
+            for (int x = 0; x < widthPx_; ++x)
+                note(x, y, float(bytes[(std::size_t(y) * std::size_t(widthPx_) + std::size_t(x)) * 4]) / 255.0f, false);
+    } else {
+        std::unique_ptr<qfloat16[]> halves(new qfloat16[pixels * 4]);
+        fieldTex_->getBytes(halves.get(), std::size_t(widthPx_) * 8, { 0, 0, widthPx_, heightPx_ });
+        for (int y = 0; y < heightPx_; ++y)
+            for (int x = 0; x < widthPx_; ++x) {
+                const qfloat16* texel = halves.get() + (std::size_t(y) * std::size_t(widthPx_) + std::size_t(x)) * 4;
+                const float b = float(texel[2]);
+                note(x, y, float(texel[0]), !(b <= 0.0f));   // a glint, or not a number
             }
-            tileThreshold_[std::size_t(r) * std::size_t(grid.columns()) + std::size_t(c)] = least;
-            tileGlint_[std::size_t(r) * std::size_t(grid.columns()) + std::size_t(c)] = glints;
-        }
     }
+    // Each tile also takes its neighbours' (the linear sample at a tile's edge may lean on
+    // the pixel beyond).
+    tileThreshold_.assign(tiles, std::numeric_limits<float>::infinity());
+    tileGlint_.assign(tiles, 0);
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0; c < grid.columns(); ++c) {
+            const std::size_t t = std::size_t(r) * columns + std::size_t(c);
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int rr = r + dr, cc = c + dc;
+                    if (rr < 0 || cc < 0 || rr >= grid.rows() || cc >= grid.columns())
+                        continue;
+                    const std::size_t n = std::size_t(rr) * columns + std::size_t(cc);
+                    tileThreshold_[t] = std::min(tileThreshold_[t], least[n]);
+                    tileGlint_[t] |= glints[n];
+                }
+        }
     thresholdOf_ = fieldTex_.get();
 }
 

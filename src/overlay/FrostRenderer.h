@@ -172,9 +172,9 @@ private:
     // touch only this box.
     int wipedX0_ = 0, wipedY0_ = 0, wipedX1_ = 0, wipedY1_ = 0;
     // The least first channel of the pattern (the level the cold needs) on each tile of
-    // OverlayDamage and the pixels round it, read back from the pattern it was taken of.
+    // OverlayDamage and its neighbours, read back from the pattern it was taken of.
     std::vector<float> tileThreshold_;
-    // Whether each tile (and the pixels round it) holds an ice glint (third channel above 0).
+    // Whether each tile or a neighbour holds an ice glint (third channel above 0).
     std::vector<std::uint8_t> tileGlint_;
     const GpuTexture* thresholdOf_ = nullptr;
 };

@@ -9,9 +9,11 @@
 #include "platform/Clock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <cmath>
+#include <cstdio>
 
 using namespace gputest;
 
@@ -167,8 +169,9 @@ TEST_F(OverlayKeptFrames, TheFrostLayerOverTheReachOfTheColdIsTheWholeLayer)
         run([&](GpuCommandBuffer& commands) { renderer.encode(pass, commands, u); });
         OverlayDamage area(QSize(w, h));
         ASSERT_TRUE(renderer.coverage(u, area));
-        if (c.partial)
+        if (c.partial) {
             EXPECT_FALSE(area.isFull());
+        }
         pass.colorAttachments[0].texture = parts;
         run([&](GpuCommandBuffer& commands) { renderer.encodeRegions(pass, commands, u, area.regions()); });
         EXPECT_EQ(differing(render(whole), render(parts)), 0);
@@ -264,4 +267,32 @@ TEST_F(OverlayKeptFrames, AFrameWhereNothingMovesChangesNothing)
     run([&](GpuCommandBuffer& commands) { view.encodeKept(other, commands, damage); });
     ASSERT_EQ(damage.size(), 1u);
     EXPECT_EQ(render(other), render(frame));
+}
+
+// Prints what the first look at the cold's reach costs after a bake at 1920 x 1080 (the
+// pattern read back once, on the main thread). No figure is asserted.
+TEST_F(OverlayKeptFrames, CostOfReadingTheReachOfTheCold)
+{
+    for (bool mist : { false, true }) {
+        FrostRenderer renderer(1920, 1080, 1.0, 21.0f, gpu, clock);
+        FrostUniforms u;
+        u.level = 1;
+        u.style = mist ? 1 : 0;
+        auto layer = target(PixelFormat::bgra8Unorm, 1920, 1080);
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = layer;
+        run([&](GpuCommandBuffer& commands) { renderer.encode(pass, commands, u); });
+        OverlayDamage area(QSize(1920, 1080));
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(renderer.coverage(u, area));
+        const double first = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        area.clear();
+        renderer.coverage(u, area);
+        std::printf("reach of the cold, %s 1920x1080: first look %.1f ms (the pattern read back), then %.2f ms; "
+                    "%.0f%% of the tiles at level 1\n",
+                    mist ? "mist" : "ice ", first, timer.nsecsElapsed() / 1e6,
+                    100.0 * double(area.markedTiles()) / double(area.columns() * area.rows()));
+    }
 }
