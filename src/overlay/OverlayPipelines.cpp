@@ -67,10 +67,12 @@ std::unique_ptr<OverlayPipelines> make(const GPU& gpu)
 
 const OverlayPipelines* OverlayPipelines::of(const GPU& gpu)
 {
-    // Tried once per device (pipelines belong to it); a failure is not tried again.
-    static std::map<const GpuDevice*, std::unique_ptr<OverlayPipelines>> made;
-    auto found = made.find(gpu.device);
-    if (found == made.end())
-        found = made.emplace(gpu.device, make(gpu)).first;
+    // Tried once per device (pipelines belong to it); a failure is not tried again. Kept
+    // until the process ends, as the device and GPU::shared() are: released at exit they
+    // would reach for a GL context that is gone.
+    static auto* made = new std::map<const GpuDevice*, std::unique_ptr<OverlayPipelines>>;
+    auto found = made->find(gpu.device);
+    if (found == made->end())
+        found = made->emplace(gpu.device, make(gpu)).first;
     return found->second.get();
 }
