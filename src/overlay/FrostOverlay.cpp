@@ -368,13 +368,25 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
         const float y1 = std::max({ v[i].a.y, v[i + 1].a.y, v[i + 2].a.y });
         now_.addPoints(QRectF(x0, y0, x1 - x0, y1 - y0), scale);
     }
+    // Snow that lies on the edges with nothing else moving changes only by the slow twinkle
+    // of its glints and a slow melt (a point a second at most): it is drawn again at the
+    // frost layer's slow rate rather than every frame. Snow switched off melts fast and is
+    // drawn every frame.
+    bool settled = n > 0 && effect_ == ScreenEffect::snow && snowMelt < settledMelt;
+    for (std::size_t i = 0; settled && i < n; i += 3)
+        settled = v[i].a.z > 0.5f && v[i].a.z < 2.5f;
+    const bool fresh = keptFrame_ != frame.get() || keptParticles_.pixels() != size;
+    if (settled && keptSettled_ && !fresh && changed.isEmpty() && now - keptParticlesAt_ < layerRefresh)
+        return;
     OverlayDamage redraw = changed;
-    if (keptFrame_ != frame.get() || keptParticles_.pixels() != size)
+    if (fresh)
         redraw.addAll();
     else
         redraw.add(keptParticles_);
     redraw.add(now_);
     keptParticles_ = std::move(now_);
+    keptParticlesAt_ = now;
+    keptSettled_ = settled;
     keptFrame_ = frame.get();
     if (redraw.isEmpty())
         return;

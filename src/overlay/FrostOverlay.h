@@ -126,8 +126,11 @@ public:
     // and that holds the last frame it drew (its own, or a fresh texture: then the whole of
     // it is drawn): steps the effect like encodeFrame() but redraws only where something may
     // have changed, and gives those rectangles (pixels) in `damage`, empty when the frame
-    // is unchanged. What the frame then holds is what encodeFrame() would have drawn. The
-    // caller commits, and presents the rectangles.
+    // is unchanged. What the frame then holds is what encodeFrame() would have drawn, except
+    // that snow lying on edges with nothing else moving and melting slowly (settledMelt) is
+    // drawn again only every layerRefresh seconds (its glints twinkle slowly): the frames
+    // between change nothing. The caller commits, and presents the
+    // rectangles.
     void encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& commandBuffer, std::vector<GpuRegion>& damage,
                     double pointsWide = 0);
     // Frames drawn by draw() so far (stepped, whether or not anything changed), and of
@@ -160,6 +163,8 @@ public:
     // pixels, so rectangles are joined while that adds no more than joinSpare pixels.
     static constexpr int joinGap = 0;
     static constexpr int joinSpare = 512;
+    // The melt rate below which lying snow counts as still (see encodeKept()).
+    static constexpr float settledMelt = 1.0f;
     static constexpr double layerFlickerRefresh = 0.125;
     const GpuTexturePtr& frostLayer() const { return frostLayer_; }
     // Compositions of the frost layer so far.
@@ -214,6 +219,8 @@ private:
     GpuTexturePtr frame_;
     const GpuTexture* keptFrame_ = nullptr;
     OverlayDamage keptParticles_;
+    double keptParticlesAt_ = 0;
+    bool keptSettled_ = false;   // the kept particles are snow lying on edges only
     long framesPresented_ = 0;
     std::size_t lastDamagePixels_ = 0;
     std::size_t lastDamageRegions_ = 0;

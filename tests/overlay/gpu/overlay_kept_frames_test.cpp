@@ -296,3 +296,51 @@ TEST_F(OverlayKeptFrames, CostOfReadingTheReachOfTheCold)
                     100.0 * double(area.markedTiles()) / double(area.columns() * area.rows()));
     }
 }
+
+TEST_F(OverlayKeptFrames, SnowLyingStillIsDrawnAtTheSlowRate)
+{
+    const int w = 480, h = 300;
+    FrostView whole(QSizeF(w, h), nullptr, services(9));
+    FrostView kept(QSizeF(w, h), nullptr, services(9));
+    const std::vector<SnowSurface> edges { window(1, 40, 120, 300, 150) };
+    // A while of heavy snow, then none until the last flake has gone.
+    for (FrostView* v : { &whole, &kept }) {
+        v->surfaces = edges;
+        v->amount = 3;
+        for (int i = 0; i < 60 * 30; ++i)
+            v->snow().step(1.0f / 30, i < 40 * 30 ? 3.0f : 0.0f, 0.04f, edges);
+        ASSERT_TRUE(v->snow().flakes().empty());
+        v->snowRate = 0;
+        v->snowMelt = 0.04f;
+    }
+    auto frame = target(PixelFormat::bgra8Unorm, w, h);
+    std::vector<GpuRegion> damage;
+    int presented = 0;
+    for (int i = 0; i < 60; ++i) {
+        clock.advance(1.0 / 30);
+        auto full = target(PixelFormat::bgra8Unorm, w, h);
+        run([&](GpuCommandBuffer& commands) { whole.encodeFrame(GpuRenderPassDescriptor::clearing(full, { 0, 0, 0, 0 }), commands); });
+        const QImage before = render(frame);
+        run([&](GpuCommandBuffer& commands) { kept.encodeKept(frame, commands, damage); });
+        if (damage.empty()) {
+            EXPECT_EQ(render(frame), before) << i;
+            continue;
+        }
+        ++presented;
+        EXPECT_EQ(differing(render(full), render(frame)), 0) << i;
+    }
+    // Two seconds at 30 frames a second: the first frame, then about four a second.
+    EXPECT_GE(presented, 7);
+    EXPECT_LE(presented, 10);
+    EXPECT_GT(kept.snow().ground().total() + kept.snow().pile(1)->total(), 10.0);
+
+    // A snowball in play, or snow switched off and melting fast, is drawn every frame.
+    kept.snowMelt = whole.snowMelt = 40;
+    presented = 0;
+    for (int i = 0; i < 6; ++i) {
+        clock.advance(1.0 / 30);
+        run([&](GpuCommandBuffer& commands) { kept.encodeKept(frame, commands, damage); });
+        presented += !damage.empty();
+    }
+    EXPECT_EQ(presented, 6);
+}
