@@ -1,6 +1,7 @@
 #include "overlay/FrostOverlay.h"
 
 #include "fireplace/Renderers.h"
+#include "overlay/OverlayPipelines.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/gpu/Gpu.h"
@@ -189,6 +190,92 @@ bool FrostView::layerStale(const FrostUniforms& kept, const FrostUniforms& next,
     return flickers || glints || next.level != kept.level || next.glow != kept.glow;
 }
 
+FrostUniforms FrostView::uniformsAt(float time) const
+{
+    FrostUniforms u;
+    u.sizePx = { 0, 0 };   // the renderer writes its own size and scale
+    u.scale = 1;
+    u.glowPos = { float(glowPos.x()), float(glowPos.y()) };
+    u.level = level;
+    u.time = time;
+    u.glow = glow;
+    u.flicker = flicker(time, steadyGlow);
+    u.style = misty ? 1 : 0;
+    u.pad1 = 0;
+    u.pad2 = 0;
+    return u;
+}
+
+bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed)
+{
+    const QSize size(renderer_->widthPx(), renderer_->heightPx());
+    const bool fresh = frostLayer_ && frostLayer_->width() == size.width() && frostLayer_->height() == size.height()
+        && layerRenderer_ == renderer_.get();
+    const bool wipes = renderer_->wipeDirty();
+    const double since = now - layerAt_;
+    if (fresh && !layerStale(layerInputs_, u, since, wipes)) {
+        renderer_->tendPattern(u);
+        return true;
+    }
+    if (!fresh) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        frostLayer_ = gpu().device ? gpu().device->makeTexture(descriptor) : nullptr;
+        layerRenderer_ = renderer_.get();
+        layerArea_.reset(size);
+        layerArea_.addAll();   // what the new texture holds is unknown
+        layerWiped_ = {};
+        if (!frostLayer_)
+            return false;
+    }
+    // A change of the wipes alone composes the layer as it was, so that only the wiped
+    // part of it changes; the level, the flicker and the glints keep their own rhythm.
+    const bool onlyWipes = fresh && wipes && !layerStale(layerInputs_, u, since, false);
+    const FrostUniforms c = onlyWipes ? layerInputs_ : u;
+    GpuRenderPassDescriptor compose;
+    compose.colorAttachments[0].texture = frostLayer_;
+    // Only the time moved on: of ice, only the glints change (the firelight moves with the
+    // flicker, not with the time).
+    const FrostUniforms& k = layerInputs_;
+    const bool onlyTime = fresh && !wipes && c.style <= 0.5f && c.level > 0.001f && k.level == c.level
+        && k.style == c.style && k.glow == c.glow && k.flicker == c.flicker && k.glowPos.x == c.glowPos.x
+        && k.glowPos.y == c.glowPos.y;
+    if (onlyTime) {
+        OverlayDamage glints(size);
+        if (renderer_->coverage(c, glints, true)) {
+            renderer_->encodeRegions(compose, commandBuffer, c, glints.regions(), true);
+            changed.add(glints);
+            layerInputs_ = u;
+            layerAt_ = now;
+            ++layerCompositions_;
+            return true;
+        }
+    }
+    OverlayDamage area(size);
+    const bool anything = c.level > 0.001f || c.glow > 0.001f;
+    const bool known = anything && renderer_->coverage(c, area);
+    if (known && !area.isFull()) {
+        renderer_->encodeRegions(compose, commandBuffer, c, area.regions());
+    } else {
+        renderer_->encode(compose, commandBuffer, c);
+        if (anything)
+            area.addAll();
+    }
+    if (onlyWipes) {
+        changed.add(layerWiped_);
+        changed.add(renderer_->wipedPixels());
+    } else {
+        changed.add(layerArea_);
+        changed.add(area);
+        layerInputs_ = u;
+        layerAt_ = now;
+    }
+    layerArea_ = std::move(area);
+    layerWiped_ = renderer_->wipedPixels();
+    ++layerCompositions_;
+    return true;
+}
+
 void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, double pointsWide)
 {
     const GpuTexturePtr& target = pass.colorAttachments[0].texture;
@@ -203,18 +290,7 @@ void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffe
     const float dt = float(now - lastDraw_);
     OverlayParticles* particles = stepParticles(dt);
     lastDraw_ = now;
-
-    FrostUniforms u;
-    u.sizePx = { 0, 0 };   // the renderer writes its own size and scale
-    u.scale = 1;
-    u.glowPos = { float(glowPos.x()), float(glowPos.y()) };
-    u.level = level;
-    u.time = time;
-    u.glow = glow;
-    u.flicker = flicker(time, steadyGlow);
-    u.style = misty ? 1 : 0;
-    u.pad1 = 0;
-    u.pad2 = 0;
+    const FrostUniforms u = uniformsAt(time);
 
     const QSizeF boundsPt(pointsWide, pointsWide * double(target->height()) / double(target->width()));
     const auto drawParticles = [&](GpuRenderEncoder& enc) {
@@ -228,28 +304,8 @@ void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffe
         renderer_->encode(pass, commandBuffer, u, drawParticles);
         return;
     }
-
-    const bool fresh = frostLayer_ && frostLayer_->width() == target->width()
-        && frostLayer_->height() == target->height() && layerRenderer_ == renderer_.get();
-    if (!fresh || layerStale(layerInputs_, u, now - layerAt_, renderer_->wipeDirty())) {
-        if (!fresh) {
-            auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, target->width(), target->height());
-            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-            frostLayer_ = gpu().device ? gpu().device->makeTexture(descriptor) : nullptr;
-            layerRenderer_ = renderer_.get();
-        }
-        if (!frostLayer_) {   // no room for the layer: compose straight into the frame
-            renderer_->encode(pass, commandBuffer, u, drawParticles);
-            return;
-        }
-        GpuRenderPassDescriptor compose;
-        compose.colorAttachments[0].texture = frostLayer_;
-        renderer_->encode(compose, commandBuffer, u);
-        layerInputs_ = u;
-        layerAt_ = now;
-        ++layerCompositions_;
-    }
-    if (!commandBuffer.copyTexture(frostLayer_, target)) {
+    OverlayDamage changed(QSize(target->width(), target->height()));
+    if (!composeLayer(u, now, commandBuffer, changed) || !commandBuffer.copyTexture(frostLayer_, target)) {
         renderer_->encode(pass, commandBuffer, u, drawParticles);
         return;
     }
@@ -259,6 +315,97 @@ void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffe
         drawParticles(*enc);
         enc->endEncoding();
     }
+}
+
+void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& commandBuffer, std::vector<GpuRegion>& damage,
+                           double pointsWide)
+{
+    damage.clear();
+    lastDamagePixels_ = 0;
+    lastDamageRegions_ = 0;
+    if (!frame || frame->width() <= 0 || frame->height() <= 0)
+        return;
+    const QSize size(frame->width(), frame->height());
+    if (pointsWide <= 0)
+        pointsWide = sizePt_.width();
+    ensureRenderer(size, pointsWide);
+    const GpuRegion whole { 0, 0, size.width(), size.height() };
+    const OverlayPipelines* own = OverlayPipelines::of(gpu());
+    if (!own) {   // the whole frame, the general way
+        encodeFrame(GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer, pointsWide);
+        keptFrame_ = nullptr;
+        damage.push_back(whole);
+        lastDamagePixels_ = std::size_t(size.width()) * std::size_t(size.height());
+        lastDamageRegions_ = 1;
+        return;
+    }
+
+    const double now = clock_.now();
+    const float time = shaderTime(now - t0_);
+    const float dt = float(now - lastDraw_);
+    OverlayParticles* particles = stepParticles(dt);
+    lastDraw_ = now;
+    const FrostUniforms u = uniformsAt(time);
+
+    OverlayDamage changed(size);
+    if (!composeLayer(u, now, commandBuffer, changed)) {
+        encodeFrame(GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer, pointsWide);
+        keptFrame_ = nullptr;
+        damage.push_back(whole);
+        return;
+    }
+
+    // Where the particles lie now; they are all drawn again, over what they covered in the
+    // last frame and what they cover now.
+    const double scale = double(size.width()) / pointsWide;
+    OverlayDamage now_(size);
+    const std::size_t n = particles ? snowRenderer_.prepare(*particles) : 0;
+    const SnowVertex* v = snowRenderer_.lastVertices();
+    for (std::size_t i = 0; i + 2 < n; i += 3) {
+        const float x0 = std::min({ v[i].a.x, v[i + 1].a.x, v[i + 2].a.x });
+        const float x1 = std::max({ v[i].a.x, v[i + 1].a.x, v[i + 2].a.x });
+        const float y0 = std::min({ v[i].a.y, v[i + 1].a.y, v[i + 2].a.y });
+        const float y1 = std::max({ v[i].a.y, v[i + 1].a.y, v[i + 2].a.y });
+        now_.addPoints(QRectF(x0, y0, x1 - x0, y1 - y0), scale);
+    }
+    // Snow that lies on the edges with nothing else moving changes only by the slow twinkle
+    // of its glints and a slow melt (a point a second at most): it is drawn again at the
+    // frost layer's slow rate rather than every frame. Snow switched off melts fast and is
+    // drawn every frame.
+    bool settled = n > 0 && effect_ == ScreenEffect::snow && snowMelt < settledMelt;
+    for (std::size_t i = 0; settled && i < n; i += 3)
+        settled = v[i].a.z > 0.5f && v[i].a.z < 2.5f;
+    const bool fresh = keptFrame_ != frame.get() || keptParticles_.pixels() != size;
+    if (settled && keptSettled_ && !fresh && changed.isEmpty() && now - keptParticlesAt_ < layerRefresh)
+        return;
+    OverlayDamage redraw = changed;
+    if (fresh)
+        redraw.addAll();
+    else
+        redraw.add(keptParticles_);
+    redraw.add(now_);
+    keptParticles_ = std::move(now_);
+    keptParticlesAt_ = now;
+    keptSettled_ = settled;
+    keptFrame_ = frame.get();
+    if (redraw.isEmpty())
+        return;
+
+    damage = redraw.regions(joinGap, joinSpare);
+    GpuRenderPassDescriptor pass;
+    pass.colorAttachments[0] = { frame, LoadAction::load, StoreAction::store, {} };
+    std::unique_ptr<GpuRenderEncoder> enc;
+    if (!commandBuffer.copyTexture(frostLayer_, frame, damage) || !(enc = commandBuffer.makeRenderEncoder(pass))) {
+        keptFrame_ = nullptr;
+        damage.clear();
+        return;
+    }
+    const QSizeF boundsPt(pointsWide, pointsWide * double(size.height()) / double(size.width()));
+    snowRenderer_.draw(*enc, boundsPt, time);
+    enc->endEncoding();
+    lastDamageRegions_ = damage.size();
+    for (const GpuRegion& r : damage)
+        lastDamagePixels_ += std::size_t(r.width) * std::size_t(r.height);
 }
 
 void FrostView::draw()
@@ -271,16 +418,34 @@ void FrostView::draw()
     const double pointsWide = window_->width() > 0 ? double(window_->width()) : sizePt_.width();
     ensureRenderer(pixels, pointsWide);
 
-    const GpuDrawablePtr drawable = surface_->nextDrawable();
+    if (!frame_ || frame_->width() != pixels.width() || frame_->height() != pixels.height()) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, pixels.width(), pixels.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        frame_ = gpu().device ? gpu().device->makeTexture(descriptor) : nullptr;
+        keptFrame_ = nullptr;
+    }
+    // The kept frame when there is one; otherwise a drawable of the surface's, drawn whole.
+    const GpuDrawablePtr drawable = frame_ ? surface_->drawableFor(frame_) : surface_->nextDrawable();
     if (!drawable)
         return;
     const GpuCommandBufferPtr commands = gpu().queue ? gpu().queue->commandBuffer() : nullptr;
     if (!commands)
         return;
-    encodeFrame(drawable->renderPassDescriptor(), *commands, pointsWide);
-    commands->present(drawable);
-    commands->commit();
     ++framesDrawn_;
+    if (!frame_) {
+        encodeFrame(drawable->renderPassDescriptor(), *commands, pointsWide);
+        commands->present(drawable);
+        commands->commit();
+        ++framesPresented_;
+        return;
+    }
+    std::vector<GpuRegion> damage;
+    encodeKept(frame_, *commands, damage, pointsWide);
+    if (!damage.empty()) {
+        commands->present(drawable, std::move(damage));
+        ++framesPresented_;
+    }
+    commands->commit();
 }
 
 bool FrostView::mouseDown(QPointF at, double time)
@@ -404,8 +569,10 @@ void FrostOverlayWindow::exposeEvent(QExposeEvent* event)
 {
     QWindow::exposeEvent(event);
     // A fresh frame at once, so that the window never shows undrawn.
-    if (isExposed())
+    if (isExposed()) {
+        view_->redrawAll();
         view_->draw();
+    }
 }
 
 void FrostOverlayWindow::mousePressEvent(QMouseEvent* event)

@@ -4,6 +4,7 @@
 #include "overlay/FireflyField.h"
 #include "overlay/FrostRenderer.h"
 #include "overlay/LeafField.h"
+#include "overlay/OverlayDamage.h"
 #include "overlay/SnowField.h"
 #include "overlay/SnowRenderer.h"
 #include "overlay/WindowSurfaces.h"
@@ -111,6 +112,8 @@ public:
     // One frame into the window; skipped (nothing stepped) without a drawable or a command
     // buffer, and with a drawable of no size nothing is drawn.
     void draw();
+    // The next draw() redraws the whole window (it may have lost what it showed).
+    void redrawAll() { keptFrame_ = nullptr; }
     // One frame into `pass` (colour attachment 0: a bgra8Unorm target) on `commandBuffer`:
     // steps the effect by the time since the last frame and encodes frost and particles.
     // The caller commits. pointsWide: the view's width in points (the target's pixels per
@@ -119,8 +122,24 @@ public:
     // Steps the effect's particles by dt seconds (each field takes at most 0.1), making its
     // field first when it has none; gives what draws them. Each frame does this once.
     OverlayParticles* stepParticles(float dt);
-    // Frames drawn by draw() so far.
+    // One frame into `frame`, a bgra8Unorm render target this view draws every frame into
+    // and that holds the last frame it drew (its own, or a fresh texture: then the whole of
+    // it is drawn): steps the effect like encodeFrame() but redraws only where something may
+    // have changed, and gives those rectangles (pixels) in `damage`, empty when the frame
+    // is unchanged. What the frame then holds is what encodeFrame() would have drawn, except
+    // that snow lying on edges with nothing else moving and melting slowly (settledMelt) is
+    // drawn again only every layerRefresh seconds (its glints twinkle slowly): the frames
+    // between change nothing. The caller commits, and presents the
+    // rectangles.
+    void encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& commandBuffer, std::vector<GpuRegion>& damage,
+                    double pointsWide = 0);
+    // Frames drawn by draw() so far (stepped, whether or not anything changed), and of
+    // those the ones that changed something and were presented.
     long framesDrawn() const { return framesDrawn_; }
+    long framesPresented() const { return framesPresented_; }
+    // Pixels the last frame of draw() or encodeKept() redrew.
+    std::size_t lastDamagePixels() const { return lastDamagePixels_; }
+    std::size_t lastDamageRegions() const { return lastDamageRegions_; }
 
     // --- Snowballs. View points; time stamps in seconds of the event clock.
     // A press: picks up a ball where the snow lies deeper than 1.5 points (effect snow, no
@@ -138,6 +157,14 @@ public:
     // composition is the costly part of a frame on a software rasteriser; the twinkle and
     // the flicker are slow enough for these rates.
     static constexpr double layerRefresh = 0.25;
+    // How a kept frame's changed tiles become rectangles (OverlayDamage::regions): each
+    // rectangle costs about as much in the copies and in the window system (a few
+    // microseconds per rectangle, in both the program and the X server) as a few thousand
+    // pixels, so rectangles are joined while that adds no more than joinSpare pixels.
+    static constexpr int joinGap = 0;
+    static constexpr int joinSpare = 512;
+    // The melt rate below which lying snow counts as still (see encodeKept()).
+    static constexpr float settledMelt = 1.0f;
     static constexpr double layerFlickerRefresh = 0.125;
     const GpuTexturePtr& frostLayer() const { return frostLayer_; }
     // Compositions of the frost layer so far.
@@ -156,6 +183,11 @@ public:
 private:
     const GPU& gpu();
     void ensureRenderer(QSize pixels, double pointsWide);
+    FrostUniforms uniformsAt(float time) const;
+    // Composes frostLayer_ again when it must change for `u` (see layerStale); marks in
+    // `changed` (a damage of the layer's size) where it may now differ. False when no layer
+    // texture can be had.
+    bool composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
     void updateTimer();
 
     Services services_;
@@ -179,6 +211,19 @@ private:
     FrostUniforms layerInputs_;
     double layerAt_ = 0;
     long layerCompositions_ = 0;
+    // Where the composed layer may be anything but transparent, and the wiped pixels then.
+    OverlayDamage layerArea_;
+    QRect layerWiped_;
+
+    // The window's kept frame (draw()), and the tiles its particles touch.
+    GpuTexturePtr frame_;
+    const GpuTexture* keptFrame_ = nullptr;
+    OverlayDamage keptParticles_;
+    double keptParticlesAt_ = 0;
+    bool keptSettled_ = false;   // the kept particles are snow lying on edges only
+    long framesPresented_ = 0;
+    std::size_t lastDamagePixels_ = 0;
+    std::size_t lastDamageRegions_ = 0;
 
     QTimer timer_;
     bool paused_ = false;

@@ -1,12 +1,17 @@
 #include "overlay/FrostRenderer.h"
 
 #include "fireplace/Renderers.h"
+#include "overlay/OverlayDamage.h"
+#include "overlay/OverlayPipelines.h"
 #include "platform/Clock.h"
+
+#include <QFloat16>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -117,6 +122,8 @@ void FrostRenderer::bakeField(GpuCommandBuffer& commandBuffer, bool mist)
 
     fieldTex_ = std::move(texture);
     fieldIsMist_ = mist;
+    tileThreshold_.clear();
+    thresholdOf_ = nullptr;
 }
 
 void FrostRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer,
@@ -130,6 +137,8 @@ void FrostRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& comma
             bakeField(commandBuffer, mist);
     } else if (fieldTex_ && !hasWipes_ && now - lastFrost_ > patternKeepSeconds) {
         fieldTex_.reset();
+        tileThreshold_.clear();
+        thresholdOf_ = nullptr;
     }
 
     if (wipeDirty_ && makeWipeTexture()) {
@@ -158,6 +167,166 @@ void FrostRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& comma
     if (extra)
         extra(*encoder);
     encoder->endEncoding();
+}
+
+void FrostRenderer::tendPattern(const FrostUniforms& uniforms)
+{
+    const double now = clock_.now();
+    if (uniforms.level > noCold) {
+        lastFrost_ = now;
+    } else if (fieldTex_ && !hasWipes_ && now - lastFrost_ > patternKeepSeconds) {
+        fieldTex_.reset();
+        tileThreshold_.clear();
+        thresholdOf_ = nullptr;
+    }
+}
+
+void FrostRenderer::encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer,
+                                  const FrostUniforms& uniforms, const std::vector<GpuRegion>& regions, bool keep)
+{
+    const bool mist = uniforms.style > 0.5f;
+    const OverlayPipelines* own = OverlayPipelines::of(gpu());
+    if (!own || !(uniforms.level > noCold) || !fieldTex_ || mist != fieldIsMist_) {
+        encode(pass, commandBuffer, uniforms);
+        return;
+    }
+    lastFrost_ = clock_.now();
+    if (wipeDirty_ && makeWipeTexture()) {
+        wipeTex_->replace({ 0, 0, wipeW_, wipeH_ }, 0, wipe_.data(), std::size_t(wipeW_));
+        wipeDirty_ = false;
+    }
+    pass.colorAttachments[0].loadAction = keep ? LoadAction::load : LoadAction::clear;
+    pass.colorAttachments[0].clearColor = { 0, 0, 0, 0 };
+    auto encoder = commandBuffer.makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+    if (!regions.empty()) {
+        FrostUniforms u = uniforms;
+        u.sizePx = { float(widthPx_), float(heightPx_) };
+        u.scale = float(scale_);
+        std::vector<Float4> rects;
+        rects.reserve(regions.size());
+        for (const GpuRegion& r : regions)
+            rects.push_back({ float(r.x), float(r.y), float(r.width), float(r.height) });
+        const Float4 target { float(widthPx_), float(heightPx_), 0, 0 };
+        encoder->setPipelineState(mist ? own->frostMistRects : own->frostIceRects);
+        encoder->setVertexBytes(rects.data(), rects.size() * sizeof(Float4), 0);
+        encoder->setVertexBytes(target, 1);
+        encoder->setFragmentBytes(u, 0);
+        encoder->setFragmentTexture(fieldTex_, 0);
+        encoder->setFragmentTexture(wipeTex_, 1);
+        encoder->drawPrimitives(PrimitiveType::triangle, 0, int(rects.size() * 6));
+    }
+    encoder->endEncoding();
+}
+
+void FrostRenderer::readCoverage()
+{
+    if (thresholdOf_ == fieldTex_.get() && !tileThreshold_.empty())
+        return;
+    tileThreshold_.clear();
+    tileGlint_.clear();
+    thresholdOf_ = nullptr;
+    if (!fieldTex_ || fieldTex_->width() != widthPx_ || fieldTex_->height() != heightPx_)
+        return;
+    const OverlayDamage grid(QSize(widthPx_, heightPx_));
+    constexpr int tile = OverlayDamage::tile;
+    const std::size_t columns = std::size_t(grid.columns()), tiles = columns * std::size_t(grid.rows());
+    std::vector<float> least(tiles, std::numeric_limits<float>::infinity());
+    std::vector<std::uint8_t> glints(tiles, 0);
+    const auto note = [&](int x, int y, float level, bool glint) {
+        const std::size_t t = std::size_t(y / tile) * columns + std::size_t(x / tile);
+        // Not a number: the shader's comparisons fail, so count it as reached.
+        least[t] = std::min(least[t], std::isnan(level) ? -std::numeric_limits<float>::infinity() : level);
+        glints[t] |= glint;
+    };
+    // The first channel (the level the cold needs) and, of ice, the third (glints) of every
+    // pixel as the shader reads them.
+    const std::size_t pixels = std::size_t(widthPx_) * std::size_t(heightPx_);
+    if (fieldIsMist_) {
+        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[pixels * 4]);
+        fieldTex_->getBytes(bytes.get(), std::size_t(widthPx_) * 4, { 0, 0, widthPx_, heightPx_ });
+        for (int y = 0; y < heightPx_; ++y)
+            for (int x = 0; x < widthPx_; ++x)
+                note(x, y, float(bytes[(std::size_t(y) * std::size_t(widthPx_) + std::size_t(x)) * 4]) / 255.0f, false);
+    } else {
+        std::unique_ptr<qfloat16[]> halves(new qfloat16[pixels * 4]);
+        fieldTex_->getBytes(halves.get(), std::size_t(widthPx_) * 8, { 0, 0, widthPx_, heightPx_ });
+        for (int y = 0; y < heightPx_; ++y)
+            for (int x = 0; x < widthPx_; ++x) {
+                const qfloat16* texel = halves.get() + (std::size_t(y) * std::size_t(widthPx_) + std::size_t(x)) * 4;
+                const float b = float(texel[2]);
+                note(x, y, float(texel[0]), !(b <= 0.0f));   // a glint, or not a number
+            }
+    }
+    // Each tile also takes its neighbours' (the linear sample at a tile's edge may lean on
+    // the pixel beyond).
+    tileThreshold_.assign(tiles, std::numeric_limits<float>::infinity());
+    tileGlint_.assign(tiles, 0);
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0; c < grid.columns(); ++c) {
+            const std::size_t t = std::size_t(r) * columns + std::size_t(c);
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const int rr = r + dr, cc = c + dc;
+                    if (rr < 0 || cc < 0 || rr >= grid.rows() || cc >= grid.columns())
+                        continue;
+                    const std::size_t n = std::size_t(rr) * columns + std::size_t(cc);
+                    tileThreshold_[t] = std::min(tileThreshold_[t], least[n]);
+                    tileGlint_[t] |= glints[n];
+                }
+        }
+    thresholdOf_ = fieldTex_.get();
+}
+
+bool FrostRenderer::coverage(const FrostUniforms& uniforms, OverlayDamage& area, bool glintsOnly)
+{
+    const bool cold = uniforms.level > noCold;
+    const bool mist = uniforms.style > 0.5f;
+    if (area.pixels() != QSize(widthPx_, heightPx_))
+        return false;
+    if (cold) {
+        if (!fieldTex_ || mist != fieldIsMist_)
+            return false;
+        readCoverage();
+        if (tileThreshold_.size() != std::size_t(area.columns()) * std::size_t(area.rows()))
+            return false;
+        // Ice shows where level - heat x 0.9 - t > 0, condensation where level - heat x 0.9
+        // - 4 t > -0.1; the heat only holds the cold back. A little to spare for rounding.
+        const float reach = mist ? (uniforms.level + 0.1f) / 4.0f + 0.001f : uniforms.level + 0.001f;
+        for (int r = 0; r < area.rows(); ++r)
+            for (int c = 0; c < area.columns(); ++c) {
+                const std::size_t i = std::size_t(r) * std::size_t(area.columns()) + std::size_t(c);
+                if (tileThreshold_[i] < reach && (!glintsOnly || tileGlint_[i]))
+                    area.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
+            }
+    }
+    if (glintsOnly)
+        return cold && !mist;
+    if (uniforms.glow > noCold) {
+        // The firelight, (1, 0.52, 0.18) x glow x flicker x exp(-5 d^2) x 0.2 at d screen
+        // heights (vertical distances x 1.25), rounds to nothing in 8 bits below 0.4 / 255;
+        // the flicker is at most 1.
+        const double strongest = double(uniforms.glow) * std::max(1.0f, uniforms.flicker) * 0.2 * 255.0 / 0.4;
+        if (strongest > 1) {
+            const double reach = std::sqrt(std::log(strongest) / 5.0);
+            const double H = double(heightPx_) / scale_;
+            const double rx = reach * H + 2, ry = reach * H / 1.25 + 2;
+            area.addPoints(QRectF(uniforms.glowPos.x - rx, uniforms.glowPos.y - ry, 2 * rx, 2 * ry), scale_);
+        }
+    }
+    return true;
+}
+
+QRect FrostRenderer::wipedPixels() const
+{
+    if (wipedX0_ >= wipedX1_ || wipedY0_ >= wipedY1_)
+        return {};
+    // Cells of 1 / wipeScale points, sampled linearly: a cell reaches half a cell further.
+    const double cell = scale_ / wipeScale;
+    const int x0 = int(std::floor((wipedX0_ - 1) * cell)) - 1, x1 = int(std::ceil((wipedX1_ + 1) * cell)) + 1;
+    const int y0 = int(std::floor((wipedY0_ - 1) * cell)) - 1, y1 = int(std::ceil((wipedY1_ + 1) * cell)) + 1;
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
 }
 
 int FrostRenderer::stampCount(QPointF from, QPointF to)

@@ -3,6 +3,7 @@
 #include "platform/gpu/Gpu.h"
 
 #include <QPointF>
+#include <QRect>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 class Clock;
 class GPU;
+class OverlayDamage;
 
 // The per-frame record of the frost pass, laid out like the shader block FrostU
 // (src/shaders/frost.glsl), bound as fragment bytes 0.
@@ -79,6 +81,29 @@ public:
     void encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FrostUniforms& uniforms,
                 const Extra& extra = {});
 
+    // The same layer drawn only over `regions` (target pixels; the rest of the target is
+    // cleared), for a caller that knows where the layer can show (coverage()): the pixels
+    // there come out as encode() gives them. Needs the pattern of the uniforms' style; without
+    // it, or without the pipelines for it, it draws the whole layer as encode() does.
+    // With keep, the rest of the target is left as it is instead (a layer that changes only
+    // in these regions).
+    void encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FrostUniforms& uniforms,
+                       const std::vector<GpuRegion>& regions, bool keep = false);
+    // Marks in `area` (a damage over this renderer's pixels) every tile where the layer for
+    // these uniforms may be anything but transparent: where the cold can reach by the
+    // pattern, and around the fire where its light shows. False (nothing marked) when that
+    // is not known: no pattern of the uniforms' style yet (the pattern is read back once
+    // after each bake, at the first call that needs it).
+    // glintsOnly: only the tiles of that reach that hold ice glints, the only part of the ice
+    // that changes with the time alone.
+    bool coverage(const FrostUniforms& uniforms, OverlayDamage& area, bool glintsOnly = false);
+    // What encode() does for the pattern, for a frame that composes nothing: notes the cold,
+    // or drops the pattern after 20 seconds without cold and without wipes.
+    void tendPattern(const FrostUniforms& uniforms);
+    // The pixels where some cell of the mask may be above 0 (empty without wipes), with a
+    // margin for the mask's linear filtering.
+    QRect wipedPixels() const;
+
     // Wipes along the segment from `from` to `to` (view points, origin top left, y down):
     // n + 1 brush stamps, n = int(length / 2) but at least 1, so one at each end and one
     // about every 2 points between. Parts outside the mask are clipped; any wipe marks the
@@ -125,6 +150,7 @@ private:
     bool makeWipeTexture();
     void bakeField(GpuCommandBuffer& commandBuffer, bool mist);
     void growWiped(int i0, int j0, int i1, int j1);
+    void readCoverage();
 
     const GPU* gpu_ = nullptr;
     const Clock& clock_;
@@ -145,4 +171,10 @@ private:
     // Cells outside [wipedX0, wipedX1) x [wipedY0, wipedY1) are 0: refreezing and clearing
     // touch only this box.
     int wipedX0_ = 0, wipedY0_ = 0, wipedX1_ = 0, wipedY1_ = 0;
+    // The least first channel of the pattern (the level the cold needs) on each tile of
+    // OverlayDamage and its neighbours, read back from the pattern it was taken of.
+    std::vector<float> tileThreshold_;
+    // Whether each tile or a neighbour holds an ice glint (third channel above 0).
+    std::vector<std::uint8_t> tileGlint_;
+    const GpuTexture* thresholdOf_ = nullptr;
 };

@@ -7,9 +7,10 @@
 
 // The drawing contract of every overlay particle effect (falling snow, caps, chunks,
 // snowballs, steam, raindrops and trails, leaves and petals, fireflies). A simulation
-// writes its triangles as SnowVertex records; SnowRenderer draws them in one draw call with
-// the pipeline GPU::snowDraw, whose fragment function (snowDraw in src/shaders/snow.glsl)
-// picks the look by the kind stored in each vertex.
+// writes its triangles as SnowVertex records; SnowRenderer draws them with the pipeline
+// GPU::snowDraw, whose fragment function (snowDraw in src/shaders/snow.glsl) picks the look
+// by the kind stored in each vertex (or, for runs of the common kinds, with pipelines that
+// hold only their looks: OverlayPipelines).
 //
 // SnowVertex: 32 bytes, laid out like the shader's record (two float4 texels per vertex).
 //   a.x, a.y  position in points, overlay-local: origin at the top left of the view, y down

@@ -1,6 +1,7 @@
 #include "overlay/SnowRenderer.h"
 
 #include "fireplace/Renderers.h"
+#include "overlay/OverlayPipelines.h"
 
 #include <algorithm>
 
@@ -16,6 +17,24 @@ struct SnowView {
 };
 static_assert(sizeof(SnowView) == 16);
 
+// The pipeline that draws a triangle of this kind: its family's own, or the general one.
+const GpuPipelinePtr& pipelineFor(float kind, const OverlayPipelines* own, const GPU& context)
+{
+    if (own) {
+        // The thresholds of snowDraw: below 0.5 kind 0; up to 2.5 kinds 1 and 2; above 4.5
+        // up to 5.5 kind 5; above 5.5 up to 6.5 kind 6.
+        if (kind < 0.5f)
+            return own->flakes;
+        if (kind <= 2.5f)
+            return own->caps;
+        if (kind > 4.5f && kind <= 5.5f)
+            return own->leaves;
+        if (kind > 5.5f && kind <= 6.5f)
+            return own->fireflies;
+    }
+    return context.snowDraw;
+}
+
 } // namespace
 
 const GPU& SnowRenderer::gpu()
@@ -27,10 +46,20 @@ const GPU& SnowRenderer::gpu()
 
 void SnowRenderer::encode(OverlayParticles& particles, GpuRenderEncoder& enc, QSizeF sizePt, float time)
 {
+    prepare(particles);
+    draw(enc, sizePt, time);
+}
+
+std::size_t SnowRenderer::prepare(OverlayParticles& particles)
+{
     lastCount_ = 0;
+    lastDraws_ = 0;
+    lastVertices_ = nullptr;
+    prepared_ = nullptr;
+    preparedAtlas_ = nullptr;
     const int bound = particles.vertexBound();
     if (bound <= 0)
-        return;
+        return 0;
     const int slot = next_;
     next_ = (next_ + 1) % ringSize;
 
@@ -42,21 +71,44 @@ void SnowRenderer::encode(OverlayParticles& particles, GpuRenderEncoder& enc, QS
             buffer = context.device->makeBuffer(std::max(48 * n, minimumBufferBytes), StorageMode::sharedStorage);
     }
     if (!buffer || buffer->length() < sizeof(SnowVertex) * n)
-        return;
+        return 0;
 
     SnowVertexWriter writer(static_cast<SnowVertex*>(buffer->contents()), n);
     particles.writeVertices(writer);
     const std::size_t m = writer.count();
     if (m == 0)
-        return;
+        return 0;
+    prepared_ = buffer;
+    preparedAtlas_ = particles.atlas();
+    lastVertices_ = static_cast<const SnowVertex*>(buffer->contents());
+    lastCount_ = m;
+    return m;
+}
 
+void SnowRenderer::draw(GpuRenderEncoder& enc, QSizeF sizePt, float time)
+{
+    if (!prepared_ || lastCount_ == 0)
+        return;
+    const GPU& context = gpu();
+    const std::size_t m = lastCount_;
     const SnowView view { float(sizePt.width()), float(sizePt.height()), time, 0.0f };
-    enc.setPipelineState(context.snowDraw);
-    enc.setVertexBuffer(buffer, 0, 0);
+    enc.setVertexBuffer(prepared_, 0, 0);
     enc.setVertexBytes(view, 1);
     enc.setFragmentBytes(view, 0);
-    const GpuTexturePtr atlas = particles.atlas();
-    enc.setFragmentTexture(atlas ? atlas : context.noiseTex, 0);
-    enc.drawPrimitives(PrimitiveType::triangle, 0, int(m));
-    lastCount_ = m;
+    enc.setFragmentTexture(preparedAtlas_ ? preparedAtlas_ : context.noiseTex, 0);
+    // Runs of triangles of one family, in the order written, each with its own pipeline.
+    const OverlayPipelines* own = OverlayPipelines::of(context);
+    const SnowVertex* vertices = lastVertices_;
+    std::size_t start = 0;
+    const GpuPipelinePtr* current = &pipelineFor(vertices[0].a.z, own, context);
+    for (std::size_t i = 3; i <= m; i += 3) {
+        const GpuPipelinePtr* next = i < m ? &pipelineFor(vertices[i].a.z, own, context) : nullptr;
+        if (next == current)
+            continue;
+        enc.setPipelineState(*current);
+        enc.drawPrimitives(PrimitiveType::triangle, int(start), int(i - start));
+        ++lastDraws_;
+        start = i;
+        current = next;
+    }
 }

@@ -10,8 +10,10 @@
 
 class GPU;
 
-// Draws any OverlayParticles into an open render pass on a bgra8Unorm target, with the one
-// pipeline GPU::snowDraw, in one draw call. Each frame's vertices go into the next of a ring
+// Draws any OverlayParticles into an open render pass on a bgra8Unorm target with the
+// pipeline GPU::snowDraw, or for the common kinds with their family's own pipeline, which
+// gives the same pixels at a fraction of the cost on a software rasteriser (a draw call per
+// run of one family in the order written: a snow frame makes two or three). Each frame's vertices go into the next of a ring
 // of three buffers (so a frame never overwrites the one before it while that may still be
 // read); a buffer is made on first need, at max(48 x bound, 65536) bytes (one and a half
 // times the need, at least 64 KiB), replaced by a larger one only when a bound needs more
@@ -35,6 +37,12 @@ public:
     // takes the next buffer, and a simulation that then writes nothing draws nothing.
     // When the device gives no buffer the frame's particles are skipped.
     void encode(OverlayParticles& particles, GpuRenderEncoder& enc, QSizeF sizePt, float time);
+    // encode() in two steps, for a caller that needs to know where the particles lie before
+    // it draws them: prepare() takes the next buffer and writes the vertices (the count,
+    // 0 when there is nothing to draw; lastVertices() shows them), draw() draws them into
+    // the pass `enc` is encoding.
+    std::size_t prepare(OverlayParticles& particles);
+    void draw(GpuRenderEncoder& enc, QSizeF sizePt, float time);
 
     // The ring, for tests and measurements.
     const std::array<GpuBufferPtr, ringSize>& buffers() const { return buffers_; }
@@ -42,6 +50,11 @@ public:
     int next() const { return next_; }
     // Vertices the last encode() drew (0 when it drew nothing).
     std::size_t lastVertexCount() const { return lastCount_; }
+    // Draw calls the last encode() made.
+    int lastDrawCount() const { return lastDraws_; }
+    // The vertices the last encode() drew (lastVertexCount() of them), until the next
+    // encode(); null when it drew nothing.
+    const SnowVertex* lastVertices() const { return lastVertices_; }
 
 private:
     const GPU& gpu();
@@ -50,4 +63,8 @@ private:
     std::array<GpuBufferPtr, ringSize> buffers_ {};
     int next_ = 0;
     std::size_t lastCount_ = 0;
+    int lastDraws_ = 0;
+    const SnowVertex* lastVertices_ = nullptr;
+    GpuBufferPtr prepared_;
+    GpuTexturePtr preparedAtlas_;
 };

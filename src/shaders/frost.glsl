@@ -189,54 +189,103 @@ vec4 frostPattern(vec2 p)
     return texelFetch(frostField_f0_linear, ivec2(p) % size, 0);
 }
 
-// The visible layer: ice or condensation where the level has reached the pattern, held
-// back by the fire's heat and by wipes, plus the fire's warm light over the whole screen.
-// Premultiplied; the pass blends nothing (the target was cleared). Both textures are read
-// once, outside the branches: a software rasteriser runs every branch.
-vec4 frostDraw()
+// What the visible layer reads at a pixel: where it is, how far from the fire, the
+// fire's heat there, the pattern and the wipe mask. Both textures are read once, outside
+// the branches: a software rasteriser runs every branch.
+struct FrostSample {
+    float gd2;    // distance to the fire in screen heights, squared
+    float heat;
+    vec4 f;       // the pattern
+    float w;      // the wipe mask
+};
+
+FrostSample frostSample()
 {
     vec2 p = gl_FragCoord.xy;
     vec2 pt = p / frostScale;
     float H = frostSizePx.y / frostScale;
     vec2 toFire = (pt - frostGlowPos) / H;
     toFire.y *= 1.25;
-    float gd2 = dot(toFire, toFire);   // distance to the fire in screen heights, squared
-    float heat = frostGlow * exp(-gd2 * 14.0);
+    FrostSample s;
+    s.gd2 = dot(toFire, toFire);
+    s.heat = frostGlow * exp(-s.gd2 * 14.0);
+    s.f = frostPattern(p);
+    s.w = texture(frostWipe_f1_linear, p / frostSizePx).r;
+    return s;
+}
 
-    vec4 f = frostPattern(p);
-    float w = texture(frostWipe_f1_linear, p / frostSizePx).r;
+// Condensation where the level has reached the pattern (premultiplied).
+vec4 frostMist(FrostSample s)
+{
+    vec4 f = s.f;
+    float w = s.w;
+    float front = frostLevel - s.heat * 0.9 - f.r * 4.0;
+    float cover = smoothstep(-0.1, 0.12, front);
+    float depth = smoothstep(0.0, 0.7, front);
+    float keep = 1.0 - 0.97 * w;
+    float a = cover * mix(0.10, 0.42, depth) * (0.84 + 0.32 * f.g) * keep;
+    float bead = f.b * cover * smoothstep(0.1, 0.6, depth) * keep;
+    float wet = w * cover * 0.04;   // a wiped streak stays a little wet
+    vec3 rgb = vec3(0.85, 0.88, 0.91) * a + (bead + wet);
+    return vec4(rgb, saturate(a + bead + wet));
+}
 
-    vec3 rgb = vec3(0.0);
-    float alpha = 0.0;
-    if (frostLevel > 0.001 && frostStyle > 0.5) {
-        // Condensation.
-        float front = frostLevel - heat * 0.9 - f.r * 4.0;
-        float cover = smoothstep(-0.1, 0.12, front);
-        float depth = smoothstep(0.0, 0.7, front);
-        float keep = 1.0 - 0.97 * w;
-        float a = cover * mix(0.10, 0.42, depth) * (0.84 + 0.32 * f.g) * keep;
-        float bead = f.b * cover * smoothstep(0.1, 0.6, depth) * keep;
-        float wet = w * cover * 0.04;   // a wiped streak stays a little wet
-        rgb = vec3(0.85, 0.88, 0.91) * a + (bead + wet);
-        alpha = saturate(a + bead + wet);
-    } else if (frostLevel > 0.001) {
-        // Ice crystals.
-        float front = (frostLevel - heat * 0.9) - f.r;
-        float cover = front > -0.02 ? smoothstep(0.0, 0.025, front) : 0.0;   // a crisp growth edge
-        float depth = smoothstep(0.02, 0.6, front);
-        float keep = 1.0 - 0.96 * w;
-        float haze = mix(0.10, 0.48, depth) * (0.6 + 0.8 * (f.a - 0.5));
-        float a = cover * saturate(haze + f.g * 0.75) * keep;
-        vec3 colour = mix(vec3(0.80, 0.88, 0.97), vec3(1.0), saturate(f.g * 1.3 + depth * 0.25));
-        float twinkle = 0.5 + 0.5 * sin(frostTime * 2.3 + f.a * 50.0);
-        float sp = f.b * cover * twinkle * keep;
-        float wet = w * cover * 0.06;
-        rgb = colour * a + sp + wet;
-        alpha = saturate(saturate(a + sp) + wet);
-    }
-    // Warm firelight, added as light without coverage.
-    rgb += vec3(1.0, 0.52, 0.18) * frostGlow * frostFlicker * exp(-gd2 * 5.0) * 0.20;
-    return vec4(rgb, alpha);
+// Ice crystals where the level has reached the pattern (premultiplied).
+vec4 frostIce(FrostSample s)
+{
+    vec4 f = s.f;
+    float w = s.w;
+    float front = (frostLevel - s.heat * 0.9) - f.r;
+    float cover = front > -0.02 ? smoothstep(0.0, 0.025, front) : 0.0;   // a crisp growth edge
+    float depth = smoothstep(0.02, 0.6, front);
+    float keep = 1.0 - 0.96 * w;
+    float haze = mix(0.10, 0.48, depth) * (0.6 + 0.8 * (f.a - 0.5));
+    float a = cover * saturate(haze + f.g * 0.75) * keep;
+    vec3 colour = mix(vec3(0.80, 0.88, 0.97), vec3(1.0), saturate(f.g * 1.3 + depth * 0.25));
+    float twinkle = 0.5 + 0.5 * sin(frostTime * 2.3 + f.a * 50.0);
+    float sp = f.b * cover * twinkle * keep;
+    float wet = w * cover * 0.06;
+    vec3 rgb = colour * a + sp + wet;
+    return vec4(rgb, saturate(saturate(a + sp) + wet));
+}
+
+// Warm firelight, added as light without coverage.
+vec3 frostFirelight(FrostSample s)
+{
+    return vec3(1.0, 0.52, 0.18) * frostGlow * frostFlicker * exp(-s.gd2 * 5.0) * 0.20;
+}
+
+// The visible layer: ice or condensation where the level has reached the pattern, held
+// back by the fire's heat and by wipes, plus the fire's warm light over the whole screen.
+// Premultiplied; the pass blends nothing (the target was cleared).
+vec4 frostDraw()
+{
+    FrostSample s = frostSample();
+    vec4 c = vec4(0.0);
+    if (frostLevel > 0.001 && frostStyle > 0.5)
+        c = frostMist(s);
+    else if (frostLevel > 0.001)
+        c = frostIce(s);
+    c.rgb += frostFirelight(s);
+    return c;
+}
+
+// The same for one style with cold present, without the other style's branch (the overlay
+// draws these over the parts of the screen the cold can reach, src/overlay/OverlayPipelines.h).
+vec4 frostDrawIce()
+{
+    FrostSample s = frostSample();
+    vec4 c = frostIce(s);
+    c.rgb += frostFirelight(s);
+    return c;
+}
+
+vec4 frostDrawMist()
+{
+    FrostSample s = frostSample();
+    vec4 c = frostMist(s);
+    c.rgb += frostFirelight(s);
+    return c;
 }
 
 #endif

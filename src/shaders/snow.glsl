@@ -223,4 +223,48 @@ vec4 snowDraw()
         return snowCapShadow(b);
     return snowCap(a, b, snowPt, time);
 }
+
+// The same looks for one family of kinds each. A software rasteriser runs every branch of
+// snowDraw for every pixel; the particle renderer draws each run of vertices of one family
+// with that family's function instead (src/overlay/OverlayPipelines.h), which gives
+// exactly what snowDraw gives for those kinds at a fraction of the cost.
+vec4 snowDrawFlakes()
+{
+    return snowFlake(snowB);
+}
+
+vec4 snowDrawCaps()
+{
+    if (snowA.z > 1.5)
+        return snowCapShadow(snowB);
+    return snowCap(snowA, snowB, snowPt, snowViewF.z);
+}
+
+vec4 snowDrawLeaves()
+{
+    return snowLeaf(snowA, snowB);
+}
+
+vec4 snowDrawFireflies()
+{
+    return snowFirefly(snowB);
+}
+#endif
+
+// Parts of the frost layer: rectangles drawn in one draw call, six vertices per rectangle.
+// Vertex buffer 0: the rectangles (x, y, width, height in target pixels, origin top left),
+// one float4 each; vertex slot 1: the target's size in pixels (x, y).
+uniform samplerBuffer overlayRects_v0;
+layout(std140) uniform OverlayRectTarget_v1 {
+    vec4 overlayRectTarget;
+};
+
+#ifdef STAGE_VERTEX
+VOut overlayRectVertex(int vertexId, int instanceId)
+{
+    vec4 r = texelFetch(overlayRects_v0, vertexId / 6);
+    int k = vertexId - vertexId / 6 * 6;   // corners TL TR BL, TR BR BL
+    vec2 corner = vec2((k == 1 || k == 3 || k == 4) ? 1.0 : 0.0, (k == 2 || k == 4 || k == 5) ? 1.0 : 0.0);
+    return VOut(pixelToClip(r.xy + corner * r.zw, overlayRectTarget.xy));
+}
 #endif

@@ -53,6 +53,7 @@ struct Pass {
     GpuRenderPassDescriptor descriptor;
     // A copy rather than a render pass: this texture's whole contents go into attachment 0.
     GpuTexturePtr copyFrom;
+    std::optional<std::vector<GpuRegion>> copyRegions;   // none: the whole texture
     int attachments = 0;
     int width = 0;
     int height = 0;
@@ -355,6 +356,21 @@ std::unique_ptr<GpuRenderEncoder> GpuCommandBuffer::makeRenderEncoder(const GpuR
     return std::unique_ptr<GpuRenderEncoder>(new GpuRenderEncoder(weak_from_this()));
 }
 
+bool GpuCommandBuffer::copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to, std::vector<GpuRegion> regions)
+{
+    if (!copyTexture(from, to))
+        return false;
+    const QRect all(0, 0, to->width(), to->height());
+    std::vector<GpuRegion> clipped;
+    for (const GpuRegion& r : regions) {
+        const QRect rect = QRect(r.x, r.y, r.width, r.height).intersected(all);
+        if (!rect.isEmpty())
+            clipped.push_back({ rect.x(), rect.y(), rect.width(), rect.height() });
+    }
+    recorded_->passes.back().copyRegions = std::move(clipped);
+    return true;
+}
+
 bool GpuCommandBuffer::copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to)
 {
     if (status_ != GpuCommandStatus::notCommitted || encoderOpen_ || !from || !to || from == to
@@ -512,7 +528,12 @@ void GpuCommandBuffer::commit()
                                           i == 0 ? pass.descriptor.colorAttachments[0].texture->glName() : 0, 0);
             const GLenum first = GL_COLOR_ATTACHMENT0;
             gl.glDrawBuffers(1, &first);
-            gl.glBlitFramebuffer(0, 0, pass.width, pass.height, 0, 0, pass.width, pass.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (!pass.copyRegions)
+                gl.glBlitFramebuffer(0, 0, pass.width, pass.height, 0, 0, pass.width, pass.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            else
+                for (const GpuRegion& r : *pass.copyRegions)
+                    gl.glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, r.y, r.x + r.width, r.y + r.height,
+                                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
             gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
             gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
             continue;

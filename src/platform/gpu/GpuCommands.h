@@ -85,6 +85,9 @@ public:
     // format, `to` a render target; false (nothing recorded) otherwise, or while an encoder
     // is open or once committed.
     bool copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to);
+    // The same for these rectangles only (pixels, at the same place in both; clipped to the
+    // textures), for a view that keeps its frame and redraws parts of it.
+    bool copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to, std::vector<GpuRegion> regions);
     // Shows the drawable in its window after this buffer's work.
     void present(const GpuDrawablePtr& drawable);
     // The same, saying that only these rectangles (drawable pixels) differ from what the

@@ -294,14 +294,19 @@ TEST_F(FrostViewGpuTest, CostOfAnOverlayFrameAt1920x1080)
         float rate;
     };
     for (const Case& c : { Case { "snow only", 0, false, 1 }, Case { "frost and snow", 1.0f, false, 1 },
-                           Case { "mist and snow", 1.0f, true, 1 }, Case { "frost only", 1.0f, false, 0 } }) {
+                           Case { "mist and snow", 1.0f, true, 1 }, Case { "frost only", 1.0f, false, 0 },
+                           Case { "frost, snow lying", 1.0f, false, -1 } }) {
+        // A rate below 0: a minute of snow that then stops, the last flakes gone.
         FrostView view(QSizeF(1920, 1080), nullptr, services());
         view.level = c.level;
         view.misty = c.mist;
-        view.snowRate = c.rate;
+        view.snowRate = std::max(c.rate, 0.0f);
+        view.snowMelt = 0.04f;
         view.surfaces = { window(1, 100, 200, 400, 300), window(2, 700, 150, 500, 250), window(3, 1200, 600, 300, 200) };
         for (int i = 0; i < 60 * 30; ++i)
-            view.snow().step(1.0f / 30, c.rate, 0.04f, view.surfaces);
+            view.snow().step(1.0f / 30, std::abs(c.rate), 0.04f, view.surfaces);
+        for (int i = 0; c.rate < 0 && i < 60 * 30; ++i)
+            view.snow().step(1.0f / 30, 0, 0.04f, view.surfaces);
         auto target = gputest::target(PixelFormat::bgra8Unorm, 1920, 1080);
         const auto one = [&] {
             clock.advance(1.0 / 30);
@@ -324,6 +329,37 @@ TEST_F(FrostViewGpuTest, CostOfAnOverlayFrameAt1920x1080)
                     c.name, (cpuSeconds() - cpu0) * 1000 / frames, wall.nsecsElapsed() / 1e6 / frames,
                     view.layerCompositions() - composed, frames, view.snowRenderer().lastVertexCount(),
                     view.snow().flakes().size(), columns(view.snow()));
+
+        // The same frames into a kept frame, redrawn where they changed (as the window draws
+        // them), with what they would put into the window.
+        auto kept = gputest::target(PixelFormat::bgra8Unorm, 1920, 1080);
+        std::vector<GpuRegion> damage;
+        std::size_t pixels = 0, regions = 0;
+        int presented = 0;
+        const auto keptOne = [&] {
+            clock.advance(1.0 / 30);
+            auto commands = gpu.queue->commandBuffer();
+            view.encodeKept(kept, *commands, damage);
+            commands->commit();
+            commands->waitUntilCompleted();
+        };
+        for (int i = 0; i < 10; ++i)
+            keptOne();
+        const long composedKept = view.layerCompositions();
+        const double keptCpu0 = cpuSeconds();
+        QElapsedTimer keptWall;
+        keptWall.start();
+        for (int i = 0; i < frames; ++i) {
+            keptOne();
+            pixels += view.lastDamagePixels();
+            regions += view.lastDamageRegions();
+            presented += damage.empty() ? 0 : 1;
+        }
+        std::printf("kept frame,    %-14s 1920x1080: %.2f ms CPU, %.2f ms wall (%ld frost compositions, %d of %d frames "
+                    "changed, on average %.1f%% of the pixels in %zu rectangles)\n",
+                    c.name, (cpuSeconds() - keptCpu0) * 1000 / frames, keptWall.nsecsElapsed() / 1e6 / frames,
+                    view.layerCompositions() - composedKept, presented, frames,
+                    100.0 * double(pixels) / frames / (1920.0 * 1080.0), regions / std::size_t(frames));
     }
 }
 

@@ -373,6 +373,38 @@ TEST(GpuPass, CopiesTakeTheirPlaceBetweenPasses)
     other->waitUntilCompleted();
 }
 
+TEST(GpuPass, CopiesOfRectanglesLeaveTheRestAlone)
+{
+    auto queue = device().makeCommandQueue();
+    auto from = target(PixelFormat::bgra8Unorm, 4, 3);
+    auto to = target(PixelFormat::bgra8Unorm, 4, 3);
+    std::vector<std::uint8_t> red(4 * 3 * 4), green(4 * 3 * 4);
+    for (std::size_t i = 0; i < red.size(); i += 4) {
+        red[i + 2] = red[i + 3] = 255;
+        green[i + 1] = green[i + 3] = 255;
+    }
+    from->replace({ 0, 0, 4, 3 }, 0, red.data(), 16);
+    to->replace({ 0, 0, 4, 3 }, 0, green.data(), 16);
+
+    auto commands = queue->commandBuffer();
+    // The top-left texel, and a rectangle that reaches past the bottom-right corner.
+    EXPECT_TRUE(commands->copyTexture(from, to, { { 0, 0, 1, 1 }, { 2, 1, 5, 5 } }));
+    commands->commit();
+    commands->waitUntilCompleted();
+    const QImage picture = to->toImage();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const bool copied = (x == 0 && y == 0) || (x >= 2 && y >= 1);
+            EXPECT_EQ(picture.pixel(x, y), copied ? qRgba(255, 0, 0, 255) : qRgba(0, 255, 0, 255)) << x << "," << y;
+        }
+    // No rectangles copy nothing; the same refusals as a whole copy.
+    auto other = queue->commandBuffer();
+    EXPECT_TRUE(other->copyTexture(from, to, {}));
+    EXPECT_FALSE(other->copyTexture(from, target(PixelFormat::bgra8Unorm, 2, 2), { { 0, 0, 1, 1 } }));
+    other->commit();
+    other->waitUntilCompleted();
+}
+
 TEST(GpuPass, EncoderRecordsNothingOnceItsBufferIsCommittedOrGone)
 {
     auto lib = library(solidSource);

@@ -1,0 +1,346 @@
+// The overlay's cheap paths draw what the general ones draw: kept frames redrawn where they
+// changed against whole frames, the particle pipelines of one family of kinds against
+// snowDraw, the frost layer over the parts the cold can reach against the whole layer.
+#include "overlay/FrostOverlay.h"
+#include "overlay/OverlayPipelines.h"
+
+#include "fireplace/Renderers.h"
+#include "GpuTestSupport.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace gputest;
+
+namespace {
+
+SnowSurface window(std::int64_t id, double x, double y, double w, double h)
+{
+    SnowSurface s;
+    s.id = id;
+    s.rect = QRectF(x, y, w, h);
+    s.spans = { { x + 2, x + w - 2 } };
+    s.maxHeight = 15;
+    return s;
+}
+
+// Pixels that differ between two pictures of one size.
+int differing(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+QImage render(const GpuTexturePtr& texture) { return texture->toImage(); }
+
+// Writes the triangles it is given.
+class Particles final : public OverlayParticles {
+public:
+    int vertexBound() const override { return int(vertices.size()); }
+    void writeVertices(SnowVertexWriter& out) override
+    {
+        for (std::size_t i = 0; i + 2 < vertices.size(); i += 3)
+            out.triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+    }
+    GpuTexturePtr atlas() const override { return nullptr; }
+
+    void quad(float x, float y, float half, float kind, float aw, float bz, float bw)
+    {
+        const auto corner = [&](float cx, float cy, float u, float v) {
+            SnowVertex s;
+            s.a = { cx, cy, kind, aw };
+            s.b = { u, v, bz, bw };
+            return s;
+        };
+        const SnowVertex tl = corner(x - half, y - half, -1.3f, -1.3f), tr = corner(x + half, y - half, 1.3f, -1.3f),
+                         bl = corner(x - half, y + half, -1.3f, 1.3f), br = corner(x + half, y + half, 1.3f, 1.3f);
+        vertices.insert(vertices.end(), { tl, tr, bl, tr, br, bl });
+    }
+
+    std::vector<SnowVertex> vertices;
+};
+
+class OverlayKeptFrames : public testing::Test {
+protected:
+    const GPU& gpu = GPU::shared();
+    ManualClock clock { 100 };
+
+    FrostViewServices services(unsigned seed)
+    {
+        return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = std::make_shared<SystemParticleRandom>(seed), .loadAtlas = {} };
+    }
+
+    void run(const std::function<void(GpuCommandBuffer&)>& encode)
+    {
+        auto commands = gpu.queue->commandBuffer();
+        encode(*commands);
+        commands->commit();
+        commands->waitUntilCompleted();
+    }
+};
+
+} // namespace
+
+TEST_F(OverlayKeptFrames, TheParticlePipelinesOfEachFamilyDrawWhatSnowDrawDraws)
+{
+    ASSERT_TRUE(OverlayPipelines::of(gpu));
+    Particles p;
+    // Every kind, overlapping so that the order shows: flakes, a cap and its shadow, rain,
+    // a trail, a leaf (on the lattice), fireflies, a ball, steam, then flakes again.
+    for (int i = 0; i < 6; ++i)
+        p.quad(20 + 9 * i, 20 + 5 * i, 6, 0, 0, 0.9f, 1.5f + i * 0.4f);
+    p.quad(60, 40, 14, 1, 4, 1, 6);
+    p.quad(60, 52, 14, 2, 0, 0.8f, 0);
+    p.quad(30, 60, 8, 3, 1.3f, 1, 4);
+    p.quad(40, 62, 8, 4, 0.5f, 0.7f, 3);
+    p.quad(80, 20, 10, 5, 0.8f, 1, 0);
+    p.quad(82, 24, 10, 5, -0.5f, 1, 0);
+    p.quad(90, 60, 9, 6, 0, 1, 0);
+    p.quad(95, 62, 9, 6, 0, 0.6f, 0);
+    p.quad(50, 80, 10, 7, 0.7f, 1, 6);
+    p.quad(70, 80, 10, 8, 3, 0.8f, 0);
+    p.quad(72, 78, 6, 0, 0, 1, 3);
+    p.quad(74, 30, 6, 0, 0, 1, 2);
+
+    const QSizeF size(128, 96);
+    auto own = target(PixelFormat::bgra8Unorm, 128, 96);
+    auto general = target(PixelFormat::bgra8Unorm, 128, 96);
+    SnowRenderer renderer(gpu);
+    run([&](GpuCommandBuffer& commands) {
+        auto enc = commands.makeRenderEncoder(GpuRenderPassDescriptor::clearing(own, { 0.1, 0.2, 0.3, 0.5 }));
+        renderer.encode(p, *enc, size, 12.5f);
+        enc->endEncoding();
+    });
+    EXPECT_EQ(renderer.lastDrawCount(), 7);   // a draw per run of one family: 0, 1-2, 3-4, 5, 6, 7-8, 0
+    // The same vertices through snowDraw alone.
+    auto buffer = gpu.device->makeBuffer(p.vertices.data(), p.vertices.size() * sizeof(SnowVertex));
+    run([&](GpuCommandBuffer& commands) {
+        auto enc = commands.makeRenderEncoder(GpuRenderPassDescriptor::clearing(general, { 0.1, 0.2, 0.3, 0.5 }));
+        const Float4 view { 128, 96, 12.5f, 0 };
+        enc->setPipelineState(gpu.snowDraw);
+        enc->setVertexBuffer(buffer, 0, 0);
+        enc->setVertexBytes(view, 1);
+        enc->setFragmentBytes(view, 0);
+        enc->setFragmentTexture(gpu.noiseTex, 0);
+        enc->drawPrimitives(PrimitiveType::triangle, 0, int(p.vertices.size()));
+        enc->endEncoding();
+    });
+    const QImage a = render(own), b = render(general);
+    EXPECT_EQ(differing(a, b), 0);
+    EXPECT_GT(qAlpha(a.pixel(60, 36)), 240);   // the cap drew
+}
+
+TEST_F(OverlayKeptFrames, TheFrostLayerOverTheReachOfTheColdIsTheWholeLayer)
+{
+    struct Case {
+        const char* name;
+        float level;
+        bool mist;
+        float glow;
+        bool partial;   // the reach leaves some of the screen out
+    };
+    for (const Case& c : { Case { "ice low", 0.4f, false, 0, true }, Case { "ice", 1.1f, false, 0.9f, true },
+                           Case { "ice deep", 2.2f, false, 0.5f, false }, Case { "mist", 0.8f, true, 0.7f, false },
+                           Case { "mist low", 0.2f, true, 0, true }, Case { "glow only", 0, false, 1, false } }) {
+        SCOPED_TRACE(c.name);
+        const int w = 480, h = 270;
+        FrostRenderer renderer(w, h, 1.0, 13.0f, gpu, clock);
+        renderer.wipe({ 30, 200 }, { 300, 150 });
+        FrostUniforms u;
+        u.level = c.level;
+        u.style = c.mist ? 1 : 0;
+        u.glow = c.glow;
+        u.glowPos = { 420, 230 };
+        u.flicker = 0.97f;
+        u.time = 3.3f;
+        auto whole = target(PixelFormat::bgra8Unorm, w, h);
+        auto parts = target(PixelFormat::bgra8Unorm, w, h);
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = whole;
+        run([&](GpuCommandBuffer& commands) { renderer.encode(pass, commands, u); });   // bakes
+        run([&](GpuCommandBuffer& commands) { renderer.encode(pass, commands, u); });
+        OverlayDamage area(QSize(w, h));
+        ASSERT_TRUE(renderer.coverage(u, area));
+        if (c.partial) {
+            EXPECT_FALSE(area.isFull());
+        }
+        pass.colorAttachments[0].texture = parts;
+        run([&](GpuCommandBuffer& commands) { renderer.encodeRegions(pass, commands, u, area.regions()); });
+        EXPECT_EQ(differing(render(whole), render(parts)), 0);
+    }
+    // Without a pattern of the style asked for, the reach is not known.
+    FrostRenderer fresh(64, 64, 1.0, 1.0f, gpu, clock);
+    FrostUniforms cold;
+    cold.level = 1;
+    OverlayDamage area(QSize(64, 64));
+    EXPECT_FALSE(fresh.coverage(cold, area));
+    EXPECT_TRUE(area.isEmpty());
+}
+
+TEST_F(OverlayKeptFrames, KeptFramesShowWhatWholeFramesShow)
+{
+    const int w = 640, h = 400;
+    FrostView whole(QSizeF(w, h), nullptr, services(42));
+    FrostView kept(QSizeF(w, h), nullptr, services(42));
+    auto keptFrame = target(PixelFormat::bgra8Unorm, w, h);
+    const std::vector<SnowSurface> edges { window(1, 60, 150, 300, 200), window(2, 400, 90, 200, 120) };
+    std::size_t damaged = 0;
+    int unchanged = 0;
+    for (int i = 0; i < 150; ++i) {
+        for (FrostView* v : { &whole, &kept }) {
+            v->surfaces = edges;
+            v->snowRate = i < 110 ? 1 : 0;
+            v->amount = 3;
+            v->snowMelt = i < 110 ? 0.04f : 40;
+            v->level = i < 95 ? 0.9f + 0.002f * i : (i < 120 ? 0.6f : 0);
+            v->misty = i >= 70 && i < 95;
+            v->glow = i >= 40 && i < 120 ? 0.8f : 0;
+            v->glowPos = QPointF(560, 330);
+            v->steadyGlow = i >= 55;
+            if (i == 30 || i == 31)
+                v->renderer()->wipe({ 40.0 + i, 300 }, { 600, 60.0 + i });
+            if (i % 10 == 0 && v->renderer())
+                v->renderer()->refreeze(0.5f, 0.05f);
+            if (i == 130)
+                v->setEffect(ScreenEffect::fireflies);
+            v->fireflyAmount = 1;
+        }
+        clock.advance(1.0 / 30);
+        auto full = target(PixelFormat::bgra8Unorm, w, h);
+        std::vector<GpuRegion> damage;
+        run([&](GpuCommandBuffer& commands) { whole.encodeFrame(GpuRenderPassDescriptor::clearing(full, { 1, 0, 0, 1 }), commands); });
+        run([&](GpuCommandBuffer& commands) { kept.encodeKept(keptFrame, commands, damage); });
+        const QImage a = render(full), b = render(keptFrame);
+        ASSERT_EQ(differing(a, b), 0) << "frame " << i;
+        damaged += kept.lastDamagePixels();
+        unchanged += damage.empty();
+        if (i == 100) {
+            const QString dir = qEnvironmentVariable("VELMORA_RENDER_DIR");
+            if (!dir.isEmpty()) {
+                QDir().mkpath(dir);
+                b.save(QDir(dir).filePath(QStringLiteral("overlay-kept-frame.png")));
+            }
+        }
+    }
+    // Most frames redraw a small part of the frame.
+    EXPECT_LT(double(damaged) / 150.0, 0.6 * w * h);
+    (void)unchanged;
+}
+
+TEST_F(OverlayKeptFrames, AFrameWhereNothingMovesChangesNothing)
+{
+    FrostView view(QSizeF(320, 200), nullptr, services(5));
+    view.level = 1.2f;
+    view.misty = true;   // condensation, no fire, no snow: nothing moves by itself
+    auto frame = target(PixelFormat::bgra8Unorm, 320, 200);
+    std::vector<GpuRegion> damage;
+    clock.advance(0.05);
+    run([&](GpuCommandBuffer& commands) { view.encodeKept(frame, commands, damage); });
+    ASSERT_EQ(damage.size(), 1u);   // the first frame: all of it
+    EXPECT_EQ(damage[0].width, 320);
+    EXPECT_EQ(damage[0].height, 200);
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(1.0 / 30);
+        run([&](GpuCommandBuffer& commands) { view.encodeKept(frame, commands, damage); });
+        EXPECT_TRUE(damage.empty()) << i;
+    }
+    // A wipe redraws only around the wiped path.
+    view.renderer()->wipe({ 100, 100 }, { 140, 100 });
+    clock.advance(1.0 / 30);
+    run([&](GpuCommandBuffer& commands) { view.encodeKept(frame, commands, damage); });
+    ASSERT_FALSE(damage.empty());
+    for (const GpuRegion& r : damage) {
+        EXPECT_GE(r.x, 100 - 13 - 16);
+        EXPECT_LE(r.x + r.width, 140 + 13 + 16);
+    }
+    // Another texture to keep: drawn whole.
+    auto other = target(PixelFormat::bgra8Unorm, 320, 200);
+    clock.advance(1.0 / 30);
+    run([&](GpuCommandBuffer& commands) { view.encodeKept(other, commands, damage); });
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_EQ(render(other), render(frame));
+}
+
+// Prints what the first look at the cold's reach costs after a bake at 1920 x 1080 (the
+// pattern read back once, on the main thread). No figure is asserted.
+TEST_F(OverlayKeptFrames, CostOfReadingTheReachOfTheCold)
+{
+    for (bool mist : { false, true }) {
+        FrostRenderer renderer(1920, 1080, 1.0, 21.0f, gpu, clock);
+        FrostUniforms u;
+        u.level = 1;
+        u.style = mist ? 1 : 0;
+        auto layer = target(PixelFormat::bgra8Unorm, 1920, 1080);
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = layer;
+        run([&](GpuCommandBuffer& commands) { renderer.encode(pass, commands, u); });
+        OverlayDamage area(QSize(1920, 1080));
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(renderer.coverage(u, area));
+        const double first = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        area.clear();
+        renderer.coverage(u, area);
+        std::printf("reach of the cold, %s 1920x1080: first look %.1f ms (the pattern read back), then %.2f ms; "
+                    "%.0f%% of the tiles at level 1\n",
+                    mist ? "mist" : "ice ", first, timer.nsecsElapsed() / 1e6,
+                    100.0 * double(area.markedTiles()) / double(area.columns() * area.rows()));
+    }
+}
+
+TEST_F(OverlayKeptFrames, SnowLyingStillIsDrawnAtTheSlowRate)
+{
+    const int w = 480, h = 300;
+    FrostView whole(QSizeF(w, h), nullptr, services(9));
+    FrostView kept(QSizeF(w, h), nullptr, services(9));
+    const std::vector<SnowSurface> edges { window(1, 40, 120, 300, 150) };
+    // A while of heavy snow, then none until the last flake has gone.
+    for (FrostView* v : { &whole, &kept }) {
+        v->surfaces = edges;
+        v->amount = 3;
+        for (int i = 0; i < 60 * 30; ++i)
+            v->snow().step(1.0f / 30, i < 40 * 30 ? 3.0f : 0.0f, 0.04f, edges);
+        ASSERT_TRUE(v->snow().flakes().empty());
+        v->snowRate = 0;
+        v->snowMelt = 0.04f;
+    }
+    auto frame = target(PixelFormat::bgra8Unorm, w, h);
+    std::vector<GpuRegion> damage;
+    int presented = 0;
+    for (int i = 0; i < 60; ++i) {
+        clock.advance(1.0 / 30);
+        auto full = target(PixelFormat::bgra8Unorm, w, h);
+        run([&](GpuCommandBuffer& commands) { whole.encodeFrame(GpuRenderPassDescriptor::clearing(full, { 0, 0, 0, 0 }), commands); });
+        const QImage before = render(frame);
+        run([&](GpuCommandBuffer& commands) { kept.encodeKept(frame, commands, damage); });
+        if (damage.empty()) {
+            EXPECT_EQ(render(frame), before) << i;
+            continue;
+        }
+        ++presented;
+        EXPECT_EQ(differing(render(full), render(frame)), 0) << i;
+    }
+    // Two seconds at 30 frames a second: the first frame, then about four a second.
+    EXPECT_GE(presented, 7);
+    EXPECT_LE(presented, 10);
+    EXPECT_GT(kept.snow().ground().total() + kept.snow().pile(1)->total(), 10.0);
+
+    // A snowball in play, or snow switched off and melting fast, is drawn every frame.
+    kept.snowMelt = whole.snowMelt = 40;
+    presented = 0;
+    for (int i = 0; i < 6; ++i) {
+        clock.advance(1.0 / 30);
+        run([&](GpuCommandBuffer& commands) { kept.encodeKept(frame, commands, damage); });
+        presented += !damage.empty();
+    }
+    EXPECT_EQ(presented, 6);
+}

@@ -1,0 +1,144 @@
+// Where an overlay frame changed: tiles marked from pixels and points, and the rectangles
+// that redraw them.
+#include "overlay/OverlayDamage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int T = OverlayDamage::tile;
+
+bool inside(const std::vector<GpuRegion>& regions, const QRect& tile)
+{
+    for (const GpuRegion& g : regions)
+        if (QRect(g.x, g.y, g.width, g.height).contains(tile))
+            return true;
+    return false;
+}
+
+// Every marked tile lies inside the rectangles, every rectangle inside the frame.
+void expectCovers(const OverlayDamage& d, const std::vector<GpuRegion>& regions)
+{
+    const QRect frame(QPoint(0, 0), d.pixels());
+    for (const GpuRegion& g : regions)
+        EXPECT_TRUE(frame.contains(QRect(g.x, g.y, g.width, g.height))) << g.x << "," << g.y << " " << g.width << "x" << g.height;
+    for (int r = 0; r < d.rows(); ++r)
+        for (int c = 0; c < d.columns(); ++c)
+            if (d.marked(c, r))
+                EXPECT_TRUE(inside(regions, QRect(c * T, r * T, T, T).intersected(frame))) << c << "," << r;
+}
+
+} // namespace
+
+TEST(OverlayDamage, MarksTheTilesARectangleTouchesClippedToTheFrame)
+{
+    OverlayDamage d(QSize(100, 50));   // 13 x 7 tiles, the last ones partly outside
+    EXPECT_EQ(d.columns(), 13);
+    EXPECT_EQ(d.rows(), 7);
+    EXPECT_TRUE(d.isEmpty());
+    d.add(QRect(T - 1, 0, 2, 1));   // straddles two tiles
+    EXPECT_EQ(d.markedTiles(), 2u);
+    EXPECT_TRUE(d.marked(0, 0) && d.marked(1, 0));
+    d.add(QRect(-50, -50, 10, 10));   // wholly outside
+    d.add(QRect(97, 49, 100, 100));   // the bottom-right corner tile
+    EXPECT_EQ(d.markedTiles(), 3u);
+    EXPECT_TRUE(d.marked(12, 6));
+    const std::vector<GpuRegion> regions = d.regions();
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(regions[1].x, 96);   // clipped: 4 x 2 pixels are left of the corner tile
+    EXPECT_EQ(regions[1].width, 4);
+    EXPECT_EQ(regions[1].height, 2);
+    d.clear();
+    EXPECT_TRUE(d.isEmpty());
+    EXPECT_TRUE(d.regions().empty());
+    d.addAll();
+    EXPECT_TRUE(d.isFull());
+    ASSERT_EQ(d.regions().size(), 1u);
+    EXPECT_EQ(d.pixelCount(), 100u * 50u);
+}
+
+TEST(OverlayDamage, PointsAreScaledAndWidenedByAPixelForTheRasteriser)
+{
+    OverlayDamage d(QSize(200, 200));
+    // A shape from (10, 10) to (11.5, 11.5) points at 2 pixels per point: pixels 20 ... 23,
+    // and one more all round, 19 ... 24: tiles 2 and 3 both ways.
+    d.addPoints(QRectF(10, 10, 1.5, 1.5), 2.0);
+    EXPECT_EQ(d.markedTiles(), 4u);
+    EXPECT_TRUE(d.marked(2, 2) && d.marked(3, 3));
+    // A shape on the very edge of a tile reaches into the next one.
+    OverlayDamage e(QSize(200, 200));
+    e.addPoints(QRectF(8, 8, 7.5, 7.5), 1.0);
+    EXPECT_EQ(e.markedTiles(), 9u);   // 7 ... 16: tiles 0, 1 and 2 both ways
+    // Off the frame, or not a number: nothing.
+    OverlayDamage f(QSize(200, 200));
+    f.addPoints(QRectF(-100, -100, 50, 50), 1.0);
+    f.addPoints(QRectF(std::nan(""), 0, 5, 5), 1.0);
+    EXPECT_TRUE(f.isEmpty());
+}
+
+TEST(OverlayDamage, RegionsCoverEveryMarkedTileInFewRectangles)
+{
+    OverlayDamage d(QSize(1920, 1080));
+    // A flake's few rows of tiles make one rectangle, not one per row.
+    d.add(QRect(100, 100, 14, 20));
+    std::vector<GpuRegion> regions = d.regions();
+    ASSERT_EQ(regions.size(), 1u);
+    expectCovers(d, regions);
+    // A strip of caps along a window's top edge with a ragged bottom still makes few.
+    for (int x = 300; x < 900; x += 3)
+        d.add(QRect(x, 400 - (x / 3) % 7, 3, 20 + (x / 3) % 5));
+    regions = d.regions();
+    expectCovers(d, regions);
+    EXPECT_LE(regions.size(), 8u);
+    // Scattered flakes: every one covered, two far apart not joined.
+    OverlayDamage s(QSize(1920, 1080));
+    for (int i = 0; i < 200; ++i)
+        s.add(QRect((i * 397) % 1900, (i * 211) % 1060, 12, 15));
+    regions = s.regions();
+    expectCovers(s, regions);
+    EXPECT_LT(s.pixelCount(), 200u * 24u * 32u);
+    // Joining runs across gaps covers more pixels in fewer rectangles.
+    const std::vector<GpuRegion> joined = s.regions(16);
+    expectCovers(s, joined);
+    EXPECT_LT(joined.size(), regions.size());
+}
+
+TEST(OverlayDamage, NearRectanglesJoinWhileTheBoxRoundThemWastesLittle)
+{
+    OverlayDamage d(QSize(640, 480));
+    d.add(QRect(0, 0, 8, 8));
+    d.add(QRect(16, 0, 8, 8));     // one tile apart: the box round both wastes 64 pixels
+    d.add(QRect(400, 400, 8, 8));  // far away
+    EXPECT_EQ(d.regions().size(), 3u);
+    std::vector<GpuRegion> joined = d.regions(0, 64);
+    ASSERT_EQ(joined.size(), 2u);
+    expectCovers(d, joined);
+    EXPECT_EQ(joined[0].x, 0);
+    EXPECT_EQ(joined[0].width, 24);
+    EXPECT_EQ(d.regions(0, 63).size(), 3u);   // a pixel short
+    // Everything joins when anything may be wasted.
+    joined = d.regions(0, 640 * 480);
+    ASSERT_EQ(joined.size(), 1u);
+    expectCovers(d, joined);
+}
+
+TEST(OverlayDamage, UnionAndIntersection)
+{
+    OverlayDamage a(QSize(64, 64)), b(QSize(64, 64));
+    a.add(QRect(0, 0, 16, 8));   // tiles (0, 0), (1, 0)
+    b.add(QRect(8, 0, 16, 8));   // tiles (1, 0), (2, 0)
+    OverlayDamage u = a;
+    u.add(b);
+    EXPECT_EQ(u.markedTiles(), 3u);
+    OverlayDamage i = a;
+    i.intersect(b);
+    EXPECT_EQ(i.markedTiles(), 1u);
+    EXPECT_TRUE(i.marked(1, 0));
+    // A damage of another size marks everything when it marks anything.
+    OverlayDamage other(QSize(32, 32));
+    other.add(QRect(0, 0, 1, 1));
+    a.add(other);
+    EXPECT_TRUE(a.isFull());
+}
