@@ -26,8 +26,9 @@ void expectCovers(const OverlayDamage& d, const std::vector<GpuRegion>& regions)
         EXPECT_TRUE(frame.contains(QRect(g.x, g.y, g.width, g.height))) << g.x << "," << g.y << " " << g.width << "x" << g.height;
     for (int r = 0; r < d.rows(); ++r)
         for (int c = 0; c < d.columns(); ++c)
-            if (d.marked(c, r))
+            if (d.marked(c, r)) {
                 EXPECT_TRUE(inside(regions, QRect(c * T, r * T, T, T).intersected(frame))) << c << "," << r;
+            }
 }
 
 } // namespace
