@@ -3,6 +3,12 @@
 #include "platform/Log.h"
 #include "shaders/ShaderSource.h"
 
+#include <QRect>
+#include <QSize>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -94,6 +100,30 @@ std::vector<PipelineRecipe> roomVariantPipelines()
     };
 }
 
+// The fireplace picture in layers; made after the others, in this order.
+std::vector<PipelineRecipe> fireplacePipelines()
+{
+    const auto half = PixelFormat::rgba16Float;
+    const auto bgra = PixelFormat::bgra8Unorm;
+    const Formats terms(4, GpuColorAttachmentFormat { half, BlendMode::none });
+    return {
+        { &GPU::fireplaceBase, "rectVertex", "fireplaceBase", one(half), "fireplaceBase" },
+        { &GPU::fireplaceStillTerms, "fullscreenVertex", "fireplaceStillTerms", terms, "fireplaceStillTerms" },
+        { &GPU::fireplaceStillLayer, "rectVertex", "fireplaceStillLayer", one(half, BlendMode::over), "fireplaceStillLayer" },
+        { &GPU::fireplaceCoal, "rectVertex", "fireplaceCoal", one(half, BlendMode::over), "fireplaceCoal" },
+        { &GPU::fireplaceLog, "rectVertex", "fireplaceLog", one(half, BlendMode::over), "fireplaceLog" },
+        { &GPU::fireplaceSmoke, "rectVertex", "fireplaceSmoke", one(half, BlendMode::over), "fireplaceSmoke" },
+        { &GPU::fireplaceFlame, "rectVertex", "fireplaceFlame", one(half, BlendMode::over), "fireplaceFlame" },
+        { &GPU::fireplaceFlameStore, "rectVertex", "fireplaceFlame", one(half), "fireplaceFlame" },
+        { &GPU::fireplaceTextureOver, "rectVertex", "fireplaceTextureLayer", one(half, BlendMode::over), "fireplaceTextureLayer" },
+        { &GPU::fireplaceTextureAdd, "rectVertex", "fireplaceTextureLayer", one(half, BlendMode::add), "fireplaceTextureLayer" },
+        { &GPU::fireplaceSnow, "rectVertex", "fireplaceSnow", one(half, BlendMode::over), "fireplaceSnow" },
+        { &GPU::fireplaceResolve, "rectVertex", "fireplaceResolve", one(bgra), "fireplaceResolve" },
+        { &GPU::fireplaceResolveSparks, "rectVertex", "fireplaceResolveSparks", one(bgra), "fireplaceResolveSparks" },
+        { &GPU::fireplaceResolveDrag, "rectVertex", "fireplaceResolveDrag", one(bgra), "fireplaceResolveDrag" },
+    };
+}
+
 std::uint32_t hashu(std::uint32_t v)
 {
     v ^= v >> 16;
@@ -168,7 +198,7 @@ GPU::Made GPU::make(std::string_view source)
     const std::vector<std::uint8_t> lattice = noiseLattice();
     gpu->noiseTex->replace({ 0, 0, 256, 256 }, 0, lattice.data(), 256);
 
-    if (!build(laterPipelines()) || !build(roomVariantPipelines()))
+    if (!build(laterPipelines()) || !build(roomVariantPipelines()) || !build(fireplacePipelines()))
         return made;
     made.gpu = std::move(gpu);
     return made;
@@ -209,5 +239,285 @@ void FireRenderer::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& comman
     encoder->setPipelineState(pipeline);
     encoder->setFragmentBytes(uniforms, 0);
     encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+}
+
+// --- The picture in layers ---
+
+namespace {
+
+// The shaders' hash2i and vnoise, in single precision.
+float hash2i(int x, int y)
+{
+    const std::uint32_t h = hashu(std::uint32_t(x) * 1597334677u ^ hashu(std::uint32_t(y) + 0x9e3779b9u));
+    return float(h) / 4294967295.0f;
+}
+
+float vnoise(float x, float y)
+{
+    const float ix = std::floor(x), iy = std::floor(y);
+    const float fx = x - ix, fy = y - iy;
+    const float ux = fx * fx * (3.0f - 2.0f * fx), uy = fy * fy * (3.0f - 2.0f * fy);
+    const int cx = int(ix), cy = int(iy);
+    const float a = hash2i(cx, cy), b = hash2i(cx + 1, cy), d = hash2i(cx, cy + 1), e = hash2i(cx + 1, cy + 1);
+    const float lower = a + (b - a) * ux, upper = d + (e - d) * ux;
+    return lower + (upper - lower) * uy;
+}
+
+float saturate(float x) { return std::clamp(x, 0.0f, 1.0f); }
+
+float fireIntensity(const FireUniforms& u) { return saturate(u.intensity + 0.25f * u.burst * u.lit); }
+
+// Per draw of a layer: the shaders' FireplaceDraw block.
+struct FireplaceDraw {
+    Float4 a;   // firelight strength, which shape, two factors
+    Float4 b;   // where the target lies in the picture (pixels)
+};
+static_assert(sizeof(FireplaceDraw) == 32 && offsetof(FireplaceDraw, b) == 16);
+
+// A box in panel points, y up.
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// The pixels of the target (origin top left) that hold a box, a pixel more all round,
+// clipped to the target.
+QRect pixelsOf(const Box& box, int width, int height, double scale)
+{
+    const int left = std::max(int(std::floor(box.x0 * scale)) - 1, 0);
+    const int right = std::min(int(std::ceil(box.x1 * scale)) + 1, width);
+    const int top = std::max(int(std::floor(height - box.y1 * scale)) - 1, 0);
+    const int bottom = std::min(int(std::ceil(height - box.y0 * scale)) + 1, height);
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+Float4 float4(const QRect& r) { return Float4 { float(r.x()), float(r.y()), float(r.width()), float(r.height()) }; }
+
+GpuTexturePtr halfTarget(int width, int height)
+{
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::rgba16Float, width, height);
+    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+    return GPU::shared().device->makeTexture(descriptor);
+}
+
+// The still parts: the back stones, and the front stones with the woodpile ends and the
+// matchbox. The front group is drawn each frame over two rectangles, the stones and the
+// matchbox, and the woodpile.
+const Box backStillBox { 30, 13, 154, 41 };
+const Box frontStillBox { 30, 0, 244, 82 };
+const Box frontStillParts[2] = { { 30, 0, 170, 28 }, { 168, 12, 244, 82 } };
+
+} // namespace
+
+float fireplaceLightAmount(const FireUniforms& u)
+{
+    const float flicker = 0.85f + 0.15f * vnoise(6.0f * u.time, 1.7f);
+    return fireIntensity(u) * flicker * u.lit;
+}
+
+struct FireLayers::Group {
+    int index = 0;
+    Box box;
+    std::array<GpuTexturePtr, 4> terms;
+    QRect pixels;   // where the terms lie in the picture
+    // What the terms were drawn for.
+    bool drawn = false;
+    QSize size;
+    float scale = 0;
+    int hover = -1;
+    float pile = -1;
+};
+
+FireLayers::FireLayers() : back_(std::make_unique<Group>()), front_(std::make_unique<Group>())
+{
+    back_->index = 0;
+    back_->box = backStillBox;
+    front_->index = 1;
+    front_->box = frontStillBox;
+}
+
+FireLayers::~FireLayers() = default;
+
+bool FireLayers::ensureTargets(int width, int height)
+{
+    for (GpuTexturePtr* texture : { &picture_, &centre_ }) {
+        if (!*texture || (*texture)->width() != width || (*texture)->height() != height)
+            *texture = halfTarget(width, height);
+        if (!*texture)
+            return false;
+    }
+    return true;
+}
+
+void FireLayers::drawStill(GpuCommandBuffer& commandBuffer, Group& group, const FireUniforms& u)
+{
+    const QSize size(int(u.sizePx.x), int(u.sizePx.y));
+    const float hoverValue = u.hover;
+    const int hover = group.index == 0 ? 0 : std::abs(hoverValue - 1) < 0.5f ? 1 : std::abs(hoverValue - 2) < 0.5f ? 2 : 0;
+    const float pile = group.index == 0 ? 0 : u.pile;
+    if (group.drawn && group.size == size && group.scale == u.scale && group.hover == hover && group.pile == pile)
+        return;
+    group.drawn = false;
+    group.pixels = pixelsOf(group.box, size.width(), size.height(), u.scale);
+    if (group.pixels.isEmpty())
+        return;
+    GpuRenderPassDescriptor pass;
+    for (std::size_t i = 0; i < group.terms.size(); ++i) {
+        GpuTexturePtr& texture = group.terms[i];
+        if (!texture || texture->width() != group.pixels.width() || texture->height() != group.pixels.height())
+            texture = halfTarget(group.pixels.width(), group.pixels.height());
+        if (!texture)
+            return;
+        pass.colorAttachments[i] = { texture, LoadAction::clear, StoreAction::store, ClearColor { 0, 0, 0, 0 } };
+    }
+    auto encoder = commandBuffer.makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+    const FireplaceDraw draw { { 0, float(group.index), 0, 0 }, { float(group.pixels.x()), float(group.pixels.y()), 0, 0 } };
+    encoder->setPipelineState(GPU::shared().fireplaceStillTerms);
+    encoder->setFragmentBytes(u, 0);
+    encoder->setFragmentBytes(draw, 1);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+    group.drawn = true;
+    group.size = size;
+    group.scale = u.scale;
+    group.hover = hover;
+    group.pile = pile;
+    ++stillDraws_;
+}
+
+void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& u)
+{
+    const GPU& gpu = GPU::shared();
+    const GpuTexturePtr target = pass.colorAttachments[0].texture;
+    const int width = int(u.sizePx.x), height = int(u.sizePx.y);
+    if (!target || target->width() != width || target->height() != height || u.scale <= 0 || !ensureTargets(width, height)) {
+        FireRenderer::encode(std::move(pass), commandBuffer, u);
+        return;
+    }
+    const double scale = u.scale;
+    const float lightAmt = fireplaceLightAmount(u);
+    const float I = fireIntensity(u);
+    const bool flames = u.lit > 0.5f && I > 0.001f;
+    const float logs = std::floor(u.logs + 0.5f);
+    const Box panel { 0, 0, width / scale, height / scale };
+    const Float2 targetSize { float(width), float(height) };
+    const auto pixels = [&](const Box& box) { return pixelsOf(box, width, height, scale); };
+
+    drawStill(commandBuffer, *back_, u);
+    drawStill(commandBuffer, *front_, u);
+
+    // The flames' places, as the shaders have them: left, right, centre.
+    const double w = 16 + 16 * I, h = 24 + 96 * I;
+    const double flameBase[3][2] = { { 75, 25 }, { 110, 25 }, { 92, 29 } };
+    const double flameSize[3][2] = { { 0.65 * w, 0.6 * h }, { 0.6 * w, 0.52 * h }, { w, h } };
+    QRect flameRects[3];
+    for (int k = 0; k < 3; ++k)
+        flameRects[k] = pixels({ flameBase[k][0] - 1.6 * flameSize[k][0] - 1, flameBase[k][1] - 0.3 * flameSize[k][1] - 1,
+                                 flameBase[k][0] + 1.6 * flameSize[k][0] + 1, flameBase[k][1] + flameSize[k][1] + 1 });
+
+    // The centre flame once, into a layer of its own: it goes on the picture, and its
+    // light over the logs later.
+    if (flames && !flameRects[2].isEmpty()) {
+        auto encoder = commandBuffer.makeRenderEncoder(GpuRenderPassDescriptor::clearing(centre_, ClearColor { 0, 0, 0, 0 }));
+        if (encoder) {
+            const FireplaceDraw draw { { lightAmt, 2, 1, 0 }, {} };
+            encoder->setPipelineState(gpu.fireplaceFlameStore);
+            encoder->setVertexBytes(float4(flameRects[2]), 0);
+            encoder->setVertexBytes(targetSize, 1);
+            encoder->setFragmentBytes(u, 0);
+            encoder->setFragmentBytes(draw, 1);
+            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            encoder->endEncoding();
+        }
+    }
+
+    // The layers, in the picture's order.
+    QRect touched;
+    {
+        auto encoder = commandBuffer.makeRenderEncoder(GpuRenderPassDescriptor::clearing(picture_, ClearColor { 0, 0, 0, 0 }));
+        if (!encoder)
+            return;
+        encoder->setVertexBytes(targetSize, 1);
+        encoder->setFragmentBytes(u, 0);
+        const auto layer = [&](const GpuPipelinePtr& pipeline, const QRect& rect, FireplaceDraw draw,
+                               const GpuTexturePtr* textures = nullptr, int textureCount = 0) {
+            if (rect.isEmpty())
+                return;
+            encoder->setPipelineState(pipeline);
+            encoder->setVertexBytes(float4(rect), 0);
+            draw.a.x = lightAmt;
+            encoder->setFragmentBytes(draw, 1);
+            for (int i = 0; i < textureCount; ++i)
+                encoder->setFragmentTexture(textures[i], i);
+            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            touched |= rect;
+        };
+        const auto still = [&](const Group& group, const QRect& rect) {
+            if (group.drawn)
+                layer(gpu.fireplaceStillLayer, rect & group.pixels,
+                      { {}, { float(group.pixels.x()), float(group.pixels.y()), 0, 0 } }, group.terms.data(), 4);
+        };
+        const auto logLayer = [&](int k, const Box& box) { layer(gpu.fireplaceLog, pixels(box), { { 0, float(k), 0, 0 }, {} }); };
+
+        // 2, 3: the ground; 4: the back stones; 5: the coal bed; 6: the back log.
+        layer(gpu.fireplaceBase, pixels({ 0, 0, panel.x1, 84 }), {});
+        still(*back_, back_->pixels);
+        layer(gpu.fireplaceCoal, pixels({ 40, 8, 144, 30 }), {});
+        if (logs >= 2)
+            logLayer(0, { 48, 9, 140, 45 });
+        // 7: the smoke.
+        if (u.smoke > 0.01f)
+            layer(gpu.fireplaceSmoke, pixels({ -9, 34, 193, 204 }), {});
+        // 8: the flames, the centre one from its layer.
+        if (flames) {
+            layer(gpu.fireplaceFlame, flameRects[0], { { 0, 0, 0.9f, 0 }, {} });
+            layer(gpu.fireplaceFlame, flameRects[1], { { 0, 1, 0.9f, 0 }, {} });
+            layer(gpu.fireplaceTextureOver, flameRects[2], { { 0, 0, 0.95f, 0.95f }, {} }, &centre_, 1);
+        }
+        // 9: the front log and the top log.
+        if (logs >= 1)
+            logLayer(1, { 46, 8, 136, 42 });
+        if (logs >= 3)
+            logLayer(2, { 60, 25, 126, 53 });
+        // 10: the centre flame's light over the logs (the alpha there is already above it).
+        if (flames)
+            layer(gpu.fireplaceTextureAdd, flameRects[2], { { 0, 0, 0.35f, 0 }, {} }, &centre_, 1);
+        // 12 to 14: the front stones, the woodpile and the matchbox; the pile's snow.
+        for (const Box& part : frontStillParts)
+            still(*front_, pixels(part));
+        if (u.cold > 0.01f && u.pile >= 6)
+            layer(gpu.fireplaceSnow, pixels({ 186, 66, 224, 82 }), {});
+        encoder->endEncoding();
+    }
+
+    // The target's pixels; the sparks (11) fly where nothing later reaches but what is
+    // dragged (15).
+    GpuColorAttachment& out = pass.colorAttachments[0];
+    out.loadAction = LoadAction::clear;
+    out.clearColor = ClearColor { 0, 0, 0, 0 };
+    auto encoder = commandBuffer.makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+    encoder->setVertexBytes(targetSize, 1);
+    encoder->setFragmentBytes(u, 0);
+    encoder->setFragmentTexture(picture_, 0);
+    const auto resolve = [&](const GpuPipelinePtr& pipeline, const QRect& rect) {
+        if (rect.isEmpty())
+            return;
+        encoder->setPipelineState(pipeline);
+        encoder->setVertexBytes(float4(rect), 0);
+        encoder->setFragmentBytes(FireplaceDraw { { lightAmt, 0, 0, 0 }, {} }, 1);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    };
+    resolve(gpu.fireplaceResolve, touched);
+    if (u.lit > 0.5f || u.burst > 0.01f)
+        resolve(gpu.fireplaceResolveSparks, pixels({ 63, 33, 121, 199 }));
+    const double dx = u.dragPos.x, dy = u.dragPos.y;
+    if (std::abs(u.dragKind - 1) < 0.5f)
+        resolve(gpu.fireplaceResolveDrag, pixels({ dx - 38, dy - 17, dx + 38, dy + 17 }));
+    else if (std::abs(u.dragKind - 2) < 0.5f)
+        resolve(gpu.fireplaceResolveDrag, pixels({ dx + 2 - 48, dy + 4 - 48, dx + 2 + 48, dy + 4 + 48 }));
     encoder->endEncoding();
 }

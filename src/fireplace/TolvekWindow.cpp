@@ -258,7 +258,7 @@ void TolvekView::draw()
         return;
     const GpuTexturePtr& texture = drawable->texture();
     const FireUniforms u = nextFrame(QSize(texture->width(), texture->height()));
-    FireRenderer::encode(drawable->renderPassDescriptor(), *commands, u, gpu.fireDraw);
+    layers_.encode(drawable->renderPassDescriptor(), *commands, u);
     commands->present(drawable);
     commands->commit();
     ++framesDrawn_;
