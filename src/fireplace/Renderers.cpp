@@ -266,6 +266,20 @@ float vnoise(float x, float y)
 
 float saturate(float x) { return std::clamp(x, 0.0f, 1.0f); }
 
+float fbm(float x, float y, int octaves)
+{
+    float s = 0, a = 0.5f, n = 0;
+    for (int k = 0; k < octaves; ++k) {
+        s += a * vnoise(x, y);
+        n += a;
+        const float nx = 1.6f * x + 1.2f * y, ny = -1.2f * x + 1.6f * y;
+        x = nx + 5.1f;
+        y = ny + 1.7f;
+        a *= 0.5f;
+    }
+    return s / n;
+}
+
 float fireIntensity(const FireUniforms& u) { return saturate(u.intensity + 0.25f * u.burst * u.lit); }
 
 // Per draw of a layer: the shaders' FireplaceDraw block.
@@ -417,12 +431,40 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
         flameRects[k] = pixels({ flameBase[k][0] - 1.6 * flameSize[k][0] - 1, flameBase[k][1] - 0.3 * flameSize[k][1] - 1,
                                  flameBase[k][0] + 1.6 * flameSize[k][0] + 1, flameBase[k][1] + flameSize[k][1] + 1 });
 
+    // The sways of the flames and the smoke, which depend only on the row, as the shaders
+    // would work them out.
+    rows_.resize(std::size_t(height));
+    {
+        const float t = u.time;
+        const float fh = 24.0f + 96.0f * I;
+        const float baseY[3] = { 25.0f, 25.0f, 29.0f };
+        const float sizeY[3] = { 0.6f * fh, 0.52f * fh, fh };
+        const float times[3][2] = { { 1.13f * t + 3.0f, 4.1f }, { 0.93f * t + 7.0f, 8.3f }, { t, 0.0f } };
+        for (int y = 0; y < height; ++y) {
+            const float py = (float(height) - (float(y) + 0.5f)) / u.scale;
+            float sway[3] = { 0, 0, 0 };
+            if (flames)
+                for (int k = 0; k < 3; ++k) {
+                    const float qy = (py - baseY[k]) / sizeY[k];
+                    if (qy >= -0.3f && qy <= 1.25f)
+                        sway[k] = (fbm(1.4f * qy - 1.1f * times[k][0], 0.35f * times[k][0] + times[k][1], 3) - 0.5f) * 0.9f
+                            * saturate(qy);
+                }
+            float smoke = 0;
+            const float sy = (py - 34.0f) / 130.0f;
+            if (u.smoke > 0.01f && sy > 0 && sy < 1.3f)
+                smoke = (fbm(2.0f * sy - 0.4f * t, 0.15f * t, 3) - 0.5f) * 2.0f * sy;
+            rows_[std::size_t(y)] = Float4 { sway[0], sway[1], sway[2], smoke };
+        }
+    }
+
     // The centre flame once, into a layer of its own: it goes on the picture, and its
     // light over the logs later.
     if (flames && !flameRects[2].isEmpty()) {
         auto encoder = commandBuffer.makeRenderEncoder(GpuRenderPassDescriptor::clearing(centre_, ClearColor { 0, 0, 0, 0 }));
         if (encoder) {
             const FireplaceDraw draw { { lightAmt, 2, 1, 0 }, {} };
+            encoder->setFragmentBytes(rows_.data(), rows_.size() * sizeof(Float4), 2);
             encoder->setPipelineState(gpu.fireplaceFlameStore);
             encoder->setVertexBytes(float4(flameRects[2]), 0);
             encoder->setVertexBytes(targetSize, 1);
@@ -441,6 +483,7 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
             return;
         encoder->setVertexBytes(targetSize, 1);
         encoder->setFragmentBytes(u, 0);
+        encoder->setFragmentBytes(rows_.data(), rows_.size() * sizeof(Float4), 2);
         const auto layer = [&](const GpuPipelinePtr& pipeline, const QRect& rect, FireplaceDraw draw,
                                const GpuTexturePtr* textures = nullptr, int textureCount = 0) {
             if (rect.isEmpty())

@@ -201,5 +201,6 @@ private:
     std::unique_ptr<Group> front_;
     GpuTexturePtr picture_;   // rgba16Float, the layers laid on each other
     GpuTexturePtr centre_;    // rgba16Float, the centre flame
+    std::vector<Float4> rows_;   // per row: the sways of the flames and the smoke
     int stillDraws_ = 0;
 };

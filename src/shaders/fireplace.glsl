@@ -413,6 +413,9 @@ uniform sampler2D fireplaceLayer0_f0;
 uniform sampler2D fireplaceLayer1_f1;
 uniform sampler2D fireplaceLayer2_f2;
 uniform sampler2D fireplaceLayer3_f3;
+// Per row of the target (fragment buffer 2): the sways of the left, right and centre
+// flames and of the smoke, worked out once per row on the CPU (FireLayers).
+uniform samplerBuffer fireplaceRows_f2;
 
 #ifdef STAGE_FRAGMENT
 
@@ -592,7 +595,8 @@ vec4 fireplaceLog()
     return layer;
 }
 
-// 7. The smoke.
+// 7. The smoke, its sway (which depends only on the row) from the rows' table. Its
+// alpha is nothing where the plume's profile alone stays under 0.25.
 vec4 fireplaceSmoke()
 {
     vec2 p = fireplacePoint();
@@ -601,9 +605,12 @@ vec4 fireplaceSmoke()
     float wd = 0.35 + 1.4 * sq.y;
     if (!(fireU.smoke > 0.01 && sq.y > 0.0 && sq.y < 1.3 && abs(sq.x) < 1.18 * wd + sq.y))
         discard;
-    float sway = (fbm(vec2(2.0 * sq.y - 0.4 * t, 0.15 * t), 3) - 0.5) * 2.0 * sq.y;
+    float sway = texelFetch(fireplaceRows_f2, int(gl_FragCoord.y + fireplaceDrawB.y)).w;
     float xs = sq.x - sway;
-    float m = exp(-xs * xs / (wd * wd)) * fbm(vec2(1.6 * xs, 4.0 * sq.y - 0.7 * t), 4);
+    float profile = exp(-xs * xs / (wd * wd));
+    if (profile <= 0.25)
+        discard;
+    float m = profile * fbm(vec2(1.6 * xs, 4.0 * sq.y - 0.7 * t), 4);
     vec4 acc = vec4(0.0);
     over(acc, vec3(0.62, 0.62, 0.65), smoothstep(0.25, 0.65, m) * 0.5 * fireU.smoke * (1.0 - sq.y / 1.3));
     if (acc.a <= 0.0)
@@ -611,7 +618,10 @@ vec4 fireplaceSmoke()
     return acc;
 }
 
-// 8. A flame of the fire, 0 left, 1 right, 2 centre, with its alpha times fireplaceDrawA.z.
+// 8. A flame of the fire, 0 left, 1 right, 2 centre, with its alpha times fireplaceDrawA.z:
+// flameField's flame, with its sway (which depends only on the row) from the rows' table.
+// Where even the flame's profile leaves it below a sixtieth of a step it is left out
+// before any noise; where the first noise alone brings it to nothing, before the second.
 vec4 fireplaceFlame()
 {
     vec2 p = fireplacePoint();
@@ -624,9 +634,32 @@ vec4 fireplaceFlame()
     vec2 flameSize[3] = vec2[3](vec2(0.65 * w, 0.6 * h), vec2(0.6 * w, 0.52 * h), vec2(w, h));
     vec2 flameTime[3] = vec2[3](vec2(1.13 * t + 3.0, 4.1), vec2(0.93 * t + 7.0, 8.3), vec2(t, 0.0));
     int k = int(fireplaceDrawA.y + 0.5);
-    if (!fireplaceNearFlame(p, flameBase[k], flameSize[k]))
+    vec2 base = flameBase[k];
+    vec2 size = flameSize[k];
+    float ft = flameTime[k].x;
+    float seed = flameTime[k].y;
+    if (!fireplaceNearFlame(p, base, size))
         discard;
-    vec4 f = flameField(p, flameBase[k], flameSize[k].x, flameSize[k].y, flameTime[k].x, flameTime[k].y);
+    vec2 q = vec2((p.x - base.x) / size.x, (p.y - base.y) / size.y);
+    if (q.y < -0.3 || q.y > 1.25 || abs(q.x) > 1.6)
+        discard;
+    vec4 row = texelFetch(fireplaceRows_f2, int(gl_FragCoord.y + fireplaceDrawB.y));
+    float sway = k == 0 ? row.x : k == 1 ? row.y : row.z;
+    float x = q.x + sway;
+    float profile = exp(-x * x / 0.13);
+    float vertical = pow(saturate(1.0 - q.y), 1.1) * smoothstep(-0.3, 0.02, q.y);
+    float top = profile * vertical * 1.55;
+    if (top < 0.0005)
+        discard;
+    float n = fbm(vec2(3.4 * x + seed, 2.0 * q.y - 2.4 * ft), 4);
+    if (top - 0.65 * n * (0.34 + 1.05 * q.y) <= 0.0)
+        discard;
+    float m = fbm(vec2(8.0 * x - seed, 4.5 * q.y - 3.9 * ft), 3);
+    float fh = profile * vertical * 1.55 - (0.65 * n + 0.35 * m) * (0.34 + 1.05 * q.y);
+    float tt = saturate(2.0 * fh);
+    if (tt <= 0.0)
+        discard;
+    vec4 f = vec4(flameRamp(0.92 * tt), smoothstep(0.0, 0.22, tt) * (0.75 + 0.25 * tt));
     vec4 acc = vec4(0.0);
     over(acc, f.rgb, f.a * fireplaceDrawA.z);
     if (acc.a <= 0.0)
