@@ -114,9 +114,7 @@ std::vector<PipelineRecipe> fireplacePipelines()
         { &GPU::fireplaceLog, "rectVertex", "fireplaceLog", one(half, BlendMode::over), "fireplaceLog" },
         { &GPU::fireplaceSmoke, "rectVertex", "fireplaceSmoke", one(half, BlendMode::over), "fireplaceSmoke" },
         { &GPU::fireplaceFlame, "rectVertex", "fireplaceFlame", one(half, BlendMode::over), "fireplaceFlame" },
-        { &GPU::fireplaceFlameStore, "rectVertex", "fireplaceFlame", one(half), "fireplaceFlame" },
-        { &GPU::fireplaceTextureOver, "rectVertex", "fireplaceTextureLayer", one(half, BlendMode::over), "fireplaceTextureLayer" },
-        { &GPU::fireplaceTextureAdd, "rectVertex", "fireplaceTextureLayer", one(half, BlendMode::add), "fireplaceTextureLayer" },
+        { &GPU::fireplaceBloom, "rectVertex", "fireplaceBloom", one(half, BlendMode::add), "fireplaceBloom" },
         { &GPU::fireplaceSnow, "rectVertex", "fireplaceSnow", one(half, BlendMode::over), "fireplaceSnow" },
         { &GPU::fireplaceResolve, "rectVertex", "fireplaceResolve", one(bgra), "fireplaceResolve" },
         { &GPU::fireplaceResolveSparks, "rectVertex", "fireplaceResolveSparks", one(bgra), "fireplaceResolveSparks" },
@@ -314,6 +312,53 @@ GpuTexturePtr halfTarget(int width, int height)
     return GPU::shared().device->makeTexture(descriptor);
 }
 
+// A log on the fire as far as it may reach: its axis and its largest radius with the
+// 1.25 pixels fireplaceNearLog allows, and the box round that.
+struct Capsule {
+    double ax, ay, bx, by, r;
+};
+const Capsule frontLog { 58, 20, 124, 30, 8.5 };
+const Capsule topLog { 72, 37, 114, 41, 7 };
+const Box frontLogBox { 46, 8, 136, 42 };
+const Box topLogBox { 60, 25, 126, 53 };
+
+// The pixels [from, to) of a row at height y (points) within which a capsule may show, a
+// pixel more each side; nothing when the row misses it.
+struct Span {
+    int from = 0, to = 0;
+};
+
+Span capsuleSpan(const Capsule& c, double y, int width, double scale)
+{
+    const double r = c.r + 1.25 / scale + 0.5;
+    double lo = 1e9, hi = -1e9;
+    const auto add = [&](double a, double b) {
+        if (a < b) {
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        }
+    };
+    // The caps round both ends.
+    for (const auto& [cx, cy] : { std::pair { c.ax, c.ay }, std::pair { c.bx, c.by } })
+        if (std::abs(y - cy) < r) {
+            const double w = std::sqrt(r * r - (y - cy) * (y - cy));
+            add(cx - w, cx + w);
+        }
+    // The band along the axis: within r of the line, and between the ends.
+    const double len = std::hypot(c.bx - c.ax, c.by - c.ay);
+    const double dx = (c.bx - c.ax) / len, dy = (c.by - c.ay) / len;
+    const double nx = -dy, ny = dx;
+    if (std::abs(nx) > 1e-9 && std::abs(dx) > 1e-9) {
+        // (x - ax) nx + (y - ay) ny in (-r, r); (x - ax) dx + (y - ay) dy in [0, len].
+        double a0 = c.ax + (-r - (y - c.ay) * ny) / nx, a1 = c.ax + (r - (y - c.ay) * ny) / nx;
+        double b0 = c.ax + (0 - (y - c.ay) * dy) / dx, b1 = c.ax + (len - (y - c.ay) * dy) / dx;
+        add(std::max(std::min(a0, a1), std::min(b0, b1)), std::min(std::max(a0, a1), std::max(b0, b1)));
+    }
+    if (lo >= hi)
+        return {};
+    return { std::clamp(int(std::floor(lo * scale)) - 1, 0, width), std::clamp(int(std::ceil(hi * scale)) + 1, 0, width) };
+}
+
 // The still parts: the back stones, and the front stones with the woodpile ends and the
 // matchbox. The front group is drawn each frame over two rectangles, the stones and the
 // matchbox, and the woodpile.
@@ -354,13 +399,9 @@ FireLayers::~FireLayers() = default;
 
 bool FireLayers::ensureTargets(int width, int height)
 {
-    for (GpuTexturePtr* texture : { &picture_, &centre_ }) {
-        if (!*texture || (*texture)->width() != width || (*texture)->height() != height)
-            *texture = halfTarget(width, height);
-        if (!*texture)
-            return false;
-    }
-    return true;
+    if (!picture_ || picture_->width() != width || picture_->height() != height)
+        picture_ = halfTarget(width, height);
+    return picture_ != nullptr;
 }
 
 void FireLayers::drawStill(GpuCommandBuffer& commandBuffer, Group& group, const FireUniforms& u)
@@ -433,7 +474,7 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
 
     // The sways of the flames and the smoke, which depend only on the row, as the shaders
     // would work them out.
-    rows_.resize(std::size_t(height));
+    rows_.resize(2 * std::size_t(height));
     {
         const float t = u.time;
         const float fh = 24.0f + 96.0f * I;
@@ -454,24 +495,10 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
             const float sy = (py - 34.0f) / 130.0f;
             if (u.smoke > 0.01f && sy > 0 && sy < 1.3f)
                 smoke = (fbm(2.0f * sy - 0.4f * t, 0.15f * t, 3) - 0.5f) * 2.0f * sy;
-            rows_[std::size_t(y)] = Float4 { sway[0], sway[1], sway[2], smoke };
-        }
-    }
-
-    // The centre flame once, into a layer of its own: it goes on the picture, and its
-    // light over the logs later.
-    if (flames && !flameRects[2].isEmpty()) {
-        auto encoder = commandBuffer.makeRenderEncoder(GpuRenderPassDescriptor::clearing(centre_, ClearColor { 0, 0, 0, 0 }));
-        if (encoder) {
-            const FireplaceDraw draw { { lightAmt, 2, 1, 0 }, {} };
-            encoder->setFragmentBytes(rows_.data(), rows_.size() * sizeof(Float4), 2);
-            encoder->setPipelineState(gpu.fireplaceFlameStore);
-            encoder->setVertexBytes(float4(flameRects[2]), 0);
-            encoder->setVertexBytes(targetSize, 1);
-            encoder->setFragmentBytes(u, 0);
-            encoder->setFragmentBytes(draw, 1);
-            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-            encoder->endEncoding();
+            rows_[2 * std::size_t(y)] = Float4 { sway[0], sway[1], sway[2], smoke };
+            const Span front = logs >= 1 ? capsuleSpan(frontLog, py, width, scale) : Span {};
+            const Span top = logs >= 3 ? capsuleSpan(topLog, py, width, scale) : Span {};
+            rows_[2 * std::size_t(y) + 1] = Float4 { float(front.from), float(front.to), float(top.from), float(top.to) };
         }
     }
 
@@ -517,16 +544,16 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
         if (flames) {
             layer(gpu.fireplaceFlame, flameRects[0], { { 0, 0, 0.9f, 0 }, {} });
             layer(gpu.fireplaceFlame, flameRects[1], { { 0, 1, 0.9f, 0 }, {} });
-            layer(gpu.fireplaceTextureOver, flameRects[2], { { 0, 0, 0.95f, 0.95f }, {} }, &centre_, 1);
+            layer(gpu.fireplaceFlame, flameRects[2], { { 0, 2, 0.95f, 0 }, {} });
         }
         // 9: the front log and the top log.
         if (logs >= 1)
-            logLayer(1, { 46, 8, 136, 42 });
+            logLayer(1, frontLogBox);
         if (logs >= 3)
-            logLayer(2, { 60, 25, 126, 53 });
-        // 10: the centre flame's light over the logs (the alpha there is already above it).
-        if (flames)
-            layer(gpu.fireplaceTextureAdd, flameRects[2], { { 0, 0, 0.35f, 0 }, {} }, &centre_, 1);
+            logLayer(2, topLogBox);
+        // 10: the centre flame's light over those logs.
+        if (flames && logs >= 1)
+            layer(gpu.fireplaceBloom, flameRects[2] & (pixels(frontLogBox) | (logs >= 3 ? pixels(topLogBox) : QRect())), {});
         // 12 to 14: the front stones, the woodpile and the matchbox; the pile's snow.
         for (const Box& part : frontStillParts)
             still(*front_, pixels(part));

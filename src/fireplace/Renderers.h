@@ -79,10 +79,8 @@ public:
     GpuPipelinePtr fireplaceCoal;
     GpuPipelinePtr fireplaceLog;
     GpuPipelinePtr fireplaceSmoke;
-    GpuPipelinePtr fireplaceFlame;        // over
-    GpuPipelinePtr fireplaceFlameStore;   // no blending
-    GpuPipelinePtr fireplaceTextureOver;
-    GpuPipelinePtr fireplaceTextureAdd;
+    GpuPipelinePtr fireplaceFlame;
+    GpuPipelinePtr fireplaceBloom;
     GpuPipelinePtr fireplaceSnow;
     GpuPipelinePtr fireplaceResolve;
     GpuPipelinePtr fireplaceResolveSparks;
@@ -200,7 +198,6 @@ private:
     std::unique_ptr<Group> back_;
     std::unique_ptr<Group> front_;
     GpuTexturePtr picture_;   // rgba16Float, the layers laid on each other
-    GpuTexturePtr centre_;    // rgba16Float, the centre flame
-    std::vector<Float4> rows_;   // per row: the sways of the flames and the smoke
+    std::vector<Float4> rows_;   // per row: the sways of the flames and the smoke; where the logs may be
     int stillDraws_ = 0;
 };

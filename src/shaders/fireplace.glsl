@@ -413,8 +413,9 @@ uniform sampler2D fireplaceLayer0_f0;
 uniform sampler2D fireplaceLayer1_f1;
 uniform sampler2D fireplaceLayer2_f2;
 uniform sampler2D fireplaceLayer3_f3;
-// Per row of the target (fragment buffer 2): the sways of the left, right and centre
-// flames and of the smoke, worked out once per row on the CPU (FireLayers).
+// Two texels per row of the target (fragment buffer 2), worked out once per row on the CPU
+// (FireLayers): the sways of the left, right and centre flames and of the smoke; then two
+// spans of pixels [x, y) and [z, w) where the front and the top log may show.
 uniform samplerBuffer fireplaceRows_f2;
 
 #ifdef STAGE_FRAGMENT
@@ -605,7 +606,7 @@ vec4 fireplaceSmoke()
     float wd = 0.35 + 1.4 * sq.y;
     if (!(fireU.smoke > 0.01 && sq.y > 0.0 && sq.y < 1.3 && abs(sq.x) < 1.18 * wd + sq.y))
         discard;
-    float sway = texelFetch(fireplaceRows_f2, int(gl_FragCoord.y + fireplaceDrawB.y)).w;
+    float sway = texelFetch(fireplaceRows_f2, 2 * int(gl_FragCoord.y + fireplaceDrawB.y)).w;
     float xs = sq.x - sway;
     float profile = exp(-xs * xs / (wd * wd));
     if (profile <= 0.25)
@@ -618,11 +619,20 @@ vec4 fireplaceSmoke()
     return acc;
 }
 
-// 8. A flame of the fire, 0 left, 1 right, 2 centre, with its alpha times fireplaceDrawA.z:
-// flameField's flame, with its sway (which depends only on the row) from the rows' table.
-// Where even the flame's profile leaves it below a sixtieth of a step it is left out
+// Whether this fragment lies where the front or the top log may show: the two spans of
+// its row in the rows' table, whole pixels, so that every draw that asks agrees.
+bool fireplaceOverLogs()
+{
+    vec4 spans = texelFetch(fireplaceRows_f2, 2 * int(gl_FragCoord.y + fireplaceDrawB.y) + 1);
+    float x = floor(gl_FragCoord.x + fireplaceDrawB.x);
+    return (x >= spans.x && x < spans.y) || (x >= spans.z && x < spans.w);
+}
+
+// A flame of the fire, 0 left, 1 right, 2 centre: flameField's flame (straight colour and
+// alpha), with its sway (which depends only on the row) from the rows' table. Discards
+// where it is transparent: where even its profile leaves it below a sixtieth of a step,
 // before any noise; where the first noise alone brings it to nothing, before the second.
-vec4 fireplaceFlame()
+vec4 fireplaceFlameField(int k)
 {
     vec2 p = fireplacePoint();
     float t = fireU.time;
@@ -633,7 +643,6 @@ vec4 fireplaceFlame()
     vec2 flameBase[3] = vec2[3](fc + vec2(-17.0, -1.0), fc + vec2(18.0, -1.0), fc + vec2(0.0, 3.0));
     vec2 flameSize[3] = vec2[3](vec2(0.65 * w, 0.6 * h), vec2(0.6 * w, 0.52 * h), vec2(w, h));
     vec2 flameTime[3] = vec2[3](vec2(1.13 * t + 3.0, 4.1), vec2(0.93 * t + 7.0, 8.3), vec2(t, 0.0));
-    int k = int(fireplaceDrawA.y + 0.5);
     vec2 base = flameBase[k];
     vec2 size = flameSize[k];
     float ft = flameTime[k].x;
@@ -643,7 +652,7 @@ vec4 fireplaceFlame()
     vec2 q = vec2((p.x - base.x) / size.x, (p.y - base.y) / size.y);
     if (q.y < -0.3 || q.y > 1.25 || abs(q.x) > 1.6)
         discard;
-    vec4 row = texelFetch(fireplaceRows_f2, int(gl_FragCoord.y + fireplaceDrawB.y));
+    vec4 row = texelFetch(fireplaceRows_f2, 2 * int(gl_FragCoord.y + fireplaceDrawB.y));
     float sway = k == 0 ? row.x : k == 1 ? row.y : row.z;
     float x = q.x + sway;
     float profile = exp(-x * x / 0.13);
@@ -659,23 +668,31 @@ vec4 fireplaceFlame()
     float tt = saturate(2.0 * fh);
     if (tt <= 0.0)
         discard;
-    vec4 f = vec4(flameRamp(0.92 * tt), smoothstep(0.0, 0.22, tt) * (0.75 + 0.25 * tt));
+    return vec4(flameRamp(0.92 * tt), smoothstep(0.0, 0.22, tt) * (0.75 + 0.25 * tt));
+}
+
+// 8. A flame of the fire (fireplaceDrawA.y) with its alpha times fireplaceDrawA.z. The
+// centre flame also lays its light on the picture at once (10) wherever no log can come
+// over it; over the logs fireplaceBloom does that after them.
+vec4 fireplaceFlame()
+{
+    int k = int(fireplaceDrawA.y + 0.5);
+    vec4 f = fireplaceFlameField(k);
     vec4 acc = vec4(0.0);
     over(acc, f.rgb, f.a * fireplaceDrawA.z);
-    if (acc.a <= 0.0)
-        discard;
+    if (k == 2 && !fireplaceOverLogs())
+        acc.rgb += f.rgb * f.a * 0.35;
     return acc;
 }
 
-// A layer drawn earlier (the centre flame, premultiplied), colour times fireplaceDrawA.z
-// and alpha times fireplaceDrawA.w: the centre flame over the others (0.95, 0.95), and its
-// light licking over the logs, added (0.35, 0).
-vec4 fireplaceTextureLayer()
+// 10. The centre flame licks over the front and the top log: its light added where they
+// may be (the alpha there is already above what the single pass would raise it to).
+vec4 fireplaceBloom()
 {
-    vec4 s = texelFetch(fireplaceLayer0_f0, fireplaceTexel(), 0);
-    if (s.a <= 0.0)
+    if (!fireplaceOverLogs())
         discard;
-    return vec4(s.rgb * fireplaceDrawA.z, s.a * fireplaceDrawA.w);
+    vec4 f = fireplaceFlameField(2);
+    return vec4(f.rgb * f.a * 0.35, 0.0);
 }
 
 // 13. Snow on the woodpile.
