@@ -107,7 +107,6 @@ std::vector<PipelineRecipe> fireplacePipelines()
     const auto bgra = PixelFormat::bgra8Unorm;
     const Formats terms(4, GpuColorAttachmentFormat { half, BlendMode::none });
     return {
-        { &GPU::fireplaceBase, "rectVertex", "fireplaceBase", one(half), "fireplaceBase" },
         { &GPU::fireplaceStillTerms, "fullscreenVertex", "fireplaceStillTerms", terms, "fireplaceStillTerms" },
         { &GPU::fireplaceStillLayer, "rectVertex", "fireplaceStillLayer", one(half, BlendMode::over), "fireplaceStillLayer" },
         { &GPU::fireplaceCoal, "rectVertex", "fireplaceCoal", one(half, BlendMode::over), "fireplaceCoal" },
@@ -117,6 +116,7 @@ std::vector<PipelineRecipe> fireplacePipelines()
         { &GPU::fireplaceBloom, "rectVertex", "fireplaceBloom", one(half, BlendMode::add), "fireplaceBloom" },
         { &GPU::fireplaceSnow, "rectVertex", "fireplaceSnow", one(half, BlendMode::over), "fireplaceSnow" },
         { &GPU::fireplaceResolve, "rectVertex", "fireplaceResolve", one(bgra), "fireplaceResolve" },
+        { &GPU::fireplaceResolveGround, "rectVertex", "fireplaceResolveGround", one(bgra), "fireplaceResolveGround" },
         { &GPU::fireplaceResolveSparks, "rectVertex", "fireplaceResolveSparks", one(bgra), "fireplaceResolveSparks" },
         { &GPU::fireplaceResolveDrag, "rectVertex", "fireplaceResolveDrag", one(bgra), "fireplaceResolveDrag" },
     };
@@ -359,6 +359,38 @@ Span capsuleSpan(const Capsule& c, double y, int width, double scale)
     return { std::clamp(int(std::floor(lo * scale)) - 1, 0, width), std::clamp(int(std::ceil(hi * scale)) + 1, 0, width) };
 }
 
+// Where each spark that shows may be: a box round it, its 1.9 points and one more; both
+// places of a spark about to start again at the bottom. As the shaders place them.
+std::vector<QRect> sparkRects(const FireUniforms& u, int width, int height, double scale)
+{
+    std::vector<QRect> rects;
+    if (!(u.lit > 0.5f || u.burst > 0.01f))
+        return rects;
+    const float I = fireIntensity(u);
+    const float t = u.time;
+    for (int i = 0; i < 20; ++i) {
+        const float h1 = hash2i(i, 3), h2 = hash2i(i, 7), h3 = hash2i(i, 11);
+        if (!(0.8f * I * u.lit >= h3 - 1e-6f || u.burst >= h3 - 1e-6f))
+            continue;
+        const float speed = 0.35f + 0.45f * h1;
+        const float cycle = t * speed + h2;
+        float life = cycle - std::floor(cycle);
+        std::vector<float> lives { life };
+        if (life > 1 - 1e-3f)
+            lives.push_back(0);
+        if (life < 1e-3f)
+            lives.push_back(1);
+        for (float l : lives) {
+            const double x = 92 + (h1 - 0.5) * 36 + 8 * l * std::sin(1.7 * t + i);
+            const double y = 26 + 10 + l * (70 + 90 * h2);
+            const QRect r = pixelsOf({ x - 2.9, y - 2.9, x + 2.9, y + 2.9 }, width, height, scale);
+            if (!r.isEmpty())
+                rects.push_back(r);
+        }
+    }
+    return rects;
+}
+
 // The still parts: the back stones, and the front stones with the woodpile ends and the
 // matchbox. The front group is drawn each frame over two rectangles, the stones and the
 // matchbox, and the woodpile.
@@ -531,8 +563,8 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
         };
         const auto logLayer = [&](int k, const Box& box) { layer(gpu.fireplaceLog, pixels(box), { { 0, float(k), 0, 0 }, {} }); };
 
-        // 2, 3: the ground; 4: the back stones; 5: the coal bed; 6: the back log.
-        layer(gpu.fireplaceBase, pixels({ 0, 0, panel.x1, 84 }), {});
+        // 4: the back stones (the ground, 2 and 3, goes under it all at the end); 5: the coal
+        // bed; 6: the back log.
         still(*back_, back_->pixels);
         layer(gpu.fireplaceCoal, pixels({ 40, 8, 144, 30 }), {});
         if (logs >= 2)
@@ -562,8 +594,8 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
         encoder->endEncoding();
     }
 
-    // The target's pixels; the sparks (11) fly where nothing later reaches but what is
-    // dragged (15).
+    // The target's pixels: the layers on the ground (2, 3), which reaches 84 points up; the
+    // sparks (11) round each, where nothing later reaches but what is dragged (15).
     GpuColorAttachment& out = pass.colorAttachments[0];
     out.loadAction = LoadAction::clear;
     out.clearColor = ClearColor { 0, 0, 0, 0 };
@@ -572,18 +604,20 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
         return;
     encoder->setVertexBytes(targetSize, 1);
     encoder->setFragmentBytes(u, 0);
+    encoder->setFragmentBytes(FireplaceDraw { { lightAmt, 0, 0, 0 }, {} }, 1);
     encoder->setFragmentTexture(picture_, 0);
     const auto resolve = [&](const GpuPipelinePtr& pipeline, const QRect& rect) {
         if (rect.isEmpty())
             return;
         encoder->setPipelineState(pipeline);
         encoder->setVertexBytes(float4(rect), 0);
-        encoder->setFragmentBytes(FireplaceDraw { { lightAmt, 0, 0, 0 }, {} }, 1);
         encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
     };
-    resolve(gpu.fireplaceResolve, touched);
-    if (u.lit > 0.5f || u.burst > 0.01f)
-        resolve(gpu.fireplaceResolveSparks, pixels({ 63, 33, 121, 199 }));
+    const QRect ground = pixels({ 0, 0, panel.x1, 84 });
+    resolve(gpu.fireplaceResolveGround, ground);
+    resolve(gpu.fireplaceResolve, touched & QRect(0, 0, width, ground.top()));
+    for (const QRect& spark : sparkRects(u, width, height, scale))
+        resolve(gpu.fireplaceResolveSparks, spark);
     const double dx = u.dragPos.x, dy = u.dragPos.y;
     if (std::abs(u.dragKind - 1) < 0.5f)
         resolve(gpu.fireplaceResolveDrag, pixels({ dx - 38, dy - 17, dx + 38, dy + 17 }));

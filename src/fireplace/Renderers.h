@@ -73,7 +73,6 @@ public:
     GpuPipelinePtr lofiComposeScreen;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
-    GpuPipelinePtr fireplaceBase;
     GpuPipelinePtr fireplaceStillTerms;
     GpuPipelinePtr fireplaceStillLayer;
     GpuPipelinePtr fireplaceCoal;
@@ -83,6 +82,7 @@ public:
     GpuPipelinePtr fireplaceBloom;
     GpuPipelinePtr fireplaceSnow;
     GpuPipelinePtr fireplaceResolve;
+    GpuPipelinePtr fireplaceResolveGround;
     GpuPipelinePtr fireplaceResolveSparks;
     GpuPipelinePtr fireplaceResolveDrag;
 

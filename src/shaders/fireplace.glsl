@@ -440,11 +440,12 @@ ivec2 fireplaceTexel()
     return ivec2(gl_FragCoord.xy) - ivec2(fireplaceDrawB.xy);
 }
 
-// 2 and 3: the ground's shadow and warm glow, the picture's first layer.
-vec4 fireplaceBase()
+// 2 and 3: the ground's shadow and warm glow, the picture's first layer. The last pass
+// lays the other layers on it: every layer after it is laid with over() or adds colour
+// alone, so the picture is what they make on their own plus the ground times what they
+// leave uncovered.
+vec4 fireplaceGround(vec2 p, float lightAmt)
 {
-    vec2 p = fireplacePoint();
-    float lightAmt = fireplaceDrawA.x;
     vec4 acc = vec4(0.0);
     vec2 sq0 = (p - vec2(130.0, 6.0)) / vec2(118.0, 9.0);
     over(acc, vec3(0.0), 0.28 * exp(-2.0 * dot(sq0, sq0)));
@@ -735,17 +736,29 @@ void fireplaceSparks(inout vec4 acc, vec2 p, float t, float lit, float I)
     }
 }
 
-// The last pass: the layered picture as the window's pixels.
+// The last pass: the layered picture as the window's pixels, above the ground.
 vec4 fireplaceResolve()
 {
     return texelFetch(fireplaceLayer0_f0, ivec2(gl_FragCoord.xy), 0);
 }
 
-// The same where sparks fly. Nothing drawn after them reaches there but what is dragged.
-vec4 fireplaceResolveSparks()
+// The layered picture on the ground.
+vec4 fireplacePictureOnGround(vec2 p)
 {
     vec4 acc = texelFetch(fireplaceLayer0_f0, ivec2(gl_FragCoord.xy), 0);
+    return acc + fireplaceGround(p, fireplaceDrawA.x) * (1.0 - acc.a);
+}
+
+vec4 fireplaceResolveGround()
+{
+    return fireplacePictureOnGround(fireplacePoint());
+}
+
+// The same round the sparks. Nothing drawn after them reaches there but what is dragged.
+vec4 fireplaceResolveSparks()
+{
     vec2 p = fireplacePoint();
+    vec4 acc = fireplacePictureOnGround(p);
     float lit = fireU.lit;
     fireplaceSparks(acc, p, fireU.time, lit, saturate(fireU.intensity + 0.25 * fireU.burst * lit));
     return acc;
@@ -754,8 +767,8 @@ vec4 fireplaceResolveSparks()
 // The same round what the mouse drags (15): a log, or a match, burning once struck.
 vec4 fireplaceResolveDrag()
 {
-    vec4 acc = texelFetch(fireplaceLayer0_f0, ivec2(gl_FragCoord.xy), 0);
     vec2 p = fireplacePoint();
+    vec4 acc = fireplacePictureOnGround(p);
     float px = 1.0 / fireU.scale;
     float t = fireU.time;
     float lit = fireU.lit;
