@@ -100,25 +100,30 @@ std::vector<PipelineRecipe> roomVariantPipelines()
     };
 }
 
-// The fireplace picture in layers; made after the others, in this order.
+// The fireplace picture in layers; made after the others, in this order. All but the
+// first draw into the picture and the window's pixels together (fireplace.glsl): a layer
+// clears the pixels under it, which the last pass writes after the layers; the last pass
+// adds nothing to the picture.
 std::vector<PipelineRecipe> fireplacePipelines()
 {
     const auto half = PixelFormat::rgba16Float;
     const auto bgra = PixelFormat::bgra8Unorm;
     const Formats terms(4, GpuColorAttachmentFormat { half, BlendMode::none });
+    const auto layer = [&](BlendMode blending) { return Formats { { half, blending }, { bgra, BlendMode::none } }; };
+    const Formats resolve { { half, BlendMode::add }, { bgra, BlendMode::none } };
     return {
         { &GPU::fireplaceStillTerms, "fullscreenVertex", "fireplaceStillTerms", terms, "fireplaceStillTerms" },
-        { &GPU::fireplaceStillLayer, "rectVertex", "fireplaceStillLayer", one(half, BlendMode::over), "fireplaceStillLayer" },
-        { &GPU::fireplaceCoal, "rectVertex", "fireplaceCoal", one(half, BlendMode::over), "fireplaceCoal" },
-        { &GPU::fireplaceLog, "rectVertex", "fireplaceLog", one(half, BlendMode::over), "fireplaceLog" },
-        { &GPU::fireplaceSmoke, "rectVertex", "fireplaceSmoke", one(half, BlendMode::over), "fireplaceSmoke" },
-        { &GPU::fireplaceFlame, "rectVertex", "fireplaceFlame", one(half, BlendMode::over), "fireplaceFlame" },
-        { &GPU::fireplaceBloom, "rectVertex", "fireplaceBloom", one(half, BlendMode::add), "fireplaceBloom" },
-        { &GPU::fireplaceSnow, "rectVertex", "fireplaceSnow", one(half, BlendMode::over), "fireplaceSnow" },
-        { &GPU::fireplaceResolve, "rectVertex", "fireplaceResolve", one(bgra), "fireplaceResolve" },
-        { &GPU::fireplaceResolveGround, "rectVertex", "fireplaceResolveGround", one(bgra), "fireplaceResolveGround" },
-        { &GPU::fireplaceResolveSparks, "rectVertex", "fireplaceResolveSparks", one(bgra), "fireplaceResolveSparks" },
-        { &GPU::fireplaceResolveDrag, "rectVertex", "fireplaceResolveDrag", one(bgra), "fireplaceResolveDrag" },
+        { &GPU::fireplaceStillLayer, "rectVertex", "fireplaceStillLayerPass", layer(BlendMode::over), "fireplaceStillLayer" },
+        { &GPU::fireplaceCoal, "rectVertex", "fireplaceCoalPass", layer(BlendMode::over), "fireplaceCoal" },
+        { &GPU::fireplaceLog, "rectVertex", "fireplaceLogPass", layer(BlendMode::over), "fireplaceLog" },
+        { &GPU::fireplaceSmoke, "rectVertex", "fireplaceSmokePass", layer(BlendMode::over), "fireplaceSmoke" },
+        { &GPU::fireplaceFlame, "rectVertex", "fireplaceFlamePass", layer(BlendMode::over), "fireplaceFlame" },
+        { &GPU::fireplaceBloom, "rectVertex", "fireplaceBloomPass", layer(BlendMode::add), "fireplaceBloom" },
+        { &GPU::fireplaceSnow, "rectVertex", "fireplaceSnowPass", layer(BlendMode::over), "fireplaceSnow" },
+        { &GPU::fireplaceResolve, "rectVertex", "fireplaceResolvePass", resolve, "fireplaceResolve" },
+        { &GPU::fireplaceResolveGround, "rectVertex", "fireplaceResolveGroundPass", resolve, "fireplaceResolveGround" },
+        { &GPU::fireplaceResolveSparks, "rectVertex", "fireplaceResolveSparksPass", resolve, "fireplaceResolveSparks" },
+        { &GPU::fireplaceResolveDrag, "rectVertex", "fireplaceResolveDragPass", resolve, "fireplaceResolveDrag" },
     };
 }
 
@@ -429,13 +434,6 @@ FireLayers::FireLayers() : back_(std::make_unique<Group>()), front_(std::make_un
 
 FireLayers::~FireLayers() = default;
 
-bool FireLayers::ensureTargets(int width, int height)
-{
-    if (!picture_ || picture_->width() != width || picture_->height() != height)
-        picture_ = halfTarget(width, height);
-    return picture_ != nullptr;
-}
-
 void FireLayers::drawStill(GpuCommandBuffer& commandBuffer, Group& group, const FireUniforms& u)
 {
     const QSize size(int(u.sizePx.x), int(u.sizePx.y));
@@ -474,26 +472,66 @@ void FireLayers::drawStill(GpuCommandBuffer& commandBuffer, Group& group, const 
     ++stillDraws_;
 }
 
-void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& u)
+namespace {
+
+// Both targets of a pass of the layers: the picture (0) and the window's pixels (1), each
+// cleared to transparent.
+GpuRenderPassDescriptor layersPass(const GpuRenderPassDescriptor& pass, const GpuTexturePtr& picture)
+{
+    GpuRenderPassDescriptor both;
+    both.colorAttachments[0] = { picture, LoadAction::clear, StoreAction::store, ClearColor { 0, 0, 0, 0 } };
+    both.colorAttachments[1] = pass.colorAttachments[0];
+    both.colorAttachments[1].loadAction = LoadAction::clear;
+    both.colorAttachments[1].clearColor = ClearColor { 0, 0, 0, 0 };
+    return both;
+}
+
+} // namespace
+
+void FireLayers::computeRows(const FireUniforms& u, int width, int height)
+{
+    // The sways of the flames and the smoke, which depend only on the row, as the shaders
+    // would work them out; where the front and the top log may show.
+    const double scale = u.scale;
+    const float I = fireIntensity(u);
+    const bool flames = u.lit > 0.5f && I > 0.001f;
+    const float logs = std::floor(u.logs + 0.5f);
+    rows_.resize(2 * std::size_t(height));
+    const float t = u.time;
+    const float fh = 24.0f + 96.0f * I;
+    const float baseY[3] = { 25.0f, 25.0f, 29.0f };
+    const float sizeY[3] = { 0.6f * fh, 0.52f * fh, fh };
+    const float times[3][2] = { { 1.13f * t + 3.0f, 4.1f }, { 0.93f * t + 7.0f, 8.3f }, { t, 0.0f } };
+    for (int y = 0; y < height; ++y) {
+        const float py = (float(height) - (float(y) + 0.5f)) / u.scale;
+        float sway[3] = { 0, 0, 0 };
+        if (flames)
+            for (int k = 0; k < 3; ++k) {
+                const float qy = (py - baseY[k]) / sizeY[k];
+                if (qy >= -0.3f && qy <= 1.25f)
+                    sway[k] = (fbm(1.4f * qy - 1.1f * times[k][0], 0.35f * times[k][0] + times[k][1], 3) - 0.5f) * 0.9f
+                        * saturate(qy);
+            }
+        float smoke = 0;
+        const float sy = (py - 34.0f) / 130.0f;
+        if (u.smoke > 0.01f && sy > 0 && sy < 1.3f)
+            smoke = (fbm(2.0f * sy - 0.4f * t, 0.15f * t, 3) - 0.5f) * 2.0f * sy;
+        rows_[2 * std::size_t(y)] = Float4 { sway[0], sway[1], sway[2], smoke };
+        const Span front = logs >= 1 ? capsuleSpan(frontLog, py, width, scale) : Span {};
+        const Span top = logs >= 3 ? capsuleSpan(topLog, py, width, scale) : Span {};
+        rows_[2 * std::size_t(y) + 1] = Float4 { float(front.from), float(front.to), float(top.from), float(top.to) };
+    }
+}
+
+QRect FireLayers::encodeLayers(GpuRenderEncoder& encoder, const FireUniforms& u, int width, int height)
 {
     const GPU& gpu = GPU::shared();
-    const GpuTexturePtr target = pass.colorAttachments[0].texture;
-    const int width = int(u.sizePx.x), height = int(u.sizePx.y);
-    if (!target || target->width() != width || target->height() != height || u.scale <= 0 || !ensureTargets(width, height)) {
-        FireRenderer::encode(std::move(pass), commandBuffer, u);
-        return;
-    }
     const double scale = u.scale;
     const float lightAmt = fireplaceLightAmount(u);
     const float I = fireIntensity(u);
     const bool flames = u.lit > 0.5f && I > 0.001f;
     const float logs = std::floor(u.logs + 0.5f);
-    const Box panel { 0, 0, width / scale, height / scale };
-    const Float2 targetSize { float(width), float(height) };
     const auto pixels = [&](const Box& box) { return pixelsOf(box, width, height, scale); };
-
-    drawStill(commandBuffer, *back_, u);
-    drawStill(commandBuffer, *front_, u);
 
     // The flames' places, as the shaders have them: left, right, centre.
     const double w = 16 + 16 * I, h = 24 + 96 * I;
@@ -503,117 +541,83 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
     for (int k = 0; k < 3; ++k)
         flameRects[k] = pixels({ flameBase[k][0] - 1.6 * flameSize[k][0] - 1, flameBase[k][1] - 0.3 * flameSize[k][1] - 1,
                                  flameBase[k][0] + 1.6 * flameSize[k][0] + 1, flameBase[k][1] + flameSize[k][1] + 1 });
+    computeRows(u, width, height);
 
-    // The sways of the flames and the smoke, which depend only on the row, as the shaders
-    // would work them out.
-    rows_.resize(2 * std::size_t(height));
-    {
-        const float t = u.time;
-        const float fh = 24.0f + 96.0f * I;
-        const float baseY[3] = { 25.0f, 25.0f, 29.0f };
-        const float sizeY[3] = { 0.6f * fh, 0.52f * fh, fh };
-        const float times[3][2] = { { 1.13f * t + 3.0f, 4.1f }, { 0.93f * t + 7.0f, 8.3f }, { t, 0.0f } };
-        for (int y = 0; y < height; ++y) {
-            const float py = (float(height) - (float(y) + 0.5f)) / u.scale;
-            float sway[3] = { 0, 0, 0 };
-            if (flames)
-                for (int k = 0; k < 3; ++k) {
-                    const float qy = (py - baseY[k]) / sizeY[k];
-                    if (qy >= -0.3f && qy <= 1.25f)
-                        sway[k] = (fbm(1.4f * qy - 1.1f * times[k][0], 0.35f * times[k][0] + times[k][1], 3) - 0.5f) * 0.9f
-                            * saturate(qy);
-                }
-            float smoke = 0;
-            const float sy = (py - 34.0f) / 130.0f;
-            if (u.smoke > 0.01f && sy > 0 && sy < 1.3f)
-                smoke = (fbm(2.0f * sy - 0.4f * t, 0.15f * t, 3) - 0.5f) * 2.0f * sy;
-            rows_[2 * std::size_t(y)] = Float4 { sway[0], sway[1], sway[2], smoke };
-            const Span front = logs >= 1 ? capsuleSpan(frontLog, py, width, scale) : Span {};
-            const Span top = logs >= 3 ? capsuleSpan(topLog, py, width, scale) : Span {};
-            rows_[2 * std::size_t(y) + 1] = Float4 { float(front.from), float(front.to), float(top.from), float(top.to) };
-        }
-    }
-
-    // The layers, in the picture's order.
     QRect touched;
-    {
-        auto encoder = commandBuffer.makeRenderEncoder(GpuRenderPassDescriptor::clearing(picture_, ClearColor { 0, 0, 0, 0 }));
-        if (!encoder)
+    encoder.setVertexBytes(Float2 { float(width), float(height) }, 1);
+    encoder.setFragmentBytes(u, 0);
+    encoder.setFragmentBytes(rows_.data(), rows_.size() * sizeof(Float4), 2);
+    const auto layer = [&](const GpuPipelinePtr& pipeline, const QRect& rect, FireplaceDraw draw,
+                           const GpuTexturePtr* textures = nullptr, int textureCount = 0) {
+        if (rect.isEmpty())
             return;
-        encoder->setVertexBytes(targetSize, 1);
-        encoder->setFragmentBytes(u, 0);
-        encoder->setFragmentBytes(rows_.data(), rows_.size() * sizeof(Float4), 2);
-        const auto layer = [&](const GpuPipelinePtr& pipeline, const QRect& rect, FireplaceDraw draw,
-                               const GpuTexturePtr* textures = nullptr, int textureCount = 0) {
-            if (rect.isEmpty())
-                return;
-            encoder->setPipelineState(pipeline);
-            encoder->setVertexBytes(float4(rect), 0);
-            draw.a.x = lightAmt;
-            encoder->setFragmentBytes(draw, 1);
-            for (int i = 0; i < textureCount; ++i)
-                encoder->setFragmentTexture(textures[i], i);
-            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-            touched |= rect;
-        };
-        const auto still = [&](const Group& group, const QRect& rect) {
-            if (group.drawn)
-                layer(gpu.fireplaceStillLayer, rect & group.pixels,
-                      { {}, { float(group.pixels.x()), float(group.pixels.y()), 0, 0 } }, group.terms.data(), 4);
-        };
-        const auto logLayer = [&](int k, const Box& box) { layer(gpu.fireplaceLog, pixels(box), { { 0, float(k), 0, 0 }, {} }); };
+        encoder.setPipelineState(pipeline);
+        encoder.setVertexBytes(float4(rect), 0);
+        draw.a.x = lightAmt;
+        encoder.setFragmentBytes(draw, 1);
+        for (int i = 0; i < textureCount; ++i)
+            encoder.setFragmentTexture(textures[i], i);
+        encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        touched |= rect;
+    };
+    const auto still = [&](const Group& group, const QRect& rect) {
+        if (group.drawn)
+            layer(gpu.fireplaceStillLayer, rect & group.pixels, { {}, { float(group.pixels.x()), float(group.pixels.y()), 0, 0 } },
+                  group.terms.data(), 4);
+    };
+    const auto logLayer = [&](int k, const Box& box) { layer(gpu.fireplaceLog, pixels(box), { { 0, float(k), 0, 0 }, {} }); };
 
-        // 4: the back stones (the ground, 2 and 3, goes under it all at the end); 5: the coal
-        // bed; 6: the back log.
-        still(*back_, back_->pixels);
-        layer(gpu.fireplaceCoal, pixels({ 40, 8, 144, 30 }), {});
-        if (logs >= 2)
-            logLayer(0, { 48, 9, 140, 45 });
-        // 7: the smoke.
-        if (u.smoke > 0.01f)
-            layer(gpu.fireplaceSmoke, pixels({ -9, 34, 193, 204 }), {});
-        // 8: the flames, the centre one from its layer.
-        if (flames) {
-            layer(gpu.fireplaceFlame, flameRects[0], { { 0, 0, 0.9f, 0 }, {} });
-            layer(gpu.fireplaceFlame, flameRects[1], { { 0, 1, 0.9f, 0 }, {} });
-            layer(gpu.fireplaceFlame, flameRects[2], { { 0, 2, 0.95f, 0 }, {} });
-        }
-        // 9: the front log and the top log.
-        if (logs >= 1)
-            logLayer(1, frontLogBox);
-        if (logs >= 3)
-            logLayer(2, topLogBox);
-        // 10: the centre flame's light over those logs.
-        if (flames && logs >= 1)
-            layer(gpu.fireplaceBloom, flameRects[2] & (pixels(frontLogBox) | (logs >= 3 ? pixels(topLogBox) : QRect())), {});
-        // 12 to 14: the front stones, the woodpile and the matchbox; the pile's snow.
-        for (const Box& part : frontStillParts)
-            still(*front_, pixels(part));
-        if (u.cold > 0.01f && u.pile >= 6)
-            layer(gpu.fireplaceSnow, pixels({ 186, 66, 224, 82 }), {});
-        encoder->endEncoding();
+    // 4: the back stones (the ground, 2 and 3, goes under it all in the last pass); 5: the
+    // coal bed; 6: the back log.
+    still(*back_, back_->pixels);
+    layer(gpu.fireplaceCoal, pixels({ 40, 8, 144, 30 }), {});
+    if (logs >= 2)
+        logLayer(0, { 48, 9, 140, 45 });
+    // 7: the smoke.
+    if (u.smoke > 0.01f)
+        layer(gpu.fireplaceSmoke, pixels({ -9, 34, 193, 204 }), {});
+    // 8: the flames, the centre one from its layer.
+    if (flames) {
+        layer(gpu.fireplaceFlame, flameRects[0], { { 0, 0, 0.9f, 0 }, {} });
+        layer(gpu.fireplaceFlame, flameRects[1], { { 0, 1, 0.9f, 0 }, {} });
+        layer(gpu.fireplaceFlame, flameRects[2], { { 0, 2, 0.95f, 0 }, {} });
     }
+    // 9: the front log and the top log.
+    if (logs >= 1)
+        logLayer(1, frontLogBox);
+    if (logs >= 3)
+        logLayer(2, topLogBox);
+    // 10: the centre flame's light over those logs.
+    if (flames && logs >= 1)
+        layer(gpu.fireplaceBloom, flameRects[2] & (pixels(frontLogBox) | (logs >= 3 ? pixels(topLogBox) : QRect())), {});
+    // 12 to 14: the front stones, the woodpile and the matchbox; the pile's snow.
+    for (const Box& part : frontStillParts)
+        still(*front_, pixels(part));
+    if (u.cold > 0.01f && u.pile >= 6)
+        layer(gpu.fireplaceSnow, pixels({ 186, 66, 224, 82 }), {});
+    return touched;
+}
 
+void FireLayers::encodeResolve(GpuRenderEncoder& encoder, const FireUniforms& u, const GpuTexturePtr& picture,
+                               const QRect& touched, int width, int height)
+{
     // The target's pixels: the layers on the ground (2, 3), which reaches 84 points up; the
     // sparks (11) round each, where nothing later reaches but what is dragged (15).
-    GpuColorAttachment& out = pass.colorAttachments[0];
-    out.loadAction = LoadAction::clear;
-    out.clearColor = ClearColor { 0, 0, 0, 0 };
-    auto encoder = commandBuffer.makeRenderEncoder(pass);
-    if (!encoder)
-        return;
-    encoder->setVertexBytes(targetSize, 1);
-    encoder->setFragmentBytes(u, 0);
-    encoder->setFragmentBytes(FireplaceDraw { { lightAmt, 0, 0, 0 }, {} }, 1);
-    encoder->setFragmentTexture(picture_, 0);
+    const GPU& gpu = GPU::shared();
+    const double scale = u.scale;
+    const auto pixels = [&](const Box& box) { return pixelsOf(box, width, height, scale); };
+    encoder.setVertexBytes(Float2 { float(width), float(height) }, 1);
+    encoder.setFragmentBytes(u, 0);
+    encoder.setFragmentBytes(FireplaceDraw { { fireplaceLightAmount(u), 0, 0, 0 }, {} }, 1);
+    encoder.setFragmentTexture(picture, 0);
     const auto resolve = [&](const GpuPipelinePtr& pipeline, const QRect& rect) {
         if (rect.isEmpty())
             return;
-        encoder->setPipelineState(pipeline);
-        encoder->setVertexBytes(float4(rect), 0);
-        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        encoder.setPipelineState(pipeline);
+        encoder.setVertexBytes(float4(rect), 0);
+        encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
     };
-    const QRect ground = pixels({ 0, 0, panel.x1, 84 });
+    const QRect ground = pixels({ 0, 0, width / scale, 84 });
     resolve(gpu.fireplaceResolveGround, ground);
     resolve(gpu.fireplaceResolve, touched & QRect(0, 0, width, ground.top()));
     for (const QRect& spark : sparkRects(u, width, height, scale))
@@ -623,5 +627,71 @@ void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandB
         resolve(gpu.fireplaceResolveDrag, pixels({ dx - 38, dy - 17, dx + 38, dy + 17 }));
     else if (std::abs(u.dragKind - 2) < 0.5f)
         resolve(gpu.fireplaceResolveDrag, pixels({ dx + 2 - 48, dy + 4 - 48, dx + 2 + 48, dy + 4 + 48 }));
+}
+
+bool FireLayers::ready(const GpuRenderPassDescriptor& pass, const FireUniforms& u)
+{
+    const GpuTexturePtr& target = pass.colorAttachments[0].texture;
+    const int width = int(u.sizePx.x), height = int(u.sizePx.y);
+    if (!target || target->width() != width || target->height() != height || u.scale <= 0)
+        return false;
+    for (GpuTexturePtr& picture : pictures_)
+        if (!picture || picture->width() != width || picture->height() != height) {
+            picture = halfTarget(width, height);
+            previous_.reset();
+        }
+    return pictures_[0] && pictures_[1];
+}
+
+void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& u)
+{
+    previous_.reset();
+    if (!ready(pass, u)) {
+        FireRenderer::encode(std::move(pass), commandBuffer, u);
+        return;
+    }
+    const int width = int(u.sizePx.x), height = int(u.sizePx.y);
+    drawStill(commandBuffer, *back_, u);
+    drawStill(commandBuffer, *front_, u);
+
+    // The layers on one picture, then the pixels from it.
+    QRect touched;
+    {
+        auto encoder = commandBuffer.makeRenderEncoder(layersPass(pass, pictures_[0]));
+        if (!encoder)
+            return;
+        touched = encodeLayers(*encoder, u, width, height);
+        encoder->endEncoding();
+    }
+    auto encoder = commandBuffer.makeRenderEncoder(layersPass(pass, pictures_[1]));
+    if (!encoder)
+        return;
+    encodeResolve(*encoder, u, pictures_[0], touched, width, height);
     encoder->endEncoding();
+    previous_ = Previous { u, touched, 0 };
+}
+
+void FireLayers::encodeOneFrameBehind(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& u)
+{
+    // Only a picture of the moment before stands in for this one: after a pause, a jump of
+    // the clock or a change of size the frame is drawn in full.
+    const bool follows = previous_ && ready(pass, u) && previous_ && std::abs(u.time - previous_->uniforms.time) <= 0.25f
+                         && previous_->uniforms.sizePx.x == u.sizePx.x && previous_->uniforms.sizePx.y == u.sizePx.y
+                         && previous_->uniforms.scale == u.scale;
+    if (!follows) {
+        encode(std::move(pass), commandBuffer, u);
+        return;
+    }
+    const int width = int(u.sizePx.x), height = int(u.sizePx.y);
+    drawStill(commandBuffer, *back_, u);
+    drawStill(commandBuffer, *front_, u);
+    const int next = 1 - previous_->picture;
+    auto encoder = commandBuffer.makeRenderEncoder(layersPass(pass, pictures_[next]));
+    if (!encoder)
+        return;
+    // The layers first: they clear the pixels under them, which the last pass then writes.
+    const QRect touched = encodeLayers(*encoder, u, width, height);
+    encodeResolve(*encoder, previous_->uniforms, pictures_[previous_->picture], previous_->touched, width, height);
+    encoder->endEncoding();
+    previous_ = Previous { u, touched, next };
 }

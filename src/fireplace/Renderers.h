@@ -2,12 +2,14 @@
 
 #include "platform/gpu/Gpu.h"
 
+#include <QRect>
 #include <QString>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -183,8 +185,18 @@ public:
     FireLayers& operator=(const FireLayers&) = delete;
 
     // Encodes the picture of the record into colour target 0 of the pass (cleared to
-    // transparent; its size is the record's sizePx). Neither presents nor commits.
+    // transparent; its size is the record's sizePx). Neither presents nor commits. Takes
+    // two passes: the layers on the picture, then the target's pixels from it.
     void encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& uniforms);
+
+    // The same one frame late, in one pass: the target gets the picture of the record
+    // given at the call before (drawn then), while this record's picture is laid out for
+    // the call after. A software renderer wakes all its threads for every pass, which on
+    // this small picture costs more than the drawing; a frame late is not seen. Where no
+    // record of the moment before is at hand (the first call, after encode(), a pause of
+    // more than a quarter of a second, a jump of the clock, a change of size) it draws
+    // this record's picture in full, as encode() does.
+    void encodeOneFrameBehind(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& uniforms);
 
     // How many times the still parts have been drawn into their textures (both groups
     // count one each).
@@ -192,12 +204,26 @@ public:
 
 private:
     struct Group;
-    bool ensureTargets(int width, int height);
+    // A picture laid out and not shown yet: its record, where its layers lie, which of
+    // the two pictures holds it.
+    struct Previous {
+        FireUniforms uniforms;
+        QRect touched;
+        int picture = 0;
+    };
+    bool ready(const GpuRenderPassDescriptor& pass, const FireUniforms& u);
     void drawStill(GpuCommandBuffer& commandBuffer, Group& group, const FireUniforms& u);
+    void computeRows(const FireUniforms& u, int width, int height);
+    // The layers of a record on the pass's picture (target 1); gives where they lie.
+    QRect encodeLayers(GpuRenderEncoder& encoder, const FireUniforms& u, int width, int height);
+    // The pass's pixels (target 0) from a picture of a record, on the ground.
+    void encodeResolve(GpuRenderEncoder& encoder, const FireUniforms& u, const GpuTexturePtr& picture, const QRect& touched,
+                       int width, int height);
 
     std::unique_ptr<Group> back_;
     std::unique_ptr<Group> front_;
-    GpuTexturePtr picture_;   // rgba16Float, the layers laid on each other
+    std::array<GpuTexturePtr, 2> pictures_;   // rgba16Float, the layers laid on each other, used in turn
+    std::optional<Previous> previous_;
     std::vector<Float4> rows_;   // per row: the sways of the flames and the smoke; where the logs may be
     int stillDraws_ = 0;
 };

@@ -25,7 +25,7 @@ class FireModel;
 class GpuSurface;
 
 // The fireplace window's content: it draws the fire (FireLayers, the picture of
-// FireRenderer drawn in layers) at its own frame rate,
+// FireRenderer drawn in layers, shown one frame late) at its own frame rate,
 // and turns the mouse into logs, matches, pokes and moves of its panel. Its geometry is in
 // points with the origin at the bottom left of the 260 x 200 panel. Main thread only.
 class TolvekView final : public QObject {

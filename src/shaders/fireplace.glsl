@@ -805,4 +805,75 @@ vec4 fireplaceResolveDrag()
     return acc;
 }
 
+// Every draw of the layers and of the last pass goes into one pass of two targets: the
+// picture (0) and the window's pixels (1). A layer lays itself on the picture and clears
+// the pixels under it (the last pass, drawn after the layers, writes every pixel that
+// shows anything); the last pass writes the pixels, from a picture drawn before, and adds
+// nothing to the picture.
+void fireplaceStillLayerPass(out vec4 layer, out vec4 pixels)
+{
+    layer = fireplaceStillLayer();
+    pixels = vec4(0.0);
+}
+
+void fireplaceCoalPass(out vec4 layer, out vec4 pixels)
+{
+    layer = fireplaceCoal();
+    pixels = vec4(0.0);
+}
+
+void fireplaceLogPass(out vec4 layer, out vec4 pixels)
+{
+    layer = fireplaceLog();
+    pixels = vec4(0.0);
+}
+
+void fireplaceSmokePass(out vec4 layer, out vec4 pixels)
+{
+    layer = fireplaceSmoke();
+    pixels = vec4(0.0);
+}
+
+void fireplaceFlamePass(out vec4 layer, out vec4 pixels)
+{
+    layer = fireplaceFlame();
+    pixels = vec4(0.0);
+}
+
+void fireplaceBloomPass(out vec4 layer, out vec4 pixels)
+{
+    layer = fireplaceBloom();
+    pixels = vec4(0.0);
+}
+
+void fireplaceSnowPass(out vec4 layer, out vec4 pixels)
+{
+    layer = fireplaceSnow();
+    pixels = vec4(0.0);
+}
+
+void fireplaceResolvePass(out vec4 layer, out vec4 pixels)
+{
+    pixels = fireplaceResolve();
+    layer = vec4(0.0);
+}
+
+void fireplaceResolveGroundPass(out vec4 layer, out vec4 pixels)
+{
+    pixels = fireplaceResolveGround();
+    layer = vec4(0.0);
+}
+
+void fireplaceResolveSparksPass(out vec4 layer, out vec4 pixels)
+{
+    pixels = fireplaceResolveSparks();
+    layer = vec4(0.0);
+}
+
+void fireplaceResolveDragPass(out vec4 layer, out vec4 pixels)
+{
+    pixels = fireplaceResolveDrag();
+    layer = vec4(0.0);
+}
+
 #endif

@@ -1,5 +1,6 @@
 // Cost of the fireplace picture (printed, never asserted): milliseconds per frame of the
-// whole pass, drawn and waited for, at one and two pixels per point.
+// whole pass, drawn and waited for, at one and two pixels per point: the single pass, the
+// layers in two passes, and the layers one frame behind in one pass (as the view draws).
 #include "FireplaceRender.h"
 
 #include "fireplace/FireAudio.h"
@@ -50,7 +51,7 @@ TEST(FireplaceBench, MillisecondsPerFrame)
     FireLayers layers;
     for (int scale : { 1, 2 }) {
         for (const Case& c : cases) {
-            for (bool layered : { false, true }) {
+            for (int way : { 0, 1, 2 }) {
                 FireUniforms u = c.u;
                 u.sizePx = Float2 { 260.0f * scale, 200.0f * scale };
                 u.scale = float(scale);
@@ -58,8 +59,10 @@ TEST(FireplaceBench, MillisecondsPerFrame)
                 auto frame = [&] {
                     const GpuCommandBufferPtr commands = queue()->commandBuffer();
                     const auto pass = GpuRenderPassDescriptor::clearing(target, ClearColor {});
-                    if (layered)
+                    if (way == 1)
                         layers.encode(pass, *commands, u);
+                    else if (way == 2)
+                        layers.encodeOneFrameBehind(pass, *commands, u);
                     else
                         FireRenderer::encode(pass, *commands, u, fireDrawPipeline());
                     commands->commit();
@@ -76,7 +79,7 @@ TEST(FireplaceBench, MillisecondsPerFrame)
                 }
                 const double cpu = cpuSeconds() - cpu0;
                 std::printf("fireplace picture, %s, %dx, %s: %.2f ms per frame, %.2f ms of CPU (all threads) (%s)\n", c.name,
-                            scale, layered ? "in layers" : "single pass", double(timer.nsecsElapsed()) / 1e6 / frames,
+                            scale, way == 2 ? "in layers, one frame behind" : way == 1 ? "in layers" : "single pass", double(timer.nsecsElapsed()) / 1e6 / frames,
                             cpu * 1000 / frames, gputest::device().rendererName().toUtf8().constData());
             }
         }

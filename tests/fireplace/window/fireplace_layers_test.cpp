@@ -12,7 +12,7 @@ using namespace firetest;
 
 namespace {
 
-QImage renderLayers(FireLayers& layers, FireUniforms u, int scale = 1)
+QImage renderLayers(FireLayers& layers, FireUniforms u, int scale = 1, bool oneFrameBehind = false)
 {
     const int w = 260 * scale, h = 200 * scale;
     u.sizePx = Float2 { float(w), float(h) };
@@ -22,7 +22,10 @@ QImage renderLayers(FireLayers& layers, FireUniforms u, int scale = 1)
     // Something to clear away: the picture must start transparent.
     GpuRenderPassDescriptor pass = GpuRenderPassDescriptor::clearing(target, ClearColor { 1, 0, 1, 1 });
     pass.colorAttachments[0].loadAction = LoadAction::load;
-    layers.encode(pass, *commands, u);
+    if (oneFrameBehind)
+        layers.encodeOneFrameBehind(pass, *commands, u);
+    else
+        layers.encode(pass, *commands, u);
     commands->commit();
     commands->waitUntilCompleted();
     return target->toImage();
@@ -138,5 +141,50 @@ TEST(FireLayers, DrawTheStillPartsAgainOnlyWhenTheyChange)
         const QImage layered = renderLayers(layers, u, step.scale);
         EXPECT_EQ(layers.stillDraws() - before, step.redrawn);
         EXPECT_LE(compare(render(u, step.scale), layered).largest, 1);
+    }
+}
+
+// Frame by frame in one pass: each frame shows the picture of the record before it, the
+// first one and the first after a pause its own; every one within a step of the single
+// pass of the record it shows, as the fire, the mouse and the size change.
+TEST(FireLayers, OneFrameBehindShowsEachRecordAtTheNextFrame)
+{
+    struct Frame {
+        const char* name;
+        std::function<void(FireUniforms&)> change;
+        int scale = 1;
+        bool ownPicture = false;   // drawn in full: nothing of the moment before stands in
+    };
+    const Frame frames[] = {
+        { "first", [](FireUniforms&) {}, 1, true },
+        { "next", [](FireUniforms&) {} },
+        { "a flare", [](FireUniforms& u) { u.burst = 1; } },
+        { "a log picked up", [](FireUniforms& u) { u.dragKind = 1; u.dragPos = Float2 { 200, 50 }; u.hover = 0; } },
+        { "the log carried", [](FireUniforms& u) { u.dragPos = Float2 { 150, 90 }; } },
+        { "the log dropped, three logs", [](FireUniforms& u) { u.dragKind = 0; u.logs = 3; u.topLog = 1; } },
+        { "hover on the matchbox, cold", [](FireUniforms& u) { u.hover = 2; u.cold = 0.5f; } },
+        { "a burning match", [](FireUniforms& u) { u.dragKind = 2; u.matchLit = 1; u.dragPos = Float2 { 100, 100 }; } },
+        { "put out", [](FireUniforms& u) { u.dragKind = 0; u.lit = 0; u.intensity = 0; u.smoke = 1; } },
+        { "still out", [](FireUniforms&) {} },
+        { "after a pause", [](FireUniforms& u) { u.time += 5; }, 1, true },
+        { "next again", [](FireUniforms&) {} },
+        { "twice the pixels", [](FireUniforms&) {}, 2, true },
+        { "and on", [](FireUniforms& u) { u.lit = 1; u.intensity = 0.7f; }, 2 },
+        { "the clock wraps", [](FireUniforms& u) { u.time = 0.01f; }, 2, true },
+    };
+    FireLayers layers;
+    FireUniforms u = litFire();
+    FireUniforms before = u;
+    int beforeScale = 1;
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        u.time += 1.0f / 30;
+        frame.change(u);
+        const QImage shown = renderLayers(layers, u, frame.scale, true);
+        const QImage expected = frame.ownPicture ? render(u, frame.scale) : render(before, beforeScale);
+        const Difference d = compare(expected, shown);
+        EXPECT_LE(d.largest, 1) << d.pixels << " pixels differ, the most at (" << d.where.x() << ", " << d.where.y() << ")";
+        before = u;
+        beforeScale = frame.scale;
     }
 }
