@@ -640,7 +640,7 @@ bool FireLayers::ready(const GpuRenderPassDescriptor& pass, const FireUniforms& 
             picture = halfTarget(width, height);
             previous_.reset();
         }
-    return pictures_[0] && pictures_[1];
+    return std::all_of(pictures_.begin(), pictures_.end(), [](const GpuTexturePtr& picture) { return picture != nullptr; });
 }
 
 void FireLayers::encode(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FireUniforms& u)
@@ -685,7 +685,7 @@ void FireLayers::encodeOneFrameBehind(GpuRenderPassDescriptor pass, GpuCommandBu
     const int width = int(u.sizePx.x), height = int(u.sizePx.y);
     drawStill(commandBuffer, *back_, u);
     drawStill(commandBuffer, *front_, u);
-    const int next = 1 - previous_->picture;
+    const int next = (previous_->picture + 1) % int(pictures_.size());
     auto encoder = commandBuffer.makeRenderEncoder(layersPass(pass, pictures_[next]));
     if (!encoder)
         return;

@@ -222,7 +222,10 @@ private:
 
     std::unique_ptr<Group> back_;
     std::unique_ptr<Group> front_;
-    std::array<GpuTexturePtr, 2> pictures_;   // rgba16Float, the layers laid on each other, used in turn
+    // rgba16Float, the layers laid on each other, used in turn. Three: a picture still bound
+    // for reading at the end of one frame becomes a target only two frames on, and the
+    // software renderer does not stop to finish its work first.
+    std::array<GpuTexturePtr, 3> pictures_;
     std::optional<Previous> previous_;
     std::vector<Float4> rows_;   // per row: the sways of the flames and the smoke; where the logs may be
     int stillDraws_ = 0;
