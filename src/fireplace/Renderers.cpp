@@ -675,7 +675,8 @@ void FireLayers::encodeOneFrameBehind(GpuRenderPassDescriptor pass, GpuCommandBu
 {
     // Only a picture of the moment before stands in for this one: after a pause, a jump of
     // the clock or a change of size the frame is drawn in full.
-    const bool follows = previous_ && ready(pass, u) && previous_ && std::abs(u.time - previous_->uniforms.time) <= 0.25f
+    const bool fits = ready(pass, u);   // drops the picture before when the size changed
+    const bool follows = fits && previous_ && std::abs(u.time - previous_->uniforms.time) <= 0.25f
                          && previous_->uniforms.sizePx.x == u.sizePx.x && previous_->uniforms.sizePx.y == u.sizePx.y
                          && previous_->uniforms.scale == u.scale;
     if (!follows) {
