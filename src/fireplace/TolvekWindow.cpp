@@ -258,7 +258,9 @@ void TolvekView::draw()
         return;
     const GpuTexturePtr& texture = drawable->texture();
     const FireUniforms u = nextFrame(QSize(texture->width(), texture->height()));
-    FireRenderer::encode(drawable->renderPassDescriptor(), *commands, u, gpu.fireDraw);
+    // One pass a frame, showing the record of the frame before: the software renderer pays
+    // for every pass with all its threads.
+    layers_.encodeOneFrameBehind(drawable->renderPassDescriptor(), *commands, u);
     commands->present(drawable);
     commands->commit();
     ++framesDrawn_;

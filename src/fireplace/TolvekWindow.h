@@ -24,7 +24,8 @@ class FireAudio;
 class FireModel;
 class GpuSurface;
 
-// The fireplace window's content: it draws the fire (FireRenderer) at its own frame rate,
+// The fireplace window's content: it draws the fire (FireLayers, the picture of
+// FireRenderer drawn in layers, shown one frame late) at its own frame rate,
 // and turns the mouse into logs, matches, pokes and moves of its panel. Its geometry is in
 // points with the origin at the bottom left of the 260 x 200 panel. Main thread only.
 class TolvekView final : public QObject {
@@ -133,6 +134,7 @@ private:
     Panel* panel_ = nullptr;
     QWindow* window_ = nullptr;
     std::unique_ptr<GpuSurface> surface_;
+    FireLayers layers_;
 
     Drag drag_ = Drag::none;
     QPointF dragPos_;

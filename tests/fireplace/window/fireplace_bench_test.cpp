@@ -1,5 +1,6 @@
 // Cost of the fireplace picture (printed, never asserted): milliseconds per frame of the
-// whole pass, drawn and waited for, at one and two pixels per point.
+// whole pass, drawn and waited for, at one and two pixels per point: the single pass, the
+// layers in two passes, and the layers one frame behind in one pass (as the view draws).
 #include "FireplaceRender.h"
 
 #include "fireplace/FireAudio.h"
@@ -36,34 +37,51 @@ TEST(FireplaceBench, MillisecondsPerFrame)
     FireUniforms out;
     out.logs = 2;
     out.topLog = 1;
+    FireUniforms low = litFire();
+    low.intensity = 0.2f;
+    low.smoke = 0.35f;
     FireUniforms dragging = litFire();
     dragging.dragKind = 2;
     dragging.matchLit = 1;
     dragging.dragPos = Float2 { 200, 120 };
-    const Case cases[] = { { "lit fire", litFire() }, { "fire out", out }, { "lit fire, burning match", dragging } };
+    const Case cases[] = { { "lit fire", litFire() },
+                           { "fire out", out },
+                           { "fire burning low, smoking", low },
+                           { "lit fire, burning match", dragging } };
+    FireLayers layers;
     for (int scale : { 1, 2 }) {
         for (const Case& c : cases) {
-            FireUniforms u = c.u;
-            u.sizePx = Float2 { 260.0f * scale, 200.0f * scale };
-            u.scale = float(scale);
-            render(u, scale);   // warm-up: the pipeline compiles
-            const GpuTexturePtr target = gputest::target(PixelFormat::bgra8Unorm, 260 * scale, 200 * scale);
-            constexpr int frames = 60;
-            QElapsedTimer timer;
-            timer.start();
-            const double cpu0 = cpuSeconds();
-            for (int i = 0; i < frames; ++i) {
-                u.time += 1.0f / 30;
-                const GpuCommandBufferPtr commands = queue()->commandBuffer();
-                FireRenderer::encode(GpuRenderPassDescriptor::clearing(target, ClearColor {}), *commands, u,
-                                     fireDrawPipeline());
-                commands->commit();
-                commands->waitUntilCompleted();
+            for (int way : { 0, 1, 2 }) {
+                FireUniforms u = c.u;
+                u.sizePx = Float2 { 260.0f * scale, 200.0f * scale };
+                u.scale = float(scale);
+                const GpuTexturePtr target = gputest::target(PixelFormat::bgra8Unorm, 260 * scale, 200 * scale);
+                auto frame = [&] {
+                    const GpuCommandBufferPtr commands = queue()->commandBuffer();
+                    const auto pass = GpuRenderPassDescriptor::clearing(target, ClearColor {});
+                    if (way == 1)
+                        layers.encode(pass, *commands, u);
+                    else if (way == 2)
+                        layers.encodeOneFrameBehind(pass, *commands, u);
+                    else
+                        FireRenderer::encode(pass, *commands, u, fireDrawPipeline());
+                    commands->commit();
+                    commands->waitUntilCompleted();
+                };
+                frame();   // warm-up: the pipelines compile, the still parts are drawn
+                constexpr int frames = 60;
+                QElapsedTimer timer;
+                timer.start();
+                const double cpu0 = cpuSeconds();
+                for (int i = 0; i < frames; ++i) {
+                    u.time += 1.0f / 30;
+                    frame();
+                }
+                const double cpu = cpuSeconds() - cpu0;
+                std::printf("fireplace picture, %s, %dx, %s: %.2f ms per frame, %.2f ms of CPU (all threads) (%s)\n", c.name,
+                            scale, way == 2 ? "in layers, one frame behind" : way == 1 ? "in layers" : "single pass", double(timer.nsecsElapsed()) / 1e6 / frames,
+                            cpu * 1000 / frames, gputest::device().rendererName().toUtf8().constData());
             }
-            const double cpu = cpuSeconds() - cpu0;
-            std::printf("fireplace picture, %s, %dx: %.2f ms per frame, %.2f ms of CPU (all threads) (%s)\n", c.name,
-                        scale, double(timer.nsecsElapsed()) / 1e6 / frames, cpu * 1000 / frames,
-                        gputest::device().rendererName().toUtf8().constData());
         }
     }
 }
