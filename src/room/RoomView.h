@@ -224,6 +224,10 @@ public:
     // The record the kept frame was last drawn with (the light held in it).
     const std::optional<RoomUniforms>& frameUniforms() const { return frameUniforms_; }
 
+    // The fire layer's size in texels for a frame: the soft fire (flame bodies, smoke, haze)
+    // at one texel per two drawable pixels, never finer than one per point; at least 8 x 8.
+    static QSize fireLayerSize(const RoomUniforms& u);
+
     // Passes the benchmark switches off: "fire", "snow", "base", "window", "firebox".
     static QSet<QString>& benchSkip();
 

@@ -51,6 +51,15 @@ QRect openingBox(const RoomUniforms& u, float cx, float cy, float hx, float hy)
 
 } // namespace
 
+QSize RoomView::fireLayerSize(const RoomUniforms& u)
+{
+    // The layer is soft throughout: sampled with filtering, two pixels a texel lose nothing
+    // that shows, and a quarter of the texels cost a quarter as much.
+    const float perPoint = std::min(1.0f, 0.5f * std::max(u.scale, 1e-3f));
+    const float pointsW = u.firebox.z / std::max(u.scale, 1e-3f), pointsH = u.firebox.w / std::max(u.scale, 1e-3f);
+    return { std::max(int(std::ceil(pointsW * perPoint)), 8), std::max(int(std::ceil(pointsH * perPoint)), 8) };
+}
+
 RoomView::HeldLight RoomView::lightKey(const RoomUniforms& u) const
 {
     HeldLight h;
@@ -85,8 +94,8 @@ bool RoomView::fireboxMoves() const
 void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u)
 {
     const GPU& gpu = GPU::shared();
-    const int fw = std::max(int(std::ceil(u.firebox.z / u.scale)), 8);
-    const int fh = std::max(int(std::ceil(u.firebox.w / u.scale)), 8);
+    const QSize layerSize = fireLayerSize(u);
+    const int fw = layerSize.width(), fh = layerSize.height();
     if (fireTargets_.empty() || fireTargets_[0]->width() != fw || fireTargets_[0]->height() != fh) {
         std::vector<GpuTexturePtr> made;
         for (PixelFormat format : GPU::fireLayerFormats) {
