@@ -355,7 +355,9 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     } else {
         if (fireboxMoves())
             dirty += fireR;
-        dirty += panesAll;
+        // The panes when their weather has moved on or their still parts changed.
+        if (windowWeatherTime(u.time) != paneWeatherTime_ || !paneStillValid_)
+            dirty += panesAll;
         for (const QRect& r : extras)
             dirty += r;
         for (const QRect& r : lastExtras_)
@@ -363,6 +365,8 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         dirty &= QRegion(drawable);
     }
     lastExtras_ = extras;
+    if (hasPanes && dirty.intersects(panesAll))
+        paneWeatherTime_ = windowWeatherTime(u.time);
     if (dirty.isEmpty())
         return std::vector<QRect> {};
 
@@ -390,7 +394,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     if (!paneRegion.isEmpty()) {
         const QRect covBox = integral(u.winBox).intersected(drawable);
         if (!covBox.isEmpty()) {
-            coverage = encodeWindowSnow(commands, covBox, u.scale, u.time);
+            coverage = encodeWindowSnow(commands, covBox, u.scale, windowWeatherTime(u.time));
             u.snowBox = f4(covBox);
         }
     }

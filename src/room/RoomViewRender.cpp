@@ -164,6 +164,13 @@ std::vector<LogLayerGPU> RoomView::logLayers(Float4 fb, float scale) const
     return out;
 }
 
+float RoomView::windowWeatherTime(float time) const
+{
+    if (scene_->layout().isRainy())
+        return time;
+    return float(std::floor(double(time) * snowStepsPerSecond) / snowStepsPerSecond);
+}
+
 bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect& box, float scale, float time)
 {
     const GPU& gpu = GPU::shared();
@@ -310,7 +317,7 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     if (hasPanes) {
         const QRect box = integral(u.winBox).intersected(drawable);
         if (!box.isEmpty() && !skip.contains(QStringLiteral("snow"))) {
-            coverage = encodeWindowSnow(commands, box, u.scale, u.time);
+            coverage = encodeWindowSnow(commands, box, u.scale, windowWeatherTime(u.time));
             u.snowBox = f4(box);
         }
     }
