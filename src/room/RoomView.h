@@ -219,10 +219,19 @@ public:
     // the fire burns (the logs' glow pulses slowly, the walls follow the fire's light);
     // every frame while the logs drop in or fade, and with every whole redraw.
     static constexpr double logsLayerPerSecond = 6;
+    // The snow behind the panes moves snowStepsPerSecond times a second (rain at every
+    // frame): the flakes are soft and slow, and drawing them is a good part of a frame.
+    static constexpr double snowStepsPerSecond = 12;
+    // The clock the weather behind the panes is drawn at for a shader time.
+    float windowWeatherTime(float time) const;
     // Whole-room redraws so far (for measurements and tests).
     int fullRedraws() const { return fullRedraws_; }
     // The record the kept frame was last drawn with (the light held in it).
     const std::optional<RoomUniforms>& frameUniforms() const { return frameUniforms_; }
+
+    // The fire layer's size in texels for a frame: the soft fire (flame bodies, smoke, haze)
+    // at one texel per two drawable pixels, never finer than one per point; at least 8 x 8.
+    static QSize fireLayerSize(const RoomUniforms& u);
 
     // Passes the benchmark switches off: "fire", "snow", "base", "window", "firebox".
     static QSet<QString>& benchSkip();
@@ -299,6 +308,7 @@ private:
     std::array<GpuTexturePtr, 2> paneStill_;
     float frostHeld_ = -1;
     bool paneStillValid_ = false;
+    float paneWeatherTime_ = -1;   // the weather's clock the panes were last drawn at
     double lastLogsLayer_ = -1e9;
     bool fireLayerClear_ = false;
     HeldLight lightKey(const RoomUniforms& u) const;

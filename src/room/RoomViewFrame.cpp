@@ -51,6 +51,15 @@ QRect openingBox(const RoomUniforms& u, float cx, float cy, float hx, float hy)
 
 } // namespace
 
+QSize RoomView::fireLayerSize(const RoomUniforms& u)
+{
+    // The layer is soft throughout: sampled with filtering, two pixels a texel lose nothing
+    // that shows, and a quarter of the texels cost a quarter as much.
+    const float perPoint = std::min(1.0f, 0.5f * std::max(u.scale, 1e-3f));
+    const float pointsW = u.firebox.z / std::max(u.scale, 1e-3f), pointsH = u.firebox.w / std::max(u.scale, 1e-3f);
+    return { std::max(int(std::ceil(pointsW * perPoint)), 8), std::max(int(std::ceil(pointsH * perPoint)), 8) };
+}
+
 RoomView::HeldLight RoomView::lightKey(const RoomUniforms& u) const
 {
     HeldLight h;
@@ -85,8 +94,8 @@ bool RoomView::fireboxMoves() const
 void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u)
 {
     const GPU& gpu = GPU::shared();
-    const int fw = std::max(int(std::ceil(u.firebox.z / u.scale)), 8);
-    const int fh = std::max(int(std::ceil(u.firebox.w / u.scale)), 8);
+    const QSize layerSize = fireLayerSize(u);
+    const int fw = layerSize.width(), fh = layerSize.height();
     if (fireTargets_.empty() || fireTargets_[0]->width() != fw || fireTargets_[0]->height() != fh) {
         std::vector<GpuTexturePtr> made;
         for (PixelFormat format : GPU::fireLayerFormats) {
@@ -346,7 +355,9 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     } else {
         if (fireboxMoves())
             dirty += fireR;
-        dirty += panesAll;
+        // The panes when their weather has moved on or their still parts changed.
+        if (windowWeatherTime(u.time) != paneWeatherTime_ || !paneStillValid_)
+            dirty += panesAll;
         for (const QRect& r : extras)
             dirty += r;
         for (const QRect& r : lastExtras_)
@@ -354,6 +365,8 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         dirty &= QRegion(drawable);
     }
     lastExtras_ = extras;
+    if (hasPanes && dirty.intersects(panesAll))
+        paneWeatherTime_ = windowWeatherTime(u.time);
     if (dirty.isEmpty())
         return std::vector<QRect> {};
 
@@ -381,7 +394,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     if (!paneRegion.isEmpty()) {
         const QRect covBox = integral(u.winBox).intersected(drawable);
         if (!covBox.isEmpty()) {
-            coverage = encodeWindowSnow(commands, covBox, u.scale, u.time);
+            coverage = encodeWindowSnow(commands, covBox, u.scale, windowWeatherTime(u.time));
             u.snowBox = f4(covBox);
         }
     }

@@ -164,6 +164,13 @@ std::vector<LogLayerGPU> RoomView::logLayers(Float4 fb, float scale) const
     return out;
 }
 
+float RoomView::windowWeatherTime(float time) const
+{
+    if (scene_->layout().isRainy())
+        return time;
+    return float(std::floor(double(time) * snowStepsPerSecond) / snowStepsPerSecond);
+}
+
 bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect& box, float scale, float time)
 {
     const GPU& gpu = GPU::shared();
@@ -273,9 +280,9 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     if (layout.dragLog && layout.dragLog->tex >= 0 && layout.dragLog->tex < int(logTex_.size()))
         dragPicture = logTex_[std::size_t(layout.dragLog->tex)];
 
-    // The soft fire at one texel per point of the opening.
-    const int fw = std::max(int(std::ceil(u.firebox.z / u.scale)), 8);
-    const int fh = std::max(int(std::ceil(u.firebox.w / u.scale)), 8);
+    // The soft fire at a lower resolution than the drawable.
+    const QSize layerSize = fireLayerSize(u);
+    const int fw = layerSize.width(), fh = layerSize.height();
     if (fireTargets_.empty() || fireTargets_[0]->width() != fw || fireTargets_[0]->height() != fh) {
         std::vector<GpuTexturePtr> made;
         for (PixelFormat format : GPU::fireLayerFormats) {
@@ -310,7 +317,7 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     if (hasPanes) {
         const QRect box = integral(u.winBox).intersected(drawable);
         if (!box.isEmpty() && !skip.contains(QStringLiteral("snow"))) {
-            coverage = encodeWindowSnow(commands, box, u.scale, u.time);
+            coverage = encodeWindowSnow(commands, box, u.scale, windowWeatherTime(u.time));
             u.snowBox = f4(box);
         }
     }

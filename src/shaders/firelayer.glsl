@@ -1,5 +1,6 @@
 // The room's offscreen layers: the soft parts of the fire over the firebox at one texel
-// per point (flames behind the logs, the main flame, smoke and the haze of light), the
+// per two drawable pixels, at most one per point (flames behind the logs, the main flame,
+// smoke and the haze of light; RoomView::fireLayerSize), the
 // snow or rain behind the window panes as instanced flakes added into a coverage texture,
 // and the painted logs' noise, baked once per room. Reads roomU (room.glsl).
 

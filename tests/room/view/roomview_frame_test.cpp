@@ -118,13 +118,18 @@ TEST(RoomViewFrame, OnlyWhatMovesIsDrawnAgain)
         const QRectF r = rig.view->rect(pane);
         panes += QRectF(r.x() * u.scale, r.y() * u.scale, r.width() * u.scale, r.height() * u.scale).toAlignedRect();
     }
-    for (int i = 0; i < 6; ++i) {
+    // The snow moves on 12 times a second: at 24 frames a second every other frame redraws
+    // the panes and the others nothing.
+    int drawn = 0;
+    for (int i = 0; i < 12; ++i) {
         rig.media.advance(1.0 / 24);
         const auto damage = frame(rig);
-        ASSERT_FALSE(damage.empty());
+        drawn += !damage.empty();
         for (const QRect& r : damage)
             EXPECT_TRUE(panes.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     }
+    EXPECT_GE(drawn, 5);
+    EXPECT_LE(drawn, 7);
     EXPECT_EQ(rig.view->fullRedraws(), whole);
 
     // A room without panes at rest draws nothing at all.
@@ -157,4 +162,19 @@ TEST(RoomViewFrame, TheRoomsLightIsHeldBetweenWholeRedraws)
     // Two seconds of a flickering fire: at most a whole redraw every quarter second.
     EXPECT_LE(rig.view->fullRedraws() - before, 9);
     EXPECT_GE(rig.view->fullRedraws() - before, 1);
+}
+
+TEST(RoomViewFrame, SnowBehindThePanesMovesInStepsRainEveryFrame)
+{
+    Rig snowy(QStringLiteral("lodge"), QSizeF(960, 540));
+    Rig rainy(QStringLiteral("maple"), QSizeF(960, 540));
+    ASSERT_TRUE(snowy.view && rainy.view);
+    const float step = float(1 / RoomView::snowStepsPerSecond);
+    for (float t : { 0.0f, 0.04f, 12.5f, 12.51f, 3599.99f }) {
+        const float held = snowy.view->windowWeatherTime(t);
+        EXPECT_LE(held, t);
+        EXPECT_GT(held, t - step - 1e-3f);
+        EXPECT_NEAR(held / step, std::round(held / step), 1e-2);
+        EXPECT_EQ(rainy.view->windowWeatherTime(t), t);
+    }
 }

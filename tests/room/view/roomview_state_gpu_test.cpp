@@ -266,8 +266,8 @@ TEST(RoomViewState, HoverReachesTheShadersOnlyWhileNothingIsDragged)
     EXPECT_EQ(rig.uniforms().dragKind, 1);
 }
 
-// The fire layer has one texel per point of the opening, at least 8 x 8; it is made
-// again only when that size changes.
+// The fire layer has one texel per two drawable pixels of the opening, never more than one
+// per point, at least 8 x 8; it is made again only when that size changes.
 TEST(RoomViewState, FireTargetsFollowTheOpeningsSize)
 {
     Rig rig(QStringLiteral("lodge"));
@@ -278,8 +278,8 @@ TEST(RoomViewState, FireTargetsFollowTheOpeningsSize)
     const auto first = rig.view->fireTargets();
     ASSERT_EQ(first.size(), 3u);
     const QRectF fire = rig.view->rect(rig.scene->layout().firebox);
-    EXPECT_EQ(first[0]->width(), int(std::ceil(float(fire.width()))));
-    EXPECT_EQ(first[0]->height(), int(std::ceil(float(fire.height()))));
+    EXPECT_EQ(first[0]->width(), int(std::ceil(float(fire.width()) / 2)));
+    EXPECT_EQ(first[0]->height(), int(std::ceil(float(fire.height()) / 2)));
     EXPECT_EQ(first[0]->pixelFormat(), PixelFormat::rgba16Float);
     EXPECT_EQ(first[1]->pixelFormat(), PixelFormat::rgba8Unorm);
     rig.render();
@@ -292,6 +292,15 @@ TEST(RoomViewState, FireTargetsFollowTheOpeningsSize)
     rig.render();
     EXPECT_NE(rig.view->fireTargets()[0], first[0]);
     EXPECT_LT(rig.view->fireTargets()[0]->width(), first[0]->width());
+
+    // Two pixels a point (within the painting's own size): one texel a point.
+    rig.view->setFrameSize({ 960, 540 });
+    rig.view->setBackingScale(2);
+    ASSERT_EQ(rig.view->drawableSize(), QSize(1920, 1080));
+    rig.render();
+    const QRectF smaller = rig.view->rect(rig.scene->layout().firebox);
+    EXPECT_EQ(rig.view->fireTargets()[0]->width(), int(std::ceil(float(smaller.width()))));
+    rig.view->setBackingScale(1);
 
     // A tiny view still gets 8 x 8.
     rig.view->setFrameSize({ 40, 22.5 });
