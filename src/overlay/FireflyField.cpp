@@ -1,24 +1,12 @@
 #include "overlay/FireflyField.h"
 
+#include "overlay/Angles.h"
+
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float pi = 3.14159265358979f;
-
-// An angle difference brought into -pi ... pi.
-float wrap(float a)
-{
-    a = std::fmod(a, 2 * pi);
-    if (a > pi)
-        a -= 2 * pi;
-    else if (a < -pi)
-        a += 2 * pi;
-    return a;
-}
-
-} // namespace
+using angles::pi;
+using angles::wrap;
 
 FireflyField::FireflyField(QSizeF size, std::shared_ptr<ParticleRandom> random)
     : size_(size), random_(random ? std::move(random) : ParticleRandom::system())

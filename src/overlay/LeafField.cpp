@@ -2,6 +2,7 @@
 
 #include "fireplace/Declarations.h"
 #include "fireplace/Renderers.h"
+#include "overlay/Angles.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/gpu/GpuTextureLoader.h"
@@ -12,22 +13,8 @@
 #include <cmath>
 #include <map>
 
-namespace {
-
-constexpr float pi = 3.14159265358979f;
-
-// An angle difference brought into -pi ... pi.
-float wrap(float a)
-{
-    a = std::fmod(a, 2 * pi);
-    if (a > pi)
-        a -= 2 * pi;
-    else if (a < -pi)
-        a += 2 * pi;
-    return a;
-}
-
-} // namespace
+using angles::pi;
+using angles::wrap;
 
 LeafField::Style LeafField::Style::leaves()
 {

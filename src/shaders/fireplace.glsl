@@ -121,6 +121,164 @@ void fireplaceOver(inout vec4 acc, vec4 layer)
     acc = layer + acc * (1.0 - layer.a);
 }
 
+// The firelight on the still parts and the logs at p, for a strength I x flicker x lit.
+float fireplaceLight(vec2 p, float lightAmt)
+{
+    vec2 lq = (p - vec2(92.0, 44.0)) / vec2(70.0, 55.0);
+    return lightAmt * exp(-1.2 * dot(lq, lq));
+}
+
+// 2 and 3: the ground's shadow and warm glow, the picture's first layer.
+vec4 fireplaceGround(vec2 p, float lightAmt)
+{
+    vec4 acc = vec4(0.0);
+    vec2 sq0 = (p - vec2(130.0, 6.0)) / vec2(118.0, 9.0);
+    over(acc, vec3(0.0), 0.28 * exp(-2.0 * dot(sq0, sq0)));
+    vec2 gq = (p - vec2(92.0, 12.0)) / vec2(80.0, 26.0);
+    float glow = 0.55 * lightAmt * exp(-1.5 * dot(gq, gq));
+    acc.rgb += vec3(1.0, 0.45, 0.12) * glow;
+    acc.a = max(acc.a, 0.35 * glow);
+    return acc;
+}
+
+// Stone k of the ring (0 to 5 behind the fire, 6 to 10 in front).
+vec2 fireplaceStoneRadii(int k)
+{
+    return k >= 6 ? vec2(10.5, 7.0) : vec2(9.5, 6.5);
+}
+
+void fireplaceDrawStone(inout vec4 layer, vec2 p, int k, float light, float cold, float px)
+{
+    bool front = k >= 6;
+    drawStone(layer, p, vec2(92.0, 26.0) + fireplaceStones[k], fireplaceStoneRadii(k), float(front ? k + 5 : k + 1),
+              front ? light * 0.8 : light, cold, px);
+}
+
+// 5. The coal and ash bed. Its rim noise moves it by at most 0.125.
+bool fireplaceNearCoal(vec2 p, float px)
+{
+    vec2 bq = (p - vec2(92.0, 19.0)) / vec2(44.0, 8.0);
+    return length(bq) - 0.125 < 1.0 + px / 16.0;
+}
+
+void fireplaceDrawCoal(inout vec4 acc, vec2 p, float t, float lit, float I, float px)
+{
+    vec2 bq = (p - vec2(92.0, 19.0)) / vec2(44.0, 8.0);
+    float e = length(bq) + 0.25 * (vnoise(0.3 * p) - 0.5);
+    float c = cov(8.0 * (e - 1.0), px);
+    if (c > 0.0) {
+        float n = fbm(0.22 * p + vec2(0.0, 0.15 * t), 3);
+        float hot = lit > 0.5 ? 0.25 + 0.75 * I : 0.15 * fireU.smoke;
+        vec3 ash = mix(vec3(0.16, 0.15, 0.15), vec3(0.36, 0.35, 0.34), n);
+        float g = smoothstep(0.45, 0.8, n) * hot * (0.8 + 0.2 * sin(2.0 * t + 20.0 * n));
+        over(acc, ash * (1.0 - 0.6 * hot) + vec3(1.0, 0.32, 0.05) * 1.5 * g, c);
+    }
+}
+
+// 11. The sparks, added to a picture where they fly. None comes further than 26 points
+//     either side of the fire's centre, nor lower than 10 or higher than 170 points above it.
+void fireplaceSparks(inout vec4 acc, vec2 p, float t, float lit, float I)
+{
+    vec2 fc = vec2(92.0, 26.0);
+    if ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y > fc.y + 8.0 && p.y < fc.y + 172.0) {
+        for (int i = 0; i < 20; ++i) {
+            float h1 = fireplaceSparkHash[i].x;
+            float h2 = fireplaceSparkHash[i].y;
+            float h3 = fireplaceSparkHash[i].z;
+            if (0.8 * I * lit >= h3 || fireU.burst >= h3) {
+                float speed = 0.35 + 0.45 * h1;
+                float life = fract(t * speed + h2);
+                vec2 pos = fc + vec2((h1 - 0.5) * 36.0 + 8.0 * life * sin(1.7 * t + float(i)),
+                                     10.0 + life * (70.0 + 90.0 * h2));
+                float b = saturate(1.0 - length(p - pos) / 1.9) * (1.0 - 0.8 * life);
+                b = b * b * (3.0 - 2.0 * b);
+                acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
+                acc.a = max(acc.a, 0.95 * b);
+            }
+        }
+    }
+}
+
+// 13. The woodpile's end i, shown while i < pile. The rim noise moves an end's rim by at
+//     most 0.04.
+bool fireplaceNearPileEnd(vec2 p, int i, float px)
+{
+    return float(i) < fireU.pile && length((p - fireplacePileEnds[i]) / vec2(11.0, 10.5)) - 0.04 < 1.0 + 0.5 * px / 10.5;
+}
+
+void fireplaceDrawPileEnd(inout vec4 acc, vec2 p, int i, float light, float px)
+{
+    vec2 q = (p - fireplacePileEnds[i]) / vec2(11.0, 10.5);
+    float fi = float(i);
+    float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
+    float c = cov(10.5 * (e - 1.0), px);
+    float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
+    vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
+    colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
+    colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
+    colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
+    colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
+    if (abs(fireU.hover - 1.0) < 0.5)
+        colour *= 1.12;
+    over(acc, colour, c);
+}
+
+// Snow on the full woodpile when the room is cold.
+bool fireplaceNearSnow(vec2 p, float cold, float px)
+{
+    vec2 q = (p - vec2(205.0, 74.0)) / vec2(15.0, 5.5);
+    return cold > 0.01 && fireU.pile >= 6.0 && length(q) - 0.15 < 1.0 + 0.5 * px / 5.5;
+}
+
+void fireplaceDrawSnow(inout vec4 acc, vec2 p, float cold, float px)
+{
+    vec2 q = (p - vec2(205.0, 74.0)) / vec2(15.0, 5.5);
+    float e = length(q) + 0.3 * (vnoise(0.3 * p) - 0.5);
+    float c = cov(5.5 * (e - 1.0), px) * smoothstep(0.0, 0.3, cold);
+    over(acc, vec3(0.93, 0.96, 1.0) * (0.92 + 0.08 * q.y), c);
+}
+
+// 14. The matchbox: a red box with a lighter top face, a label and the striker strip.
+void fireplaceDrawMatchbox(inout vec4 acc, vec2 p, float light, float px)
+{
+    vec2 c = vec2(150.0, 14.0);
+    vec2 d = abs(p - c) - vec2(15.0, 8.0);
+    float sd = length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - 1.5;
+    float k = cov(sd, px);
+    if (k > 0.0) {
+        vec3 colour = vec3(0.70, 0.13, 0.10);
+        float topF = smoothstep(c.y + 3.0, c.y + 5.0, p.y);
+        colour = mix(colour, vec3(0.85, 0.22, 0.16), topF);
+        vec2 ld = abs(p - vec2(150.0, 12.5)) - vec2(8.0, 3.2);
+        colour = mix(colour, vec3(0.95, 0.88, 0.70), cov(max(ld.x, ld.y), px) * (1.0 - topF));
+        float strip = 1.0 - smoothstep(c.y - 6.0, c.y - 5.0, p.y);
+        if (strip > 0.0)
+            colour = mix(colour, vec3(0.25, 0.16, 0.12) * (0.8 + 0.4 * vnoise(2.0 * p)), strip);
+        colour += vec3(1.0, 0.5, 0.2) * 0.3 * light;
+        if (abs(fireU.hover - 2.0) < 0.5)
+            colour *= 1.15;
+        over(acc, colour, k);
+    }
+}
+
+// 15. The match dragged at dp, burning once struck with the flame matchFlame.
+void fireplaceDrawMatch(inout vec4 acc, vec2 p, vec2 dp, bool burning, vec4 matchFlame, float px)
+{
+    vec2 head = dp + vec2(2.0, 4.0);
+    vec2 tail = dp + vec2(-12.0, -26.0);
+    float hs;
+    over(acc, vec3(0.85, 0.72, 0.50), cov(sdSeg(p, tail, head, hs) - 1.3, px));
+    float dh = length((p - head) / vec2(2.6, 3.4)) - 1.0;
+    over(acc, burning ? vec3(0.22, 0.10, 0.07) : vec3(0.75, 0.10, 0.08), cov(2.6 * dh, px));
+    if (burning) {
+        over(acc, matchFlame.rgb, matchFlame.a);
+        vec2 mq = (p - head) / 22.0;
+        float g = 0.35 * exp(-2.0 * dot(mq, mq));
+        acc.rgb += vec3(1.0, 0.55, 0.2) * g;
+        acc.a = max(acc.a, 0.3 * g);
+    }
+}
+
 vec4 fireDraw()
 {
     vec2 p = vec2(gl_FragCoord.x, fireU.sizePx.y - gl_FragCoord.y) / fireU.scale;
@@ -129,7 +287,6 @@ vec4 fireDraw()
     float lit = fireU.lit;
     float cold = fireU.cold;
     vec2 fc = vec2(92.0, 26.0);
-    vec4 acc = vec4(0.0);
 
     float I = saturate(fireU.intensity + 0.25 * fireU.burst * lit);
     float w = 16.0 + 16.0 * I;
@@ -159,25 +316,21 @@ vec4 fireDraw()
     // 1. Firelight, brighter with a flare, flickering.
     float flicker = 0.85 + 0.15 * vnoise(vec2(6.0 * t, 1.7));
     float lightAmt = I * flicker * lit;
-    vec2 lq = (p - vec2(92.0, 44.0)) / vec2(70.0, 55.0);
-    float light = lightAmt * exp(-1.2 * dot(lq, lq));
+    float light = fireplaceLight(p, lightAmt);
 
     // The stones: the back ones (4) and the front ones (12), each in order.
     vec4 backStones = vec4(0.0);
     vec4 frontStones = vec4(0.0);
     int stoneSet = 0;
     for (int k = 0; k < 11; ++k) {
-        vec2 r = k < 6 ? vec2(9.5, 6.5) : vec2(10.5, 7.0);
-        if (fireplaceNearStone(p, fc + fireplaceStones[k], r, px))
+        if (fireplaceNearStone(p, fc + fireplaceStones[k], fireplaceStoneRadii(k), px))
             stoneSet |= 1 << k;
     }
     for (int set = stoneSet; set != 0; set &= set - 1) {
         int k = fireplaceLowestBit(set);
-        bool front = k >= 6;
         vec4 layer = vec4(0.0);
-        drawStone(layer, p, fc + fireplaceStones[k], front ? vec2(10.5, 7.0) : vec2(9.5, 6.5),
-                  float(front ? k + 5 : k + 1), front ? light * 0.8 : light, cold, px);
-        if (front)
+        fireplaceDrawStone(layer, p, k, light, cold, px);
+        if (k >= 6)
             fireplaceOver(frontStones, layer);
         else
             fireplaceOver(backStones, layer);
@@ -243,32 +396,15 @@ vec4 fireDraw()
         }
     }
 
-    // 2. A faint shadow on the ground under the whole group.
-    vec2 sq0 = (p - vec2(130.0, 6.0)) / vec2(118.0, 9.0);
-    over(acc, vec3(0.0), 0.28 * exp(-2.0 * dot(sq0, sq0)));
-
-    // 3. Warm glow on the ground, added.
-    vec2 gq = (p - vec2(92.0, 12.0)) / vec2(80.0, 26.0);
-    float glow = 0.55 * lightAmt * exp(-1.5 * dot(gq, gq));
-    acc.rgb += vec3(1.0, 0.45, 0.12) * glow;
-    acc.a = max(acc.a, 0.35 * glow);
+    // 2 and 3. A faint shadow on the ground under the whole group, and a warm glow.
+    vec4 acc = fireplaceGround(p, lightAmt);
 
     // 4. The back half of the ring of stones.
     fireplaceOver(acc, backStones);
 
-    // 5. Coal and ash bed. Its rim noise moves it by at most 0.125.
-    vec2 bq = (p - vec2(92.0, 19.0)) / vec2(44.0, 8.0);
-    if (length(bq) - 0.125 < 1.0 + px / 16.0) {
-        float e = length(bq) + 0.25 * (vnoise(0.3 * p) - 0.5);
-        float c = cov(8.0 * (e - 1.0), px);
-        if (c > 0.0) {
-            float n = fbm(0.22 * p + vec2(0.0, 0.15 * t), 3);
-            float hot = lit > 0.5 ? 0.25 + 0.75 * I : 0.15 * fireU.smoke;
-            vec3 ash = mix(vec3(0.16, 0.15, 0.15), vec3(0.36, 0.35, 0.34), n);
-            float g = smoothstep(0.45, 0.8, n) * hot * (0.8 + 0.2 * sin(2.0 * t + 20.0 * n));
-            over(acc, ash * (1.0 - 0.6 * hot) + vec3(1.0, 0.32, 0.05) * 1.5 * g, c);
-        }
-    }
+    // 5. Coal and ash bed.
+    if (fireplaceNearCoal(p, px))
+        fireplaceDrawCoal(acc, p, t, lit, I, px);
 
     // 6. The back log, behind the flames.
     fireplaceOver(acc, backLog);
@@ -293,100 +429,30 @@ vec4 fireDraw()
         acc.a = max(acc.a, 0.35 * centre.a);
     }
 
-    // 11. Sparks rising from the fire. None comes further than 26 points either side of
-    //     the fire's centre, nor lower than 10 or higher than 170 points above it.
-    if ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y > fc.y + 8.0 && p.y < fc.y + 172.0) {
-        for (int i = 0; i < 20; ++i) {
-            float h1 = fireplaceSparkHash[i].x;
-            float h2 = fireplaceSparkHash[i].y;
-            float h3 = fireplaceSparkHash[i].z;
-            if (0.8 * I * lit >= h3 || fireU.burst >= h3) {
-                float speed = 0.35 + 0.45 * h1;
-                float life = fract(t * speed + h2);
-                vec2 pos = fc + vec2((h1 - 0.5) * 36.0 + 8.0 * life * sin(1.7 * t + float(i)),
-                                     10.0 + life * (70.0 + 90.0 * h2));
-                float b = saturate(1.0 - length(p - pos) / 1.9) * (1.0 - 0.8 * life);
-                b = b * b * (3.0 - 2.0 * b);
-                acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
-                acc.a = max(acc.a, 0.95 * b);
-            }
-        }
-    }
+    // 11. Sparks rising from the fire.
+    fireplaceSparks(acc, p, t, lit, I);
 
     // 12. The front half of the ring of stones.
     fireplaceOver(acc, frontStones);
 
-    // 13. The woodpile, its ends drawn while i < pile. The rim noise moves an end's rim by
-    //     at most 0.04.
+    // 13. The woodpile, and snow on it when the room is cold.
     int endSet = 0;
     for (int i = 0; i < 6; ++i) {
-        if (float(i) < fireU.pile && length((p - fireplacePileEnds[i]) / vec2(11.0, 10.5)) - 0.04 < 1.0 + 0.5 * px / 10.5)
+        if (fireplaceNearPileEnd(p, i, px))
             endSet |= 1 << i;
     }
-    for (int set = endSet; set != 0; set &= set - 1) {
-        int i = fireplaceLowestBit(set);
-        vec2 q = (p - fireplacePileEnds[i]) / vec2(11.0, 10.5);
-        float fi = float(i);
-        float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
-        float c = cov(10.5 * (e - 1.0), px);
-        float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
-        vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
-        colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
-        colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
-        colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
-        colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
-        if (abs(fireU.hover - 1.0) < 0.5)
-            colour *= 1.12;
-        over(acc, colour, c);
-    }
-    // Snow on the pile when the room is cold.
-    if (cold > 0.01 && fireU.pile >= 6.0) {
-        vec2 q = (p - vec2(205.0, 74.0)) / vec2(15.0, 5.5);
-        if (length(q) - 0.15 < 1.0 + 0.5 * px / 5.5) {
-            float e = length(q) + 0.3 * (vnoise(0.3 * p) - 0.5);
-            float c = cov(5.5 * (e - 1.0), px) * smoothstep(0.0, 0.3, cold);
-            over(acc, vec3(0.93, 0.96, 1.0) * (0.92 + 0.08 * q.y), c);
-        }
-    }
+    for (int set = endSet; set != 0; set &= set - 1)
+        fireplaceDrawPileEnd(acc, p, fireplaceLowestBit(set), light, px);
+    if (fireplaceNearSnow(p, cold, px))
+        fireplaceDrawSnow(acc, p, cold, px);
 
-    // 14. The matchbox: a red box with a lighter top face, a label and the striker strip.
-    {
-        vec2 c = vec2(150.0, 14.0);
-        vec2 d = abs(p - c) - vec2(15.0, 8.0);
-        float sd = length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - 1.5;
-        float k = cov(sd, px);
-        if (k > 0.0) {
-            vec3 colour = vec3(0.70, 0.13, 0.10);
-            float topF = smoothstep(c.y + 3.0, c.y + 5.0, p.y);
-            colour = mix(colour, vec3(0.85, 0.22, 0.16), topF);
-            vec2 ld = abs(p - vec2(150.0, 12.5)) - vec2(8.0, 3.2);
-            colour = mix(colour, vec3(0.95, 0.88, 0.70), cov(max(ld.x, ld.y), px) * (1.0 - topF));
-            float strip = 1.0 - smoothstep(c.y - 6.0, c.y - 5.0, p.y);
-            if (strip > 0.0)
-                colour = mix(colour, vec3(0.25, 0.16, 0.12) * (0.8 + 0.4 * vnoise(2.0 * p)), strip);
-            colour += vec3(1.0, 0.5, 0.2) * 0.3 * light;
-            if (abs(fireU.hover - 2.0) < 0.5)
-                colour *= 1.15;
-            over(acc, colour, k);
-        }
-    }
+    // 14. The matchbox.
+    fireplaceDrawMatchbox(acc, p, light, px);
 
     // 15. What the mouse drags: a log, or a match (burning once struck).
     fireplaceOver(acc, draggedLog);
-    if (dragMatch) {
-        vec2 tail = dp + vec2(-12.0, -26.0);
-        float hs;
-        over(acc, vec3(0.85, 0.72, 0.50), cov(sdSeg(p, tail, head, hs) - 1.3, px));
-        float dh = length((p - head) / vec2(2.6, 3.4)) - 1.0;
-        over(acc, burning ? vec3(0.22, 0.10, 0.07) : vec3(0.75, 0.10, 0.08), cov(2.6 * dh, px));
-        if (burning) {
-            over(acc, matchFlame.rgb, matchFlame.a);
-            vec2 mq = (p - head) / 22.0;
-            float g = 0.35 * exp(-2.0 * dot(mq, mq));
-            acc.rgb += vec3(1.0, 0.55, 0.2) * g;
-            acc.a = max(acc.a, 0.3 * g);
-        }
-    }
+    if (dragMatch)
+        fireplaceDrawMatch(acc, p, dp, burning, matchFlame, px);
 
     return acc;
 }
@@ -428,33 +494,15 @@ vec2 fireplacePoint()
     return vec2(f.x, fireU.sizePx.y - f.y) / fireU.scale;
 }
 
-float fireplaceLight(vec2 p, float lightAmt)
-{
-    vec2 lq = (p - vec2(92.0, 44.0)) / vec2(70.0, 55.0);
-    return lightAmt * exp(-1.2 * dot(lq, lq));
-}
-
 // The texel of a layer texture at this fragment.
 ivec2 fireplaceTexel()
 {
     return ivec2(gl_FragCoord.xy) - ivec2(fireplaceDrawB.xy);
 }
 
-// 2 and 3: the ground's shadow and warm glow, the picture's first layer. The last pass
-// lays the other layers on it: every layer after it is laid with over() or adds colour
-// alone, so the picture is what they make on their own plus the ground times what they
-// leave uncovered.
-vec4 fireplaceGround(vec2 p, float lightAmt)
-{
-    vec4 acc = vec4(0.0);
-    vec2 sq0 = (p - vec2(130.0, 6.0)) / vec2(118.0, 9.0);
-    over(acc, vec3(0.0), 0.28 * exp(-2.0 * dot(sq0, sq0)));
-    vec2 gq = (p - vec2(92.0, 12.0)) / vec2(80.0, 26.0);
-    float glow = 0.55 * lightAmt * exp(-1.5 * dot(gq, gq));
-    acc.rgb += vec3(1.0, 0.45, 0.12) * glow;
-    acc.a = max(acc.a, 0.35 * glow);
-    return acc;
-}
+// The ground (fireplaceGround) is the picture's first layer. The last pass lays the other
+// layers on it: every layer after it is laid with over() or adds colour alone, so the
+// picture is what they make on their own plus the ground times what they leave uncovered.
 
 // The still parts for a firelight strength and a cold: group 0 the back stones (4),
 // group 1 the front stones (12), the woodpile's ends (13) and the matchbox (14). Both are
@@ -466,12 +514,9 @@ vec4 fireplaceStill(vec2 p, float px, int group, float lightAmt, float cold)
     float light = fireplaceLight(p, lightAmt);
     vec4 acc = vec4(0.0);
     for (int k = group == 0 ? 0 : 6; k < (group == 0 ? 6 : 11); ++k) {
-        bool front = k >= 6;
-        vec2 r = front ? vec2(10.5, 7.0) : vec2(9.5, 6.5);
-        if (fireplaceNearStone(p, fc + fireplaceStones[k], r, px)) {
+        if (fireplaceNearStone(p, fc + fireplaceStones[k], fireplaceStoneRadii(k), px)) {
             vec4 layer = vec4(0.0);
-            drawStone(layer, p, fc + fireplaceStones[k], r, float(front ? k + 5 : k + 1), front ? light * 0.8 : light,
-                      cold, px);
+            fireplaceDrawStone(layer, p, k, light, cold, px);
             fireplaceOver(acc, layer);
         }
     }
@@ -479,41 +524,10 @@ vec4 fireplaceStill(vec2 p, float px, int group, float lightAmt, float cold)
         return acc;
 
     for (int i = 0; i < 6; ++i) {
-        if (!(float(i) < fireU.pile && length((p - fireplacePileEnds[i]) / vec2(11.0, 10.5)) - 0.04 < 1.0 + 0.5 * px / 10.5))
-            continue;
-        vec2 q = (p - fireplacePileEnds[i]) / vec2(11.0, 10.5);
-        float fi = float(i);
-        float e = length(q) + 0.08 * (vnoise(2.0 * q + 3.0 * fi) - 0.5);
-        float c = cov(10.5 * (e - 1.0), px);
-        float rings = 0.86 + 0.14 * sin(20.0 * e + 3.0 * vnoise(2.5 * q + fi));
-        vec3 colour = vec3(0.78, 0.60, 0.38) * rings;
-        colour = mix(colour, vec3(0.62, 0.44, 0.26), 0.5 * (1.0 - smoothstep(0.0, 0.25, e)));
-        colour = mix(colour, vec3(0.28, 0.17, 0.09), smoothstep(0.80, 0.92, e));
-        colour *= 0.85 + 0.25 * saturate(0.5 + 0.5 * q.y);
-        colour += vec3(1.0, 0.5, 0.2) * 0.4 * light;
-        if (abs(fireU.hover - 1.0) < 0.5)
-            colour *= 1.12;
-        over(acc, colour, c);
+        if (fireplaceNearPileEnd(p, i, px))
+            fireplaceDrawPileEnd(acc, p, i, light, px);
     }
-
-    vec2 c = vec2(150.0, 14.0);
-    vec2 d = abs(p - c) - vec2(15.0, 8.0);
-    float sd = length(max(d, 0.0)) + min(max(d.x, d.y), 0.0) - 1.5;
-    float k = cov(sd, px);
-    if (k > 0.0) {
-        vec3 colour = vec3(0.70, 0.13, 0.10);
-        float topF = smoothstep(c.y + 3.0, c.y + 5.0, p.y);
-        colour = mix(colour, vec3(0.85, 0.22, 0.16), topF);
-        vec2 ld = abs(p - vec2(150.0, 12.5)) - vec2(8.0, 3.2);
-        colour = mix(colour, vec3(0.95, 0.88, 0.70), cov(max(ld.x, ld.y), px) * (1.0 - topF));
-        float strip = 1.0 - smoothstep(c.y - 6.0, c.y - 5.0, p.y);
-        if (strip > 0.0)
-            colour = mix(colour, vec3(0.25, 0.16, 0.12) * (0.8 + 0.4 * vnoise(2.0 * p)), strip);
-        colour += vec3(1.0, 0.5, 0.2) * 0.3 * light;
-        if (abs(fireU.hover - 2.0) < 0.5)
-            colour *= 1.15;
-        over(acc, colour, k);
-    }
+    fireplaceDrawMatchbox(acc, p, light, px);
     return acc;
 }
 
@@ -554,19 +568,12 @@ vec4 fireplaceCoal()
     float t = fireU.time;
     float lit = fireU.lit;
     float I = saturate(fireU.intensity + 0.25 * fireU.burst * lit);
-    vec2 bq = (p - vec2(92.0, 19.0)) / vec2(44.0, 8.0);
-    if (!(length(bq) - 0.125 < 1.0 + px / 16.0))
+    if (!fireplaceNearCoal(p, px))
         discard;
-    float e = length(bq) + 0.25 * (vnoise(0.3 * p) - 0.5);
-    float c = cov(8.0 * (e - 1.0), px);
-    if (c <= 0.0)
-        discard;
-    float n = fbm(0.22 * p + vec2(0.0, 0.15 * t), 3);
-    float hot = lit > 0.5 ? 0.25 + 0.75 * I : 0.15 * fireU.smoke;
-    vec3 ash = mix(vec3(0.16, 0.15, 0.15), vec3(0.36, 0.35, 0.34), n);
-    float g = smoothstep(0.45, 0.8, n) * hot * (0.8 + 0.2 * sin(2.0 * t + 20.0 * n));
     vec4 acc = vec4(0.0);
-    over(acc, ash * (1.0 - 0.6 * hot) + vec3(1.0, 0.32, 0.05) * 1.5 * g, c);
+    fireplaceDrawCoal(acc, p, t, lit, I, px);
+    if (acc.a <= 0.0)
+        discard;
     return acc;
 }
 
@@ -701,39 +708,13 @@ vec4 fireplaceSnow()
 {
     vec2 p = fireplacePoint();
     float px = 1.0 / fireU.scale;
-    vec2 q = (p - vec2(205.0, 74.0)) / vec2(15.0, 5.5);
-    if (!(fireU.cold > 0.01 && fireU.pile >= 6.0 && length(q) - 0.15 < 1.0 + 0.5 * px / 5.5))
-        discard;
-    float e = length(q) + 0.3 * (vnoise(0.3 * p) - 0.5);
-    float c = cov(5.5 * (e - 1.0), px) * smoothstep(0.0, 0.3, fireU.cold);
-    if (c <= 0.0)
+    if (!fireplaceNearSnow(p, fireU.cold, px))
         discard;
     vec4 acc = vec4(0.0);
-    over(acc, vec3(0.93, 0.96, 1.0) * (0.92 + 0.08 * q.y), c);
+    fireplaceDrawSnow(acc, p, fireU.cold, px);
+    if (acc.a <= 0.0)
+        discard;
     return acc;
-}
-
-// 11. The sparks, added to a picture where they fly.
-void fireplaceSparks(inout vec4 acc, vec2 p, float t, float lit, float I)
-{
-    vec2 fc = vec2(92.0, 26.0);
-    if ((lit > 0.5 || fireU.burst > 0.01) && abs(p.x - fc.x) < 28.0 && p.y > fc.y + 8.0 && p.y < fc.y + 172.0) {
-        for (int i = 0; i < 20; ++i) {
-            float h1 = fireplaceSparkHash[i].x;
-            float h2 = fireplaceSparkHash[i].y;
-            float h3 = fireplaceSparkHash[i].z;
-            if (0.8 * I * lit >= h3 || fireU.burst >= h3) {
-                float speed = 0.35 + 0.45 * h1;
-                float life = fract(t * speed + h2);
-                vec2 pos = fc + vec2((h1 - 0.5) * 36.0 + 8.0 * life * sin(1.7 * t + float(i)),
-                                     10.0 + life * (70.0 + 90.0 * h2));
-                float b = saturate(1.0 - length(p - pos) / 1.9) * (1.0 - 0.8 * life);
-                b = b * b * (3.0 - 2.0 * b);
-                acc.rgb += vec3(1.0, 0.66, 0.3) * 1.5 * b;
-                acc.a = max(acc.a, 0.95 * b);
-            }
-        }
-    }
 }
 
 // The last pass: the layered picture as the window's pixels, above the ground.
@@ -779,29 +760,17 @@ vec4 fireplaceResolveDrag()
     bool dragMatch = abs(fireU.dragKind - 2.0) < 0.5;
     bool burning = dragMatch && fireU.matchLit > 0.5;
     vec2 head = dp + vec2(2.0, 4.0);
+    vec4 matchFlame = vec4(0.0);
+    if (burning && fireplaceNearFlame(p, head + vec2(0.0, -1.0), vec2(4.5, 16.0)))
+        matchFlame = flameField(p, head + vec2(0.0, -1.0), 4.5, 16.0, 1.4 * t, 2.0);
     if (dragLog && fireplaceNearLog(p, dp + vec2(-26.0, -5.0), dp + vec2(26.0, 5.0), 8.5, px)) {
         vec4 layer = vec4(0.0);
         drawLog(layer, p, dp + vec2(-26.0, -5.0), dp + vec2(26.0, 5.0), 8.5, 0.0, 0.0,
                 fireplaceLight(p, fireplaceDrawA.x) * 0.3, t, px, 1.0);
         fireplaceOver(acc, layer);
     }
-    if (dragMatch) {
-        vec2 tail = dp + vec2(-12.0, -26.0);
-        float hs;
-        over(acc, vec3(0.85, 0.72, 0.50), cov(sdSeg(p, tail, head, hs) - 1.3, px));
-        float dh = length((p - head) / vec2(2.6, 3.4)) - 1.0;
-        over(acc, burning ? vec3(0.22, 0.10, 0.07) : vec3(0.75, 0.10, 0.08), cov(2.6 * dh, px));
-        if (burning) {
-            vec4 matchFlame = vec4(0.0);
-            if (fireplaceNearFlame(p, head + vec2(0.0, -1.0), vec2(4.5, 16.0)))
-                matchFlame = flameField(p, head + vec2(0.0, -1.0), 4.5, 16.0, 1.4 * t, 2.0);
-            over(acc, matchFlame.rgb, matchFlame.a);
-            vec2 mq = (p - head) / 22.0;
-            float g = 0.35 * exp(-2.0 * dot(mq, mq));
-            acc.rgb += vec3(1.0, 0.55, 0.2) * g;
-            acc.a = max(acc.a, 0.3 * g);
-        }
-    }
+    if (dragMatch)
+        fireplaceDrawMatch(acc, p, dp, burning, matchFlame, px);
     return acc;
 }
 
