@@ -315,6 +315,8 @@ private:
     void holdLight(RoomUniforms& u, const HeldLight& h) const;
     bool fireboxMoves() const;
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
+    // The fire layer's three targets at that size, made anew when the size changed (then true).
+    bool makeFireTargets(QSize size);
     bool encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const RoomExtraU& extra,
                          const QRect& box, const std::vector<LogLayerGPU>& logs);
     BurnServices* burnServices_ = nullptr;

@@ -96,18 +96,8 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
     const GPU& gpu = GPU::shared();
     const QSize layerSize = fireLayerSize(u);
     const int fw = layerSize.width(), fh = layerSize.height();
-    if (fireTargets_.empty() || fireTargets_[0]->width() != fw || fireTargets_[0]->height() != fh) {
-        std::vector<GpuTexturePtr> made;
-        for (PixelFormat format : GPU::fireLayerFormats) {
-            auto descriptor = GpuTextureDescriptor::texture2D(format, fw, fh);
-            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-            descriptor.storageMode = StorageMode::privateStorage;
-            if (GpuTexturePtr texture = gpu.device->makeTexture(descriptor))
-                made.push_back(std::move(texture));
-        }
-        fireTargets_ = std::move(made);
+    if (makeFireTargets(layerSize))
         fireLayerClear_ = false;
-    }
     if (fireTargets_.size() != 3)
         return;
 

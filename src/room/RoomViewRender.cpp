@@ -283,17 +283,7 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     // The soft fire at a lower resolution than the drawable.
     const QSize layerSize = fireLayerSize(u);
     const int fw = layerSize.width(), fh = layerSize.height();
-    if (fireTargets_.empty() || fireTargets_[0]->width() != fw || fireTargets_[0]->height() != fh) {
-        std::vector<GpuTexturePtr> made;
-        for (PixelFormat format : GPU::fireLayerFormats) {
-            auto descriptor = GpuTextureDescriptor::texture2D(format, fw, fh);
-            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-            descriptor.storageMode = StorageMode::privateStorage;
-            if (GpuTexturePtr texture = gpu.device->makeTexture(descriptor))
-                made.push_back(std::move(texture));
-        }
-        fireTargets_ = std::move(made);
-    }
+    makeFireTargets(layerSize);
     if (fireTargets_.size() != 3)
         return;
 
@@ -432,5 +422,22 @@ bool RoomView::draw(const GpuDrawablePtr& drawable)
     encode(drawable->renderPassDescriptor(), commands, *u);
     commands->present(drawable);
     commands->commit();
+    return true;
+}
+
+bool RoomView::makeFireTargets(QSize size)
+{
+    if (!fireTargets_.empty() && fireTargets_[0]->width() == size.width() && fireTargets_[0]->height() == size.height())
+        return false;
+    const GPU& gpu = GPU::shared();
+    std::vector<GpuTexturePtr> made;
+    for (PixelFormat format : GPU::fireLayerFormats) {
+        auto descriptor = GpuTextureDescriptor::texture2D(format, size.width(), size.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        descriptor.storageMode = StorageMode::privateStorage;
+        if (GpuTexturePtr texture = gpu.device->makeTexture(descriptor))
+            made.push_back(std::move(texture));
+    }
+    fireTargets_ = std::move(made);
     return true;
 }
