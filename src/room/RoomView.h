@@ -317,6 +317,9 @@ private:
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
     // The fire layer's three targets at that size, made anew when the size changed (then true).
     bool makeFireTargets(QSize size);
+    // The paintings, logs, grate, glass, fire layer, noise and snow coverage in slots 0 to 14,
+    // as both drawing paths bind them.
+    void bindRoomTextures(GpuRenderEncoder& encoder, bool coverage) const;
     bool encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const RoomExtraU& extra,
                          const QRect& box, const std::vector<LogLayerGPU>& logs);
     BurnServices* burnServices_ = nullptr;

@@ -454,27 +454,8 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     encoder->setFragmentBytes(sparkRecords.data(), sparkRecords.size() * sizeof(Float4), 3);
     encoder->setFragmentBytes(extra, 5);
     const PaintingPair& A = texA_;
-    const PaintingPair& B = texB_.cold ? texB_ : texA_;
     auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
-    const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
-    GpuTexturePtr dragPicture = log0;
-    if (layout.dragLog && layout.dragLog->tex >= 0 && layout.dragLog->tex < int(logTex_.size()))
-        dragPicture = logTex_[std::size_t(layout.dragLog->tex)];
-    encoder->setFragmentTexture(A.cold, 0);
-    encoder->setFragmentTexture(A.lit, 1);
-    encoder->setFragmentTexture(B.cold, 2);
-    encoder->setFragmentTexture(B.lit, 3);
-    encoder->setFragmentTexture(log0, 4);
-    encoder->setFragmentTexture(logTex_.size() > 1 ? logTex_[1] : log0, 5);
-    encoder->setFragmentTexture(dragPicture, 6);
-    encoder->setFragmentTexture(orEmpty(grateTex_), 7);
-    encoder->setFragmentTexture(orEmpty(glassTex_), 8);
-    encoder->setFragmentTexture(fireTargets_[0], 9);
-    encoder->setFragmentTexture(fireTargets_[1], 10);
-    encoder->setFragmentTexture(fireTargets_[2], 11);
-    encoder->setFragmentTexture(orEmpty(logNoiseTex_), 12);
-    encoder->setFragmentTexture(gpu.noiseTex, 13);
-    encoder->setFragmentTexture(coverage ? snowCov_ : emptyTex_, 14);
+    bindRoomTextures(*encoder, coverage);
     encoder->setFragmentTexture(orEmpty(logsLayer_), 16);
     encoder->setFragmentTexture(orEmpty(paneStill_[0]), 17);
     encoder->setFragmentTexture(orEmpty(paneStill_[1]), 18);

@@ -256,8 +256,6 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     const GPU& gpu = GPU::shared();
     const QSet<QString>& skip = benchSkip();
     const RoomLayout& layout = scene_->layout();
-    const PaintingPair& A = texA_;
-    const PaintingPair& B = texB_.cold ? texB_ : texA_;
 
     // Records bound by value; an empty list still binds one zeroed entry.
     std::vector<Float4> panes;
@@ -273,12 +271,6 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
         logs.resize(1);
     if (sparks.empty())
         sparks.resize(1);
-
-    const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
-    const GpuTexturePtr& log1 = logTex_.size() > 1 ? logTex_[1] : log0;
-    GpuTexturePtr dragPicture = log0;
-    if (layout.dragLog && layout.dragLog->tex >= 0 && layout.dragLog->tex < int(logTex_.size()))
-        dragPicture = logTex_[std::size_t(layout.dragLog->tex)];
 
     // The soft fire at a lower resolution than the drawable.
     const QSize layerSize = fireLayerSize(u);
@@ -322,23 +314,8 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     encoder->setFragmentBytes(panes.data(), panes.size() * sizeof(Float4), 1);
     encoder->setFragmentBytes(logs.data(), logs.size() * sizeof(LogLayerGPU), 2);
     encoder->setFragmentBytes(sparks.data(), sparks.size() * sizeof(Float4), 3);
-    auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
-    encoder->setFragmentTexture(A.cold, 0);
-    encoder->setFragmentTexture(A.lit, 1);
-    encoder->setFragmentTexture(B.cold, 2);
-    encoder->setFragmentTexture(B.lit, 3);
-    encoder->setFragmentTexture(log0, 4);
-    encoder->setFragmentTexture(log1, 5);
-    encoder->setFragmentTexture(dragPicture, 6);
-    encoder->setFragmentTexture(orEmpty(grateTex_), 7);
-    encoder->setFragmentTexture(orEmpty(glassTex_), 8);
-    encoder->setFragmentTexture(fireTargets_[0], 9);
-    encoder->setFragmentTexture(fireTargets_[1], 10);
-    encoder->setFragmentTexture(fireTargets_[2], 11);
-    encoder->setFragmentTexture(orEmpty(logNoiseTex_), 12);
-    encoder->setFragmentTexture(gpu.noiseTex, 13);
     // Coverage from an earlier frame would sit at another place: only this frame's counts.
-    encoder->setFragmentTexture(coverage ? snowCov_ : emptyTex_, 14);
+    bindRoomTextures(*encoder, coverage);
 
     const bool windowPass = hasPanes && !skip.contains(QStringLiteral("window"));
     const QRect window = hasPanes ? regionPx(u.winBox, u) : QRect();
@@ -440,4 +417,31 @@ bool RoomView::makeFireTargets(QSize size)
     }
     fireTargets_ = std::move(made);
     return true;
+}
+
+void RoomView::bindRoomTextures(GpuRenderEncoder& encoder, bool coverage) const
+{
+    const RoomLayout& layout = scene_->layout();
+    const PaintingPair& A = texA_;
+    const PaintingPair& B = texB_.cold ? texB_ : texA_;
+    auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
+    const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
+    GpuTexturePtr dragPicture = log0;
+    if (layout.dragLog && layout.dragLog->tex >= 0 && layout.dragLog->tex < int(logTex_.size()))
+        dragPicture = logTex_[std::size_t(layout.dragLog->tex)];
+    encoder.setFragmentTexture(A.cold, 0);
+    encoder.setFragmentTexture(A.lit, 1);
+    encoder.setFragmentTexture(B.cold, 2);
+    encoder.setFragmentTexture(B.lit, 3);
+    encoder.setFragmentTexture(log0, 4);
+    encoder.setFragmentTexture(logTex_.size() > 1 ? logTex_[1] : log0, 5);
+    encoder.setFragmentTexture(dragPicture, 6);
+    encoder.setFragmentTexture(orEmpty(grateTex_), 7);
+    encoder.setFragmentTexture(orEmpty(glassTex_), 8);
+    encoder.setFragmentTexture(fireTargets_[0], 9);
+    encoder.setFragmentTexture(fireTargets_[1], 10);
+    encoder.setFragmentTexture(fireTargets_[2], 11);
+    encoder.setFragmentTexture(orEmpty(logNoiseTex_), 12);
+    encoder.setFragmentTexture(GPU::shared().noiseTex, 13);
+    encoder.setFragmentTexture(coverage ? snowCov_ : emptyTex_, 14);
 }
