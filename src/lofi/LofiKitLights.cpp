@@ -112,7 +112,7 @@ std::array<FlameBand, 4> flameBands(float h) {
     std::array<FlameBand, 4> bands{};
     int from = 0;
     for (std::size_t k = 0; k < flameSeg.size(); ++k) {
-        const int to = static_cast<int>(std::round(flameSeg[k].frac * h));
+        const int to = static_cast<int>(std::round(flameSeg[k].stop * h));
         bands[k] = FlameBand{from, to, flameSeg[k].col};
         from = to;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lofi/Lofi.h"
+#include "lofi/LofiData.h"
 #include "lofi/LofiKitCommon.h"
 
 #include <array>
@@ -52,18 +53,8 @@ public:
 // ph holds one phase per bulb; a bulb without a phase is not drawn. Leaves the mask alone.
 void fairyLights(Sketch& sk, const std::vector<Vec2>& points, const std::vector<float>& ph, float t);
 
-// The bands of a flame from the bottom up: band k reaches up to `frac` of the flame's height.
-struct FlameStop {
-    float frac;
-    Vec3 col;
-};
-inline constexpr std::array<FlameStop, 4> flameSeg = {{{0.22f, rgb(255, 241, 184)},
-                                                      {0.5f, rgb(255, 200, 71)},
-                                                      {0.8f, rgb(255, 127, 36)},
-                                                      {1.0f, rgb(212, 68, 27)}}};
-
-// Band k of a flame h art pixels high, in whole pixels above its base: from the top of
-// band k - 1 (0 for the first) up to round(frac k x h). Empty (from >= to) bands are not drawn.
+// Band k of a flame h art pixels high (`flameSeg`), in whole pixels above its base: from
+// the top of band k - 1 (0 for the first) up to round(stop k x h). Empty (from >= to) bands are not drawn.
 struct FlameBand {
     int from = 0;
     int to = 0;
