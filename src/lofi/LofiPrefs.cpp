@@ -54,11 +54,12 @@ bool soundOn(const QString& scene, const LofiSound& sound) { return soundOn(d(),
 
 float volume(const Defaults& store, const QString& scene, const QString& sound, float byDefault)
 {
-    const auto stored = store.floatValue(volumeKey(scene, sound));
-    // A number too large for a float arrives as infinity: that is no volume at all.
+    // Read as a double: a number too large for a float is then still a number, clamped
+    // like any other rather than turned into infinity.
+    const auto stored = store.doubleValue(volumeKey(scene, sound));
     if (!stored || !std::isfinite(*stored))
         return byDefault;
-    return std::clamp(*stored, 0.0f, 1.0f);
+    return static_cast<float>(std::clamp(*stored, 0.0, 1.0));
 }
 
 float volume(const Defaults& store, const QString& scene, const LofiSound& sound)

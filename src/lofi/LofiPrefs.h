@@ -33,8 +33,7 @@ bool soundOn(const Defaults& store, const QString& scene, const QString& sound, 
 bool soundOn(const Defaults& store, const QString& scene, const LofiSound& sound);
 bool soundOn(const QString& scene, const LofiSound& sound);
 
-// A stored number, clamped into 0...1; a value that is not a finite number reads as
-// absent and gives the default.
+// A stored number, clamped into 0...1; anything else, or nothing, gives the default.
 float volume(const Defaults& store, const QString& scene, const QString& sound, float byDefault);
 float volume(const Defaults& store, const QString& scene, const LofiSound& sound);
 float volume(const QString& scene, const LofiSound& sound);
