@@ -45,13 +45,14 @@ public:
     VoicePool voices;
     std::vector<float> dry, wet;
 
-    // Render thread (generate and the schedulers). A full pool drops the voice.
-    void play(const Voice& voice) { voices.add(voice); }
+    // Render thread (generate and the schedulers). A full pool drops the voice. Virtual
+    // so that a test layer can log what the schedulers play.
+    virtual void play(const Voice& voice) { voices.add(voice); }
     // A decaying click of noise through a filter of `kind` set to (f, q), starting at
     // frame k of the current block.
-    void burst(int k, float dur, float f, float amp, float q, Biquad::Kind kind);
+    virtual void burst(int k, float dur, float f, float amp, float q, Biquad::Kind kind);
     // One struck tone per partial, in table order, starting at frame k.
-    void strike(int k, float f, std::span<const Partial> partials, float amp, float wet);
+    virtual void strike(int k, float f, std::span<const Partial> partials, float amp, float wet);
 
     // Adds the continuous part for n frames into out. Nothing in the base.
     virtual void generate(float* out, int n);
