@@ -49,7 +49,7 @@ BedScheduler onEvents(Every timer, Handler handler)
     return [timer, handler](Bed& layer, int n) mutable { timer.step(n, [&](int k) { handler(layer, k); }); };
 }
 
-bool isOn(const std::atomic<bool>& flag) { return flag.load(std::memory_order_relaxed); }
+bool isOn(const LofiFlag& flag) { return flag; }
 
 // A struck tone (glide 1, no vibrato) at frame k.
 Tone struck(int k, float f0, float f1, int glide, int len, int attack, float peak, float wet)

@@ -110,7 +110,7 @@ FireLayer::FireLayer(std::string key, const LofiFlags& flags, int voiceCapacity)
 
 void FireLayer::generate(float* out, int n)
 {
-    const bool fire = flags.fireOn.load(std::memory_order_relaxed);
+    const bool fire = flags.fireOn; // read once per block
     const float loudness = fire ? 0.45f : 0.0f;
     // About a 0.3-second time constant: the roar fades rather than stops.
     constexpr float follow = 1165.0f / 16777216.0f;

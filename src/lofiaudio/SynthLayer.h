@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lofiaudio/LofiFlags.h"
+#include "lofi/Lofi.h"
 #include "lofiaudio/SynthBlocks.h"
 #include "lofiaudio/Voices.h"
 

@@ -212,7 +212,10 @@ TEST(LofiLayers, EveryRecipeRendersInPlace)
 {
     FixedSeeds seeds(500);
     LofiFlags flags;
-    flags.zap = flags.flick = flags.crossOn = flags.fireOn = true;
+    flags.zap = true;
+    flags.flick = true;
+    flags.crossOn = true;
+    flags.fireOn = true;
     std::vector<float> mix(1024), send(1024);
     for (const char* name : recipeNames) {
         auto layer = LofiLayers::make(name, "k", flags);
@@ -304,7 +307,7 @@ TEST(Schedulers, FlickerLayersAreDownToTheirBedsWhileTheirFlagIsOff)
 {
     struct Case {
         const char* name;
-        std::atomic<bool> LofiFlags::*flag;
+        LofiFlag LofiFlags::*flag;
         double every;
     } cases[] = {{"neon", &LofiFlags::zap, 0.05}, {"vending", &LofiFlags::zap, 0.06}, {"tube", &LofiFlags::flick, 0.045}};
     for (const Case& c : cases) {
@@ -328,7 +331,8 @@ TEST(Schedulers, FlickerLayersAreDownToTheirBedsWhileTheirFlagIsOff)
         LofiFlags other;
         other.zap = c.flag != &LofiFlags::zap;
         other.flick = c.flag != &LofiFlags::flick;
-        other.crossOn = other.fireOn = true;
+        other.crossOn = true;
+        other.fireOn = true;
         EXPECT_TRUE(schedule(c.name, other, 3.0).empty()) << c.name;
     }
     // Their beds sound with the flags down.
