@@ -13,6 +13,7 @@ packages=(
   libsodium-dev
   libgtest-dev libgmock-dev
   xvfb xauth tzdata openbox xdotool wmctrl dbus-daemon
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

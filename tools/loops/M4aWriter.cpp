@@ -21,7 +21,7 @@ std::string avError(int code)
 
 } // namespace
 
-bool writeM4a(const std::string& path, const Stereo& audio, int bitRate, std::string* error)
+bool writeM4a(const std::string& path, const Stereo& audio, const AacSettings& settings, std::string* error)
 {
     auto fail = [&](const std::string& what, int code) {
         if (error)
@@ -47,13 +47,18 @@ bool writeM4a(const std::string& path, const Stereo& audio, int bitRate, std::st
         enc->sample_rate = int(kRate);
         enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
         av_channel_layout_default(&enc->ch_layout, 2);
-        enc->bit_rate = bitRate;
+        enc->bit_rate = settings.bitRate;
+        enc->cutoff = settings.cutoffHz;
         enc->time_base = AVRational{1, int(kRate)};
         enc->flags |= AV_CODEC_FLAG_BITEXACT | AV_CODEC_FLAG_GLOBAL_HEADER;
         // Rain and wind are noise: code their waveform rather than substituting noise,
         // so the drops keep their edges and both ends of the loop decode alike.
         AVDictionary* options = nullptr;
         av_dict_set(&options, "aac_pns", "0", 0);
+        if (settings.coder)
+            av_dict_set(&options, "aac_coder", settings.coder, 0);
+        av_dict_set(&options, "aac_is", settings.intensityStereo ? "1" : "0", 0);
+        av_dict_set(&options, "aac_tns", settings.tns ? "1" : "0", 0);
         rc = avcodec_open2(enc, codec, &options);
         av_dict_free(&options);
         if (rc < 0) {

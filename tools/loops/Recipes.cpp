@@ -9,6 +9,9 @@ namespace {
 
 size_t frames(double seconds) { return size_t(seconds * kRate); }
 
+// Knots for a control curve that changes about every `seconds` over a loop of n frames.
+int knots(size_t n, double seconds) { return std::max(4, int(std::lround(double(n) / kRate / seconds))); }
+
 // Raised-cosine attack and release around a sustained middle.
 double envelope(double t, double dur, double attack, double release)
 {
@@ -81,7 +84,7 @@ Stereo rain(size_t n)
         mixR[i] = 0.75f * b[i] + 0.45f * c[i];
     }
     const Signal washL = filtered(mixL, chain), washR = filtered(mixR, chain);
-    const Signal swell = periodicCurve(n, 6, 0.8, 1.15, rng);
+    const Signal swell = periodicCurve(n, knots(n, 5), 0.8, 1.15, rng);
     // Rain further off: a low roar.
     const Signal roar = filtered(brownNoise(n, rng), {Biquad::lowpass(260, 0.7)});
     for (size_t i = 0; i < n; ++i) {
@@ -119,8 +122,13 @@ Stereo wind(size_t n)
 {
     Rng rng(0x77696e64);
     Stereo out(n);
-    const Signal gust = periodicCurve(n, 11, 0.1, 1.0, rng);
-    const Signal drift = periodicCurve(n, 5, -1, 1, rng);
+    // Gusts every few seconds, under a slower weather that turns calmer and wilder by turns,
+    // so that no lull or gust comes back in the same place.
+    Signal gust = periodicCurve(n, knots(n, 2.7), 0.1, 1.0, rng);
+    const Signal weather = periodicCurve(n, knots(n, 23), 0.55, 1.0, rng);
+    for (size_t i = 0; i < n; ++i)
+        gust[i] = float(0.1 + (gust[i] - 0.1) * weather[i]);
+    const Signal drift = periodicCurve(n, knots(n, 6), -1, 1, rng);
     const size_t lag = frames(0.4);
     const Signal pl = pinkNoise(n, rng), pr = pinkNoise(n, rng), pc = pinkNoise(n, rng);
     const Signal w1 = whiteNoise(n, rng), w2 = whiteNoise(n, rng), w3 = whiteNoise(n, rng);
@@ -301,7 +309,7 @@ Stereo birds(size_t n)
     }
     // Leaves in a light breeze, and the faint low air of a summer day.
     Stereo out = dry;
-    const Signal breeze = periodicCurve(n, 7, 0.3, 1.0, rng);
+    const Signal breeze = periodicCurve(n, knots(n, 4.3), 0.3, 1.0, rng);
     const Signal leavesL = filtered(pinkNoise(n, rng), {Biquad::highpass(1200, 0.7), Biquad::lowpass(7000, 0.7)});
     const Signal leavesR = filtered(pinkNoise(n, rng), {Biquad::highpass(1200, 0.7), Biquad::lowpass(7000, 0.7)});
     const Signal air = filtered(brownNoise(n, rng), {Biquad::lowpass(220, 0.7)});
@@ -330,6 +338,9 @@ Signal cricketChirp(Rng& rng, double carrier, int pulses)
     return chirp;
 }
 
+// About 30 dB under the chirps.
+constexpr double kNightHiss = 0.0012;
+
 Stereo crickets(size_t n)
 {
     Rng rng(0x63726b74);
@@ -356,7 +367,7 @@ Stereo crickets(size_t n)
         }
     }
     // A tree cricket's steady trill, swelling slowly.
-    const Signal swell = periodicCurve(n, 4, 0.4, 1.0, rng);
+    const Signal swell = periodicCurve(n, knots(n, 7.5), 0.4, 1.0, rng);
     Signal trill(n);
     const double rate = 1.0 / 38;
     for (double t = 0; t < length - rate / 2; t += rate) {
@@ -372,9 +383,13 @@ Stereo crickets(size_t n)
     Stereo out = dry;
     const Signal airL = filtered(pinkNoise(n, rng), {Biquad::lowpass(700, 0.7)});
     const Signal airR = filtered(pinkNoise(n, rng), {Biquad::lowpass(700, 0.7)});
+    // The night's faint hiss (grass, distant leaves) fills the spectrum between the chirps'
+    // lines, as it does outdoors; without it the encoder's own noise stands out there.
+    const std::vector<Biquad> hissBand = {Biquad::highpass(2500, 0.7), Biquad::lowpass(15000, 0.7)};
+    const Signal hissL = filtered(whiteNoise(n, rng), hissBand), hissR = filtered(whiteNoise(n, rng), hissBand);
     for (size_t i = 0; i < n; ++i) {
-        out.l[i] += float(airL[i] * 0.012);
-        out.r[i] += float(airR[i] * 0.012);
+        out.l[i] += float(airL[i] * 0.012 + hissL[i] * kNightHiss);
+        out.r[i] += float(airR[i] * 0.012 + hissR[i] * kNightHiss);
     }
     mix(out, reverb(dry, 0.9, 0.4, rng), 0.6);
     return out;
@@ -420,7 +435,7 @@ Stereo lake(size_t n)
                    rng.range(0.01, 0.03), rng.range(-0.8, 0.8));
     }
     Stereo out = dry;
-    const Signal swell = periodicCurve(n, 10, 0.5, 1.0, rng);
+    const Signal swell = periodicCurve(n, knots(n, 3), 0.5, 1.0, rng);
     const Signal waterL = filtered(pinkNoise(n, rng), {Biquad::highpass(80, 0.7), Biquad::lowpass(900, 0.7)});
     const Signal waterR = filtered(pinkNoise(n, rng), {Biquad::highpass(80, 0.7), Biquad::lowpass(900, 0.7)});
     for (size_t i = 0; i < n; ++i) {
@@ -431,13 +446,79 @@ Stereo lake(size_t n)
     return out;
 }
 
+// ---- waves on a beach ----------------------------------------------------------------
+
+// One wave: the water gathers in a rising low wash, breaks in a bright crash that darkens
+// as it spends itself, and runs up the sand as a fizzing sheet of foam that drains away.
+void wave(Stereo& out, Rng& rng, double at)
+{
+    const double size = rng.range(0.5, 1.0);
+    const double pan = rng.range(-0.45, 0.45);
+    const double rise = rng.range(1.6, 3.2);
+    const double crash = rng.range(0.9, 2.0);
+    const double foam = rng.range(2.2, 4.5);
+    const double bright = rng.logRange(2200, 4800);
+    const size_t length = frames(rise + 7 * foam);
+    Signal body(length), fizz(length);
+    Svf svf;
+    Biquad fizzHigh = Biquad::highpass(2500, 0.7), fizzLow = Biquad::lowpass(9000, 0.7);
+    Biquad grain = Biquad::lowpass(30, 0.7);
+    for (size_t i = 0; i < length; ++i) {
+        const double s = double(i) / kRate;
+        double amp, cutoff, foamAmp = 0;
+        if (s < rise) {
+            const double x = s / rise;
+            amp = 0.3 * x * x;
+            cutoff = 220 + 700 * x * x;
+        } else {
+            const double u = s - rise;
+            const double onset = 1 - std::exp(-u / 0.12);
+            amp = 0.3 * std::exp(-u / 0.5) + onset * std::exp(-u / crash);
+            cutoff = 380 + bright * std::exp(-u / (0.8 * crash));
+            foamAmp = (1 - std::exp(-u / 0.35)) * std::exp(-u / foam);
+        }
+        double lo, bp, hi;
+        svf.process(rng.white(), cutoff, 0.6, lo, bp, hi);
+        body[i] = float(lo * amp);
+        // Bubbles bursting in the foam: white noise whose level flickers.
+        const double flicker = 0.55 + 4 * std::abs(grain(rng.white()));
+        fizz[i] = float(fizzLow(fizzHigh(rng.white())) * foamAmp * flicker * 0.22);
+    }
+    const int64_t start = int64_t(at * kRate);
+    addWrapped(out, body, start, 0.9 * size, pan);
+    // The foam spreads along the beach wider than the break.
+    addWrapped(out, fizz, start, size, std::clamp(pan * 1.8, -0.9, 0.9));
+}
+
+Stereo waves(size_t n)
+{
+    Rng rng(0x77617665);
+    const double length = double(n) / kRate;
+    Stereo dry(n);
+    for (double t = rng.range(0, 3); t < length; t += rng.range(6.5, 12.5))
+        wave(dry, rng, t);
+    // The sea further out: a low roar that breathes with the swell.
+    Stereo out = dry;
+    const Signal swell = periodicCurve(n, knots(n, 9), 0.55, 1.0, rng);
+    const Signal farL = filtered(pinkNoise(n, rng), {Biquad::highpass(50, 0.7), Biquad::lowpass(480, 0.7)});
+    const Signal farR = filtered(pinkNoise(n, rng), {Biquad::highpass(50, 0.7), Biquad::lowpass(480, 0.7)});
+    for (size_t i = 0; i < n; ++i) {
+        out.l[i] += float(farL[i] * 0.09 * swell[i]);
+        out.r[i] += float(farR[i] * 0.09 * swell[(i + n / 5) % n]);
+    }
+    mix(out, reverb(dry, 0.8, 0.55, rng), 0.3);
+    return out;
+}
+
 } // namespace
 
 const std::vector<Recipe>& recipes()
 {
+    // Over three minutes each, of lengths that share no common beat, so that nothing a
+    // listener could learn comes back soon.
     static const std::vector<Recipe> all = {
-        {"rain", 30, -23, rain},     {"wind", 30, -24, wind}, {"birds", 30, -28, birds},
-        {"crickets", 30, -30, crickets}, {"lake", 30, -26, lake},
+        {"rain", 191, -23, rain},         {"wind", 197, -24, wind}, {"birds", 187, -28, birds},
+        {"crickets", 183, -30, crickets}, {"lake", 193, -26, lake}, {"waves", 199, -28, waves},
     };
     return all;
 }

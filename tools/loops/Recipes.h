@@ -14,7 +14,7 @@ struct Recipe {
     Stereo (*make)(size_t frames);
 };
 
-// rain, wind, birds, crickets, lake: the names the rooms use.
+// rain, wind, birds, crickets, lake: the names the rooms use; waves: the lofi scenes'.
 const std::vector<Recipe>& recipes();
 
 // Normalises to the recipe's loudness and keeps peaks below -3 dBFS.

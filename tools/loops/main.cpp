@@ -3,8 +3,14 @@
 //   velmora-loops <sounds-folder> [name...]   writes <name>.m4a for every recipe (or those named)
 //   velmora-loops --sine <file> <seconds> <hertz>  a whole-cycle sine loop (a test fixture)
 //   velmora-loops --analyse <file...>        levels, spectrum by octave, steadiness and seam
+//   velmora-loops --report <file...>         per loop: length, the seam's step against the
+//                                            steps inside, how soon the level envelope repeats,
+//                                            and encoder bursts in the high band
+//   velmora-loops --trials <name> <folder>   one recipe under several encoder settings, each
+//                                            checked for bursts (to choose the settings)
 //
 // The output is deterministic: the same build writes the same bytes.
+#include "LoopCheck.h"
 #include "LoopDsp.h"
 #include "M4aWriter.h"
 #include "Recipes.h"
@@ -23,7 +29,6 @@ using namespace loops;
 
 namespace {
 
-constexpr int kBitRate = 160000;
 
 double dB(double v) { return 20 * std::log10(std::max(v, 1e-12)); }
 
@@ -141,9 +146,86 @@ int sine(const char* path, double seconds, double hertz)
         s.r[i] = float(v);
     }
     std::string error;
-    if (!writeM4a(path, s, kBitRate, &error)) {
+    if (!writeM4a(path, s, kLoopEncoding, &error)) {
         std::fprintf(stderr, "%s: %s\n", path, error.c_str());
         return 1;
+    }
+    return 0;
+}
+
+
+int report(int argc, char** argv)
+{
+    std::printf("%-14s %8s  %-44s %9s %7s\n", "loop", "length", "seam step / steps inside (median, 99.9%, max)",
+                "repeats", "bursts");
+    int worst = 0;
+    for (int f = 0; f < argc; ++f) {
+        QString error;
+        auto buffer = AudioFile::decode(QString::fromLocal8Bit(argv[f]), &error);
+        if (!buffer) {
+            std::printf("%s: %s\n", argv[f], qPrintable(error));
+            worst = 1;
+            continue;
+        }
+        const int64_t n = buffer->frameLength();
+        const double rate = buffer->format().sampleRate;
+        const float* l = buffer->channel(0);
+        const float* r = buffer->format().channels > 1 ? buffer->channel(1) : l;
+        const SeamSteps steps = seamSteps(l, r, n);
+        const double hop = 0.1;
+        const double repeat = envelopeRepeatSeconds(levelEnvelope(l, r, n, rate, hop), hop);
+        const auto bursts = highBandJumps(l, r, n, rate);
+        std::string name = argv[f];
+        name = name.substr(name.find_last_of('/') + 1);
+        char seam[128];
+        std::snprintf(seam, sizeof seam, "%.4f / %.4f, %.4f, %.4f", steps.seam, steps.median, steps.p999, steps.max);
+        std::printf("%-14s %7.1fs  %-44s %8.1fs %7zu\n", name.c_str(), double(n) / rate, seam, repeat, bursts.size());
+    }
+    return worst;
+}
+
+int trials(const char* name, const std::string& folder)
+{
+    const auto& all = recipes();
+    const auto recipe = std::find_if(all.begin(), all.end(), [&](const Recipe& r) { return r.name == name; });
+    if (recipe == all.end()) {
+        std::fprintf(stderr, "no recipe %s\n", name);
+        return 2;
+    }
+    Stereo s = recipe->make(size_t(recipe->seconds * kRate));
+    finish(s, recipe->targetRmsDb);
+    const auto source = highBandJumps(s.l.data(), s.r.data(), int64_t(s.size()), kRate);
+    struct Trial {
+        const char* label;
+        AacSettings settings;
+    };
+    const Trial list[] = {
+        {"160k", {160000, 0, nullptr, true, true}},
+        {"160k-noIS-noTNS", {160000, 0, nullptr, false, false}},
+        {"128k-16k-noIS", {128000, 16000, nullptr, false, true}},
+        {"192k", {192000, 0, nullptr, true, true}},
+        {"192k-noIS-noTNS", kLoopEncoding},
+    };
+    for (const Trial& t : list) {
+        const std::string path = folder + "/" + name + "-" + t.label + ".m4a";
+        std::string error;
+        if (!writeM4a(path, s, t.settings, &error)) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+            return 1;
+        }
+        QString why;
+        auto decoded = AudioFile::decode(QString::fromStdString(path), &why);
+        if (!decoded)
+            return 1;
+        const auto bursts = highBandJumps(decoded->channel(0), decoded->channel(1), decoded->frameLength(), kRate);
+        FILE* file = std::fopen(path.c_str(), "rb");
+        std::fseek(file, 0, SEEK_END);
+        const long bytes = std::ftell(file);
+        std::fclose(file);
+        std::printf("  %-18s %6.2f MB  %zu bursts", t.label, bytes / 1e6, bursts.size());
+        for (size_t k = 0; k < std::min<size_t>(bursts.size(), 3); ++k)
+            std::printf("  [%.2f s %.1f dB vs %.1f]", bursts[k].seconds, bursts[k].levelDb, bursts[k].neighboursDb);
+        std::printf("\n");
     }
     return 0;
 }
@@ -154,6 +236,10 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--analyse") == 0)
         return analyse(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "--report") == 0)
+        return report(argc - 2, argv + 2);
+    if (argc == 4 && std::strcmp(argv[1], "--trials") == 0)
+        return trials(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "--sine") == 0)
         return sine(argv[2], std::atof(argv[3]), std::atof(argv[4]));
     if (argc < 2) {
@@ -168,7 +254,7 @@ int main(int argc, char** argv)
         finish(s, recipe.targetRmsDb);
         const std::string path = folder + "/" + recipe.name + ".m4a";
         std::string error;
-        if (!writeM4a(path, s, kBitRate, &error)) {
+        if (!writeM4a(path, s, kLoopEncoding, &error)) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
             return 1;
         }

@@ -31,7 +31,8 @@ public:
     virtual bool open(const AudioFormat& wanted, int bufferFrames, Client* client, Stream* opened,
                       QString* error) = 0;
     virtual bool start(QString* error) = 0;
-    // Stops the stream; returns once the client is no longer being called.
+    // Stops the stream; returns once the client is no longer being called. A JACK stream
+    // stays connected and plays silence, so that the connections of its ports survive.
     virtual void stop() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

@@ -8,7 +8,7 @@
 #include <memory>
 
 // One loop file decoded and converted on a worker thread (Qt's global thread pool):
-// reading a 30-second loop takes a few hundred milliseconds, too long for the main
+// reading a three-minute loop takes seconds, far too long for the main
 // thread. The main thread polls isFinished() and then takes the result.
 class LoopLoad {
 public:

@@ -8,7 +8,9 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -77,6 +79,7 @@ public:
         try {
             if (!rt_->isStreamRunning())
                 rt_->startStream();
+            parked_.store(false);
             return true;
         } catch (const RtAudioError& e) {
             if (error)
@@ -89,18 +92,21 @@ public:
     {
         if (!rt_)
             return;
-        try {
-            if (rt_->isStreamRunning())
-                rt_->stopStream();
-        } catch (const RtAudioError&) {
+        if (api_ == RtAudio::UNIX_JACK && rt_->isStreamRunning()) {
+            // Deactivating a JACK client drops every connection of its ports, the ones the
+            // user made included, and starting again connects only the system outputs. So a
+            // JACK stream keeps running, connected, and plays silence until started again.
+            park();
+            return;
         }
+        halt();
     }
 
     void close() override
     {
         if (!rt_)
             return;
-        stop();
+        halt();
         try {
             if (rt_->isStreamOpen())
                 rt_->closeStream();
@@ -111,10 +117,30 @@ public:
     }
 
     bool isOpen() const override { return rt_ && rt_->isStreamOpen(); }
-    bool isRunning() const override { return rt_ && rt_->isStreamRunning(); }
+    bool isRunning() const override { return rt_ && rt_->isStreamRunning() && !parked_.load(); }
     QString description() const override { return description_; }
 
 private:
+    void halt()
+    {
+        parked_.store(false);
+        try {
+            if (rt_->isStreamRunning())
+                rt_->stopStream();
+        } catch (const RtAudioError&) {
+        }
+    }
+
+    // Stops calling the client and returns once a call in progress has ended: the callback
+    // marks itself busy before it looks at the flag, so either it sees the flag or this
+    // sees it busy and waits (both sequentially consistent).
+    void park()
+    {
+        parked_.store(true);
+        while (inClient_.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
     bool tryOpen(RtAudio::Api api, const AudioFormat& wanted, int bufferFrames, Client* client, QString* why)
     {
         try {
@@ -154,6 +180,8 @@ private:
             stream_.channels = channels_;
             stream_.bufferFrames = int(frames);
             description_ = apiName(api) + QStringLiteral(": ") + QString::fromStdString(info.name);
+            api_ = api;
+            parked_.store(false);
             rt_ = std::move(rt);
             return true;
         } catch (const RtAudioError& e) {
@@ -166,7 +194,13 @@ private:
     static int callback(void* output, void*, unsigned frames, double, RtAudioStreamStatus, void* user)
     {
         auto* self = static_cast<RtAudioDevice*>(user);
-        self->client_->renderOutput(static_cast<float*>(output), self->channels_, int(frames));
+        auto* out = static_cast<float*>(output);
+        self->inClient_.store(true);
+        if (self->parked_.load())
+            std::fill(out, out + size_t(self->channels_) * frames, 0.0f);
+        else
+            self->client_->renderOutput(out, self->channels_, int(frames));
+        self->inClient_.store(false);
         return 0;
     }
 
@@ -175,6 +209,9 @@ private:
     static void streamError(RtAudioError::Type, const std::string&) {}
 
     std::unique_ptr<RtAudio> rt_;
+    RtAudio::Api api_ = RtAudio::UNSPECIFIED;
+    std::atomic<bool> parked_{false};
+    std::atomic<bool> inClient_{false};
     Client* client_ = nullptr;
     int channels_ = 2;
     Stream stream_;

@@ -108,19 +108,19 @@ TEST(AudioFile, ConvertWithoutLoopAndSameRateCopies)
     EXPECT_FLOAT_EQ(stereo->channel(1)[3], 3.0f);
 }
 
-// The committed ambience loops: the names the rooms use, 48 kHz stereo, 20-40 s, at a
-// sensible level, and seamless.
+// The committed ambience loops: the names the rooms and the lofi scenes use, 48 kHz
+// stereo, three to four minutes, at a sensible level, and seamless.
 TEST(AmbienceLoops, AreThereDecodeAndJoinWithoutAStep)
 {
-    for (const char* name : {"rain", "wind", "birds", "crickets", "lake"}) {
+    for (const char* name : {"rain", "wind", "birds", "crickets", "lake", "waves"}) {
         SCOPED_TRACE(name);
         QString error;
         auto loop = AudioFile::decode(kSounds + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".m4a"), &error);
         ASSERT_TRUE(loop) << error.toStdString();
         EXPECT_EQ(loop->format().sampleRate, 48000);
         EXPECT_EQ(loop->format().channels, 2);
-        EXPECT_GE(loop->duration(), 20.0);
-        EXPECT_LE(loop->duration(), 40.0);
+        EXPECT_GE(loop->duration(), 180.0);
+        EXPECT_LE(loop->duration(), 240.0);
         const int64_t n = loop->frameLength();
         for (int c = 0; c < 2; ++c) {
             const float* x = loop->channel(c);
@@ -146,13 +146,13 @@ TEST(AmbienceLoops, AreThereDecodeAndJoinWithoutAStep)
 }
 
 // Loading a loop happens on the main thread when a room's ambience changes: printed.
-TEST(AudioFileBenchmark, DecodeAndConvertA30SecondLoop)
+TEST(AudioFileBenchmark, DecodeAndConvertARoomLoop)
 {
     const auto start = std::chrono::steady_clock::now();
     auto loop = AudioFile::readLoop(kSounds + QStringLiteral("/rain.m4a"), AudioFormat{44100, 2});
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(loop);
-    std::printf("rain.m4a (30 s, 48 kHz) decoded and converted to 44.1 kHz in %.0f ms\n", ms);
+    std::printf("rain.m4a (%.0f s, 48 kHz) decoded and converted to 44.1 kHz in %.0f ms\n", loop->duration(), ms);
 }
 
 TEST(LoopLoad, ReadsOnAWorkerAndReportsFailures)
