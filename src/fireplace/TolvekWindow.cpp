@@ -231,6 +231,8 @@ FireUniforms TolvekView::uniforms(QSize drawableSize, double now) const
     u.hover = rawValue(hover);
     u.cold = cold;
     u.topLog = float(model.topLogFraction());
+    // Cut to its picture, the window shows its pixels unblended.
+    u.cutOut = shaped_ ? 1.0f : 0.0f;
     return u;
 }
 
