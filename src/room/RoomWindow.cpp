@@ -145,7 +145,7 @@ bool RoomWindow::drawFrame()
     for (const QRect& r : *damage)
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     commands->present(drawable, regions);
-    if (mirror_ && mirror_->isShowingRoom()) {
+    if (mirror_ && mirror_->mirrorsRoom()) {
         GpuSurface& panel = mirror_->surface();
         if (panel.drawableSize() != size)
             panel.setDrawableSize(size);
@@ -222,4 +222,6 @@ void RoomWindow::resizeEvent(QResizeEvent* event)
     view_->setFrameSize(event->size());
     view_->invalidate();
     fullPresent_ = true;
+    if (mirror_)
+        mirror_->updateRestRects();
 }
