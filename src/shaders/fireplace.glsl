@@ -119,12 +119,15 @@ float fireplaceFlameFoot(float y, float baseY)
 
 // The window's pixels. Without a compositing manager the window is cut to its picture
 // where the alpha reaches one half and shows its colours as they are, unblended: there a
-// pixel shows its straight colour, opaque, so the cut edge is not darkened by its alpha.
+// pixel shows its straight colour, so the cut edge is not darkened by its alpha. The cut
+// follows the picture a frame late, so the moving flames' edges a little outside it (down
+// to a tenth of alpha) carry their straight colour too rather than black. The alpha stays,
+// for the cut.
 vec4 fireplaceCut(vec4 acc)
 {
     if (fireU.cutOut < 0.5)
         return acc;
-    return acc.a >= 0.5 ? vec4(min(acc.rgb / acc.a, vec3(1.0)), 1.0) : vec4(0.0);
+    return acc.a >= 0.1 ? vec4(min(acc.rgb / acc.a, vec3(1.0)), acc.a) : vec4(0.0);
 }
 
 // The lowest set bit's index; the loops below walk a set of shapes this way.
