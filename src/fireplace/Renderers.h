@@ -140,7 +140,7 @@ struct FireUniforms {
     float hover = 0;        // TolvekView::Hit as a number
     float cold = 0;         // 0 to 1
     float topLog = 0;       // FireModel::topLogFraction()
-    float pad1 = 0;
+    float cutOut = 0;       // 1 while the window is cut to its picture: opaque straight colours
     float pad2 = 0;
 };
 static_assert(sizeof(FireUniforms) == 80);
@@ -152,7 +152,7 @@ static_assert(offsetof(FireUniforms, dragKind) == 40 && offsetof(FireUniforms, m
 static_assert(offsetof(FireUniforms, burst) == 48 && offsetof(FireUniforms, smoke) == 52);
 static_assert(offsetof(FireUniforms, pile) == 56 && offsetof(FireUniforms, hover) == 60);
 static_assert(offsetof(FireUniforms, cold) == 64 && offsetof(FireUniforms, topLog) == 68);
-static_assert(offsetof(FireUniforms, pad1) == 72 && offsetof(FireUniforms, pad2) == 76);
+static_assert(offsetof(FireUniforms, cutOut) == 72 && offsetof(FireUniforms, pad2) == 76);
 
 // The firelight's strength of a record: I x flicker x lit, with I = saturate(intensity +
 // 0.25 x burst x lit) and flicker = 0.85 + 0.15 x vnoise((6 t, 1.7)), as the picture has it.

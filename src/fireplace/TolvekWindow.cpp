@@ -231,6 +231,8 @@ FireUniforms TolvekView::uniforms(QSize drawableSize, double now) const
     u.hover = rawValue(hover);
     u.cold = cold;
     u.topLog = float(model.topLogFraction());
+    // Cut to its picture, the window shows its pixels unblended.
+    u.cutOut = shaped_ ? 1.0f : 0.0f;
     return u;
 }
 
@@ -261,12 +263,21 @@ void TolvekView::draw()
     // One pass a frame, showing the record of the frame before: the software renderer pays
     // for every pass with all its threads.
     layers_.encodeOneFrameBehind(drawable->renderPassDescriptor(), *commands, u);
-    commands->present(drawable);
-    commands->commit();
-    ++framesDrawn_;
-
-    if (shaped_)
+    if (shaped_) {
+        // Cut to its picture: the cut is set before the picture shows, so that the moving
+        // flames never show a frame's pixels through the last frame's cut (black where the
+        // picture has left it).
+        commands->commit();
         updateShape(texture);
+        if (const GpuCommandBufferPtr show = gpu.queue->commandBuffer()) {
+            show->present(drawable);
+            show->commit();
+        }
+    } else {
+        commands->present(drawable);
+        commands->commit();
+    }
+    ++framesDrawn_;
 }
 
 void TolvekView::setShapedToPicture(bool shaped)

@@ -2,13 +2,19 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMoveEvent>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // The stand-in for the tray: a small window with one button that opens the menu.
 class StatusFallbackWindow final : public QWidget {
@@ -30,8 +36,10 @@ public:
         layout->addWidget(button_);
 
         auto* note = new QLabel(QStringLiteral("No system tray was found:\nthe menu opens from here."), this);
+        note->setObjectName(QStringLiteral("note"));
         note->setTextFormat(Qt::PlainText);
-        note->setEnabled(false);
+        // Ordinary text in the window's own colours: a disabled label's grey is hard to read.
+        note->setForegroundRole(QPalette::WindowText);
         layout->addWidget(note);
 
         QObject::connect(button_, &QToolButton::clicked, this, [this] {
@@ -52,6 +60,20 @@ public:
         setWindowIcon(Symbols::trayIcon(symbol));
     }
 
+    // Where it opens: the place the user last moved it to when that still lies on a
+    // screen, else the top right corner of the primary screen's work area, away from the
+    // fire and the room's hot spots in the lower middle.
+    void place()
+    {
+        adjustSize();
+        const QPoint at = StatusItem::windowPlace(item_.savedWindowPlace(), frameSize(), availableAreas(),
+                                                  QGuiApplication::primaryScreen()
+                                                      ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                      : QRect());
+        move(at);
+        shownAt_.start();
+    }
+
 protected:
     // Closing would leave no way to the menu: the window is minimised instead, and the
     // menu's "Quit Velmora" ends the program.
@@ -61,10 +83,54 @@ protected:
         showMinimized();
     }
 
+    // A move made once the window manager has placed it is the user's: it is kept.
+    void moveEvent(QMoveEvent* event) override
+    {
+        QWidget::moveEvent(event);
+        if (isVisible() && shownAt_.isValid() && shownAt_.elapsed() > settleMilliseconds)
+            item_.saveWindowPlace(frameGeometry().topLeft());
+    }
+
 private:
+    static std::vector<QRect> availableAreas()
+    {
+        std::vector<QRect> areas;
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas.push_back(screen->availableGeometry());
+        return areas;
+    }
+
+    static constexpr qint64 settleMilliseconds = 1000;
     StatusItem& item_;
     QToolButton* button_ = nullptr;
+    QElapsedTimer shownAt_;
 };
+
+QPoint StatusItem::windowPlace(std::optional<QPoint> saved, QSize frame, const std::vector<QRect>& areas, QRect primary)
+{
+    if (saved) {
+        // Kept when enough of the window to grab it lies on some screen.
+        const QRect grab(*saved, QSize(std::min(frame.width(), 80), std::min(frame.height(), 24)));
+        for (const QRect& area : areas)
+            if (area.intersects(grab))
+                return *saved;
+    }
+    if (primary.isEmpty() && !areas.empty())
+        primary = areas.front();
+    return QPoint(std::max(primary.left(), primary.right() + 1 - windowMargin - frame.width()),
+                  primary.top() + windowMargin);
+}
+
+std::optional<QPoint> StatusItem::savedWindowPlace() const
+{
+    return placeStore_.load ? placeStore_.load() : std::nullopt;
+}
+
+void StatusItem::saveWindowPlace(QPoint at)
+{
+    if (placeStore_.save)
+        placeStore_.save(at);
+}
 
 StatusItem::StatusItem(MenuFiller fill, TrayProbe trayAvailable, QObject* parent)
     : QObject(parent), fill_(std::move(fill)), trayAvailable_(std::move(trayAvailable))
@@ -124,6 +190,7 @@ void StatusItem::checkTray()
         tray_.reset();
         window_ = std::make_unique<StatusFallbackWindow>(*this);
         window_->setSymbol(symbol_);
+        window_->place();
         window_->show();
     }
 }

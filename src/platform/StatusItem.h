@@ -6,8 +6,12 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QSystemTrayIcon;
 class QTimer;
@@ -59,6 +63,21 @@ public:
     // How often the tray's presence is checked again, in milliseconds.
     static constexpr int trayCheckMilliseconds = 5000;
 
+    // Where the window without a tray was last moved by the user: read when it opens,
+    // written when the user moves it. Unset, it always opens in the corner.
+    struct PlaceStore {
+        std::function<std::optional<QPoint>()> load;
+        std::function<void(QPoint)> save;
+    };
+    void setPlaceStore(PlaceStore store) { placeStore_ = std::move(store); }
+    std::optional<QPoint> savedWindowPlace() const;
+    void saveWindowPlace(QPoint at);
+    // The window's top left: the saved place while a grip of the window (its top left
+    // 80 x 24 pixels) lies within one of the screens' work areas, else the top right
+    // corner of the primary work area, windowMargin pixels in.
+    static QPoint windowPlace(std::optional<QPoint> saved, QSize frame, const std::vector<QRect>& areas, QRect primary);
+    static constexpr int windowMargin = 16;
+
 signals:
     void menuOpened(QMenu* menu);
 
@@ -71,4 +90,5 @@ private:
     std::unique_ptr<StatusFallbackWindow> window_;
     std::unique_ptr<QTimer> trayCheck_;
     QPointer<QMenu> menu_;
+    PlaceStore placeStore_;
 };

@@ -15,6 +15,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 RoomHotspotWindow::RoomHotspotWindow(const ScreenInfo& screen)
 {
     // It shows the room's frame where it shows at all: a GL window like the room's.
@@ -36,6 +39,32 @@ void RoomHotspotWindow::setRoom(RoomWindow* room)
     room_ = room;
     if (room)
         room->setMirror(this);
+    updateRestRects();
+}
+
+void RoomHotspotWindow::updateRestRects()
+{
+    QList<QRectF> rects;
+    if (RoomView* view = roomView()) {
+        // Room points to this window's points, as roomPoint() does the other way.
+        const QPointF offset = QPointF(room_->geometry().topLeft()) - QPointF(geometry().topLeft());
+        const RoomLayout& layout = view->scene().layout();
+        rects << view->rect(layout.basket).translated(offset);
+        // The matchbox takes presses within a circle of 26 points: eight strips cover it.
+        const QPointF c = view->matchboxCenter() + offset;
+        const double r = RoomView::matchboxReach;
+        const int strips = 8;
+        for (int i = 0; i < strips; ++i) {
+            const double y0 = -r + 2 * r * i / strips, y1 = -r + 2 * r * (i + 1) / strips;
+            const double nearest = std::min(std::abs(y0), std::abs(y1));
+            const double half = (y0 < 0 && y1 > 0) ? r : std::sqrt(std::max(r * r - nearest * nearest, 0.0));
+            rects << QRectF(c.x() - half, c.y() + y0, 2 * half, y1 - y0);
+        }
+    }
+    if (rects == restRects_)
+        return;
+    restRects_ = rects;
+    applyRegions();
 }
 
 RoomView* RoomHotspotWindow::roomView() const
@@ -55,6 +84,7 @@ std::optional<QPointF> RoomHotspotWindow::roomPoint(QPointF p) const
 
 void RoomHotspotWindow::orderFront()
 {
+    updateRestRects();
     show();
     raise();
 }
@@ -85,8 +115,13 @@ void RoomHotspotWindow::setIgnoresMouse(bool ignores)
 void RoomHotspotWindow::applyRegions()
 {
     if (ignoresMouse_) {
-        WindowRoles::setVisibleRegion(this, QList<QRectF> {});
-        WindowRoles::setIgnoresMouse(this, true);
+        // Only the basket and the matchbox: there it shows the room's frame and takes
+        // presses; elsewhere the desktop gets them.
+        WindowRoles::setVisibleRegion(this, restRects_);
+        if (restRects_.isEmpty())
+            WindowRoles::setIgnoresMouse(this, true);
+        else
+            WindowRoles::setInputRegion(this, restRects_);
     } else {
         WindowRoles::setVisibleRegion(this, std::nullopt);
         WindowRoles::setIgnoresMouse(this, false);
@@ -212,7 +247,7 @@ bool RoomHotspotWindow::event(QEvent* event)
 void RoomHotspotWindow::exposeEvent(QExposeEvent* event)
 {
     QWindow::exposeEvent(event);
-    if (isExposed() && !ignoresMouse_) {
+    if (isExposed() && mirrorsRoom()) {
         needsFill_ = true;
         QTimer::singleShot(0, this, [this] {
             if (needsFill_ && room_)

@@ -59,8 +59,17 @@ public:
     // nothing was handed to the fire.
     bool performDrop(QPointF windowPoint, const QList<QUrl>& urls);
 
-    // Whether it shows (and mirrors the room) now.
+    // Whether it shows (and mirrors the room) over the whole room now.
     bool isShowingRoom() const { return !ignoresMouse_ && isVisible(); }
+    // Whether it shows any of the room: while it lets the mouse through it still keeps the
+    // basket and the matchbox, so that a press that follows the pointer there before the
+    // next poll is not lost.
+    bool mirrorsRoom() const { return isVisible() && (!ignoresMouse_ || !restRects_.isEmpty()); }
+    // Those spots, in this window's points: the basket and strips round the matchbox's
+    // circle. Empty without a room.
+    QList<QRectF> restRects() const { return restRects_; }
+    // Works them out again (a new room, a new frame); the room window calls it.
+    void updateRestRects();
     bool isOccluded() const;
 
 protected:
@@ -78,6 +87,7 @@ private:
     std::unique_ptr<GpuSurface> surface_;
     QPointer<RoomWindow> room_;
     WindowOcclusion* occlusion_ = nullptr;
+    QList<QRectF> restRects_;
     bool ignoresMouse_ = true;
     bool fizzled_ = false;
     bool needsFill_ = true;

@@ -281,12 +281,18 @@ int RoomLayout::logPicture(int tex, int loadedPictures)
     return 1;
 }
 
-std::optional<RoomLayout::DragSprite> RoomLayout::dragSprite(int loadedPictures) const
+std::optional<RoomLayout::DragSprite> RoomLayout::dragSprite(int loadedPictures, int landingLog) const
 {
     if (!dragLog || !logLayers || dragLog->tex < 0 || dragLog->tex >= loadedPictures)
         return std::nullopt;
     if (!(dragLog->scale > 0))
         return std::nullopt;
+    if (landingLog >= 0 && landingLog < int(logLayers->size())) {
+        // The picture that log is painted with (only two are drawn), at its size.
+        const LogLayerSpec& layer = (*logLayers)[std::size_t(landingLog)];
+        return DragSprite{logPicture(layer.tex, loadedPictures), dragLog->scale * layer.size[0],
+                          dragLog->scale * layer.size[1], dragLog->angle};
+    }
     for (const LogLayerSpec& layer : *logLayers) {
         if (layer.tex == dragLog->tex) {
             return DragSprite{dragLog->tex, dragLog->scale * layer.size[0], dragLog->scale * layer.size[1],

@@ -92,13 +92,16 @@ struct RoomLayout {
     // The picture of a dragged log: used only when dragLog names a loaded picture that
     // some painted log also shows, with a scale above zero (a scale of zero or less would
     // give the picture no size). The size is in fractions of the firebox.
+    // With landingLog, the painted log the dragged one becomes when it lands (the next
+    // entry of logLayers), the picture and the size are that log's, so that what is
+    // dragged is what lands; past the last entry (a full fire) dragLog's own tex holds.
     struct DragSprite {
         int tex;
         double width;
         double height;
         double angleDegrees;
     };
-    std::optional<DragSprite> dragSprite(int loadedPictures) const;
+    std::optional<DragSprite> dragSprite(int loadedPictures, int landingLog = -1) const;
 
     // The glass mask when its rectangle has an area; one without counts as absent, since
     // the mask is looked up by dividing by the rectangle's size.

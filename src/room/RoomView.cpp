@@ -111,7 +111,7 @@ RoomView::Hit RoomView::hitKind(QPointF p) const
     if (rect(layout.basket).contains(p))
         return Hit::pile;
     const QPointF d = p - matchboxCenter();
-    if (std::hypot(d.x(), d.y()) < 26)
+    if (std::hypot(d.x(), d.y()) < matchboxReach)
         return Hit::matchbox;
     if (rect(layout.firebox).contains(p))
         return Hit::fire;

@@ -84,7 +84,8 @@ public:
     QPointF matchboxCenter() const;
     // The pile top for n logs, a fraction of the firebox height from its top edge.
     double logTopFraction(int n) const { return scene_->layout().logTopFraction(n); }
-    // The basket first, then within 26 points of the matchbox, then the fire.
+    // The basket first, then within matchboxReach points of the matchbox, then the fire.
+    static constexpr double matchboxReach = 26;
     Hit hitKind(QPointF point) const;
 
     // --- Per-frame state ------------------------------------------------------------
@@ -158,6 +159,8 @@ public:
     bool isFading() const { return bool(texB_.cold); }
     float light() const { return light_; }
     int shownLogs() const { return pile_.shown; }
+    // The painted log that a log dropped into the fire now becomes: the next one of the pile.
+    int landingLog() const;
     const RoomLogPile& logPile() const { return pile_; }
     const std::vector<float>& crackles() const { return crackleAt_; }
     std::array<float, 4> tintA() const { return tintA_; }

@@ -95,7 +95,7 @@ std::optional<RoomUniforms> RoomView::uniforms(QSize drawableSize, float time) c
             window = window.united(rect(pane));
         u.winBox = f4(window, scale);
     }
-    if (auto sprite = layout.dragSprite(int(logTex_.size()))) {
+    if (auto sprite = layout.dragSprite(int(logTex_.size()), landingLog())) {
         u.sprite = { 1, 0, float(sprite->width), float(sprite->height) };
         u.dragAngle = float(sprite->angleDegrees * std::numbers::pi / 180);
     }
@@ -419,6 +419,11 @@ bool RoomView::makeFireTargets(QSize size)
     return true;
 }
 
+int RoomView::landingLog() const
+{
+    return RoomLogPile::countFor(model_.fuel);
+}
+
 void RoomView::bindRoomTextures(GpuRenderEncoder& encoder, bool coverage) const
 {
     const RoomLayout& layout = scene_->layout();
@@ -427,8 +432,8 @@ void RoomView::bindRoomTextures(GpuRenderEncoder& encoder, bool coverage) const
     auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
     const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
     GpuTexturePtr dragPicture = log0;
-    if (layout.dragLog && layout.dragLog->tex >= 0 && layout.dragLog->tex < int(logTex_.size()))
-        dragPicture = logTex_[std::size_t(layout.dragLog->tex)];
+    if (auto sprite = layout.dragSprite(int(logTex_.size()), landingLog()))
+        dragPicture = logTex_[std::size_t(sprite->tex)];
     encoder.setFragmentTexture(A.cold, 0);
     encoder.setFragmentTexture(A.lit, 1);
     encoder.setFragmentTexture(B.cold, 2);

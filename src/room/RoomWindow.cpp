@@ -145,15 +145,28 @@ bool RoomWindow::drawFrame()
     for (const QRect& r : *damage)
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     commands->present(drawable, regions);
-    if (mirror_ && mirror_->isShowingRoom()) {
+    if (mirror_ && mirror_->mirrorsRoom()) {
         GpuSurface& panel = mirror_->surface();
         if (panel.drawableSize() != size)
             panel.setDrawableSize(size);
         if (GpuDrawablePtr mirrored = panel.drawableFor(view_->frameTexture())) {
-            if (mirror_->needsFill_)
+            if (mirror_->needsFill_) {
                 commands->present(mirrored);
-            else
+            } else if (mirror_->isShowingRoom()) {
                 commands->present(mirrored, regions);
+            } else {
+                // Resting, it shows only the basket and the matchbox: only what changed there.
+                const double s = double(size.width()) / std::max(width(), 1);
+                std::vector<GpuRegion> resting;
+                for (const QRect& r : *damage)
+                    for (const QRectF& spot : mirror_->restRects()) {
+                        const QRect pixels = r & QRectF(spot.topLeft() * s, spot.size() * s).toAlignedRect();
+                        if (!pixels.isEmpty())
+                            resting.push_back({ pixels.x(), pixels.y(), pixels.width(), pixels.height() });
+                    }
+                if (!resting.empty())
+                    commands->present(mirrored, resting);
+            }
             mirror_->needsFill_ = false;
         }
     }
@@ -222,4 +235,6 @@ void RoomWindow::resizeEvent(QResizeEvent* event)
     view_->setFrameSize(event->size());
     view_->invalidate();
     fullPresent_ = true;
+    if (mirror_)
+        mirror_->updateRestRects();
 }

@@ -25,7 +25,7 @@ layout(std140) uniform FireU_f0 {
     float hover;     // 0 none, 1 woodpile, 2 matchbox, 3 fire
     float cold;      // 0 to 1
     float topLog;    // share of the top log left
-    float pad1;
+    float cutOut;    // 1 when the window is cut to its picture (no compositing manager)
     float pad2;
 } fireU;
 
@@ -107,6 +107,27 @@ bool fireplaceNearFlame(vec2 p, vec2 base, vec2 size)
 {
     vec2 q = (p - base) / size;
     return q.y >= -0.3 && q.y < 1.0 && abs(q.x) <= 1.6;
+}
+
+// A flame of the fire ends at its base: flameField's flame reaches 0.3 of its height below
+// it, which would show under the front stones and through the coal bed. It fades out over
+// the last 3 points above the base.
+float fireplaceFlameFoot(float y, float baseY)
+{
+    return smoothstep(baseY - 3.0, baseY, y);
+}
+
+// The window's pixels. Without a compositing manager the window is cut to its picture
+// where the alpha reaches one half and shows its colours as they are, unblended: there a
+// pixel shows its straight colour, so the cut edge is not darkened by its alpha. The cut
+// follows the picture a frame late, so the moving flames' edges a little outside it (down
+// to a tenth of alpha) carry their straight colour too rather than black. The alpha stays,
+// for the cut.
+vec4 fireplaceCut(vec4 acc)
+{
+    if (fireU.cutOut < 0.5)
+        return acc;
+    return acc.a >= 0.1 ? vec4(min(acc.rgb / acc.a, vec3(1.0)), acc.a) : vec4(0.0);
 }
 
 // The lowest set bit's index; the loops below walk a set of shapes this way.
@@ -386,6 +407,8 @@ vec4 fireDraw()
     for (int set = flameSet; set != 0; set &= set - 1) {
         int k = fireplaceLowestBit(set);
         vec4 f = flameField(p, flameBase[k], flameSize[k].x, flameSize[k].y, flameTime[k].x, flameTime[k].y);
+        if (k < 3)
+            f.a *= fireplaceFlameFoot(p.y, flameBase[k].y);
         if (k == 3) {
             matchFlame = f;
         } else {
@@ -454,7 +477,7 @@ vec4 fireDraw()
     if (dragMatch)
         fireplaceDrawMatch(acc, p, dp, burning, matchFlame, px);
 
-    return acc;
+    return fireplaceCut(acc);
 }
 
 #endif
@@ -674,9 +697,10 @@ vec4 fireplaceFlameField(int k)
     float m = fbm(vec2(8.0 * x - seed, 4.5 * q.y - 3.9 * ft), 3);
     float fh = profile * vertical * 1.55 - (0.65 * n + 0.35 * m) * (0.34 + 1.05 * q.y);
     float tt = saturate(2.0 * fh);
-    if (tt <= 0.0)
+    float foot = fireplaceFlameFoot(p.y, base.y);
+    if (tt <= 0.0 || foot <= 0.0)
         discard;
-    return vec4(flameRamp(0.92 * tt), smoothstep(0.0, 0.22, tt) * (0.75 + 0.25 * tt));
+    return vec4(flameRamp(0.92 * tt), smoothstep(0.0, 0.22, tt) * (0.75 + 0.25 * tt) * foot);
 }
 
 // 8. A flame of the fire (fireplaceDrawA.y) with its alpha times fireplaceDrawA.z. The
@@ -823,25 +847,25 @@ void fireplaceSnowPass(out vec4 layer, out vec4 pixels)
 
 void fireplaceResolvePass(out vec4 layer, out vec4 pixels)
 {
-    pixels = fireplaceResolve();
+    pixels = fireplaceCut(fireplaceResolve());
     layer = vec4(0.0);
 }
 
 void fireplaceResolveGroundPass(out vec4 layer, out vec4 pixels)
 {
-    pixels = fireplaceResolveGround();
+    pixels = fireplaceCut(fireplaceResolveGround());
     layer = vec4(0.0);
 }
 
 void fireplaceResolveSparksPass(out vec4 layer, out vec4 pixels)
 {
-    pixels = fireplaceResolveSparks();
+    pixels = fireplaceCut(fireplaceResolveSparks());
     layer = vec4(0.0);
 }
 
 void fireplaceResolveDragPass(out vec4 layer, out vec4 pixels)
 {
-    pixels = fireplaceResolveDrag();
+    pixels = fireplaceCut(fireplaceResolveDrag());
     layer = vec4(0.0);
 }
 

@@ -118,6 +118,16 @@ vec3 roomStraight(vec4 c)
     return c.a > 0.0 ? c.rgb / c.a : vec3(0.0);
 }
 
+// The warm light spilling out of the opening over the painting, by spill 0…1 (with its
+// flicker). The lit painting already holds the fire's light, so the spill only takes what
+// headroom a colour has left: nearly the full gain on dark colours, none on white, so a
+// bright daylight room keeps its painting and never clips.
+vec3 roomSpill(vec3 room, float spill)
+{
+    vec3 gain = room * (spill * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill;
+    return room + gain * (1.0 - saturate(room));
+}
+
 // The painting with firelight at px; cold is the cold painting there. The flags say which
 // parts may show at all: callers that know a part is off (no cross-fade running, no light,
 // no highlight) pass false and the compiler leaves that code out, which a software
@@ -139,7 +149,7 @@ vec3 roomBaseExact(vec2 px, out vec3 cold, bool canLight, bool canHover, bool he
         vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
         float spill = exp(-dot(d, d)) * L;
         float f = held ? roomExtraLight.y : roomU.fx.y;
-        room = room * (1.0 + spill * f * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill * f;
+        room = roomSpill(room, spill * f);
     }
     return room;
 }
@@ -164,7 +174,7 @@ vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canH
         vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
         float spill = exp(-dot(d, d)) * L;
         float f = held ? roomExtraLight.y : roomU.fx.y;
-        room = room * (1.0 + spill * f * vec3(0.55, 0.30, 0.10)) + vec3(0.06, 0.025, 0.005) * spill * f;
+        room = roomSpill(room, spill * f);
     }
     if (canHover && abs(roomU.hover - 1.0) < 0.5) {
         vec2 lo = roomU.basket.xy - px;

@@ -161,6 +161,22 @@ void AppDelegate::setupStatusItem()
         if (self)
             StatusMenuView::fill(menu, buildStatusMenu(self->menuState()), self->menuActions_);
     });
+    // Without a tray, the stand-in window opens where the user last moved it.
+    statusItem_->setPlaceStore({[self]() -> std::optional<QPoint> {
+                                    if (!self)
+                                        return std::nullopt;
+                                    const auto x = self->defaults_.doubleValue(QStringLiteral("statusWindowX"));
+                                    const auto y = self->defaults_.doubleValue(QStringLiteral("statusWindowY"));
+                                    if (!x || !y)
+                                        return std::nullopt;
+                                    return QPoint(int(std::lround(*x)), int(std::lround(*y)));
+                                },
+                                [self](QPoint at) {
+                                    if (!self)
+                                        return;
+                                    self->defaults_.setDouble(QStringLiteral("statusWindowX"), at.x());
+                                    self->defaults_.setDouble(QStringLiteral("statusWindowY"), at.y());
+                                }});
     updateStatusIcon();
     statusItem_->show();
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -99,6 +100,52 @@ TEST(StatusItem, MovesBetweenTrayAndWindow)
     item.checkTray();
     EXPECT_TRUE(item.inTray());
     EXPECT_FALSE(item.fallbackWindow());
+}
+
+TEST(StatusItem, TheWindowOpensInACornerOrWhereTheUserLeftIt)
+{
+    // The primary work area lies under a top panel of 30 pixels; a second screen beside it.
+    const QRect primary(0, 30, 1920, 1050);
+    const std::vector<QRect> areas{primary, QRect(1920, 0, 1280, 1024)};
+    const QSize frame(300, 60);
+    const QPoint corner(1920 - 16 - 300, 30 + 16);
+    struct Case {
+        const char* what;
+        std::optional<QPoint> saved;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"nothing saved: the top right of the work area", std::nullopt, corner},
+        {"saved on the second screen", QPoint(2500, 400), QPoint(2500, 400)},
+        {"saved with only its grip on a screen", QPoint(3200 - 60, 1000), QPoint(3200 - 60, 1000)},
+        {"saved off every screen", QPoint(5000, 200), corner},
+        {"saved below the second screen", QPoint(2000, 1030), corner},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StatusItem::windowPlace(c.saved, frame, areas, primary), c.expected) << c.what;
+    // A window wider than the work area keeps its left edge on it.
+    EXPECT_EQ(StatusItem::windowPlace(std::nullopt, QSize(4000, 60), areas, primary), QPoint(0, 46));
+}
+
+TEST(StatusItem, TheWindowsNoteIsReadableAndItsPlaceIsKept)
+{
+    ensureApp();
+    std::optional<QPoint> stored = QPoint(40, 50);
+    std::vector<QPoint> saves;
+    StatusItem item([](QMenu&) {}, [] { return false; });
+    item.setPlaceStore({[&] { return stored; }, [&](QPoint at) { saves.push_back(at); }});
+    item.show();
+    QWidget* window = item.fallbackWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(40, 50));
+    auto* note = window->findChild<QLabel*>(QStringLiteral("note"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isEnabled());
+    // Its text stands out from the window's background as ordinary text does.
+    const QColor text = note->palette().color(note->foregroundRole());
+    const QColor ground = window->palette().color(QPalette::Window);
+    EXPECT_GT(std::abs(text.lightness() - ground.lightness()), 100);
+    EXPECT_TRUE(saves.empty()) << "opening is no move of the user's";
 }
 
 TEST(Symbols, EveryDrawingLoadsAndTints)

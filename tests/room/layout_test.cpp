@@ -258,6 +258,39 @@ TEST(RoomLayout, DraggedLogPicture)
     EXPECT_FALSE(layoutWith(R"("dragLog":{"tex":0,"angle":0,"scale":0})")->dragSprite(2));
 }
 
+// What is dragged is what lands: the picture and size of the painted log the drop becomes.
+TEST(RoomLayout, DraggedLogIsTheLogThatLands)
+{
+    const QByteArray logs = QByteArray(R"("logLayers":[)") +
+                            R"({"tex":0,"center":[0.5,0.8],"size":[0.6,0.2],"angle":0,"shade":1,"depth":1},)" +
+                            R"({"tex":1,"center":[0.5,0.7],"size":[0.5,0.1],"angle":4,"shade":1,"depth":0},)" +
+                            R"({"tex":0,"center":[0.5,0.6],"size":[0.4,0.3],"angle":4,"shade":1,"depth":2}])";
+    const auto layout = decode(with((logs + R"(,"dragLog":{"tex":0,"angle":-12,"scale":1.5})").constData()));
+    ASSERT_TRUE(layout);
+    struct Case {
+        int landing, loaded;
+        int tex;
+        double width, height;
+    };
+    const Case cases[] = {
+        {0, 2, 0, 0.9, 0.3},     // the first log
+        {1, 2, 1, 0.75, 0.15},   // the second is the birch picture
+        {2, 2, 0, 0.6, 0.45},
+        {1, 1, 0, 0.75, 0.15},   // only one picture loaded: every log shows it
+        {3, 2, 0, 0.9, 0.3},     // a full fire: dragLog's own picture
+        {-1, 2, 0, 0.9, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.landing);
+        const auto sprite = layout->dragSprite(c.loaded, c.landing);
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->tex, c.tex);
+        EXPECT_DOUBLE_EQ(sprite->width, c.width);
+        EXPECT_DOUBLE_EQ(sprite->height, c.height);
+        EXPECT_EQ(sprite->angleDegrees, -12);
+    }
+}
+
 TEST(RoomLayout, GlassMaskWithoutAreaCountsAsAbsent)
 {
     EXPECT_TRUE(decode(with(R"("glassMask":{"file":"m.png","rect":[0.1,0.1,0.3,0.4]})"))->usableGlassMask());

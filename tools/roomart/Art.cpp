@@ -299,3 +299,28 @@ QPainterPath polygonPath(std::initializer_list<QPointF> points)
     p.closeSubpath();
     return p;
 }
+
+QImage straightAlpha(const QImage& premultiplied)
+{
+    if (premultiplied.format() == QImage::Format_ARGB32)
+        return premultiplied;
+    const QImage src = premultiplied.format() == QImage::Format_ARGB32_Premultiplied
+                           ? premultiplied
+                           : premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(src.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < src.height(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const QRgb p = from[x];
+            const int a = qAlpha(p);
+            if (a == 0) {
+                to[x] = 0;
+                continue;
+            }
+            auto channel = [a](int c) { return std::min(255, (c * 255 + a / 2) / a); };
+            to[x] = qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), a);
+        }
+    }
+    return out;
+}

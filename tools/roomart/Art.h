@@ -116,6 +116,12 @@ private:
 // The anti-aliased coverage of a path, clipped to the canvas, for per-pixel work.
 QImage coverageMask(const QPainterPath& path, int w, int h, bool antialias = true);
 
+// A premultiplied picture with straight alpha (Format_ARGB32), each channel rounded to
+// nearest in integers; a picture already in Format_ARGB32 comes back as it is. Qt's own conversion divides with the processor's approximate
+// reciprocal, whose last bits differ between processors: the same picture would not give
+// the same bytes on every machine.
+QImage straightAlpha(const QImage& premultiplied);
+
 // 4 x 4 ordered dithering threshold in (0, 1).
 double bayer4(int x, int y);
 

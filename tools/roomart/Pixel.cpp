@@ -246,8 +246,8 @@ RoomLayers paintCabin(const RoomDef&)
         pine(q, 270, 82, 28, pal("#1c3024"), pal("#2a4434"), pal("#f0f4f8"));
     });
 
-    std::vector<QImage> logs = {pixelLog(36, 8, pal("#7a5a40"), pal("#5a4030"), pal("#3a281c"), pal("#c9a26a"), pal("#8a6a44"), 21),
-                                pixelLog(34, 8, pal("#8a6a4a"), pal("#6a4c34"), pal("#44301f"), pal("#d2b07a"), pal("#9a7444"), 22)};
+    std::vector<QImage> logs = {pixelLog(36, 8, pal("#946a48"), pal("#6e4c34"), pal("#3e2a1c"), pal("#c49a64"), pal("#8c6640"), 21),
+                                pixelLog(34, 8, pal("#8a7458"), pal("#66543e"), pal("#3a3024"), pal("#caa872"), pal("#947044"), 22)};
     return finish(p, cabin, grate, {136, 114}, 80, Climate::snowy, o, logs);
 }
 
@@ -512,8 +512,8 @@ RoomLayers paintVillage(const RoomDef&)
     });
     o->lamps.add(rectPath(QRectF(43, 61, 3, 2)), [](double, double) { return 1.0; });
 
-    std::vector<QImage> logs = {pixelLog(34, 8, pal("#7a5a40"), pal("#5a4030"), pal("#3a281c"), pal("#c9a26a"), pal("#8a6a44"), 39),
-                                pixelLog(32, 7, pal("#d8d2c4"), pal("#b8b0a2"), pal("#3a3430"), pal("#d2b07a"), pal("#9a7444"), 40)};
+    std::vector<QImage> logs = {pixelLog(34, 8, pal("#946a48"), pal("#6e4c34"), pal("#3e2a1c"), pal("#c49a64"), pal("#8c6640"), 39),
+                                pixelLog(32, 7, pal("#8a7458"), pal("#66543e"), pal("#3a3024"), pal("#caa872"), pal("#947044"), 40)};
     return finish(p, village, grate, {224, 116}, 80, Climate::snowy, o, logs);
 }
 
@@ -722,8 +722,8 @@ RoomLayers paintBlossom(const RoomDef&)
             }
     });
 
-    std::vector<QImage> logs = {pixelLog(32, 8, pal("#7a5a40"), pal("#5a4030"), pal("#3a281c"), pal("#c9a26a"), pal("#8a6a44"), 59),
-                                pixelLog(30, 7, pal("#d8d2c4"), pal("#b8b0a2"), pal("#3a3430"), pal("#d2b07a"), pal("#9a7444"), 60)};
+    std::vector<QImage> logs = {pixelLog(32, 8, pal("#946a48"), pal("#6e4c34"), pal("#3e2a1c"), pal("#c49a64"), pal("#8c6640"), 59),
+                                pixelLog(30, 7, pal("#8a7458"), pal("#66543e"), pal("#3a3024"), pal("#caa872"), pal("#947044"), 60)};
     RoomLayers L = finish(p, blossom, QImage(), {118, 118}, 80, Climate::rainy, o, logs);
     L.fireStrength = 1.2;  // pale walls throw the light far
     return L;
@@ -898,8 +898,8 @@ RoomLayers paintCamp(const RoomDef&)
             }
 
     RoomLayers L = finish(p, camp, grate, {160, 140}, 95, Climate::summer, o,
-                          {pixelLog(30, 7, pal("#7a5a40"), pal("#5a4030"), pal("#3a281c"), pal("#c9a26a"), pal("#8a6a44"), 80),
-                           pixelLog(28, 7, pal("#8a6a4a"), pal("#6a4c34"), pal("#44301f"), pal("#d2b07a"), pal("#9a7444"), 81)});
+                          {pixelLog(30, 7, pal("#946a48"), pal("#6e4c34"), pal("#3e2a1c"), pal("#c49a64"), pal("#8c6640"), 80),
+                           pixelLog(28, 7, pal("#8a7458"), pal("#66543e"), pal("#3a3024"), pal("#caa872"), pal("#947044"), 81)});
     L.outdoors = true;
     return L;
 }
@@ -1115,8 +1115,8 @@ RoomLayers paintStudy(const RoomDef&)
         pine(q, 264, 78, 30, pal("#1c3024"), pal("#2a4434"), pal("#f0f4f8"));
     });
 
-    std::vector<QImage> logs = {pixelLog(32, 8, pal("#7a5a40"), pal("#5a4030"), pal("#3a281c"), pal("#c9a26a"), pal("#8a6a44"), 100),
-                                pixelLog(30, 8, pal("#8a6a4a"), pal("#6a4c34"), pal("#44301f"), pal("#d2b07a"), pal("#9a7444"), 101)};
+    std::vector<QImage> logs = {pixelLog(32, 8, pal("#946a48"), pal("#6e4c34"), pal("#3e2a1c"), pal("#c49a64"), pal("#8c6640"), 100),
+                                pixelLog(30, 8, pal("#8a7458"), pal("#66543e"), pal("#3a3024"), pal("#caa872"), pal("#947044"), 101)};
     return finish(p, study, grate, {160, 118}, 78, Climate::snowy, o, logs);
 }
 
@@ -1297,8 +1297,8 @@ RoomLayers paintLake(const RoomDef&)
     o->lamps.add(rectPath(QRectF(270, 55, 2, 2)), [](double, double) { return 1.0; });
     o->lamps.add(rectPath(QRectF(270, 61, 2, 1)), [](double, double) { return 0.5; });
 
-    std::vector<QImage> logs = {pixelLog(32, 8, pal("#7a5a40"), pal("#5a4030"), pal("#3a281c"), pal("#c9a26a"), pal("#8a6a44"), 119),
-                                pixelLog(30, 7, pal("#8a6a4a"), pal("#6a4c34"), pal("#44301f"), pal("#d2b07a"), pal("#9a7444"), 120)};
+    std::vector<QImage> logs = {pixelLog(32, 8, pal("#946a48"), pal("#6e4c34"), pal("#3e2a1c"), pal("#c49a64"), pal("#8c6640"), 119),
+                                pixelLog(30, 7, pal("#8a7458"), pal("#66543e"), pal("#3a3024"), pal("#caa872"), pal("#947044"), 120)};
     return finish(p, lake, grate, {76, 118}, 80, Climate::rainy, o, logs);
 }
 

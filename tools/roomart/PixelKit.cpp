@@ -289,24 +289,60 @@ void logBasket(Pix& p, const QRect& r, const QColor& light, const QColor& mid, c
 QImage pixelLog(int w, int h, const QColor& barkLight, const QColor& barkMid, const QColor& barkDark, const QColor& endWood,
                 const QColor& endRing, std::uint32_t seed)
 {
+    // A round log lying on its side: a cut face on the left (an ellipse of rings inside a
+    // rim of bark), bark along the rest, lit from above so it reads as a cylinder: a light
+    // top edge, the bark's colour on the flank, dark underneath; furrows run along it.
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
+    const double ew = std::max(3.0, h * 0.55);           // width of the cut face
+    const double ecx = ew / 2, ecy = h / 2.0;
+    auto shadeRow = [&](int y) {
+        const double v = (y + 0.5) / h;                   // 0 top ... 1 bottom
+        if (v < 0.2)
+            return barkLight;
+        if (v < 0.55)
+            return barkMid;
+        if (v < 0.8)
+            return barkMid.darker(125);
+        return barkDark;
+    };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            // Rounded silhouette; the cut end is an ellipse on the left.
-            const bool corner = (y == 0 || y == h - 1) && (x < 2 || x > w - 3);
-            if (corner)
+            // The silhouette: rounded at the far end.
+            const bool top = y == 0, bottom = y == h - 1;
+            if ((top || bottom) && x > w - 3)
                 continue;
+            const double dx = (x + 0.5 - ecx) / (ew / 2), dy = (y + 0.5 - ecy) / (h / 2.0);
+            const double e = dx * dx + dy * dy;
             QColor c;
-            if (x < 3) {
-                c = (y == 0 || y == h - 1 || x == 0) ? barkDark : (y == h / 2 && x == 1 ? endRing : endWood);
-            } else if (y == 0 || (y == 1 && hash2(x / 2, 0, seed) < 0.4)) {
-                c = barkLight;
-            } else if (y >= h - 2) {
-                c = barkDark;
+            if (x + 0.5 < ecx && e > 1.0) {
+                continue;   // outside the cut face's ellipse
+            } else if (e <= 1.0) {
+                // The cut face: bark rim, sapwood, a darker growth ring, the pith.
+                const double r = std::sqrt(e);
+                if (r > 0.78)
+                    c = barkDark;
+                else if (std::abs(r - 0.45) < 0.14)
+                    c = endRing;
+                else if (r < 0.16)
+                    c = endRing.darker(115);
+                else
+                    c = endWood;
             } else {
-                const double n = hash2(x / 3, y, seed + 1);
-                c = n < 0.18 ? barkDark : (n > 0.85 ? barkLight : barkMid);
+                c = shadeRow(y);
+                // Furrows along the bark, broken into lengths; a lighter ridge above each.
+                const double n = hash2(x / 4, y, seed);
+                if (y > 0 && y < h - 1 && n < 0.3)
+                    c = barkDark;
+                else if (y > 0 && y < h / 2 && n > 0.82)
+                    c = barkLight;
+                // A knot here and there.
+                const int kx = int(hash2(0, 0, seed + 7) * (w - ew - 8) + ew + 4);
+                if (std::abs(x - kx) <= 1 && y == h / 2)
+                    c = x == kx ? barkDark : barkLight;
+                // The far end darkens as it turns away.
+                if (x >= w - 2)
+                    c = c.darker(120);
             }
             img.setPixel(x, y, c.rgba());
         }
@@ -393,18 +429,20 @@ void fireboxInterior(Pix& p, const QRect& box, int top, std::optional<std::pair<
             if (y % 3 == 2 || (x + shift) % 6 == 5)
                 c = soot;
             else
-                c = brick[std::size_t(hash2((x + shift) / 6, row, 9) * double(brick.size())) % brick.size()];
+                // The back wall is firebrick a shade lighter than the sides, so that the
+                // logs, dark with char once they burn, stand out against it as it glows.
+                c = brick[std::size_t(hash2((x + shift) / 6, row, 9) * double(brick.size())) % brick.size()].lighter(140);
         }
-        // Soot, thickest at the top.
+        // Soot, thickest at the top and gone by the height of the logs.
         const double v = double(y - top) / std::max(1, box.bottom() - top);
-        if (bayer4(x, y) < (0.95 - v * 1.3))
+        if (bayer4(x, y) < (0.85 - v * 2.0))
             c = soot;
         return c;
     });
     Pix::mapFn(p.amb, area, [&](int x, int y, double old) {
         if (!underArch(box, arch, x, y))
             return old;
-        return old * (0.45 + 0.35 * double(y - top) / box.height());
+        return old * (0.55 + 0.35 * double(y - top) / box.height());
     });
     Pix::mapFn(p.fire, area, [&](int x, int y, double old) { return underArch(box, arch, x, y) ? 2.2 : old; });
     Pix::mapFn(p.win, area, [&](int x, int y, double old) { return underArch(box, arch, x, y) ? old * 0.3 : old; });

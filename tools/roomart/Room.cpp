@@ -181,6 +181,9 @@ QImage compose(const RoomDef& def, const RoomLayers& layers, Time time, bool lit
     const Canvas outside = layers.exterior ? layers.exterior(tl) : Canvas(def.width, def.height);
     const Vec3 fireColour = Vec3(1.0, 0.56, 0.24) * layers.fireStrength;
     const bool pixel = def.pixel > 0;
+    // How far a fire in the open carries: all of its light at night, a third in full day.
+    const double daylight = std::min(1.0, 0.3 * tl.outdoor.r + 0.59 * tl.outdoor.g + 0.11 * tl.outdoor.b);
+    const double outdoorFire = 0.35 + 0.65 * (1 - daylight);
     Canvas out(def.width, def.height);
     for (int y = 0; y < def.height; ++y) {
         for (int x = 0; x < def.width; ++x) {
@@ -197,7 +200,9 @@ QImage compose(const RoomDef& def, const RoomLayers& layers, Time time, bool lit
                 fire = band(fire, 6, x, y);
                 amb = band(amb, 16, x, y, 0.5);
             }
-            if (lit)
+            if (lit && layers.outdoors)
+                fire *= outdoorFire;  // in the open no walls throw it back, and daylight outshines it
+            else if (lit)
                 fire += 0.07 * amb;  // firelight thrown back by the whole room
             const Vec3 light = (layers.outdoors ? tl.outdoor * 0.85 : tl.ambient) * amb + tl.window * win + fireColour * fire;
             Vec3 c = layers.albedo.at(x, y) * light;
@@ -261,7 +266,7 @@ bool writeRoom(const RoomArt& art, const QString& folder, QString* error)
         }
     }
     if (!layers.grate.isNull()) {
-        const QImage grate = upscale(layers.grate.convertToFormat(QImage::Format_ARGB32), factor);
+        const QImage grate = upscale(straightAlpha(layers.grate), factor);
         if (!save(grate, dir.filePath(def.name + QStringLiteral("-grate.png")), "png", -1, error))
             return false;
     }
@@ -278,7 +283,7 @@ bool writeRoom(const RoomArt& art, const QString& folder, QString* error)
     }
     for (std::size_t i = 0; i < layers.logSprites.size(); ++i) {
         const QString file = def.name + QStringLiteral("-log%1.png").arg(i + 1);
-        if (!save(layers.logSprites[i].convertToFormat(QImage::Format_ARGB32), dir.filePath(file), "png", -1, error))
+        if (!save(straightAlpha(layers.logSprites[i]), dir.filePath(file), "png", -1, error))
             return false;
     }
     QSaveFile json(dir.filePath(QStringLiteral("layout.json")));

@@ -317,7 +317,7 @@ TEST(TolvekView, TheRecordFollowsTheFireAndTheDrag)
     EXPECT_FLOAT_EQ(u.time, 3.5f);
     EXPECT_EQ(u.pile, 6);
     EXPECT_EQ(u.dragKind, 0);
-    EXPECT_EQ(u.pad1, 0);
+    EXPECT_EQ(u.cutOut, 0);
     EXPECT_EQ(u.pad2, 0);
 
     rig.view->hover = Hit::matchbox;

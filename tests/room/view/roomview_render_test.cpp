@@ -130,3 +130,35 @@ TEST(RoomRenders, Moments)
     rain.settle(QStringLiteral("dusk"));
     save(rain.render(), QStringLiteral("maple-dusk-mist"));
 }
+
+// By day a lit room reads as its painting with a warm light near the fire: the firelight
+// spilling out of the opening never drives the floor in front of it to white.
+TEST(RoomRenders, ADaylightRoomIsNotBlownOutByTheFirelight)
+{
+    for (const char* room : {"pixelblossom", "maple", "pixelcamp"}) {
+        SCOPED_TRACE(room);
+        Rig rig(QString::fromLatin1(room), {960, 540});
+        ASSERT_TRUE(rig.view);
+        rig.burning();
+        rig.settle(QStringLiteral("day"));
+        const RoomUniforms u = rig.uniforms();
+        ASSERT_GT(u.light * u.fx.x, 0.7f) << "the fire lights the room";
+        const auto bytes = pixels(rig.render(u));
+        const int w = int(u.sizePx.x), h = int(u.sizePx.y);
+        // The floor in front of the opening, where the spill is strongest.
+        const QRect floor = QRectF(u.firebox.x - 0.5 * u.firebox.z, u.firebox.y + u.firebox.w, 2 * u.firebox.z, 0.8 * u.firebox.w)
+                                .toRect()
+                                .intersected(QRect(0, 0, w, h));
+        ASSERT_FALSE(floor.isEmpty());
+        int clipped = 0, warm = 0;
+        for (int y = floor.top(); y <= floor.bottom(); ++y)
+            for (int x = floor.left(); x <= floor.right(); ++x) {
+                const std::uint8_t* p = &bytes[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+                clipped += (p[0] == 255 || p[1] == 255 || p[2] == 255) ? 1 : 0;
+                warm += p[2] > p[0] ? 1 : 0;
+            }
+        const double n = double(floor.width()) * floor.height();
+        EXPECT_LT(clipped / n, 0.01);
+        EXPECT_GT(warm / n, 0.5) << "the light near the fire is warm";
+    }
+}

@@ -236,6 +236,54 @@ TEST_F(RoomDeskTest, ALogDraggedFromTheBasketIntoTheFireGoesOn)
     EXPECT_TRUE(TestDisplay::waitFor([&] { return room->hotspotIgnoresMouse(); }, 5000));
 }
 
+TEST_F(RoomDeskTest, APressRightAfterThePointerArrivesOnTheBasketIsNotLost)
+{
+    // The desktop below the room, to see where presses go.
+    ForeignClient& client = ForeignClient::shared();
+    ForeignClient::Options desktopOptions{QRect(0, 0, 1920, 1080)};
+    desktopOptions.type = "_NET_WM_WINDOW_TYPE_DESKTOP";
+    desktopOptions.selectButtons = true;
+    const xcb_window_t desktop = client.create(desktopOptions);
+
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    fire.fuel = 3000;
+    fire.lit = true;
+    const double before = fire.fuel;
+
+    // The pointer rests somewhere plain: the hot-spot window lets the mouse through.
+    const QPointF plain(firebox().right() + 150, 60);
+    ASSERT_EQ(room->hitKind(plain), PollRules::Hit::none);
+    hover(plain, false);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Moved onto the basket and pressed in one go, before any poll.
+    const QPointF from = basket().center();
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(qRound(from.x())), QString::number(qRound(from.y())),
+                         QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return room->isDragging(); }, 5000)) << "the first press was lost";
+    const QPointF to = firebox().center();
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_TRUE(moveTo(from + (to - from) * (i / 10.0)));
+        TestDisplay::settle(30);
+    }
+    TestDisplay::waitFor([&] { return (view().dragPos() - to).manhattanLength() < 2; }, 3000);
+    ASSERT_TRUE(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return !room->isDragging(); }, 5000));
+    EXPECT_GT(fire.fuel, before + FireModel::logSeconds - 120);
+    EXPECT_EQ(client.presses(desktop), 0) << "the press on the basket reached the desktop too";
+
+    // The same right next to the basket: that press is the desktop's.
+    hover(plain, false);
+    ASSERT_FALSE(HasFatalFailure());
+    const QPointF beside(basket().right() + 12, basket().center().y());
+    ASSERT_EQ(room->hitKind(beside), PollRules::Hit::none);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(qRound(beside.x())),
+                         QString::number(qRound(beside.y())), QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return client.presses(desktop) == 1; }, 3000));
+    EXPECT_FALSE(room->isDragging());
+}
+
 TEST_F(RoomDeskTest, AQuickClickOnTheUncoveredFirePokesItAndOtherClicksGoThrough)
 {
     // The desktop below the room (a file manager's desktop window would be there).
