@@ -1,39 +1,36 @@
-// Measures, and only prints, what one controller tick costs: the fireplace mode (no
-// window list needed) and the room mode with one overlay on the screen, where the tick
-// also fetches the window list, tests coverage and finds the snow surfaces. The desktop
-// parts are doubles, so this is the controller's own work plus the fire and its sound.
-// No timing is asserted.
-#include "ControllerFakes.h"
+// One tick of the controller, with the desktop parts as doubles: the controller's own work
+// plus the fire and its sound.
+#include "Bench.h"
 
-#include <gtest/gtest.h>
+#include "shell/ControllerFakes.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
+#include <vector>
 
 namespace {
 
 double microsecondsPerTick(ControllerRig& rig, int ticks)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const bench::Meter meter;
     for (int i = 0; i < ticks; ++i) {
         rig.media.advance(0.05);
         rig.app->tick();
     }
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    return took.count() / ticks;
+    return meter.cpuMs() * 1000 / ticks;
 }
 
 void report(const char* what, std::vector<double> runs)
 {
-    std::sort(runs.begin(), runs.end());
-    std::printf("tick, %s: median %.1f us, best %.1f us, worst %.1f us per tick (%zu runs of 2000)\n", what,
-                runs[runs.size() / 2], runs.front(), runs.back(), runs.size());
+    const double best = *std::min_element(runs.begin(), runs.end());
+    const double worst = *std::max_element(runs.begin(), runs.end());
+    const std::size_t count = runs.size();
+    bench::print("%s: median %.1f us of CPU, best %.1f us, worst %.1f us per tick (%zu runs of 2000)", what,
+                 bench::median(runs), best, worst, count);
 }
 
 } // namespace
 
-TEST(TickBench, CostPerTick)
+BENCH_CASE(tick, "one controller tick: the fireplace, and the room with an overlay and 12 windows")
 {
     std::vector<double> fireplace, room;
     for (int run = 0; run < 5; ++run) {
