@@ -1154,7 +1154,9 @@ struct Desktop {
                                 win.home.width() + uniform(-2, 2), win.home.height());
                 spans(s);
             } else if (jitter && roll < 0.215) {
-                win.home.translate(uniform(-200, 200), uniform(-100, 100));
+                // Far: a move within 1.5 points would be a jitter that keeps the pile.
+                const double dy = uniform(-100, 100), dx = uniform(-200, 200);
+                win.home.translate(std::abs(dx) < 2 && std::abs(dy) < 2 ? dx + std::copysign(2.0, dx) : dx, dy);
                 s.rect = win.home;
                 spans(s);
                 jumped.insert(s.id);
