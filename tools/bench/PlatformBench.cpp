@@ -1,13 +1,18 @@
-// The platform layer's slow steps: decoding a sound loop, and the desktop picture on the
-// X root window at full HD.
+// The platform layer's slow steps: decoding a sound loop, the desktop picture on the X root
+// window at full HD, and the window list.
 #include "Bench.h"
+
+#include "TestDisplay.h"
 
 #include "platform/audio/AudioFile.h"
 #include "platform/desktoppicture/RootPixmapDesktopPicture.h"
+#include "platform/x11/WindowList.h"
 #include "support/PrivateXServer.h"
 
 #include <QPainter>
 #include <QTemporaryDir>
+
+#include <vector>
 
 namespace {
 
@@ -63,4 +68,33 @@ BENCH_CASE(rootPicture, "the desktop picture on the X root window at 1920 x 1080
     const double replace = step(b.setPictures({ { screen, other } }), "replacing ours");
     bench::print("save the user's %.0f ms, read it again %.0f ms, set ours %.0f ms, read ours %.0f ms, replace ours %.0f ms",
                  save, again, set, readOurs, replace);
+}
+
+BENCH_FRESH_CASE(windowList, "the window list with 30 windows, on a private X server with a window manager")
+{
+    QString why;
+    bench::require(TestDisplay::start(1920, 1080, &why), QStringLiteral("no private X server: ") + why);
+    ForeignClient& client = ForeignClient::shared();
+    for (int i = 0; i < 30; ++i)
+        client.create({ QRect(20 + 40 * (i % 10), 20 + 150 * (i / 10), 500, 400) });
+    bench::require(X11WindowList::shared().onScreenWindows().size() >= 30, QStringLiteral("the windows do not show"));
+    constexpr int runs = 300;
+    std::vector<double> costs;
+    const bench::Meter all;
+    for (int i = 0; i < runs; ++i) {
+        const bench::Meter one;
+        const auto list = X11WindowList::shared().onScreenWindows();
+        costs.push_back(one.wallMs());
+        bench::require(list.size() >= 30, QStringLiteral("a fetch lost windows"));
+    }
+    const double cpu = all.cpuMs() / runs;
+    double sum = 0;
+    for (double c : costs)
+        sum += c;
+    const double median = bench::median(costs);
+    bench::print("%.3f ms of CPU per fetch; wall median %.3f ms, mean %.3f ms, 95th percentile %.3f ms, max %.3f ms "
+                 "over %d fetches",
+                 cpu, median, sum / runs, costs[runs * 95 / 100], costs.back(), runs);
+    client.destroyAll();
+    TestDisplay::stop();
 }
