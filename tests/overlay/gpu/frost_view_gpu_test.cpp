@@ -52,14 +52,6 @@ protected:
     }
 };
 
-int columns(const SnowField& field)
-{
-    int n = field.ground().columns();
-    for (const auto& [id, pile] : field.piles())
-        n += pile->columns();
-    return n;
-}
-
 float alphaAt(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) / 255.0f; }
 
 // Lays a premultiplied layer over a picture as a compositing manager does: colour =
