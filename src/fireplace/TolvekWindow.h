@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fireplace/Renderers.h"
+#include "fireplace/FireRenderer.h"
 #include "platform/Clock.h"
 #include "platform/Screens.h"
 

@@ -1,6 +1,7 @@
 #include "overlay/FireflyField.h"
 
 #include "overlay/Angles.h"
+#include "overlay/ParticleLists.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +93,7 @@ void FireflyField::step(float dt, float amount, const std::vector<SnowSurface>& 
 
             if (fading) {
                 if (dead || fly.p.x < -40 || fly.p.x > W + 40 || fly.p.y < -40 || fly.p.y > H + 40) {
-                    remove(i);
+                    removeByMovingLast(flies_, i);
                     continue;
                 }
             } else if (random_->unit() < 0.06f * dt) {
@@ -104,17 +105,16 @@ void FireflyField::step(float dt, float amount, const std::vector<SnowSurface>& 
             }
         } else {
             const Resting rest = *fly.resting;
-            const auto found = std::find_if(surfaces.begin(), surfaces.end(),
-                                            [&](const SnowSurface& s) { return s.id == rest.id; });
-            const bool moved = found != surfaces.end()
+            const SnowSurface* found = SnowSurface::find(surfaces, rest.id);
+            const bool moved = found
                 && (std::fabs(found->rect.left() - rest.ledge.left()) > 0.5
                     || std::fabs(found->rect.top() - rest.ledge.top()) > 0.5);
             const double spot = rest.ledge.left() + double(rest.dx);
-            const bool onSpan = found != surfaces.end()
+            const bool onSpan = found
                 && std::any_of(found->spans.begin(), found->spans.end(),
                                [&](const SnowSurface::Span& span) { return spot >= span.lo && spot <= span.hi; });
             fly.restLeft -= dt;
-            if (found == surfaces.end() || moved || !onSpan || fly.restLeft <= 0 || fading) {
+            if (!found || moved || !onSpan || fly.restLeft <= 0 || fading) {
                 // Off it goes, upwards; it stays where it is this step.
                 fly.resting.reset();
                 fly.heading = random_->uniform(-0.8f, 0.8f) - pi / 2;
@@ -126,7 +126,7 @@ void FireflyField::step(float dt, float amount, const std::vector<SnowSurface>& 
         }
 
         if (dead) {
-            remove(i);
+            removeByMovingLast(flies_, i);
             continue;
         }
         ++i;
@@ -172,13 +172,6 @@ std::optional<std::size_t> FireflyField::ledge(Float2 p, const std::vector<SnowS
             return i;
     }
     return std::nullopt;
-}
-
-void FireflyField::remove(std::size_t i)
-{
-    if (i + 1 < flies_.size())
-        flies_[i] = flies_.back();
-    flies_.pop_back();
 }
 
 int FireflyField::vertexBound() const

@@ -78,7 +78,6 @@ private:
     // The surface a fly at p may sit on: its top edge less than 150 points below, within a
     // span by 10 points, with room left (one fly per 120 points, at least one).
     std::optional<std::size_t> ledge(Float2 p, const std::vector<SnowSurface>& surfaces) const;
-    void remove(std::size_t i);
 
     QSizeF size_;
     std::vector<Fly> flies_;

@@ -1,12 +1,11 @@
 #include "overlay/FrostOverlay.h"
 
-#include "fireplace/Renderers.h"
-#include "overlay/OverlayPipelines.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/x11/DesktopEvents.h"
 #include "platform/x11/WindowRoles.h"
+#include "shaders/GPU.h"
 
 #include <QExposeEvent>
 #include <QGuiApplication>
@@ -330,16 +329,6 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
         pointsWide = sizePt_.width();
     ensureRenderer(size, pointsWide);
     const GpuRegion whole { 0, 0, size.width(), size.height() };
-    const OverlayPipelines* own = OverlayPipelines::of(gpu());
-    if (!own) {   // the whole frame, the general way
-        encodeFrame(GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer, pointsWide);
-        keptFrame_ = nullptr;
-        damage.push_back(whole);
-        lastDamagePixels_ = std::size_t(size.width()) * std::size_t(size.height());
-        lastDamageRegions_ = 1;
-        return;
-    }
-
     const double now = clock_.now();
     const float time = shaderTime(now - t0_);
     const float dt = float(now - lastDraw_);

@@ -1,9 +1,8 @@
 #include "overlay/FrostRenderer.h"
 
-#include "fireplace/Renderers.h"
 #include "overlay/OverlayDamage.h"
-#include "overlay/OverlayPipelines.h"
 #include "platform/Clock.h"
+#include "shaders/GPU.h"
 
 #include <QFloat16>
 
@@ -185,8 +184,7 @@ void FrostRenderer::encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer
                                   const FrostUniforms& uniforms, const std::vector<GpuRegion>& regions, bool keep)
 {
     const bool mist = uniforms.style > 0.5f;
-    const OverlayPipelines* own = OverlayPipelines::of(gpu());
-    if (!own || !(uniforms.level > noCold) || !fieldTex_ || mist != fieldIsMist_) {
+    if (!(uniforms.level > noCold) || !fieldTex_ || mist != fieldIsMist_) {
         encode(pass, commandBuffer, uniforms);
         return;
     }
@@ -209,7 +207,7 @@ void FrostRenderer::encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer
         for (const GpuRegion& r : regions)
             rects.push_back({ float(r.x), float(r.y), float(r.width), float(r.height) });
         const Float4 target { float(widthPx_), float(heightPx_), 0, 0 };
-        encoder->setPipelineState(mist ? own->frostMistRects : own->frostIceRects);
+        encoder->setPipelineState(mist ? gpu().frostMistRects : gpu().frostIceRects);
         encoder->setVertexBytes(rects.data(), rects.size() * sizeof(Float4), 0);
         encoder->setVertexBytes(target, 1);
         encoder->setFragmentBytes(u, 0);

@@ -1,11 +1,12 @@
 #include "overlay/LeafField.h"
 
 #include "fireplace/Declarations.h"
-#include "fireplace/Renderers.h"
 #include "overlay/Angles.h"
+#include "overlay/ParticleLists.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/gpu/GpuTextureLoader.h"
+#include "shaders/GPU.h"
 
 #include <QFileInfo>
 
@@ -85,7 +86,7 @@ void LeafField::step(float dt, float rate, float amount, const std::vector<SnowS
             if (leaf.age > 180) {
                 leaf.alpha -= 0.3f * dt;
                 if (leaf.alpha <= 0) {
-                    remove(i);
+                    removeByMovingLast(leaves_, i);
                     continue;
                 }
             }
@@ -118,7 +119,7 @@ void LeafField::step(float dt, float rate, float amount, const std::vector<SnowS
                 leaf.state = State::floor();
                 leaf.age = 0;
             } else if (leaf.p.y > H + leaf.size || leaf.p.x > W + 60 || leaf.p.x < -60) {
-                remove(i);
+                removeByMovingLast(leaves_, i);
                 continue;
             }
             ++i;
@@ -127,9 +128,8 @@ void LeafField::step(float dt, float rate, float amount, const std::vector<SnowS
 
         // Resting on a ledge.
         settle(leaf, dt, float(leaf.state.ledge.top()));
-        const auto found = std::find_if(surfaces.begin(), surfaces.end(),
-                                        [&](const SnowSurface& s) { return s.id == leaf.state.surface; });
-        if (found == surfaces.end()) {
+        const SnowSurface* found = SnowSurface::find(surfaces, leaf.state.surface);
+        if (!found) {
             // Its window went away: it drops, keeping any sideways push.
             leaf.vy += random_->uniform(0, 25);
             fallAgain(leaf);
@@ -146,7 +146,7 @@ void LeafField::step(float dt, float rate, float amount, const std::vector<SnowS
             if (leaf.age > 300) {
                 leaf.alpha -= 0.5f * dt;
                 if (leaf.alpha <= 0) {
-                    remove(i);
+                    removeByMovingLast(leaves_, i);
                     continue;
                 }
             }
@@ -245,13 +245,6 @@ void LeafField::settle(Leaf& leaf, float dt, float ledgeTop) const
     leaf.p.y += (ledgeTop - 0.425f * leaf.size * leaf.squash - leaf.p.y) * k6;
     if (leaf.state.kind == State::Kind::resting)
         leaf.p.x += (float(leaf.state.ledge.left()) + leaf.state.dx - leaf.p.x) * k6;
-}
-
-void LeafField::remove(std::size_t i)
-{
-    if (i + 1 < leaves_.size())
-        leaves_[i] = leaves_.back();
-    leaves_.pop_back();
 }
 
 int LeafField::vertexBound() const

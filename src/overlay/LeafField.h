@@ -152,8 +152,6 @@ private:
     // bottom) and, when resting, over its spot.
     void settle(Leaf& leaf, float dt, float ledgeTop) const;
     void fallAgain(Leaf& leaf);
-    // Swap-removes leaf i (the last one takes its place).
-    void remove(std::size_t i);
     void quad(SnowVertexWriter& out, const Leaf& leaf, Float2 offset, float shade) const;
 
     Style style_;

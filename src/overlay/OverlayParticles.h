@@ -10,7 +10,7 @@
 // writes its triangles as SnowVertex records; SnowRenderer draws them with the pipeline
 // GPU::snowDraw, whose fragment function (snowDraw in src/shaders/snow.glsl) picks the look
 // by the kind stored in each vertex (or, for runs of the common kinds, with pipelines that
-// hold only their looks: OverlayPipelines).
+// hold only their looks: GPU::snowFlakes and the others).
 //
 // SnowVertex: 32 bytes, laid out like the shader's record (two float4 texels per vertex).
 //   a.x, a.y  position in points, overlay-local: origin at the top left of the view, y down

@@ -1,19 +1,9 @@
 #include "overlay/RainField.h"
 
+#include "overlay/ParticleLists.h"
+
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-template <typename T>
-void swapRemove(std::vector<T>& list, std::size_t i)
-{
-    if (i + 1 < list.size())
-        list[i] = std::move(list.back());
-    list.pop_back();
-}
-
-} // namespace
 
 RainField::RainField(QSizeF size, std::shared_ptr<ParticleRandom> random)
     : size_(size), random_(random ? std::move(random) : ParticleRandom::system())
@@ -63,7 +53,7 @@ void RainField::step(float dt, float rate, float dry)
     for (std::size_t i = 0; i < drops_.size();) {
         drops_[i].age += drying;
         if (drops_[i].age >= drops_[i].life)
-            swapRemove(drops_, i);
+            removeByMovingLast(drops_, i);
         else
             ++i;
     }
@@ -82,7 +72,7 @@ void RainField::step(float dt, float rate, float dry)
                 drops_.push_back(drop);
             }
             drying_.push_back(std::move(runner.trail));
-            swapRemove(runners_, i);
+            removeByMovingLast(runners_, i);
             continue;
         }
         ++i;
@@ -91,7 +81,7 @@ void RainField::step(float dt, float rate, float dry)
     for (std::size_t i = 0; i < drying_.size();) {
         age(drying_[i]);
         if (drying_[i].pts.size() <= 1)
-            swapRemove(drying_, i);
+            removeByMovingLast(drying_, i);
         else
             ++i;
     }
@@ -161,7 +151,7 @@ void RainField::stepRunner(Runner& runner, float dt)
         if (runner.r + drop.r > std::fabs(drop.p.x - runner.p.x) && -runner.r < ddy && ddy < runner.r + drop.r
             && drop.age > 0.3f) {
             runner.r = std::min(std::sqrt(runner.r * runner.r + 0.6f * drop.r * drop.r), 6.5f);
-            swapRemove(drops_, j);
+            removeByMovingLast(drops_, j);
             continue;
         }
         ++j;
@@ -195,7 +185,7 @@ void RainField::startRunner()
             runner.p = drop.p;
             runner.r = std::max(1.25f * drop.r, 3.4f);
             runner.pause = random_->uniform(0.3f, 1.2f);
-            swapRemove(drops_, j);
+            removeByMovingLast(drops_, j);
             fromDrop = true;
             break;
         }

@@ -1,5 +1,7 @@
 #include "overlay/SnowField.h"
 
+#include "overlay/ParticleLists.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -97,7 +99,7 @@ std::array<float, 3> phases(ParticleRandom& random)
 
 std::shared_ptr<ParticleRandom> orSystem(std::shared_ptr<ParticleRandom> random)
 {
-    return random ? std::move(random) : std::make_shared<SystemParticleRandom>();
+    return random ? std::move(random) : ParticleRandom::system();
 }
 
 } // namespace
@@ -393,8 +395,7 @@ void SnowField::stepFlakes(float dt, float storm, float sA, float sB, float sC)
         if (!gone)
             gone = next.y > height + 8 || next.x < leftLimit || next.x > width + 60;
         if (gone) {
-            f = flakes_.back();
-            flakes_.pop_back();
+            removeByMovingLast(flakes_, i);
             continue;
         }
         f.p = next;
@@ -422,8 +423,7 @@ void SnowField::stepChunks(float dt)
         if (!gone)
             gone = next.y > height + 20 || next.x < -60 || next.x > width + 60;
         if (gone) {
-            c = chunks_.back();
-            chunks_.pop_back();
+            removeByMovingLast(chunks_, i);
             continue;
         }
         c.p = next;

@@ -1,7 +1,6 @@
 #include "overlay/SnowRenderer.h"
 
-#include "fireplace/Renderers.h"
-#include "overlay/OverlayPipelines.h"
+#include "shaders/GPU.h"
 
 #include <algorithm>
 
@@ -18,20 +17,18 @@ struct SnowView {
 static_assert(sizeof(SnowView) == 16);
 
 // The pipeline that draws a triangle of this kind: its family's own, or the general one.
-const GpuPipelinePtr& pipelineFor(float kind, const OverlayPipelines* own, const GPU& context)
+const GpuPipelinePtr& pipelineFor(float kind, const GPU& context)
 {
-    if (own) {
-        // The thresholds of snowDraw: below 0.5 kind 0; up to 2.5 kinds 1 and 2; above 4.5
-        // up to 5.5 kind 5; above 5.5 up to 6.5 kind 6.
-        if (kind < 0.5f)
-            return own->flakes;
-        if (kind <= 2.5f)
-            return own->caps;
-        if (kind > 4.5f && kind <= 5.5f)
-            return own->leaves;
-        if (kind > 5.5f && kind <= 6.5f)
-            return own->fireflies;
-    }
+    // The thresholds of snowDraw: below 0.5 kind 0; up to 2.5 kinds 1 and 2; above 4.5 up
+    // to 5.5 kind 5; above 5.5 up to 6.5 kind 6.
+    if (kind < 0.5f)
+        return context.snowFlakes;
+    if (kind <= 2.5f)
+        return context.snowCaps;
+    if (kind > 4.5f && kind <= 5.5f)
+        return context.snowLeaves;
+    if (kind > 5.5f && kind <= 6.5f)
+        return context.snowFireflies;
     return context.snowDraw;
 }
 
@@ -97,12 +94,11 @@ void SnowRenderer::draw(GpuRenderEncoder& enc, QSizeF sizePt, float time)
     enc.setFragmentBytes(view, 0);
     enc.setFragmentTexture(preparedAtlas_ ? preparedAtlas_ : context.noiseTex, 0);
     // Runs of triangles of one family, in the order written, each with its own pipeline.
-    const OverlayPipelines* own = OverlayPipelines::of(context);
     const SnowVertex* vertices = lastVertices_;
     std::size_t start = 0;
-    const GpuPipelinePtr* current = &pipelineFor(vertices[0].a.z, own, context);
+    const GpuPipelinePtr* current = &pipelineFor(vertices[0].a.z, context);
     for (std::size_t i = 3; i <= m; i += 3) {
-        const GpuPipelinePtr* next = i < m ? &pipelineFor(vertices[i].a.z, own, context) : nullptr;
+        const GpuPipelinePtr* next = i < m ? &pipelineFor(vertices[i].a.z, context) : nullptr;
         if (next == current)
             continue;
         enc.setPipelineState(*current);

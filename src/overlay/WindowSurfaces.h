@@ -39,6 +39,15 @@ struct SnowSurface {
     double cornerRadius = 10;
 
     bool operator==(const SnowSurface&) const = default;
+
+    // The surface of a list with this id; none when its window went away.
+    static const SnowSurface* find(const std::vector<SnowSurface>& surfaces, std::int64_t id)
+    {
+        for (const SnowSurface& s : surfaces)
+            if (s.id == id)
+                return &s;
+        return nullptr;
+    }
 };
 
 // Turns the window list into snow surfaces and answers whether parts of the desktop are

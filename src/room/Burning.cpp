@@ -1,13 +1,13 @@
 #include "room/Burning.h"
 
 #include "fireplace/Declarations.h"
-#include "fireplace/Renderers.h"
 #include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "platform/Thumbnails.h"
 #include "platform/Trash.h"
 #include "platform/desktoppicture/DesktopPicture.h"
+#include "shaders/GPU.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 
 #include "fireplace/FireAudio.h"
 #include "fireplace/FireModel.h"
-#include "fireplace/Renderers.h"
 #include "platform/x11/WindowOcclusion.h"
 #include "platform/x11/WindowRoles.h"
 #include "room/RoomWindow.h"
+#include "shaders/GPU.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -2,9 +2,9 @@
 
 #include "fireplace/FireAudio.h"
 #include "fireplace/FireModel.h"
-#include "fireplace/Renderers.h"
 #include "room/Burning.h"
-#include "room/ShaderNoise.h"
+#include "shaders/GPU.h"
+#include "shaders/ShaderNoise.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -11,8 +11,8 @@
 #include "room/RoomView.h"
 
 #include "fireplace/FireModel.h"
-#include "fireplace/Renderers.h"
 #include "room/RoomRegions.h"
+#include "shaders/GPU.h"
 
 #include <QRegion>
 

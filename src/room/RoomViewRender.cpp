@@ -2,9 +2,9 @@
 #include "room/RoomView.h"
 
 #include "fireplace/FireModel.h"
-#include "fireplace/Renderers.h"
 #include "room/RoomRegions.h"
-#include "room/ShaderNoise.h"
+#include "shaders/GPU.h"
+#include "shaders/ShaderNoise.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "room/RoomWindow.h"
 
-#include "fireplace/Renderers.h"
 #include "platform/x11/WindowOcclusion.h"
 #include "platform/x11/WindowRoles.h"
 #include "room/RoomHotspotWindow.h"
+#include "shaders/GPU.h"
 
 #include <QExposeEvent>
 #include <QResizeEvent>

@@ -6,7 +6,7 @@
 // premultiplied. The noise here is the integer hash kind: the panel is small, and it needs
 // no texture.
 
-// One record per frame, fragment buffer 0. Twenty floats; FireUniforms in Renderers.h
+// One record per frame, fragment buffer 0. Twenty floats; FireUniforms in FireRenderer.h
 // matches it member for member.
 layout(std140) uniform FireU_f0 {
     vec2 sizePx;     // drawable size in pixels
@@ -483,7 +483,7 @@ vec4 fireDraw()
 #endif
 
 // The same picture in layers, for a renderer that runs on the CPU (FireLayers in
-// Renderers.h). There the single pass above pays for every shape at every pixel that
+// FireRenderer.h). There the single pass above pays for every shape at every pixel that
 // some shape of its kind reaches, and for the still parts on every frame. Here the still
 // parts (stones, woodpile ends, matchbox) are drawn into textures once, split into the
 // terms the firelight and the cold scale; every moving part is drawn over its own

@@ -271,7 +271,8 @@ vec4 frostDraw()
 }
 
 // The same for one style with cold present, without the other style's branch (the overlay
-// draws these over the parts of the screen the cold can reach, src/overlay/OverlayPipelines.h).
+// draws these over the parts of the screen the cold can reach: GPU::frostIceRects and
+// GPU::frostMistRects).
 vec4 frostDrawIce()
 {
     FrostSample s = frostSample();

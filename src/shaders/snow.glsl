@@ -226,7 +226,7 @@ vec4 snowDraw()
 
 // The same looks for one family of kinds each. A software rasteriser runs every branch of
 // snowDraw for every pixel; the particle renderer draws each run of vertices of one family
-// with that family's function instead (src/overlay/OverlayPipelines.h), which gives
+// with that family's function instead (GPU::snowFlakes and the others), which gives
 // exactly what snowDraw gives for those kinds at a fraction of the cost.
 vec4 snowDrawFlakes()
 {

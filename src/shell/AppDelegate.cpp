@@ -43,8 +43,6 @@ const QString roomOnKey = QStringLiteral("roomOn");
 const QString roomTimeKey = QStringLiteral("roomTime");
 const QString defaultRoom = QStringLiteral("lodge");
 
-double maxY(const QRectF& r) { return r.y() + r.height(); }
-
 std::unique_ptr<FireAudio> makeAudio(Defaults& defaults)
 {
     FireAudio::Setup setup;
@@ -495,7 +493,7 @@ void AppDelegate::tick()
                     const QRectF visible = TickRules::serverRect(screen->visibleFrame, h);
                     std::vector<QRectF> rects;
                     for (const QRectF& r : room_->animatedRects())
-                        rects.push_back(r.translated(frame.x(), h - maxY(frame)).intersected(visible));
+                        rects.push_back(r.translated(frame.x(), h - PollRules::maxY(frame)).intersected(visible));
                     const bool covered = covers_(rects, *list);
                     if (covered != roomCovered_ && env_.contains(QStringLiteral("TOLVEK_DEBUG")))
                         log(QStringLiteral("room covered: %1").arg(covered ? QStringLiteral("yes") : QStringLiteral("no")));
@@ -805,7 +803,7 @@ bool AppDelegate::fireVisible(const ScreenOverlay& overlay, QPointF viewPoint)
         return true;
     const QRectF frame = overlay.frame();
     const double h = firstScreenHeight(frame);
-    const QPointF q(frame.x() + viewPoint.x(), h - (maxY(frame) - viewPoint.y()));
+    const QPointF q(frame.x() + viewPoint.x(), h - (PollRules::maxY(frame) - viewPoint.y()));
     return !covers_({QRectF(q.x() - 1, q.y() - 1, 2, 2)}, windowList_.onScreenWindows());
 }
 

@@ -1,29 +1,18 @@
 #include "shell/PollRules.h"
 
+#include "fireplace/TolvekWindow.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace PollRules {
-
-namespace {
-double maxY(const QRectF& r) { return r.y() + r.height(); }
-} // namespace
 
 bool contains(const QRectF& r, QPointF p)
 {
     return p.x() >= r.x() && p.x() < r.x() + r.width() && p.y() >= r.y() && p.y() < r.y() + r.height();
 }
 
-Hit fireplaceHit(QPointF p)
-{
-    if (contains(fireplacePile, p))
-        return Hit::pile;
-    if (contains(fireplaceMatchbox, p))
-        return Hit::matchbox;
-    if (contains(fireplaceFire, p))
-        return Hit::fire;
-    return Hit::none;
-}
+Hit fireplaceHit(QPointF p) { return Hit(int(TolvekView::hitTest(p))); }
 
 PanelDecision fireplace(const QRectF& frame, QPointF pointer, bool dragging)
 {
@@ -93,10 +82,10 @@ QRectF probe(QPointF global, double firstScreenHeight)
 
 QRectF fireplaceFireRect(const QRectF& frame)
 {
-    return fireplaceFire.translated(frame.topLeft());
+    return TolvekView::fireRect.translated(frame.topLeft());
 }
 
-QPointF fireplaceFirePoint(const QRectF& frame) { return frame.topLeft() + fireplaceGlow; }
+QPointF fireplaceFirePoint(const QRectF& frame) { return frame.topLeft() + TolvekView::firePoint; }
 
 QRectF roomFireRect(const QRectF& roomFrame, const QRectF& firebox)
 {

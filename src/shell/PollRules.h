@@ -15,19 +15,16 @@ inline constexpr double idleHz = 20;
 // Whether a rectangle holds a point: its minimum edges belong to it, its maximum edges do
 // not, so that rectangles side by side (screens, hot spots) never both hold a point.
 bool contains(const QRectF& rect, QPointF point);
+// The rectangle's maximum y (its bottom in a y-down frame, its top in a y-up one).
+inline double maxY(const QRectF& rect) { return rect.y() + rect.height(); }
 inline constexpr double busyHz = 60;
 
 // What lies under the pointer in a fireplace or a room (raw values as the views' hover
 // highlight).
 enum class Hit { none = 0, pile = 1, matchbox = 2, fire = 3 };
 
-// The fireplace window's hot spots (its own points, origin bottom left, 260 x 200).
-inline constexpr QRectF fireplacePile{170, 12, 72, 68};
-inline constexpr QRectF fireplaceMatchbox{132, 4, 36, 22};
-inline constexpr QRectF fireplaceFire{36, 0, 112, 60};
-inline constexpr QPointF fireplaceGlow{92, 40};
-
-// The first hot spot holding p (pile, then matchbox, then fire).
+// The fireplace window's hot spot holding p (its own points, origin bottom left): the
+// fireplace view's hit test (TolvekView::hitTest).
 Hit fireplaceHit(QPointF p);
 
 // The fireplace window takes the mouse over a hot spot and for the whole of a drag; the

@@ -107,16 +107,6 @@ MenuLofiScene MenuLofiScene::read(const LofiSceneInfo& scene, const Defaults& de
 
 // ---------------------------------------------------------------- state
 
-Season roomSeason(const std::optional<QString>& seasonText, const std::optional<QString>& weatherText)
-{
-    if (seasonText)
-        if (const auto season = seasonFromRaw(*seasonText))
-            return *season;
-    if (weatherText == QStringLiteral("rain"))
-        return Season::autumn;
-    return Season::winter;
-}
-
 MenuState::Fire MenuState::Fire::of(const FireModel& model)
 {
     Fire fire;

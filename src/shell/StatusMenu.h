@@ -143,10 +143,6 @@ struct MenuRoom {
     Season season = Season::winter;
 };
 
-// The season a room's layout gives: its season text when that is one of the four,
-// else autumn for rain, else winter.
-Season roomSeason(const std::optional<QString>& seasonText, const std::optional<QString>& weatherText);
-
 // Everything the status menu shows, read by the controller when the menu opens.
 struct MenuState {
     // Updates: the version of an update that waits (Updates.waiting), and the update

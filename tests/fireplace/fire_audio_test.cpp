@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -468,104 +467,72 @@ TEST(FireAudio, WithoutASoundDeviceLogsOnceAndBacksOff)
     EXPECT_GE(audio.startAttempts(), 4);
 }
 
+namespace {
+
+// A null device that writes down what is done to it, and whose thread renders one last
+// buffer while stop() waits for it, as a real device's may.
+class RecordingDevice final : public AudioDevice {
+public:
+    explicit RecordingDevice(std::vector<std::string>& events) : events_(events) {}
+    ~RecordingDevice() override { events_.push_back("destroyed"); }
+    bool open(const AudioFormat& wanted, int bufferFrames, Client* client, Stream* opened, QString* error) override
+    {
+        return inner_.open(wanted, bufferFrames, client, opened, error);
+    }
+    bool start(QString* error) override { return inner_.start(error); }
+    void stop() override
+    {
+        if (inner_.isRunning()) {
+            std::vector<float> last = inner_.pull(512);
+            events_.push_back(rms(last) > 1e-4 ? "stop after a buffer with sound" : "stop after a silent buffer");
+        } else {
+            events_.push_back("stop");
+        }
+        inner_.stop();
+    }
+    void close() override
+    {
+        events_.push_back("close");
+        inner_.close();
+    }
+    bool isOpen() const override { return inner_.isOpen(); }
+    bool isRunning() const override { return inner_.isRunning(); }
+    QString description() const override { return inner_.description(); }
+    std::vector<float> pull(int frames) { return inner_.pull(frames); }
+
+private:
+    std::vector<std::string>& events_;
+    NullAudioDevice inner_;
+};
+
+} // namespace
+
+// The fire's engine is stopped, its last buffer rendered in full, before the device and
+// the graph go; the device is closed before it is destroyed.
 TEST(FireAudio, StopsItsEngineBeforeItGoes)
 {
-    FireRig rig;
-    auto& audio = rig.make();
-    audio.setIntensity(1);
-    audio.setAmbience(QStringLiteral("rain"));
-    rig.tick();
-    rig.pull(512);
-    NullAudioDevice* device = rig.device;
-    rig.audio.reset();
-    SUCCEED() << device; // the device went with the engine; nothing rendered into freed memory
-}
-
-// Benchmarks: printed, never asserted.
-TEST(FireAudioBenchmark, SynthesiserCostPerBuffer)
-{
-    struct Case {
-        const char* what;
-        bool voices;
-    };
-    for (const Case c : {Case{"bed and crackles (intensity 1)", false}, Case{"all six voices sounding", true}}) {
-        FireSynth synth;
-        std::vector<float> left(512), right(512);
-        for (int k = 0; k < 200; ++k)
-            synth.render(left.data(), right.data(), 512, 1, 0.8f);
-        const int buffers = 4000;
-        const auto start = std::chrono::steady_clock::now();
-        for (int k = 0; k < buffers; ++k) {
-            if (c.voices && k % 40 == 0) {
-                synth.thunk();
-                synth.strike();
-                synth.whoosh();
-                synth.fizzle();
-                synth.poke();
-                synth.hiss(1);
-            }
-            synth.render(left.data(), right.data(), 512, 1, 0.8f);
-        }
-        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count()
-            / buffers;
-        std::printf("fire synthesiser, %s: %.1f us per 512-frame buffer (%.2f %% of 11.6 ms)\n", c.what, us,
-                    us / 11610 * 100);
-    }
-}
-
-// What a machine without sound pays: the real output (RtAudio) probed on the back-off's
-// schedule over ten simulated minutes of ticks. Skipped where a device opens.
-TEST(FireAudioBenchmark, CostWithoutASoundDevice)
-{
+    std::vector<std::string> events;
     Defaults defaults;
-    ManualClock clock(1000);
+    ManualClock clock{1000};
+    auto owned = std::make_unique<RecordingDevice>(events);
+    RecordingDevice* device = owned.get();
     FireAudio::Setup setup;
     setup.defaults = &defaults;
+    setup.device = std::move(owned);
     setup.clock = &clock;
-    testing::internal::CaptureStderr();
-    const auto t0 = std::chrono::steady_clock::now();
-    FireAudio audio(std::move(setup));
-    const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const std::string log = testing::internal::GetCapturedStderr();
-    if (audio.isRunning())
-        GTEST_SKIP() << "this machine has a sound output";
-    std::printf("%s", log.c_str());
-    audio.setIntensity(0.8f);
-    const auto t1 = std::chrono::steady_clock::now();
-    const std::clock_t c1 = std::clock();
-    for (int k = 0; k < 12000; ++k) {
-        clock.advance(0.05);
-        audio.update();
-    }
-    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
-    const double cpu = double(std::clock() - c1) * 1000 / CLOCKS_PER_SEC;
-    std::printf("without a device: first start %.1f ms; 10 simulated minutes (12,000 updates, %d start attempts): "
-                "%.1f ms wall, %.1f ms CPU, i.e. %.3f ms CPU per real minute\n",
-                first, audio.startAttempts(), wall, cpu, cpu / 10);
-    EXPECT_EQ(log.find("Velmora audio failed: "), log.rfind("Velmora audio failed: "));
-}
+    auto audio = std::make_unique<FireAudio>(std::move(setup));
+    audio->setIntensity(1);
+    clock.advance(0.05);
+    audio->update();
+    ASSERT_TRUE(audio->isRunning());
+    ASSERT_GT(rms(device->pull(4800)), 1e-4);   // the fire is heard
+    ASSERT_TRUE(events.empty());
 
-// The whole graph: synthesiser, two ambience players cross-fading, mixers, gain stage,
-// and the conversion to a 48 kHz device.
-TEST(FireAudioBenchmark, WholeGraphCostPerBuffer)
-{
-    FireRig rig;
-    auto& audio = rig.make({.fixedRate = 48000});
-    audio.setIntensity(1);
-    audio.setAmbienceLevel(1);
-    rig.want("rain");
-    rig.tick(60);
-    rig.want("wind");
-    rig.tick(10); // both players sounding
-    std::vector<float> out(2 * 512);
-    for (int k = 0; k < 100; ++k)
-        rig.device->pull(out.data(), 512);
-    const int buffers = 2000;
-    const auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < buffers; ++k)
-        rig.device->pull(out.data(), 512);
-    const double us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / buffers;
-    std::printf("whole fire graph with two loops, converted to 48 kHz: %.1f us per 512-frame buffer (%.2f %% of "
-                "10.7 ms)\n", us, us / 10667 * 100);
+    audio.reset();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front(), "stop after a buffer with sound");
+    EXPECT_EQ(events[1], "close");
+    EXPECT_EQ(events.back(), "destroyed");
+    for (std::size_t i = 2; i + 1 < events.size(); ++i)
+        EXPECT_TRUE(events[i] == "stop" || events[i] == "close") << events[i];   // nothing rendered once stopped
 }

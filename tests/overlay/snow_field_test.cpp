@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -1155,7 +1154,9 @@ struct Desktop {
                                 win.home.width() + uniform(-2, 2), win.home.height());
                 spans(s);
             } else if (jitter && roll < 0.215) {
-                win.home.translate(uniform(-200, 200), uniform(-100, 100));
+                // Far: a move within 1.5 points would be a jitter that keeps the pile.
+                const double dy = uniform(-100, 100), dx = uniform(-200, 200);
+                win.home.translate(std::abs(dx) < 2 && std::abs(dy) < 2 ? dx + std::copysign(2.0, dx) : dx, dy);
                 s.rect = win.home;
                 spans(s);
                 jumped.insert(s.id);
@@ -1189,7 +1190,7 @@ TEST(SnowFieldRandomised, BoundLedgerAndSmallMovesHold)
 {
     for (const std::uint32_t seed : {1u, 2u, 3u, 4u}) {
         const double w = seed % 2 ? 1440 : 800, h = seed % 2 ? 900 : 600;
-        SnowField f(QSizeF(w, h), std::make_shared<SystemParticleRandom>(seed));
+        SnowField f(QSizeF(w, h), ParticleRandom::seeded(seed));
         Desktop desk(seed, w, h);
         f.fireTarget = QRectF(w * 0.4, h * 0.7, 160, 80);
         int fires = 0;
@@ -1315,46 +1316,4 @@ TEST(SnowFieldRandomised, AWindowJitteringWithinOneAndAHalfPointsKeepsItsPileExa
         ASSERT_EQ(p->rect, home.rect);
     }
     EXPECT_TRUE(f.chunks().empty());
-}
-
-// ------------------------------------------------------------------------------ measurement
-
-// Heavy snow (rate 3: a storm, over 3000 flakes) on a 1920 x 1080 screen with 20 windows.
-TEST(SnowFieldBench, MicrosecondsPerStepInHeavySnow)
-{
-    const double w = 1920, h = 1080;
-    SnowField f(QSizeF(w, h), std::make_shared<SystemParticleRandom>(5));
-    std::vector<SnowSurface> surfaces;
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<double> x(0, w - 500), y(60, h - 200), width(200, 700);
-    for (int i = 0; i < 20; ++i) {
-        SnowSurface s = window(i + 1, x(rng), y(rng), width(rng));
-        surfaces.push_back(s);
-    }
-    SnowSurface d = dock(400, h - 70, 1120, 70);
-    surfaces.push_back(d);
-    for (int i = 0; i < 900; ++i)
-        f.step(1 / 30.0f, 3.0f, 0, surfaces);
-    using clock = std::chrono::steady_clock;
-    const int steps = 600;
-    const auto t0 = clock::now();
-    for (int i = 0; i < steps; ++i)
-        f.step(1 / 30.0f, 3.0f, 0, surfaces);
-    const auto t1 = clock::now();
-    std::vector<SnowVertex> buffer(std::size_t(f.vertexBound()));
-    std::size_t written = 0;
-    const auto t2 = clock::now();
-    for (int i = 0; i < 100; ++i) {
-        buffer.resize(std::size_t(f.vertexBound()));
-        SnowVertexWriter writer(buffer.data(), buffer.size());
-        f.writeVertices(writer);
-        written = writer.count();
-    }
-    const auto t3 = clock::now();
-    const double stepUs = std::chrono::duration<double, std::micro>(t1 - t0).count() / steps;
-    const double writeUs = std::chrono::duration<double, std::micro>(t3 - t2).count() / 100;
-    std::printf("snow step, heavy snow (rate 3), 1920 x 1080, 20 windows and a dock: %.1f us per step "
-                "(%zu flakes, %zu chunks); writeVertices %.1f us for %zu of %d vertices\n",
-                stepUs, f.flakes().size(), f.chunks().size(), writeUs, written, f.vertexBound());
-    EXPECT_GT(f.flakes().size(), 2000u);
 }

@@ -2,7 +2,7 @@
 // sparks and the CPU copy of the shaders' value noise.
 #include "room/RoomLogPile.h"
 #include "room/RoomView.h"
-#include "room/ShaderNoise.h"
+#include "shaders/ShaderNoise.h"
 
 #include "shaders/NoiseReference.h"
 

@@ -1,15 +1,13 @@
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "shaders/ShaderSource.h"
 
 #include "NoiseReference.h"
 #include "platform/gpu/GpuTestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <cmath>
-#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -88,6 +86,38 @@ TEST(GPU, BuildsAllTwentyTwoPipelines)
     EXPECT_EQ(gpu.device, GpuDevice::systemDefault());
 }
 
+// The overlay's cheap paths are made with the rest: the particle looks of one family of
+// kinds each and the frost over rectangles, all on bgra8Unorm.
+TEST(GPU, BuildsTheOverlaysOwnPipelinesWithTheRest)
+{
+    GPU::Made made = GPU::make(ShaderSource::text());
+    ASSERT_TRUE(made.gpu) << made.error.toStdString();
+    const GPU& gpu = *made.gpu;
+    struct Row {
+        const GpuPipelinePtr& pipeline;
+        const char* vertex;
+        const char* fragment;
+        BlendMode blending;
+    };
+    const Row rows[] = {
+        { gpu.snowFlakes, "snowVertex", "snowDrawFlakes", BlendMode::over },
+        { gpu.snowCaps, "snowVertex", "snowDrawCaps", BlendMode::over },
+        { gpu.snowLeaves, "snowVertex", "snowDrawLeaves", BlendMode::over },
+        { gpu.snowFireflies, "snowVertex", "snowDrawFireflies", BlendMode::over },
+        { gpu.frostIceRects, "overlayRectVertex", "frostDrawIce", BlendMode::none },
+        { gpu.frostMistRects, "overlayRectVertex", "frostDrawMist", BlendMode::none },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fragment);
+        ASSERT_TRUE(row.pipeline);
+        EXPECT_EQ(row.pipeline->vertexFunctionName(), row.vertex);
+        EXPECT_EQ(row.pipeline->fragmentFunctionName(), row.fragment);
+        ASSERT_EQ(row.pipeline->colorAttachments().size(), 1u);
+        EXPECT_EQ(row.pipeline->colorAttachments()[0].pixelFormat, PixelFormat::bgra8Unorm);
+        EXPECT_EQ(row.pipeline->colorAttachments()[0].blending, row.blending);
+    }
+}
+
 // The lattice texture holds, byte for byte, the hash worked out on the CPU.
 TEST(GPU, NoiseLatticeMatchesTheCpuHashByteForByte)
 {
@@ -136,6 +166,8 @@ TEST(GPU, FailuresGiveTheProgramsMessages)
         { without("vec4", "bgSnowFrag"), "Pipeline bgSnow failed: " },
         { without("vec4", "snowDraw"), "Pipeline snowDraw failed: " },
         { without("vec4", "lofiComposeFrag"), "Pipeline lofiComposeFrag failed: " },
+        { without("vec4", "snowDrawFlakes"), "Pipeline snowDrawFlakes failed: " },
+        { without("vec4", "frostDrawMist"), "Pipeline frostDrawMist failed: " },
         { without("VOut", "rectVertex"), "Pipeline roomWindowDraw failed: " },   // the first to use it
         { source() + "\nthis is not a shader;\n", "Shader compile error: " },
         { without("uint", "hashu"), "Shader compile error: " },   // its callers no longer compile
@@ -185,20 +217,4 @@ TEST(GPU, NoOpenGLStopsWithTheMessage)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 1);
     EXPECT_TRUE(errors.contains(QLatin1String("Metal is not available on this Mac"))) << errors.toStdString();
-}
-
-// A figure, not a limit: the context and all pipelines on this machine's GL.
-TEST(GPU, CreationTime)
-{
-    QElapsedTimer timer;
-    timer.start();
-    GpuDevice* device = GpuDevice::systemDefault();
-    const double context = timer.nsecsElapsed() / 1e6;
-    ASSERT_TRUE(device);
-    timer.restart();
-    GPU::Made made = GPU::make(ShaderSource::text());
-    const double pipelines = timer.nsecsElapsed() / 1e6;
-    ASSERT_TRUE(made.gpu);
-    std::printf("GPU on %s: context %.1f ms, library and 22 pipelines %.1f ms, total %.1f ms\n",
-                device->rendererName().toUtf8().constData(), context, pipelines, context + pipelines);
 }

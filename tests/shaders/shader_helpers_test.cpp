@@ -1,4 +1,4 @@
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "shaders/ShaderSource.h"
 
 #include "NoiseReference.h"

@@ -435,22 +435,6 @@ TEST(StatusMenu, UpdatesSubmenu)
               (Lines{"Check for Updates… (off)", "Check Automatically"}));
 }
 
-TEST(StatusMenu, RoomSeasonRule)
-{
-    using T = std::optional<QString>;
-    struct Case { T season, weather; Season expected; };
-    const Case cases[] = {
-        {QStringLiteral("spring"), std::nullopt, Season::spring},
-        {QStringLiteral("summer"), QStringLiteral("rain"), Season::summer},
-        {std::nullopt, QStringLiteral("rain"), Season::autumn},
-        {QStringLiteral("Spring"), QStringLiteral("rain"), Season::autumn},  // exact text only
-        {QStringLiteral("monsoon"), QStringLiteral("snow"), Season::winter},
-        {std::nullopt, std::nullopt, Season::winter},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(roomSeason(c.season, c.weather), c.expected);
-}
-
 TEST(StatusMenu, LofiSceneReadsTheUsersSwitches)
 {
     Defaults d;

@@ -1,4 +1,4 @@
-// The pointer poll and the fireplace view agree on where the hot spots are.
+// The pointer poll takes the fireplace view's hot spots, and names them as the view does.
 #include "fireplace/TolvekWindow.h"
 #include "shell/PollRules.h"
 
@@ -6,11 +6,18 @@
 
 TEST(TolvekPanel, ThePollsHotSpotsAreTheViews)
 {
-    EXPECT_EQ(PollRules::fireplacePile, TolvekView::pileRect);
-    EXPECT_EQ(PollRules::fireplaceMatchbox, TolvekView::matchboxRect);
-    EXPECT_EQ(PollRules::fireplaceFire, TolvekView::fireRect);
-    EXPECT_EQ(PollRules::fireplaceGlow, TolvekView::firePoint);
-    for (double y = -1; y <= TolvekView::height + 1; y += 0.5)
-        for (double x = -1; x <= TolvekView::width + 1; x += 0.5)
-            ASSERT_EQ(int(PollRules::fireplaceHit(QPointF(x, y))), int(TolvekView::hitTest(QPointF(x, y)))) << x << "," << y;
+    const struct {
+        QPointF at;   // fireplace points, origin bottom left
+        PollRules::Hit hit;
+    } cases[] = {
+        { { 200, 40 }, PollRules::Hit::pile },     { { 150, 14 }, PollRules::Hit::matchbox },
+        { { 92, 40 }, PollRules::Hit::fire },      { { 10, 150 }, PollRules::Hit::none },
+        { { 170, 12 }, PollRules::Hit::pile },     // the minimum edges belong to a spot
+        { { 242, 50 }, PollRules::Hit::none },     // the maximum edges do not
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PollRules::fireplaceHit(c.at), c.hit) << c.at.x() << "," << c.at.y();
+    const QRectF frame(300, 200, TolvekView::width, TolvekView::height);
+    EXPECT_EQ(PollRules::fireplaceFireRect(frame), TolvekView::fireRect.translated(300, 200));
+    EXPECT_EQ(PollRules::fireplaceFirePoint(frame), QPointF(300, 200) + TolvekView::firePoint);
 }

@@ -317,6 +317,7 @@ GpuTexturePtr GpuDevice::makeTexture(const GpuTextureDescriptor& d)
 GpuLibraryPtr GpuDevice::makeLibrary(std::string_view source, QString* error)
 {
     impl_->current("makeLibrary");
+    ++librariesAsked_;
     auto library = GpuLibraryPtr(new GpuLibrary(*this, std::string(source)));
     QString message;
     if (!library->checkWholeSource(&message)) {
@@ -384,6 +385,7 @@ int GpuPipelineState::memberOffset(const std::string& member) const
 GpuPipelinePtr GpuDevice::makePipelineState(const GpuPipelineDescriptor& d, QString* error)
 {
     auto& gl = impl_->current("makePipelineState");
+    ++pipelinesAsked_;
     clearErrors(gl);
     auto fail = [&](const QString& message) -> GpuPipelinePtr {
         if (error)

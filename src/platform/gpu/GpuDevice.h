@@ -40,6 +40,11 @@ public:
     // Nothing on failure, with the reason in *error.
     GpuPipelinePtr makePipelineState(const GpuPipelineDescriptor& descriptor, QString* error);
 
+    // How many libraries and pipelines have been asked for so far, made or not: every one
+    // is made when the program's context is, so that nothing compiles while drawing.
+    int librariesAsked() const { return librariesAsked_; }
+    int pipelinesAsked() const { return pipelinesAsked_; }
+
     // The GL renderer's name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     QString rendererName();
     // Whether the GL renderer draws on the CPU (llvmpipe, softpipe, swrast).
@@ -55,4 +60,6 @@ public:
 private:
     GpuDevice();
     std::unique_ptr<Impl> impl_;
+    int librariesAsked_ = 0;
+    int pipelinesAsked_ = 0;
 };

@@ -3,7 +3,7 @@
 // Offline renders of the fireplace picture for the tests: the fireDraw pipeline made from
 // the program's shader library alone, drawn into a texture of the panel's size.
 
-#include "fireplace/Renderers.h"
+#include "fireplace/FireRenderer.h"
 #include "shaders/ShaderSource.h"
 
 #include "platform/gpu/GpuTestSupport.h"

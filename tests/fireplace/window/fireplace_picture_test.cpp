@@ -40,12 +40,12 @@ struct Area {
     int count = 0;
 };
 
-Area area(const QImage& image, const QRectF& r, const std::function<bool(const Pixel&)>& which = {})
+Area area(const QImage& image, const QRectF& r, const std::function<bool(const Pixel&)>& which = {}, int scale = 1)
 {
     Area sum;
     for (double y = r.top() + 0.5; y < r.bottom(); y += 1)
         for (double x = r.left() + 0.5; x < r.right(); x += 1) {
-            const Pixel p = at(image, x, y);
+            const Pixel p = at(image, x, y, scale);
             if (which && !which(p))
                 continue;
             sum.brightness += p.brightness();
@@ -238,18 +238,36 @@ TEST(FireplacePicture, TheSameRecordDrawsTheSamePictureAtAnyScale)
     EXPECT_NEAR(a2 / 4.0, a1, a1 * 0.05);
 }
 
-TEST(FireplacePicture, Look)
+// The pictures at two pixels per point show what those at one do: the flames of a lit fire;
+// snow on a cold pile and the hover's light on it; smoke without flames from a fire put out.
+TEST(FireplacePicture, AtTwoPixelsPerPointTheFireTheColdAndTheSmokeShow)
 {
+    const auto snowy = [](const Pixel& p) { return p.a > 0.9f && p.b > 0.85f && p.r > 0.8f && p.g > 0.85f; };
+    const auto smoky = [](const Pixel& p) { return p.a > 0.05f && std::abs(p.r - p.b) < 0.1f; };
+    const QRectF pileCap(192, 72, 26, 7), pileEnds(176, 20, 58, 50), smoke(70, 90, 44, 60);
+
     FireUniforms u = litFire();
-    look(render(u, 2), "lit2");
+    const QImage lit = render(u, 2);
+    look(lit, "lit2");
+    EXPECT_GT(area(lit, aboveTheLogs, flameLike, 2).count, 300);
+    EXPECT_EQ(area(lit, pileCap, snowy, 2).count, 0);
+
     u.logs = 3;
     u.cold = 0.6f;
+    const QImage cold = render(u, 2);
     u.hover = 1;
-    look(render(u, 2), "three-cold-hover");
+    const QImage coldHover = render(u, 2);
+    look(coldHover, "three-cold-hover");
+    EXPECT_GT(area(coldHover, pileCap, snowy, 2).count, 100);
+    EXPECT_GT(area(coldHover, pileEnds, {}, 2).brightness, area(cold, pileEnds, {}, 2).brightness * 1.05);
+
     FireUniforms out;
     out.logs = 1;
     out.topLog = 0.5f;
     out.smoke = 1;
     out.charAmt = 0.9f;
-    look(render(out, 2), "out-smoke");
+    const QImage smoking = render(out, 2);
+    look(smoking, "out-smoke");
+    EXPECT_EQ(area(smoking, aboveTheLogs, flameLike, 2).count, 0);
+    EXPECT_GT(area(smoking, smoke, smoky, 2).count, 100);
 }

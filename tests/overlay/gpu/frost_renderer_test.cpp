@@ -3,7 +3,7 @@
 #include "overlay/FrostRenderer.h"
 #include "overlay/SnowRenderer.h"
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "GpuTestSupport.h"
 #include "platform/Clock.h"
 

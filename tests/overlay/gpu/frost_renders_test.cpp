@@ -1,31 +1,20 @@
-// Pictures of the frost and mist layer over a room painting, to look at, and the cost of
-// a frost frame. The pictures are written only when VELMORA_RENDER_DIR names a folder.
+// Pictures of the frost and mist layer over a room painting, to look at. They are written
+// only when VELMORA_RENDER_DIR names a folder.
 #include "overlay/FrostRenderer.h"
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "GpuTestSupport.h"
 #include "platform/Clock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-
-#include <sys/resource.h>
 
 using namespace gputest;
 
 namespace {
-
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 QString renderDir() { return qEnvironmentVariable("VELMORA_RENDER_DIR"); }
 
@@ -135,44 +124,3 @@ TEST(FrostRenders, FrostMistAndWipesOverARoom)
                QStringLiteral("mist-scale2.png"));
 }
 
-// Prints the cost of frost frames at 1920 x 1080 (encode, commit and wait) after the bake:
-// wall time and the process's CPU time over all threads (llvmpipe draws on several), next
-// to a frame that only clears. No figure is asserted.
-TEST(FrostRenders, CostOfAFrostFrameAt1920x1080)
-{
-    const GPU& gpu = GPU::shared();
-    const int w = 1920, h = 1080, frames = 20;
-    auto target = gputest::target(PixelFormat::bgra8Unorm, w, h);
-    struct Case {
-        const char* name;
-        float level;
-        bool mist;
-        float glow;
-    };
-    for (const Case& c : { Case { "clear only", 0, false, 0 }, Case { "frost", 1.2f, false, 0.8f },
-                           Case { "mist", 1.2f, true, 0.8f },
-                           Case { "frost 0.6", 0.6f, false, 0 }, Case { "frost 1.9", 1.9f, false, 0 } }) {
-        FrostRenderer r(w, h, 1, 7);
-        const auto frame = [&] {
-            auto commands = gpu.queue->commandBuffer();
-            GpuRenderPassDescriptor pass;
-            pass.colorAttachments[0].texture = target;
-            r.encode(pass, *commands, level(c.level, c.mist, c.glow, { 300, 1000 }));
-            commands->commit();
-            commands->waitUntilCompleted();
-        };
-        QElapsedTimer bake;
-        bake.start();
-        frame();
-        const double bakeMs = bake.nsecsElapsed() / 1e6;
-        const double cpu0 = processCpuSeconds();
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < frames; ++i)
-            frame();
-        const double wallMs = timer.nsecsElapsed() / 1e6 / frames;
-        const double cpuMs = (processCpuSeconds() - cpu0) * 1000 / frames;
-        std::printf("%-10s 1920x1080 on %s: first frame %.1f ms; then per frame %.2f ms wall, %.2f ms CPU\n", c.name,
-                    qPrintable(gpu.device->rendererName()), bakeMs, wallMs, cpuMs);
-    }
-}

@@ -3,7 +3,7 @@
 // the frost; the window hides without a compositing manager.
 #include "overlay/FrostOverlay.h"
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "GpuTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Screens.h"
@@ -11,15 +11,12 @@
 #include "platform/x11/WindowRoles.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
 
 using namespace gputest;
 
@@ -39,7 +36,7 @@ class FrostViewGpuTest : public testing::Test {
 protected:
     const GPU& gpu = GPU::shared();
     ManualClock clock { 10 };
-    std::shared_ptr<ParticleRandom> random = std::make_shared<SystemParticleRandom>(42u);
+    std::shared_ptr<ParticleRandom> random = ParticleRandom::seeded(42);
 
     FrostViewServices services() { return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = random, .loadAtlas = {} }; }
 
@@ -54,14 +51,6 @@ protected:
         return target->toImage();
     }
 };
-
-int columns(const SnowField& field)
-{
-    int n = field.ground().columns();
-    for (const auto& [id, pile] : field.piles())
-        n += pile->columns();
-    return n;
-}
 
 float alphaAt(const QImage& picture, int x, int y) { return qAlpha(picture.pixel(x, y)) / 255.0f; }
 
@@ -280,87 +269,39 @@ TEST_F(FrostViewGpuTest, FramesReuseTheFrostLayerUntilItMustChange)
 // CPU time in this process (llvmpipe's threads included) and the wall time, offscreen
 // (encode, commit, wait), averaged over three seconds of frames at 30 per second after a
 // minute of snowfall. No figure is asserted.
-TEST_F(FrostViewGpuTest, CostOfAnOverlayFrameAt1920x1080)
+// Every pipeline and the one library are made with the context: drawing every effect, the
+// frost and the mist, whole and kept, asks the device for none.
+TEST_F(FrostViewGpuTest, DrawingMakesNoPipelineAndCompilesNothing)
 {
-    const auto cpuSeconds = [] {
-        timespec t {};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-    };
-    struct Case {
-        const char* name;
-        float level;
-        bool mist;
-        float rate;
-    };
-    for (const Case& c : { Case { "snow only", 0, false, 1 }, Case { "frost and snow", 1.0f, false, 1 },
-                           Case { "mist and snow", 1.0f, true, 1 }, Case { "frost only", 1.0f, false, 0 },
-                           Case { "frost, snow lying", 1.0f, false, -1 } }) {
-        // A rate below 0: a minute of snow that then stops, the last flakes gone.
-        FrostView view(QSizeF(1920, 1080), nullptr, services());
-        view.level = c.level;
-        view.misty = c.mist;
-        view.snowRate = std::max(c.rate, 0.0f);
-        view.snowMelt = 0.04f;
-        view.surfaces = { window(1, 100, 200, 400, 300), window(2, 700, 150, 500, 250), window(3, 1200, 600, 300, 200) };
-        for (int i = 0; i < 60 * 30; ++i)
-            view.snow().step(1.0f / 30, std::abs(c.rate), 0.04f, view.surfaces);
-        for (int i = 0; c.rate < 0 && i < 60 * 30; ++i)
-            view.snow().step(1.0f / 30, 0, 0.04f, view.surfaces);
-        auto target = gputest::target(PixelFormat::bgra8Unorm, 1920, 1080);
-        const auto one = [&] {
-            clock.advance(1.0 / 30);
-            auto commands = gpu.queue->commandBuffer();
-            view.encodeFrame(GpuRenderPassDescriptor::clearing(target, { 0, 0, 0, 0 }), *commands);
-            commands->commit();
-            commands->waitUntilCompleted();
-        };
-        for (int i = 0; i < 10; ++i)
-            one();
-        const long composed = view.layerCompositions();
-        const int frames = 90;
-        const double cpu0 = cpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        for (int i = 0; i < frames; ++i)
-            one();
-        std::printf("overlay frame, %-14s 1920x1080: %.2f ms CPU, %.2f ms wall (%ld frost compositions in %d frames, "
-                    "%zu particle vertices: %zu flakes, %d pile columns)\n",
-                    c.name, (cpuSeconds() - cpu0) * 1000 / frames, wall.nsecsElapsed() / 1e6 / frames,
-                    view.layerCompositions() - composed, frames, view.snowRenderer().lastVertexCount(),
-                    view.snow().flakes().size(), columns(view.snow()));
-
-        // The same frames into a kept frame, redrawn where they changed (as the window draws
-        // them), with what they would put into the window.
-        auto kept = gputest::target(PixelFormat::bgra8Unorm, 1920, 1080);
-        std::vector<GpuRegion> damage;
-        std::size_t pixels = 0, regions = 0;
-        int presented = 0;
-        const auto keptOne = [&] {
-            clock.advance(1.0 / 30);
-            auto commands = gpu.queue->commandBuffer();
-            view.encodeKept(kept, *commands, damage);
-            commands->commit();
-            commands->waitUntilCompleted();
-        };
-        for (int i = 0; i < 10; ++i)
-            keptOne();
-        const long composedKept = view.layerCompositions();
-        const double keptCpu0 = cpuSeconds();
-        QElapsedTimer keptWall;
-        keptWall.start();
-        for (int i = 0; i < frames; ++i) {
-            keptOne();
-            pixels += view.lastDamagePixels();
-            regions += view.lastDamageRegions();
-            presented += damage.empty() ? 0 : 1;
+    GpuDevice& device = *gpu.device;
+    const int pipelines = device.pipelinesAsked();
+    const int libraries = device.librariesAsked();
+    EXPECT_GE(pipelines, 57);   // every one of the context's
+    EXPECT_GE(libraries, 1);
+    for (ScreenEffect effect : { ScreenEffect::snow, ScreenEffect::leaves, ScreenEffect::petals, ScreenEffect::fireflies })
+        for (bool mist : { false, true }) {
+            FrostView view(QSizeF(320, 200), nullptr, services());
+            view.setEffect(effect);
+            view.level = 1;
+            view.misty = mist;
+            view.snowRate = 2;
+            view.surfaces = { window(1, 40, 80, 200, 100) };
+            for (int i = 0; i < 30 * 20; ++i)
+                view.snow().step(1.0f / 30, 2, 0, view.surfaces);
+            auto kept = gputest::target(PixelFormat::bgra8Unorm, 320, 200);
+            std::vector<GpuRegion> damage;
+            for (int i = 0; i < 4; ++i) {
+                clock.advance(0.5);
+                frame(view, 320, 200);
+                clock.advance(0.5);
+                auto commands = gpu.queue->commandBuffer();
+                view.encodeKept(kept, *commands, damage);
+                commands->commit();
+                commands->waitUntilCompleted();
+            }
         }
-        std::printf("kept frame,    %-14s 1920x1080: %.2f ms CPU, %.2f ms wall (%ld frost compositions, %d of %d frames "
-                    "changed, on average %.1f%% of the pixels in %zu rectangles)\n",
-                    c.name, (cpuSeconds() - keptCpu0) * 1000 / frames, keptWall.nsecsElapsed() / 1e6 / frames,
-                    view.layerCompositions() - composedKept, presented, frames,
-                    100.0 * double(pixels) / frames / (1920.0 * 1080.0), regions / std::size_t(frames));
-    }
+    EXPECT_EQ(device.pipelinesAsked(), pipelines);
+    EXPECT_EQ(device.librariesAsked(), libraries);
 }
 
 // Pictures of each season's overlay over its room's painting, with a few window edges

@@ -2,18 +2,15 @@
 // changed against whole frames, the particle pipelines of one family of kinds against
 // snowDraw, the frost layer over the parts the cold can reach against the whole layer.
 #include "overlay/FrostOverlay.h"
-#include "overlay/OverlayPipelines.h"
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "GpuTestSupport.h"
 #include "platform/Clock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <cmath>
-#include <cstdio>
 
 using namespace gputest;
 
@@ -75,7 +72,7 @@ protected:
 
     FrostViewServices services(unsigned seed)
     {
-        return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = std::make_shared<SystemParticleRandom>(seed), .loadAtlas = {} };
+        return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(seed), .loadAtlas = {} };
     }
 
     void run(const std::function<void(GpuCommandBuffer&)>& encode)
@@ -91,7 +88,6 @@ protected:
 
 TEST_F(OverlayKeptFrames, TheParticlePipelinesOfEachFamilyDrawWhatSnowDrawDraws)
 {
-    ASSERT_TRUE(OverlayPipelines::of(gpu));
     Particles p;
     // Every kind, overlapping so that the order shows: flakes, a cap and its shadow, rain,
     // a trail, a leaf (on the lattice), fireflies, a ball, steam, then flakes again.
@@ -267,34 +263,6 @@ TEST_F(OverlayKeptFrames, AFrameWhereNothingMovesChangesNothing)
     run([&](GpuCommandBuffer& commands) { view.encodeKept(other, commands, damage); });
     ASSERT_EQ(damage.size(), 1u);
     EXPECT_EQ(render(other), render(frame));
-}
-
-// Prints what the first look at the cold's reach costs after a bake at 1920 x 1080 (the
-// pattern read back once, on the main thread). No figure is asserted.
-TEST_F(OverlayKeptFrames, CostOfReadingTheReachOfTheCold)
-{
-    for (bool mist : { false, true }) {
-        FrostRenderer renderer(1920, 1080, 1.0, 21.0f, gpu, clock);
-        FrostUniforms u;
-        u.level = 1;
-        u.style = mist ? 1 : 0;
-        auto layer = target(PixelFormat::bgra8Unorm, 1920, 1080);
-        GpuRenderPassDescriptor pass;
-        pass.colorAttachments[0].texture = layer;
-        run([&](GpuCommandBuffer& commands) { renderer.encode(pass, commands, u); });
-        OverlayDamage area(QSize(1920, 1080));
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_TRUE(renderer.coverage(u, area));
-        const double first = timer.nsecsElapsed() / 1e6;
-        timer.restart();
-        area.clear();
-        renderer.coverage(u, area);
-        std::printf("reach of the cold, %s 1920x1080: first look %.1f ms (the pattern read back), then %.2f ms; "
-                    "%.0f%% of the tiles at level 1\n",
-                    mist ? "mist" : "ice ", first, timer.nsecsElapsed() / 1e6,
-                    100.0 * double(area.markedTiles()) / double(area.columns() * area.rows()));
-    }
 }
 
 TEST_F(OverlayKeptFrames, SnowLyingStillIsDrawnAtTheSlowRate)

@@ -9,7 +9,7 @@
 #include "overlay/WindowSurfaces.h"
 
 #include "../FieldTestSupport.h"
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "GpuTestSupport.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "overlay/SnowField.h"
 #include "overlay/SnowRenderer.h"
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "GpuTestSupport.h"
 
 #include <QDir>
@@ -114,7 +114,7 @@ int alphaAt(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)
 TEST_F(SnowFieldPicture, CapsFlakesSnowballAndSteam)
 {
     const Desk desk;
-    SnowField field(QSizeF(width, height), std::make_shared<SystemParticleRandom>(3));
+    SnowField field(QSizeF(width, height), ParticleRandom::seeded(3));
     const std::vector<SnowSurface> surfaces = desk.surfaces();
     float time = 0;
     for (int i = 0; i < 1800; ++i, time += 1 / 30.0f)

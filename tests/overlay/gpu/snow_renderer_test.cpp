@@ -1,7 +1,7 @@
 // The overlay particle renderer: its ring of buffers, and what snowDraw makes of each kind.
 #include "overlay/SnowRenderer.h"
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "GpuTestSupport.h"
 
 #include <QImage>

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cmath>
 #include <vector>
 
@@ -143,16 +141,6 @@ TEST(AmbienceLoops, AreThereDecodeAndJoinWithoutAStep)
             EXPECT_LT(std::abs(x[0] - x[n - 1]), p999) << "channel " << c;
         }
     }
-}
-
-// Loading a loop happens on the main thread when a room's ambience changes: printed.
-TEST(AudioFileBenchmark, DecodeAndConvertARoomLoop)
-{
-    const auto start = std::chrono::steady_clock::now();
-    auto loop = AudioFile::readLoop(kSounds + QStringLiteral("/rain.m4a"), AudioFormat{44100, 2});
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(loop);
-    std::printf("rain.m4a (%.0f s, 48 kHz) decoded and converted to 44.1 kHz in %.0f ms\n", loop->duration(), ms);
 }
 
 TEST(LoopLoad, ReadsOnAWorkerAndReportsFailures)

@@ -2,7 +2,6 @@
 #include "support/PrivateXServer.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -229,38 +228,4 @@ TEST(QtScreens, FramesInRootPixels)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_FALSE(list[0].id.isEmpty());
     EXPECT_EQ(list[0].frame, QRect(0, 0, 640, 360));
-}
-
-// Prints how long the root picture takes at full HD; nothing is asserted about speed.
-TEST(RootPixmapTiming, FullHdScreen)
-{
-    PrivateXServer server(1920, 1080);
-    if (!server.running())
-        GTEST_SKIP() << server.error;
-    QTemporaryDir tmp;
-    XConnection x(server.display());
-    ASSERT_TRUE(x.ok());
-    const QString painting = tmp.filePath(QStringLiteral("room-day-lit.jpg"));
-    const QString other = tmp.filePath(QStringLiteral("room-day-cold.jpg"));
-    ASSERT_TRUE(pattern(2560, 1440, qRgb(120, 70, 30), qRgb(240, 150, 40)).save(painting, "JPG", 90));
-    ASSERT_TRUE(pattern(2560, 1440, qRgb(60, 70, 90), qRgb(40, 40, 40)).save(other, "JPG", 90));
-    x.setForeignRoot(pattern(1920, 1080, qRgb(10, 120, 200), qRgb(200, 120, 10)));
-    RootPixmapDesktopPicture b(tmp.filePath(QStringLiteral("Originals")), server.display());
-    const DesktopScreen screen{QStringLiteral("screen"), QRect(0, 0, 1920, 1080)};
-
-    QElapsedTimer t;
-    t.start();
-    ASSERT_TRUE(b.picture(screen));
-    const qint64 save = t.restart();
-    ASSERT_TRUE(b.picture(screen));
-    const qint64 again = t.restart();
-    ASSERT_TRUE(b.setPictures({{screen, painting}}));
-    const qint64 set = t.restart();
-    ASSERT_TRUE(b.picture(screen));
-    const qint64 readOurs = t.restart();
-    ASSERT_TRUE(b.setPictures({{screen, other}}));
-    const qint64 replace = t.restart();
-    std::printf("root picture at 1920x1080 from a 2560x1440 JPEG: save the user's %lld ms, read it again %lld ms, "
-                "set ours %lld ms, read ours %lld ms, replace ours %lld ms\n",
-                qint64(save), qint64(again), qint64(set), qint64(readOurs), qint64(replace));
 }

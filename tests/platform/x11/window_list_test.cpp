@@ -4,9 +4,7 @@
 #include "platform/x11/WindowList.h"
 #include "platform/x11/WindowRoles.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
-#include <ctime>
 #include <set>
 #include <unistd.h>
 
@@ -162,34 +160,4 @@ TEST_F(X11Test, WindowListLeavesOutDesktopWindowsAndGivesOurOwnWithOurPid)
     EXPECT_EQ(overlayInfo->bounds, QRectF(0, 0, 1920, 1080));
     EXPECT_EQ(find(list, uint32_t(plain.winId()))->layer, WindowLayer::normal);
     EXPECT_LT(indexOf(list, uint32_t(overlay.winId())), indexOf(list, uint32_t(plain.winId())));
-}
-
-// Not a check: prints what one fetch costs with 30 windows on the screen.
-TEST_F(X11Test, WindowListCostWithThirtyWindows)
-{
-    ForeignClient& client = ForeignClient::shared();
-    for (int i = 0; i < 30; ++i)
-        client.create({QRect(20 + 40 * (i % 10), 20 + 150 * (i / 10), 500, 400)});
-    ASSERT_GE(X11WindowList::shared().onScreenWindows().size(), 30u);
-
-    constexpr int runs = 300;
-    std::vector<double> costs;
-    timespec cpuStart{}, cpuEnd{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuStart);
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        const auto list = X11WindowList::shared().onScreenWindows();
-        costs.push_back(clock.nsecsElapsed() / 1e6);
-        ASSERT_GE(list.size(), 30u);
-    }
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuEnd);
-    const double cpu = (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6;
-    std::sort(costs.begin(), costs.end());
-    double sum = 0;
-    for (double c : costs)
-        sum += c;
-    printf("window list with 30 windows: median %.3f ms, mean %.3f ms, 95th percentile %.3f ms, "
-           "max %.3f ms over %d fetches; this process's CPU %.3f ms per fetch\n",
-           costs[runs / 2], sum / runs, costs[runs * 95 / 100], costs.back(), runs, cpu / runs);
 }

@@ -4,7 +4,7 @@
 // into a bgra8Unorm texture the way the developer modes draw it.
 
 #include "fireplace/FireModel.h"
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "platform/Defaults.h"
 #include "room/RoomView.h"
 

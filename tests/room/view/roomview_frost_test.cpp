@@ -1,6 +1,6 @@
 // The frost's crystal lines raise 1 - |gnoise| to a power; gnoise may go past 1 in
 // magnitude, and a negative base would give NaN. Probed through the real library.
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "platform/gpu/GpuTestSupport.h"
 #include "shaders/ShaderSource.h"
 

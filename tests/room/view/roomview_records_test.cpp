@@ -1,5 +1,5 @@
 // The records the room passes hand over, checked against what the linked programs read.
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "room/RoomUniforms.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "room/ShaderNoise.h"
+#include "shaders/ShaderNoise.h"
 
 #include <cmath>
 

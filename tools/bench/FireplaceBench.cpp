@@ -1,34 +1,19 @@
-// Cost of the fireplace picture (printed, never asserted): milliseconds per frame of the
-// whole pass, drawn and waited for, at one and two pixels per point: the single pass, the
-// layers in two passes, and the layers one frame behind in one pass (as the view draws).
-#include "FireplaceRender.h"
+// The fireplace window's picture: offscreen at one and two pixels per point in its three
+// ways, and the view's whole frame in a shown window.
+#include "Bench.h"
 
 #include "fireplace/FireAudio.h"
 #include "fireplace/FireModel.h"
 #include "fireplace/TolvekWindow.h"
+#include "fireplace/window/FireplaceRender.h"
 #include "platform/Defaults.h"
 #include "platform/audio/AudioDevice.h"
 
-#include <QElapsedTimer>
-
-#include <sys/resource.h>
-
-#include <cstdio>
+#include <QCoreApplication>
 
 using namespace firetest;
 
-namespace {
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
-
-TEST(FireplaceBench, MillisecondsPerFrame)
+BENCH_CASE(fireplacePicture, "the fireplace picture, drawn and waited for: single pass, in layers, in layers one frame behind")
 {
     struct Case {
         const char* name;
@@ -48,6 +33,7 @@ TEST(FireplaceBench, MillisecondsPerFrame)
                            { "fire out", out },
                            { "fire burning low, smoking", low },
                            { "lit fire, burning match", dragging } };
+    const GPU& gpu = GPU::shared();
     FireLayers layers;
     for (int scale : { 1, 2 }) {
         for (const Case& c : cases) {
@@ -57,38 +43,36 @@ TEST(FireplaceBench, MillisecondsPerFrame)
                 u.scale = float(scale);
                 const GpuTexturePtr target = gputest::target(PixelFormat::bgra8Unorm, 260 * scale, 200 * scale);
                 auto frame = [&] {
-                    const GpuCommandBufferPtr commands = queue()->commandBuffer();
+                    const GpuCommandBufferPtr commands = gpu.queue->commandBuffer();
                     const auto pass = GpuRenderPassDescriptor::clearing(target, ClearColor {});
                     if (way == 1)
                         layers.encode(pass, *commands, u);
                     else if (way == 2)
                         layers.encodeOneFrameBehind(pass, *commands, u);
                     else
-                        FireRenderer::encode(pass, *commands, u, fireDrawPipeline());
+                        FireRenderer::encode(pass, *commands, u);
                     commands->commit();
                     commands->waitUntilCompleted();
                 };
-                frame();   // warm-up: the pipelines compile, the still parts are drawn
+                frame();   // warm-up: the still parts are drawn
                 constexpr int frames = 60;
-                QElapsedTimer timer;
-                timer.start();
-                const double cpu0 = cpuSeconds();
+                const bench::Meter meter;
                 for (int i = 0; i < frames; ++i) {
                     u.time += 1.0f / 30;
                     frame();
                 }
-                const double cpu = cpuSeconds() - cpu0;
-                std::printf("fireplace picture, %s, %dx, %s: %.2f ms per frame, %.2f ms of CPU (all threads) (%s)\n", c.name,
-                            scale, way == 2 ? "in layers, one frame behind" : way == 1 ? "in layers" : "single pass", double(timer.nsecsElapsed()) / 1e6 / frames,
-                            cpu * 1000 / frames, gputest::device().rendererName().toUtf8().constData());
+                bench::print("%s, %dx, %s: %.2f ms of CPU a frame (all threads), %.2f ms wall", c.name, scale,
+                             way == 2   ? "in layers, one frame behind"
+                             : way == 1 ? "in layers"
+                                        : "single pass",
+                             meter.cpuMs() / frames, meter.wallMs() / frames);
             }
         }
     }
+    bench::print("on %s", qPrintable(bench::rendererName()));
 }
 
-// The whole frame of the fireplace view in a shown window: the record, the pass, the
-// present, and the cut-out shape when there is no compositing manager.
-TEST(FireplaceBench, ViewFrameInAWindow)
+BENCH_CASE(fireplaceView, "the fireplace view's whole frame in a shown window: record, pass, present, cut-out shape")
 {
     Defaults defaults;
     FireModel model(defaults);
@@ -103,22 +87,22 @@ TEST(FireplaceBench, ViewFrameInAWindow)
     TolvekView& view = window.tolvekView();
     view.setPaused(true);   // frames drawn here only
     window.show();
-    ASSERT_TRUE(gputest::spinUntil([&] { return window.isExposed(); }, 5000));
-    view.draw();   // the shader library compiles
+    const bench::Meter waiting;
+    while (!window.isExposed() && waiting.wallMs() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    bench::require(window.isExposed(), QStringLiteral("the window is not shown"));
+    view.draw();
     for (bool shaped : { false, true }) {
         window.setCompositing(!shaped);
         view.draw();
         constexpr int frames = 60;
-        QElapsedTimer timer;
-        timer.start();
-        const double cpu0 = cpuSeconds();
+        const bench::Meter meter;
         for (int i = 0; i < frames; ++i) {
             view.draw();
             GPU::shared().queue->waitUntilInFlightAtMost(0);
         }
-        const double cpu = cpuSeconds() - cpu0;
-        std::printf("fireplace view, %s: %.2f ms per frame, %.2f ms of CPU (all threads)\n",
-                    shaped ? "cut to its picture (no compositing manager)" : "transparent (compositing manager)",
-                    double(timer.nsecsElapsed()) / 1e6 / frames, cpu * 1000 / frames);
+        bench::print("%s: %.2f ms of CPU a frame (all threads), %.2f ms wall",
+                     shaped ? "cut to its picture (no compositing manager)" : "transparent (compositing manager)",
+                     meter.cpuMs() / frames, meter.wallMs() / frames);
     }
 }

@@ -1,0 +1,140 @@
+// The room drawn offscreen at 1920 x 1080: the kept frame as the wallpaper draws it, and a
+// whole frame pass by pass.
+#include "Bench.h"
+
+#include "room/view/RoomViewRig.h"
+
+#include <QSet>
+
+#include <vector>
+
+using namespace roomtest;
+
+namespace {
+
+// The lodge burning at night, snow behind its panes, frost on them.
+void burningLodgeAtNight(Rig& rig)
+{
+    bench::require(bool(rig.view), QStringLiteral("the lodge does not load"));
+    rig.burning();
+    rig.model.frost = 0.8;
+    rig.settle(QStringLiteral("night"));
+    bench::require(rig.view->drawableSize() == QSize(1920, 1080), QStringLiteral("the room is not 1920 x 1080"));
+}
+
+struct KeptFrames {
+    double cpuPerFrame = 0;   // ms, every llvmpipe thread, the pixels read back included
+    double pixelsPerFrame = 0;
+    int fullRedraws = 0;
+};
+
+// n frames of the kept frame at 24 frames a second of the view's clock, each committed and
+// waited for, with the changed rectangles read back as a window's present would.
+KeptFrames keptFrames(Rig& rig, int n)
+{
+    KeptFrames out;
+    const int before = rig.view->fullRedraws();
+    double pixels = 0;
+    const bench::Meter meter;
+    for (int i = 0; i < n; ++i) {
+        rig.media.advance(1.0 / 24);
+        rig.view->step();
+        auto commands = GPU::shared().queue->commandBuffer();
+        const auto damage = rig.view->renderFrame(commands);
+        commands->commit();
+        commands->waitUntilCompleted();
+        if (damage)
+            for (const QRect& r : *damage)
+                pixels += double(r.width()) * r.height();
+    }
+    out.cpuPerFrame = meter.cpuMs() / n;
+    out.pixelsPerFrame = pixels / n;
+    out.fullRedraws = rig.view->fullRedraws() - before;
+    return out;
+}
+
+struct Timing {
+    double wall = 0, bestWall = 0;   // ms, the median and the best frame
+    double cpu = 0;                  // ms, the median frame's CPU over the whole process
+};
+
+// Whole frames with some passes left out: encode, commit and wait, at advancing shader times.
+Timing wholeFrames(Rig& rig, const QSet<QString>& skip, int count)
+{
+    SkipGuard guard(skip);
+    const GpuTexturePtr target = rig.target();
+    std::vector<double> wall, cpu;
+    for (int i = -2; i < count; ++i) {   // two frames to warm up
+        const RoomUniforms u = rig.uniforms(10.0f + 0.04f * float(i));
+        const bench::Meter meter;
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = target;
+        auto commands = GPU::shared().queue->commandBuffer();
+        rig.view->encode(pass, commands, u);
+        commands->commit();
+        commands->waitUntilCompleted();
+        if (i >= 0) {
+            wall.push_back(meter.wallMs());
+            cpu.push_back(meter.cpuMs());
+        }
+    }
+    Timing t;
+    t.wall = bench::median(wall);
+    t.bestWall = wall.front();
+    t.cpu = bench::median(cpu);
+    return t;
+}
+
+} // namespace
+
+BENCH_CASE(roomFrame, "the room's kept frame at 1920 x 1080, the lodge burning at night with snow and frost")
+{
+    Rig rig(QStringLiteral("lodge"));
+    burningLodgeAtNight(rig);
+    keptFrames(rig, 6);   // warm up
+    const KeptFrames frames = keptFrames(rig, 96);
+    bench::print("96 frames at 24 fps: %.2f ms of CPU a frame (%.0f %% of one core), %.0f pixels redrawn a frame, "
+                 "%d whole-room redraws",
+                 frames.cpuPerFrame, frames.cpuPerFrame * 24 / 10, frames.pixelsPerFrame, frames.fullRedraws);
+
+    // The whole room alone, every frame.
+    double wholeCpu = 0;
+    for (int i = 0; i < 12; ++i) {
+        rig.view->invalidate();
+        wholeCpu += keptFrames(rig, 1).cpuPerFrame;
+    }
+    bench::print("a whole-room redraw: %.2f ms of CPU", wholeCpu / 12);
+
+    // The fire out, the light gone: only the panes move.
+    rig.model.lit = false;
+    rig.model.smoke = 0;
+    rig.view->advance(60);
+    keptFrames(rig, 6);
+    const KeptFrames cold = keptFrames(rig, 48);
+    bench::print("fire out, only the snow moves: %.2f ms of CPU a frame, %.0f pixels, %d whole-room redraws",
+                 cold.cpuPerFrame, cold.pixelsPerFrame, cold.fullRedraws);
+    bench::print("on %s", qPrintable(bench::rendererName()));
+}
+
+BENCH_CASE(roomPasses, "a whole room frame at 1920 x 1080 pass by pass, the lodge burning with snow behind the panes")
+{
+    Rig rig(QStringLiteral("lodge"));
+    burningLodgeAtNight(rig);
+    const int n = 21;
+    const QStringList passes { QStringLiteral("fire"), QStringLiteral("snow"), QStringLiteral("base"),
+                               QStringLiteral("window"), QStringLiteral("firebox") };
+    const QSet<QString> all(passes.begin(), passes.end());
+    const Timing full = wholeFrames(rig, {}, n);
+    const Timing bare = wholeFrames(rig, all, n);
+    bench::print("(medians of %d frames; CPU: the whole process, every llvmpipe thread)", n);
+    bench::print("whole frame:                  %6.2f ms of CPU, wall %6.2f ms (best %6.2f)", full.cpu, full.wall, full.bestWall);
+    bench::print("papers + top + overhead only: %6.2f ms of CPU, wall %6.2f ms", bare.cpu, bare.wall);
+    for (const QString& pass : passes) {
+        QSet<QString> others = all;
+        others.remove(pass);
+        const Timing alone = wholeFrames(rig, others, n);
+        bench::print("%-8s (alone, less the bare frame): %6.2f ms of CPU, wall %6.2f ms", qPrintable(pass),
+                     alone.cpu - bare.cpu, alone.wall - bare.wall);
+    }
+    bench::print("on %s", qPrintable(bench::rendererName()));
+}
