@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // ---------------------------------------------------------------- items
 
@@ -57,6 +58,13 @@ MenuItem MenuItem::volume(QString label, MenuSlider slider, float value, bool en
 
 // ---------------------------------------------------------------- lofi settings
 
+double storedSnowAmount(std::optional<double> stored)
+{
+    if (!stored || !std::isfinite(*stored))
+        return 1.0;
+    return std::clamp(*stored, snowAmounts[0], snowAmounts[std::size(snowAmounts) - 1]);
+}
+
 namespace LofiMenuPrefs {
 
 static QString key(const QString& scene, const char* kind, const QString& id)
@@ -80,7 +88,8 @@ bool soundOn(const Defaults& defaults, const QString& scene, const LofiSoundInfo
 
 float volume(const Defaults& defaults, const QString& scene, const LofiSoundInfo& sound)
 {
-    return defaults.floatValue(volumeKey(scene, sound.id)).value_or(sound.level);
+    // Within the slider's range, whatever the file holds.
+    return std::clamp(defaults.floatValue(volumeKey(scene, sound.id)).value_or(sound.level), 0.0f, 1.0f);
 }
 
 bool allEffectsOn(const Defaults& defaults, const LofiSceneInfo& scene)
