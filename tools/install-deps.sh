@@ -13,6 +13,7 @@ packages=(
   libsodium-dev
   libgtest-dev libgmock-dev
   xvfb xauth tzdata openbox xdotool wmctrl dbus-daemon
+  libglib2.0-bin gsettings-desktop-schemas dconf-cli dconf-gsettings-backend dconf-service x11-xserver-utils
 )
 
 missing=()

@@ -12,7 +12,6 @@
 #include <QSaveFile>
 #include <QThread>
 #include <QTimer>
-#include <QTimeZone>
 #include <cmath>
 
 namespace {
@@ -98,13 +97,13 @@ QString Defaults::damagedName(const QString& path)
     // Each damaged file keeps its own name: "<name>.damaged", then "<name>.damaged-2" and
     // on up to maxDamaged; once all are taken, the oldest of them makes way.
     QString oldest;
-    QDateTime oldestTime;
+    qint64 oldestTime = 0;
     for (int i = 1; i <= maxDamaged; ++i) {
         const QString name = path + QStringLiteral(".damaged") + (i == 1 ? QString() : QStringLiteral("-%1").arg(i));
         const QFileInfo info(name);
         if (!info.exists() && !info.isSymLink())
             return name;
-        const QDateTime time = info.lastModified(QTimeZone::UTC);
+        const qint64 time = info.lastModified().toMSecsSinceEpoch();
         if (oldest.isEmpty() || time < oldestTime) {
             oldest = name;
             oldestTime = time;

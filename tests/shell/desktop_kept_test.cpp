@@ -109,6 +109,15 @@ protected:
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
+    // The user's own values in dconf, as `dconf dump` shows them.
+    QString dconfDump() const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(QStringLiteral("dconf"), {QStringLiteral("dump"), QStringLiteral("/org/gnome/desktop/background/")});
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
     QString get(const char* key) const { return gsettings({QStringLiteral("get"), schema, QString::fromLatin1(key)}); }
     void set(const char* key, const char* value) const
     {
@@ -175,17 +184,19 @@ protected:
 
 TEST_F(DesktopKept, GnomesPicturesAndOptionsComeBackAtQuitAndAfterAKill)
 {
-    if (!installed("gsettings") || !installed("dbus-daemon") || !QFileInfo::exists(QStringLiteral("/usr/libexec/dconf-service")))
+    if (!installed("gsettings") || !installed("dconf") || !installed("dbus-daemon") || !QFileInfo::exists(QStringLiteral("/usr/libexec/dconf-service")))
         GTEST_SKIP() << "needs gsettings, dbus-daemon and dconf";
     bus = std::make_unique<PrivateBus>();
     ASSERT_FALSE(bus->address.isEmpty());
     if (!gsettings({QStringLiteral("list-keys"), schema}).contains(QStringLiteral("picture-uri-dark")))
         GTEST_SKIP() << "no GNOME background schema with a dark picture";
+    // Both pictures chosen, the scaling never touched (GNOME's default, 'zoom', which is ours too).
     set("picture-uri", "'file:///usr/share/backgrounds/light-day.jpg'");
     set("picture-uri-dark", "'file:///usr/share/backgrounds/dark-night.jpg'");
-    set("picture-options", "'spanned'");
     xsetroot(plainColour);
     const auto before = gnome();
+    const QString storedBefore = dconfDump();
+    ASSERT_FALSE(storedBefore.contains(QStringLiteral("picture-options")));
 
     // Quit.
     {
@@ -193,9 +204,10 @@ TEST_F(DesktopKept, GnomesPicturesAndOptionsComeBackAtQuitAndAfterAKill)
         start(program);
         ASSERT_TRUE(waitFor([&] { return oursOnGnome(); })) << "the room painting never went up";
         EXPECT_EQ(get("picture-uri-dark"), get("picture-uri"));
-        EXPECT_EQ(get("picture-options"), QStringLiteral("'zoom'"));
+        EXPECT_TRUE(dconfDump().contains(QStringLiteral("picture-options='zoom'")));
         quit(program);
         EXPECT_EQ(gnome(), before);
+        EXPECT_EQ(dconfDump(), storedBefore); // what was never set is unset again
         EXPECT_EQ(rootColour(), plainColour);
     }
     // kill -9, then the next start and quit.
@@ -212,6 +224,7 @@ TEST_F(DesktopKept, GnomesPicturesAndOptionsComeBackAtQuitAndAfterAKill)
         ASSERT_TRUE(waitFor([&] { return oursOnGnome(); }));
         quit(next);
         EXPECT_EQ(gnome(), before);
+        EXPECT_EQ(dconfDump(), storedBefore);
         EXPECT_EQ(rootColour(), plainColour);
         EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("data/Velmora/Desktop Before.json"))));
     }

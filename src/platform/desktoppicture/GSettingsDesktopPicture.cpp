@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -110,15 +111,24 @@ QStringList GSettingsDesktopPicture::keptKeys() const
 QJsonObject GSettingsDesktopPicture::settings(const std::vector<DesktopScreen>&)
 {
     QJsonObject values;
+    QJsonArray unset;
+    const QString path = dconfPath();
     for (const QString& key : keptKeys()) {
         const auto value = get(schema(), key);
         if (!value)
             return {}; // half a picture is no way back: nothing is kept
         values.insert(key, *value);
+        // A key the user never set goes back to unset, so it keeps following the desktop's default.
+        if (!path.isEmpty()) {
+            const ToolRunner::Result r = runner_->run(QStringLiteral("dconf"), {QStringLiteral("read"), path + key});
+            if (r.ok() && r.output.trimmed().isEmpty())
+                unset.append(key);
+        }
     }
     return QJsonObject{{QStringLiteral("kind"), QStringLiteral("gsettings")},
                        {QStringLiteral("schema"), schema()},
-                       {QStringLiteral("keys"), values}};
+                       {QStringLiteral("keys"), values},
+                       {QStringLiteral("unset"), unset}};
 }
 
 void GSettingsDesktopPicture::putBack(const QJsonObject& before, const IsOurs& isOurs)
@@ -127,13 +137,15 @@ void GSettingsDesktopPicture::putBack(const QJsonObject& before, const IsOurs& i
         || before.value(QStringLiteral("schema")).toString() != schema())
         return;
     const QJsonObject values = before.value(QStringLiteral("keys")).toObject();
+    const QJsonArray unset = before.value(QStringLiteral("unset")).toArray();
     // Only the keys this desktop has, and that we change.
     for (const QString& key : keptKeys()) {
         const QJsonValue was = values.value(key);
         if (!was.isString())
             continue;
+        const bool wasUnset = unset.contains(QJsonValue(key));
         const auto now = get(schema(), key);
-        if (!now || *now == was.toString())
+        if (!now || (*now == was.toString() && !wasUnset))
             continue;
         bool ours = false;
         if (key == optionsKey) {
@@ -142,9 +154,30 @@ void GSettingsDesktopPicture::putBack(const QJsonObject& before, const IsOurs& i
             const auto file = localFile(*now);
             ours = file && isOurs(*file);
         }
-        if (ours)
+        if (!ours)
+            continue;
+        if (wasUnset)
+            runner_->run(tool, {QStringLiteral("reset"), schema(), key});
+        else
             set(key, was.toString());
     }
+}
+
+QString GSettingsDesktopPicture::dconfPath() const
+{
+    // Only where the settings live in dconf (its tool present, no other backend chosen).
+    const QByteArray backend = qgetenv("GSETTINGS_BACKEND");
+    if ((!backend.isEmpty() && backend != "dconf") || !runner_->exists(QStringLiteral("dconf")))
+        return {};
+    switch (desktop_) {
+    case Desktop::gnome:
+        return QStringLiteral("/org/gnome/desktop/background/");
+    case Desktop::cinnamon:
+        return QStringLiteral("/org/cinnamon/desktop/background/");
+    case Desktop::mate:
+        return QStringLiteral("/org/mate/desktop/background/");
+    }
+    return {};
 }
 
 bool GSettingsDesktopPicture::setPictures(const std::vector<PictureAssignment>& pictures)

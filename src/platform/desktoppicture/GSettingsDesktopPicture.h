@@ -35,6 +35,9 @@ private:
     QString schema() const;
     QString pictureKey() const;
     QStringList keptKeys() const;
+    // The schema's folder in dconf ("/org/gnome/desktop/background/"), when the settings are
+    // kept there and the dconf tool can read them; empty otherwise.
+    QString dconfPath() const;
     // A picture key's value (a URI, or MATE's path) as a local path, when it is one.
     std::optional<QString> localFile(const QString& value) const;
 
