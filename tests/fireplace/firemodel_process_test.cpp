@@ -138,7 +138,7 @@ std::vector<KilledCase> killedCases()
         {"light", [](QJsonObject& o) { o["fuel"] = 3000.0; o["lit"] = false; },
          [](const Defaults& d) { EXPECT_EQ(d.boolValue("lit"), true); }},
         {"speed", burning, [](const Defaults& d) { EXPECT_EQ(d.doubleValue("speed"), 120.0); }},
-        {"frostSwitch", burning, [](const Defaults& d) { EXPECT_EQ(d.boolValue("frostEnabled"), false); }},
+        {"frostSwitch", burning, [](const Defaults& d) { EXPECT_EQ(d.boolValue("frost"), false); }},
         {"douse", [](QJsonObject& o) { o["fuel"] = 0.0; o["lit"] = true; o["ember"] = 20.0; },
          [](const Defaults& d) { EXPECT_EQ(d.boolValue("lit"), false); }},
     };

@@ -30,11 +30,13 @@ constexpr QRgb plainColour = 0xff3a5f7a;
 
 bool installed(const char* tool) { return !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(); }
 
-// A session bus of the test's own, so dconf's service runs for this test only.
+// A session bus of the test's own, so dconf's service runs for this test only. It gets the
+// test's folders: the service it starts writes where the test's readers look.
 class PrivateBus {
 public:
-    PrivateBus()
+    explicit PrivateBus(const QProcessEnvironment& env)
     {
+        process_.setProcessEnvironment(env);
         process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process_.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                        QStringLiteral("--print-address=1")});
@@ -186,7 +188,7 @@ TEST_F(DesktopKept, GnomesPicturesAndOptionsComeBackAtQuitAndAfterAKill)
 {
     if (!installed("gsettings") || !installed("dconf") || !installed("dbus-daemon") || !QFileInfo::exists(QStringLiteral("/usr/libexec/dconf-service")))
         GTEST_SKIP() << "needs gsettings, dbus-daemon and dconf";
-    bus = std::make_unique<PrivateBus>();
+    bus = std::make_unique<PrivateBus>(environment());
     ASSERT_FALSE(bus->address.isEmpty());
     if (!gsettings({QStringLiteral("list-keys"), schema}).contains(QStringLiteral("picture-uri-dark")))
         GTEST_SKIP() << "no GNOME background schema with a dark picture";
@@ -202,7 +204,9 @@ TEST_F(DesktopKept, GnomesPicturesAndOptionsComeBackAtQuitAndAfterAKill)
     {
         QProcess program;
         start(program);
-        ASSERT_TRUE(waitFor([&] { return oursOnGnome(); })) << "the room painting never went up";
+        ASSERT_TRUE(waitFor([&] { return oursOnGnome(); }))
+            << "the room painting never went up: " << get("picture-uri").toStdString() << " "
+            << QDir(home.filePath(QStringLiteral("data/Velmora/Wallpapers"))).entryList().join(' ').toStdString();
         EXPECT_EQ(get("picture-uri-dark"), get("picture-uri"));
         EXPECT_TRUE(dconfDump().contains(QStringLiteral("picture-options='zoom'")));
         quit(program);
