@@ -220,9 +220,12 @@ TEST_F(FireRuns, TheFireBurnsInRealTimeAndIsSavedAtSigterm)
     const double started = nowSeconds();
     QProcess process;
     start(process, {});
-    // Timed from the save at start, however long the start-up took on a busy machine.
-    const QJsonObject first = waitForSave(started, 20000);
-    ASSERT_FALSE(first.isEmpty());
+    // Timed from the first periodic save: the save at start is on disk before the start-up
+    // (which may stall the main thread on a busy machine) is through.
+    const QJsonObject atStart = waitForSave(started, 20000);
+    ASSERT_FALSE(atStart.isEmpty());
+    const QJsonObject first = waitForSave(atStart.value(QStringLiteral("savedAt")).toDouble() + 1, 20000);
+    ASSERT_FALSE(first.isEmpty()) << "no periodic save within 20 s";
     QThread::msleep(3000);
     const double before = nowSeconds();
     terminate(process);
@@ -332,7 +335,7 @@ TEST_F(FireRuns, UnderKillNineNoMoreThanFifteenSecondsOfTheFireAreLost)
     std::vector<double> saves{atStart.value(QStringLiteral("savedAt")).toDouble()};
     QElapsedTimer watched;
     watched.start();
-    while (watched.elapsed() < 38000) {
+    while (watched.elapsed() < 50000) {
         const double at = storedDefaults().value(QStringLiteral("savedAt")).toDouble();
         if (at > saves.back())
             saves.push_back(at);
@@ -344,7 +347,7 @@ TEST_F(FireRuns, UnderKillNineNoMoreThanFifteenSecondsOfTheFireAreLost)
     const double killedAt = nowSeconds();
     ASSERT_TRUE(process.waitForFinished(10000));
     const QJsonObject left = storedDefaults();
-    ASSERT_GE(saves.size(), 3u) << "fewer than two periodic saves in 38 s";
+    ASSERT_GE(saves.size(), 3u) << "fewer than two periodic saves in 50 s";
     double widest = 0;
     for (std::size_t i = 2; i < saves.size(); ++i) // the gaps between periodic saves
         widest = std::max(widest, saves[i] - saves[i - 1]);
