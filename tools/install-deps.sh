@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth tzdata openbox xdotool wmctrl dbus-daemon
   desktop-file-utils appstream dpkg-dev
+  libglib2.0-bin gsettings-desktop-schemas dconf-cli dconf-gsettings-backend dconf-service x11-xserver-utils
 )
 
 missing=()

@@ -16,10 +16,11 @@ const AudioFormat kFireFormat{44100, 2};
 // explode; NaN would silence everything for good.
 float storedLevel(Defaults& defaults, const QString& key)
 {
-    const auto value = defaults.floatValue(key);
+    // Clamped as a double: 1e308 is far too loud, not a float infinity to be ignored.
+    const auto value = defaults.doubleValue(key);
     if (!value || !std::isfinite(*value))
         return 0.5f;
-    return std::clamp(*value, 0.0f, 1.0f);
+    return float(std::clamp(*value, 0.0, 1.0));
 }
 
 } // namespace

@@ -219,6 +219,8 @@ void FireModel::save()
     defaults_.setDouble(keySpeed, speed_);
     defaults_.setBool(keyFrostEnabled, frostEnabled_);
     defaults_.setDouble(keySavedAt, wall_.now());
+    // On disk at once (atomically): a change the user made must survive a kill right after.
+    defaults_.sync();
 }
 
 FireModel::Replay FireModel::load()

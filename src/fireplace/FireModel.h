@@ -83,7 +83,8 @@ public:
     // Stored values of the wrong type or out of range load their defaults. Without a
     // stored fuel nothing is restored or written.
     Replay load();
-    // Writes the state and the current wall-clock time to the store.
+    // Writes the state and the current wall-clock time to the store, and the store to
+    // disk at once (not with the next batch).
     void save();
 
 private:

@@ -475,6 +475,7 @@ FrostOverlayWindow::FrostOverlayWindow(const ScreenInfo& screen, DesktopEvents* 
     WindowRoles::setIgnoresMouse(this, true);
     setTitle(QStringLiteral("Velmora overlay"));
 
+    events_ = events;
     if (events) {
         compositing_ = events->compositingActive();
         connect(events, &DesktopEvents::compositingChanged, this, &FrostOverlayWindow::setCompositing);
@@ -483,6 +484,8 @@ FrostOverlayWindow::FrostOverlayWindow(const ScreenInfo& screen, DesktopEvents* 
 
 FrostOverlayWindow::~FrostOverlayWindow()
 {
+    if (events_)
+        events_->forgetWindow(this);
     // The view's surface refers to this window: it goes first.
     view_.reset();
 }
@@ -532,6 +535,9 @@ void FrostOverlayWindow::updateVisibility()
     if (wanted_ && compositing_) {
         if (!isVisible())
             show();
+        // Gone the moment the manager goes, not a frame later in black.
+        if (events_)
+            events_->hideWhenCompositingEnds(this);
         return;
     }
     if (isSuppressed()) {

@@ -288,5 +288,6 @@ private:
     std::unique_ptr<FrostView> view_;
     bool wanted_ = false;
     bool compositing_ = false;
+    QPointer<DesktopEvents> events_;
     bool ignoresMouse_ = true;
 };

@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,11 +80,36 @@ void Defaults::load()
         return;
     }
     // Keep the damaged file for the user and start with defaults.
-    const QString aside = path_ + QStringLiteral(".damaged");
+    const QString aside = damagedName(path_);
     QFile::remove(aside);
-    QFile::rename(path_, aside);
+    if (!QFile::rename(path_, aside)) {
+        Log::error(QStringLiteral("Velmora: settings file %1 is damaged and cannot be kept aside; leaving it as it is")
+                       .arg(path_));
+        readOnly_ = true; // never overwrite what could not be kept
+        return;
+    }
     Log::error(QStringLiteral("Velmora: settings file %1 is damaged; kept as %2, starting with defaults")
                    .arg(path_, aside));
+}
+
+QString Defaults::damagedName(const QString& path)
+{
+    // Each damaged file keeps its own name: "<name>.damaged", then "<name>.damaged-2" and
+    // on up to maxDamaged; once all are taken, the oldest of them makes way.
+    QString oldest;
+    qint64 oldestTime = 0;
+    for (int i = 1; i <= maxDamaged; ++i) {
+        const QString name = path + QStringLiteral(".damaged") + (i == 1 ? QString() : QStringLiteral("-%1").arg(i));
+        const QFileInfo info(name);
+        if (!info.exists() && !info.isSymLink())
+            return name;
+        const qint64 time = info.lastModified().toMSecsSinceEpoch();
+        if (oldest.isEmpty() || time < oldestTime) {
+            oldest = name;
+            oldestTime = time;
+        }
+    }
+    return oldest;
 }
 
 bool Defaults::has(const QString& key) const { return values_.contains(key); }
@@ -218,15 +244,21 @@ bool Defaults::sync()
         timer_->stop();
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Log::error(QStringLiteral("Velmora: cannot write %1: %2").arg(path_, file.errorString()));
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
+        written = file.commit();
+    }
+    if (!written) {
+        // Told once per streak of failures, not at every save.
+        if (!failing_)
+            Log::error(QStringLiteral("Velmora: cannot write %1: %2").arg(path_, file.errorString()));
+        failing_ = true;
         return false;
     }
-    file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        Log::error(QStringLiteral("Velmora: cannot write %1: %2").arg(path_, file.errorString()));
-        return false;
-    }
+    if (failing_)
+        Log::error(QStringLiteral("Velmora: %1 is written again").arg(path_));
+    failing_ = false;
     dirty_ = false;
     return true;
 }

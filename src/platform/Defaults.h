@@ -18,8 +18,8 @@ public:
 
     // In memory only: nothing is read or written (tests, and stores that only read).
     Defaults();
-    // Backed by a file. A file that cannot be parsed is kept aside as
-    // "<name>.damaged" and the store starts empty.
+    // Backed by a file. A file that cannot be parsed is kept aside under a name of its
+    // own (damagedName()) and the store starts empty.
     explicit Defaults(QString path);
     ~Defaults();
     Defaults(const Defaults&) = delete;
@@ -54,8 +54,14 @@ public:
     bool sync();
     bool hasPendingWrites() const { return dirty_; }
     QString path() const { return path_; }
+    // Whether the last write failed (a failure is logged once per streak).
+    bool isFailing() const { return failing_; }
     // How long changes wait before they are written together.
     static constexpr int batchMilliseconds = 1000;
+    // Damaged files kept aside: "<name>.damaged", "<name>.damaged-2" … "<name>.damaged-<max>".
+    static constexpr int maxDamaged = 8;
+    // The name a damaged file at `path` is kept under: the first free one, else the oldest.
+    static QString damagedName(const QString& path);
 
 private:
     void load();
@@ -65,5 +71,6 @@ private:
     QJsonObject values_;
     bool dirty_ = false;
     bool readOnly_ = false;
+    bool failing_ = false;
     std::unique_ptr<QTimer> timer_;
 };

@@ -145,6 +145,66 @@ QString noTrashMessage(const QStringList& paths)
     return QString::number(paths.size()) + QStringLiteral(" items stay where they are");
 }
 
+QString inTrashMessage(const QStringList& paths)
+{
+    if (paths.size() == 1)
+        return QStringLiteral("“") + QFileInfo(paths.front()).fileName() + QStringLiteral("” is in the Trash already");
+    return QString::number(paths.size()) + QStringLiteral(" items are in the Trash already");
+}
+
+bool inTrash(const QString& path)
+{
+    const auto lexicallyInTrash = [](const QString& p) {
+        const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QString& part = parts[i];
+            if (part.startsWith(QLatin1String(".Trash-"))) {
+                bool number = false;
+                part.mid(7).toUInt(&number);
+                if (number)
+                    return true;
+            }
+            if (part == QLatin1String(".Trash") && i + 1 < parts.size()) {
+                bool number = false;
+                parts[i + 1].toUInt(&number);
+                if (number)
+                    return true;
+            }
+        }
+        return false;
+    };
+    const QString lexical = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString canonical = resolved(path);
+    if (lexicallyInTrash(lexical) || lexicallyInTrash(canonical))
+        return true;
+    const QString home = XdgTrash::userDataHome();
+    if (home.isEmpty())
+        return false;
+    const QString trash = QDir::cleanPath(home + QStringLiteral("/Trash"));
+    const QString realTrash = resolved(trash);
+    const auto within = [](const QString& folder, const QString& p) {
+        return p == folder || p.startsWith(folder + QLatin1Char('/'));
+    };
+    return within(trash, lexical) || within(realTrash, canonical) || within(realTrash, lexical);
+}
+
+std::pair<QString, QString> refusalAlert(const Filtered& filtered)
+{
+    switch (filtered.refusal) {
+    case Refusal::none:
+        return {};
+    case Refusal::trash:
+        return {inTrashMessage(filtered.inTrash), inTrashInformative};
+    case Refusal::own:
+        return {ownMessage, ownInformative};
+    case Refusal::root:
+        return {rootMessage, rootInformative};
+    case Refusal::home:
+        return {homeMessage, homeInformative};
+    }
+    return {};
+}
+
 QStringList protectedPaths()
 {
     QStringList paths;
@@ -169,8 +229,13 @@ Filtered filter(const QStringList& dropped, const QStringList& protectedList)
     for (const QString& path : protectedList)
         if (!path.isEmpty())
             guarded << resolved(path);
+    const QString home = resolved(QDir::homePath());
     Filtered out;
     QStringList seen;
+    const auto refuse = [&out](Refusal why) {
+        out.refused = true;
+        out.refusal = std::max(out.refusal, why);
+    };
     for (const QString& path : dropped) {
         if (path.isEmpty())
             continue;
@@ -183,7 +248,18 @@ Filtered filter(const QStringList& dropped, const QStringList& protectedList)
             return isOrContains(canonical, g) || isOrContains(lexical, g);
         });
         if (refused) {
-            out.refused = true;
+            // Named for what it is: the whole disk, the home folder, else the program's own.
+            if (canonical == QLatin1String("/"))
+                refuse(Refusal::root);
+            else if (!home.isEmpty() && home != QLatin1String("/") && isOrContains(canonical, home))
+                refuse(Refusal::home);
+            else
+                refuse(Refusal::own);
+            continue;
+        }
+        if (inTrash(path)) {
+            out.inTrash << lexical;
+            refuse(Refusal::trash);
             continue;
         }
         if (seen.contains(canonical))

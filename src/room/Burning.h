@@ -85,6 +85,15 @@ inline const QString noTrashInformative = QStringLiteral(
     "It’s on a disk without a Trash, so it can’t be put back once it’s gone, and Velmora never deletes anything "
     "for good.");
 inline const QString trashFailedMessage = QStringLiteral("Couldn’t move that to the Trash");
+inline const QString homeMessage = QStringLiteral("Velmora won’t burn your home folder");
+inline const QString homeInformative = QStringLiteral("Everything you keep is in it.");
+inline const QString rootMessage = QStringLiteral("Velmora won’t burn the whole computer");
+inline const QString rootInformative = QStringLiteral("That folder holds every file there is, yours and the system’s.");
+inline const QString inTrashInformative = QStringLiteral(
+    "Burning it again would lose the place it came from. Put it back from the Trash first if you want to burn it.");
+
+// "“name” is in the Trash already" for one file, "n items are in the Trash already" for more.
+QString inTrashMessage(const QStringList& paths);
 
 // "“name” stays where it is" for one file, "n items stay where they are" for more.
 QString noTrashMessage(const QStringList& paths);
@@ -94,16 +103,29 @@ QString noTrashMessage(const QStringList& paths);
 // desktop pictures kept to be put back, the home folder and "/".
 QStringList protectedPaths();
 
+// Whether a path is a Trash folder or lies in one: the home Trash ("$XDG_DATA_HOME/Trash")
+// or a disk's ".Trash-<uid>" or ".Trash/<uid>", by its own path or through links.
+bool inTrash(const QString& path);
+
+// Why dropped paths were refused, weightiest last.
+enum class Refusal { none, trash, own, home, root };
+
 // The dropped paths that may burn, in the order dropped: paths that no longer exist (or
 // links to nothing) left out; every path that is, contains or links to a protected path
-// refused (compared through links on both sides); equal files (the same canonical path)
-// kept once, the first. The paths kept are as dropped, made absolute and clean: a link
-// dropped burns as the link, never as what it points to.
+// refused (compared through links on both sides); paths in a Trash refused (burnt again
+// they would lose their way back); equal files (the same canonical path) kept once, the
+// first. The paths kept are as dropped, made absolute and clean: a link dropped burns as
+// the link, never as what it points to.
 struct Filtered {
     QStringList files;
-    bool refused = false;   // some path was refused
+    bool refused = false;          // some path was refused
+    Refusal refusal = Refusal::none; // the weightiest reason
+    QStringList inTrash;           // the refused paths that lie in a Trash
 };
 Filtered filter(const QStringList& dropped, const QStringList& protectedPaths);
+
+// The alert for a refusal (message, informative text); the Trash's names the files.
+std::pair<QString, QString> refusalAlert(const Filtered& filtered);
 
 // Pictures at most this many pixels on their longer side, and papers per drop.
 constexpr int pictureSide = 256;

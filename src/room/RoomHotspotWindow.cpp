@@ -227,8 +227,10 @@ bool RoomHotspotWindow::event(QEvent* event)
         return true;
     }
     case QEvent::DragLeave:
+        endFileDrag();
         return true;
     case QEvent::Drop: {
+        endFileDrag();
         auto* drop = static_cast<QDropEvent*>(event);
         const Qt::DropAction action = dragOperation(drop->position(), drop->possibleActions());
         if (action != Qt::IgnoreAction && drop->mimeData() && performDrop(drop->position(), drop->mimeData()->urls())) {

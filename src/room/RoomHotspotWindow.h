@@ -53,8 +53,21 @@ public:
     // copy over the burning fire (the firebox grown by 10 points), else none; over a fire
     // that is out the fizzle plays once per drag.
     Qt::DropAction dragOperation(QPointF windowPoint, Qt::DropActions offered = Qt::CopyAction);
-    // A drag comes in: the fizzle may play again.
-    void dragEntered() { fizzled_ = false; }
+    // A drag comes in: it starts clean (the fizzle may play again, and it counts as over
+    // the window until it leaves or drops).
+    void dragEntered()
+    {
+        fizzled_ = false;
+        fileDragOver_ = true;
+    }
+    // Files dragged from elsewhere are over the window; a drag that never got its leave or
+    // drop is ended by endFileDrag() (the controller's poll, once the button is up).
+    bool isFileDragOver() const { return fileDragOver_; }
+    void endFileDrag()
+    {
+        fileDragOver_ = false;
+        fizzled_ = false;
+    }
     // The drop: the local files among the URLs burn at the room point; false when
     // nothing was handed to the fire.
     bool performDrop(QPointF windowPoint, const QList<QUrl>& urls);
@@ -90,5 +103,6 @@ private:
     QList<QRectF> restRects_;
     bool ignoresMouse_ = true;
     bool fizzled_ = false;
+    bool fileDragOver_ = false;
     bool needsFill_ = true;
 };

@@ -115,8 +115,8 @@ public:
     void pointerUp(QPointF point);
 
     // --- Files burnt in the fire --------------------------------------------------------
-    // Files dropped at a room point: refused paths are left out ("Velmora won’t burn
-    // itself" when nothing else remains), the user is asked once whether burnt files go to
+    // Files dropped at a room point: refused paths are left out (with an alert naming why
+    // when nothing else remains; files in the Trash are always told), the user is asked once whether burnt files go to
     // the Trash, files on a disk without a Trash stay (and the user is told), and at most
     // 12 papers fly into the fire, each moving its files to the Trash as it lands. Returns
     // at once; the rest follows on the main queue and is dropped if the view goes.

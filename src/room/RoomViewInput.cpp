@@ -101,10 +101,15 @@ void RoomView::burn(const QStringList& paths, QPointF at)
     BurnServices& services = burnServices();
     const Burning::Filtered filtered = Burning::filter(paths, services.protectedPaths());
     if (filtered.files.isEmpty()) {
-        if (filtered.refused)
-            services.tell(Burning::ownMessage, Burning::ownInformative);
+        if (filtered.refused) {
+            const auto [message, informative] = Burning::refusalAlert(filtered);
+            services.tell(message, informative);
+        }
         return;
     }
+    // What lies in the Trash stays there, and the user is told, also when other files burn.
+    if (!filtered.inTrash.isEmpty())
+        services.tell(Burning::inTrashMessage(filtered.inTrash), Burning::inTrashInformative);
     std::weak_ptr<int> alive = alive_;
     const QStringList files = filtered.files;
     services.consent([this, alive, files, at](bool toTrash) {

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QUrl>
@@ -58,6 +60,52 @@ WallpaperManager::WallpaperManager(Defaults& defaults, std::shared_ptr<DesktopPi
     : defaults_(defaults), desktop_(std::move(desktop)), screens_(std::move(screens)),
       dataFolder_(std::move(dataFolder)), clock_(clock), zone_(std::move(zone))
 {
+    // A run that was killed before it could put the desktop back left its record.
+    loadKeptDesktop();
+}
+
+std::optional<QString> WallpaperManager::keptDesktopFile() const
+{
+    if (!dataFolder_)
+        return std::nullopt;
+    return QDir::cleanPath(*dataFolder_ + QStringLiteral("/Velmora/Desktop Before.json"));
+}
+
+void WallpaperManager::loadKeptDesktop()
+{
+    const auto path = keptDesktopFile();
+    if (!path)
+        return;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(4 << 20), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        Log::error(QStringLiteral("Velmora: %1 cannot be read; the desktop's earlier settings are lost").arg(*path));
+        QFile::remove(*path);
+        return;
+    }
+    keptDesktop_ = doc.object();
+}
+
+void WallpaperManager::keepDesktop(const std::vector<Reading>& readings)
+{
+    // Taken once, before our first picture: later ones would record our own settings.
+    if (keptDesktop_ || !desktop_)
+        return;
+    std::vector<DesktopScreen> screens;
+    for (const Reading& r : readings)
+        screens.push_back(r.screen);
+    keptDesktop_ = desktop_->settings(screens);
+    const auto path = keptDesktopFile();
+    if (!path)
+        return;
+    // On disk before anything changes, atomically: a crash right after must not lose the way back.
+    QDir().mkpath(QFileInfo(*path).absolutePath());
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(*keptDesktop_).toJson()) < 0 || !file.commit())
+        Log::error(QStringLiteral("Velmora: cannot keep the desktop's settings in %1: %2").arg(*path, file.errorString()));
 }
 
 std::optional<QString> WallpaperManager::wallpapersFolder() const
@@ -117,6 +165,7 @@ void WallpaperManager::showRoom(const QString& picture)
         return;
 
     rememberOriginals(current);
+    keepDesktop(current);
 
     std::vector<PictureAssignment> assignments;
     for (const Reading& r : current)
@@ -187,9 +236,15 @@ void WallpaperManager::removeOldCopies(const QString& copy)
 
 void WallpaperManager::putBackTheirs()
 {
-    if (!roomPicture_)
+    if (!roomPicture_ && !keptDesktop_)
         return;
     roomPicture_.reset();
+    if (keptDesktop_ && desktop_) {
+        desktop_->putBack(*keptDesktop_, [this](const QString& file) { return isOurs(file); });
+        keptDesktop_.reset();
+        if (const auto path = keptDesktopFile())
+            QFile::remove(*path);
+    }
     const Defaults::StringMap saved = defaults_.stringMap(originalsKey).value_or(Defaults::StringMap{});
     std::vector<PictureAssignment> assignments;
     for (const Reading& r : readScreens()) {

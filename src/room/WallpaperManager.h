@@ -3,6 +3,7 @@
 #include "platform/desktoppicture/DesktopPicture.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTimeZone>
 #include <memory>
@@ -38,8 +39,11 @@ public:
     // Makes the picture (a local image file) the desktop picture of every screen, unless
     // our copy of it already shows everywhere. Nothing happens when it cannot be copied.
     void showRoom(const QString& picture);
-    // When we have set a picture since launch: the user's own picture goes back on every
-    // screen that shows one of ours.
+    // When we have set a picture since launch, or a run that ended without putting the
+    // user's desktop back left its record: every setting the desktop had before our first
+    // picture (both of GNOME's pictures and their scaling, XFCE's properties, the root's
+    // picture or plain colour) goes back where it still holds ours, then the user's own
+    // picture goes back on every screen that still shows one of ours.
     void putBackTheirs();
     // "Restore My Wallpaper": wallpaperOn becomes false and every remembered picture goes back.
     void restoreOriginals();
@@ -48,6 +52,12 @@ public:
     const std::optional<QString>& roomPicture() const { return roomPicture_; }
     // "<data>/Velmora/Wallpapers"; none without a data folder.
     std::optional<QString> wallpapersFolder() const;
+    // "<data>/Velmora/Desktop Before.json": the desktop's settings before our first picture,
+    // kept from just before that picture is set until they are put back; none without a
+    // data folder.
+    std::optional<QString> keptDesktopFile() const;
+    // Whether such a record is held (taken now, or left by an earlier run).
+    bool keepsDesktop() const { return keptDesktop_.has_value(); }
     // Whether a picture file is one of our copies (ours, or the earlier prototype's).
     bool isOurs(const QString& file) const;
     // Lofi scenes whose stills ("<id>.jpg") count as our copies when old copies are removed.
@@ -86,6 +96,8 @@ private:
     std::optional<QString> installedCopy(const QString& picture);
     void rememberOriginals(const std::vector<Reading>& readings);
     void removeOldCopies(const QString& copy);
+    void keepDesktop(const std::vector<Reading>& readings);
+    void loadKeptDesktop();
 
     Defaults& defaults_;
     std::shared_ptr<DesktopPicture> desktop_;
@@ -95,4 +107,5 @@ private:
     QTimeZone zone_;
     QStringList sceneIds_;
     std::optional<QString> roomPicture_;
+    std::optional<QJsonObject> keptDesktop_;
 };

@@ -108,7 +108,7 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
     lofiSpec_ = loadLofi(defaults_, *lofiCatalogue_);
 
     snowEnabled_ = defaults_.boolValue(QStringLiteral("snowOn")).value_or(true);
-    snowAmount_ = defaults_.doubleValue(QStringLiteral("snowAmount")).value_or(1.0);
+    snowAmount_ = storedSnowAmount(defaults_.doubleValue(QStringLiteral("snowAmount")));
     env_ = s.environment.value_or(QProcessEnvironment::systemEnvironment());
     power_ = powerMode(powerSource_);
     lastTick_ = media_.now();
@@ -539,8 +539,9 @@ void AppDelegate::tick()
         matchDesktopPicture();
     }
 
-    // 12. Saving.
-    if (now - lastSave_ > TickRules::saveSeconds) {
+    // 12. Saving. A tick early rather than late, so that no more than 15 seconds of the
+    // fire are ever lost.
+    if (now - lastSave_ > TickRules::saveSeconds - TickRules::tickSeconds) {
         lastSave_ = now;
         model_.save();
     }
@@ -676,7 +677,13 @@ void AppDelegate::pollMouse()
         const PollRules::Hit kind =
             PollRules::contains(frame, m) ? room_->hitKind(PollRules::viewPoint(frame, m)) : PollRules::Hit::none;
         roomDrag = room_->isDragging();
-        const PollRules::RoomDecision d = PollRules::room(kind, leftDown, click_.pressedOnFire(), roomDrag);
+        // A file dragged in from elsewhere keeps the hot-spot window until it leaves or is
+        // dropped; one that never got either ends with the button, so every drag starts clean.
+        if (!leftDown)
+            room_->endFileDrag();
+        const bool fileDrag = room_->isFileDragOver();
+        const PollRules::RoomDecision d =
+            PollRules::room(kind, leftDown, click_.pressedOnFire() && !fileDrag, roomDrag || fileDrag);
         if (room_->hotspotIgnoresMouse() == d.takesMouse)
             room_->setHotspotIgnoresMouse(!d.takesMouse);
         room_->setHover(d.hover);
@@ -740,10 +747,14 @@ void AppDelegate::desktopMouse(bool down, QPointF global)
     if (!room_)
         return;
     const QRectF frame = room_->frame();
-    const bool onFire = PollRules::contains(frame, global)
-                        && room_->hitKind(PollRules::viewPoint(frame, global)) == PollRules::Hit::fire;
+    bool onFire = PollRules::contains(frame, global)
+                  && room_->hitKind(PollRules::viewPoint(frame, global)) == PollRules::Hit::fire;
     const double now = media_.now();
     if (down) {
+        // A press on another program's window over the fire (a file manager a file is
+        // dragged from) is no press on the fire: it must not keep that drag from the fire.
+        if (onFire)
+            onFire = !covers_({PollRules::probe(global, firstScreenHeight(frame))}, windowList_.onScreenWindows());
         click_.press(global, now, onFire);
         return;
     }

@@ -78,6 +78,10 @@ public:
     virtual bool isDragging() const = 0;
     virtual void setHover(PollRules::Hit hit) = 0;
     virtual bool hotspotIgnoresMouse() const = 0;
+    // Files dragged from another program are over the hot-spot window (between its drag's
+    // enter and its leave or drop); endFileDrag() forgets a drag that got neither.
+    virtual bool isFileDragOver() const = 0;
+    virtual void endFileDrag() = 0;
     virtual void setHotspotIgnoresMouse(bool ignores) = 0;
     // A click on the fire that reached the desktop.
     virtual void poke() = 0;

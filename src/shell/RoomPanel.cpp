@@ -40,6 +40,10 @@ PollRules::Hit RoomPanel::hitKind(QPointF viewPoint) const
 bool RoomPanel::isDragging() const { return window_->roomView().drag() != RoomView::Drag::none; }
 void RoomPanel::setHover(PollRules::Hit hit) { window_->roomView().setHover(RoomView::Hit(int(hit))); }
 bool RoomPanel::hotspotIgnoresMouse() const { return hotspot_->ignoresMouse(); }
+
+bool RoomPanel::isFileDragOver() const { return hotspot_->isFileDragOver(); }
+
+void RoomPanel::endFileDrag() { hotspot_->endFileDrag(); }
 void RoomPanel::setHotspotIgnoresMouse(bool ignores) { hotspot_->setIgnoresMouse(ignores); }
 void RoomPanel::poke() { window_->roomView().poke(); }
 

@@ -27,6 +27,8 @@ public:
     bool isDragging() const override;
     void setHover(PollRules::Hit hit) override;
     bool hotspotIgnoresMouse() const override;
+    bool isFileDragOver() const override;
+    void endFileDrag() override;
     void setHotspotIgnoresMouse(bool ignores) override;
     void poke() override;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // ---------------------------------------------------------------- items
 
@@ -57,6 +58,13 @@ MenuItem MenuItem::volume(QString label, MenuSlider slider, float value, bool en
 }
 
 // ---------------------------------------------------------------- lofi settings
+
+double storedSnowAmount(std::optional<double> stored)
+{
+    if (!stored || !std::isfinite(*stored))
+        return 1.0;
+    return std::clamp(*stored, snowAmounts[0], snowAmounts[std::size(snowAmounts) - 1]);
+}
 
 namespace LofiMenuPrefs {
 

@@ -203,6 +203,9 @@ struct MenuState {
 
 // The four amounts of the amount submenu, in menu order.
 inline constexpr double snowAmounts[4] = {0.45, 1.0, 1.8, 3.0};
+// A stored amount within the menu's range (a hand-edited 1e308 would switch the snow off);
+// 1 when none is stored.
+double storedSnowAmount(std::optional<double> stored);
 // The three time speeds, in menu order.
 inline constexpr double timeSpeeds[3] = {1, 20, 120};
 

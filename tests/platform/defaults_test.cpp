@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,6 +86,75 @@ TEST(Defaults, DamagedFileIsKeptAsideAndStoreStartsEmpty)
     QFile damaged(path + QStringLiteral(".damaged"));
     damaged.open(QIODevice::ReadOnly);
     EXPECT_EQ(damaged.readAll(), QByteArray("{\"fuel\": 12,,,"));
+}
+
+TEST(Defaults, EachDamagedFileIsKeptUnderItsOwnName)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    // More damaged starts than names: every one is kept until the names run out, then the
+    // oldest makes way.
+    QStringList kept;
+    for (int i = 0; i < Defaults::maxDamaged + 2; ++i) {
+        writeFile(dir, "defaults.json", "{\"damaged\": " + QByteArray::number(i) + ",,,");
+        Defaults store(path);
+        EXPECT_FALSE(store.has(QStringLiteral("damaged")));
+        QDir folder(dir.path());
+        const QStringList names = folder.entryList({QStringLiteral("defaults.json.damaged*")}, QDir::Files);
+        EXPECT_EQ(names.size(), std::min(i + 1, Defaults::maxDamaged)) << "start " << i;
+        // Distinct times for the oldest rule even on coarse file systems.
+        for (const QString& name : names) {
+            QFile f(folder.filePath(name));
+            if (f.open(QIODevice::ReadWrite)) {
+                const QByteArray text = f.readAll();
+                const int number = text.mid(text.indexOf(':') + 2).split(',').front().toInt();
+                f.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000 + number), QFileDevice::FileModificationTime);
+            }
+        }
+    }
+    // The newest ones survive, each as it was.
+    QDir folder(dir.path());
+    QStringList contents;
+    for (const QString& name : folder.entryList({QStringLiteral("defaults.json.damaged*")}, QDir::Files)) {
+        QFile f(folder.filePath(name));
+        f.open(QIODevice::ReadOnly);
+        contents << QString::fromUtf8(f.readAll());
+    }
+    contents.sort();
+    QStringList expected;
+    for (int i = 2; i < Defaults::maxDamaged + 2; ++i)
+        expected << QStringLiteral("{\"damaged\": %1,,,").arg(i);
+    expected.sort();
+    EXPECT_EQ(contents, expected);
+}
+
+TEST(Defaults, AFolderThatCannotBeWrittenIsToldOncePerStreak)
+{
+    QTemporaryDir dir;
+    // A file where the folder should be: no write can succeed, whoever runs the test.
+    writeFile(dir, "blocked", "not a folder");
+    const QString path = dir.filePath(QStringLiteral("blocked/defaults.json"));
+    Defaults store(path);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i) {
+        store.setDouble(QStringLiteral("fuel"), i);
+        EXPECT_FALSE(store.sync());
+    }
+    const std::string failing = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(store.isFailing());
+    size_t count = 0;
+    for (size_t at = failing.find("cannot write"); at != std::string::npos; at = failing.find("cannot write", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << failing;
+
+    // The folder comes back: the next save writes, says so once, and a new streak is told again.
+    QFile::remove(dir.filePath(QStringLiteral("blocked")));
+    testing::internal::CaptureStderr();
+    store.setDouble(QStringLiteral("fuel"), 9);
+    EXPECT_TRUE(store.sync());
+    EXPECT_FALSE(store.isFailing());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("written again"), std::string::npos);
+    EXPECT_EQ(Defaults(path).doubleValue(QStringLiteral("fuel")), 9.0);
 }
 
 TEST(Defaults, NonFiniteNumbersAreNotStored)

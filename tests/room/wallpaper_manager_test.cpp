@@ -389,3 +389,84 @@ TEST(DesktopPictures, TheFirstReadsEveryoneIsSetAndOneSuccessIsEnough)
     EXPECT_FALSE(both.setPictures({{s, QStringLiteral("/d.jpg")}}));
     EXPECT_FALSE(DesktopPictures({}).setPictures({{s, QStringLiteral("/d.jpg")}}));
 }
+
+// ---------------------------------------------------------------- the desktop kept whole
+
+TEST_F(Wallpaper, TheDesktopsSettingsAreKeptOnDiskBeforeTheFirstPictureAndPutBackWhole)
+{
+    desktop->keepsSettings = true;
+    const QString beach = user(QStringLiteral("beach.jpg"));
+    desktop->shown = {{QStringLiteral("DP-1"), beach}};
+    desktop->scaling = {{QStringLiteral("DP-1"), PictureScaling::fill}};
+    const auto file = manager->keptDesktopFile();
+    ASSERT_TRUE(file);
+    manager->showRoom(room(QStringLiteral("lodge-day-lit.jpg")));
+    ASSERT_TRUE(QFileInfo::exists(*file));
+    EXPECT_TRUE(manager->keepsDesktop());
+    // A second picture keeps the first record (it would hold ours otherwise).
+    QFile kept(*file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray first = kept.readAll();
+    kept.close();
+    manager->showRoom(room(QStringLiteral("lodge-night-lit.jpg")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), first);
+    kept.close();
+
+    manager->putBackTheirs();
+    EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), beach);
+    EXPECT_EQ(desktop->scaling.at(QStringLiteral("DP-1")), PictureScaling::fill); // as it was, not "standard"
+    EXPECT_FALSE(QFileInfo::exists(*file));
+    EXPECT_FALSE(manager->keepsDesktop());
+}
+
+TEST_F(Wallpaper, AfterAKillTheNextRunPutsTheDesktopBack)
+{
+    desktop->keepsSettings = true;
+    const QString beach = user(QStringLiteral("beach.jpg"));
+    const QString forest = user(QStringLiteral("forest.jpg"));
+    desktop->shown = {{QStringLiteral("DP-1"), beach}, {QStringLiteral("HDMI-1"), forest}};
+    manager->showRoom(room(QStringLiteral("lodge-day-lit.jpg")));
+    const QString copy = copyOf(QStringLiteral("lodge-day-lit.jpg"));
+    ASSERT_EQ(desktop->shown.at(QStringLiteral("DP-1")), copy);
+    manager.reset(); // killed: nothing was put back
+
+    struct Case {
+        const char* name;
+        bool roomAgain; // the next run shows the room again before it quits
+    } cases[] = {{"the next run starts with the fireplace", false}, {"the next run shows the room, then quits", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto next = std::make_unique<WallpaperManager>(defaults, desktop, screens, data);
+        EXPECT_TRUE(next->keepsDesktop());
+        if (c.roomAgain) {
+            next->showRoom(room(QStringLiteral("lodge-day-lit.jpg")));
+            EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), copy);
+        }
+        next->putBackTheirs();
+        EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), beach);
+        EXPECT_EQ(desktop->shown.at(QStringLiteral("HDMI-1")), forest);
+        EXPECT_FALSE(next->keepsDesktop());
+        // Killed again for the next case.
+        next->showRoom(room(QStringLiteral("lodge-day-lit.jpg")));
+    }
+}
+
+TEST_F(Wallpaper, WhatTheUserChangedSinceStaysAndADamagedRecordIsDropped)
+{
+    desktop->keepsSettings = true;
+    const QString beach = user(QStringLiteral("beach.jpg"));
+    const QString forest = user(QStringLiteral("forest.jpg"));
+    desktop->shown = {{QStringLiteral("DP-1"), beach}, {QStringLiteral("HDMI-1"), forest}};
+    manager->showRoom(room(QStringLiteral("lodge-day-lit.jpg")));
+    const QString mountains = user(QStringLiteral("mountains.jpg"));
+    desktop->shown[QStringLiteral("HDMI-1")] = mountains;
+    manager->putBackTheirs();
+    EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), beach);
+    EXPECT_EQ(desktop->shown.at(QStringLiteral("HDMI-1")), mountains);
+
+    touch(*manager->keptDesktopFile(), "{ not json");
+    WallpaperManager next(defaults, desktop, screens, data);
+    EXPECT_FALSE(next.keepsDesktop());
+    EXPECT_FALSE(QFileInfo::exists(*next.keptDesktopFile()));
+}

@@ -82,6 +82,8 @@ public:
     bool isDragging() const override { return dragging; }
     void setHover(PollRules::Hit hit) override { hover = hit; }
     bool hotspotIgnoresMouse() const override { return hotspotIgnores; }
+    bool isFileDragOver() const override { return fileDragOver; }
+    void endFileDrag() override { fileDragOver = false; }
     void setHotspotIgnoresMouse(bool value) override { hotspotIgnores = value; }
     void poke() override { ++pokes; }
     void showTime(const QString& time) override { times.push_back(time); }
@@ -109,6 +111,7 @@ public:
     bool animating = true;
     PollRules::Hit hover = PollRules::Hit::none;
     bool hotspotIgnores = true;
+    bool fileDragOver = false;
     int pokes = 0;
     std::vector<QString> times;
     bool paused = false;
@@ -380,7 +383,8 @@ public:
         audio.findLoop = [](const QString&) { return std::nullopt; };
         s.audio = std::make_unique<FireAudio>(std::move(audio));
         desktopScreens = std::make_shared<FixedDesktopScreens>(std::vector<DesktopScreen>{{QStringLiteral("A"), QRect(0, 0, 1920, 1080)}});
-        s.wallpaper = std::make_unique<WallpaperManager>(defaults, pictures, desktopScreens, dataFolder->path(), wall,
+        s.wallpaper = std::make_unique<WallpaperManager>(defaults, desktop ? desktop : pictures, desktopScreens,
+                                                         dataFolder->path(), wall,
                                                          QTimeZone::utc());
         s.screens = [this] { return screenList; };
         s.pointer = &pointer;
@@ -498,6 +502,7 @@ public:
     FakePower power;
     FakeDesktopEvents* events = nullptr;
     std::shared_ptr<MemoryDesktopPicture> pictures = std::make_shared<MemoryDesktopPicture>();
+    std::shared_ptr<DesktopPicture> desktop; // real desktop pictures in place of `pictures`
     std::shared_ptr<FixedDesktopScreens> desktopScreens;
     std::set<QString> unloadable;
     int roomLoads = 0;

@@ -3,6 +3,7 @@
 #include "ControllerFakes.h"
 
 #include "platform/StatusItem.h"
+#include "shell/StatusMenu.h"
 #include "shell/TickRules.h"
 
 #include <QMenu>
@@ -428,6 +429,23 @@ TEST(AppDelegate, ThePowerModeIsReadEveryFiveSeconds)
     EXPECT_EQ(rig.rooms->last->fps, 15);
 }
 
+TEST(AppDelegate, AStoredSnowAmountIsHeldToTheMenusRange)
+{
+    // A hand-edited file: far too much snow must not switch the snow off, nor too little.
+    const struct {
+        double stored;
+        double used;
+    } cases[] = {{1e308, 3.0}, {-5, 0.45}, {0, 0.45}, {1.8, 1.8}, {2.2, 2.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ControllerRig rig;
+        rig.defaults.setDouble(QStringLiteral("snowAmount"), c.stored);
+        AppDelegate& app = rig.launch();
+        EXPECT_EQ(app.snowAmount(), c.used);
+    }
+    EXPECT_EQ(storedSnowAmount(std::nullopt), 1.0);
+}
+
 TEST(AppDelegate, OverlaysGetTheirParameters)
 {
     ControllerRig rig;
@@ -704,6 +722,38 @@ TEST(AppDelegate, AClickOnTheRoomsFirePokesWhereNothingCoversIt)
     app.pollMouse();
     EXPECT_FALSE(room->hotspotIgnores);
     EXPECT_EQ(room->hover, PollRules::Hit::fire);
+}
+
+TEST(AppDelegate, AFileDragStartedFromAWindowOverTheFireStillReachesTheFire)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    storeRoom(rig.defaults);
+    AppDelegate& app = rig.launch();
+    FakeRoomDesk* room = rig.rooms->last;
+    const QPointF fire(950, 400);
+    rig.pointer.current.location = fire;
+    rig.pointer.current.buttons = Qt::LeftButton;
+
+    // The press lands on a file manager's window that lies over the fire: the drag it starts
+    // gets the hot-spot window over the fire.
+    rig.covered = true;
+    rig.events->leftMouseDown(fire);
+    rig.covered = false;
+    app.pollMouse();
+    EXPECT_FALSE(room->hotspotIgnores);
+
+    // A drag over the hot-spot window keeps it, also off the fire, until the button is up,
+    // even when the drag never got its leave or drop.
+    room->fileDragOver = true;
+    rig.pointer.current.location = QPointF(10, 10);
+    app.pollMouse();
+    EXPECT_FALSE(room->hotspotIgnores);
+    rig.pointer.current.buttons = {};
+    rig.events->leftMouseUp(QPointF(10, 10));
+    app.pollMouse();
+    EXPECT_FALSE(room->fileDragOver);
+    EXPECT_TRUE(room->hotspotIgnores);
 }
 
 TEST(AppDelegate, SnowballsDouseTheFire)

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
+#include <iostream>
+#include <vector>
 
 namespace {
 
@@ -217,9 +220,12 @@ TEST_F(FireRuns, TheFireBurnsInRealTimeAndIsSavedAtSigterm)
     const double started = nowSeconds();
     QProcess process;
     start(process, {});
-    // Timed from the save at start, however long the start-up took on a busy machine.
-    const QJsonObject first = waitForSave(started, 20000);
-    ASSERT_FALSE(first.isEmpty());
+    // Timed from the first periodic save: the save at start is on disk before the start-up
+    // (which may stall the main thread on a busy machine) is through.
+    const QJsonObject atStart = waitForSave(started, 20000);
+    ASSERT_FALSE(atStart.isEmpty());
+    const QJsonObject first = waitForSave(atStart.value(QStringLiteral("savedAt")).toDouble() + 1, 20000);
+    ASSERT_FALSE(first.isEmpty()) << "no periodic save within 20 s";
     QThread::msleep(3000);
     const double before = nowSeconds();
     terminate(process);
@@ -310,4 +316,45 @@ TEST_F(Program, TheFireBurnsFromItsSavedStateAndIsSavedWithTheFireplacesPlaceAtT
     EXPECT_GT(stored.value(QStringLiteral("savedAt")).toDouble(), savedAt + 100);
     EXPECT_EQ(stored.value(QStringLiteral("tolvekX")).toDouble(), 300);
     EXPECT_EQ(stored.value(QStringLiteral("tolvekY")).toDouble(), 200);
+}
+
+// A burning fire killed with kill -9 loses at most the time since the last save: the periodic
+// saves come no more than 15 s apart, and each is on disk when it is made.
+TEST_F(FireRuns, UnderKillNineNoMoreThanFifteenSecondsOfTheFireAreLost)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    writeDefaults(burning(5000, 1, 0));
+    const double started = nowSeconds();
+    QProcess process;
+    start(process, {});
+    const QJsonObject atStart = waitForSave(started, 30000);
+    ASSERT_FALSE(atStart.isEmpty());
+    // Every save seen on disk for two and a half periods, then the kill at the worst moment
+    // the test can pick: just before the next save is due.
+    std::vector<double> saves{atStart.value(QStringLiteral("savedAt")).toDouble()};
+    QElapsedTimer watched;
+    watched.start();
+    while (watched.elapsed() < 50000) {
+        const double at = storedDefaults().value(QStringLiteral("savedAt")).toDouble();
+        if (at > saves.back())
+            saves.push_back(at);
+        if (saves.size() >= 3 && nowSeconds() - saves.back() > 14.6)
+            break;
+        QThread::msleep(50);
+    }
+    ::kill(pid_t(process.processId()), SIGKILL);
+    const double killedAt = nowSeconds();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    const QJsonObject left = storedDefaults();
+    ASSERT_GE(saves.size(), 3u) << "fewer than two periodic saves in 50 s";
+    double widest = 0;
+    for (std::size_t i = 2; i < saves.size(); ++i) // the gaps between periodic saves
+        widest = std::max(widest, saves[i] - saves[i - 1]);
+    const double lost = killedAt - left.value(QStringLiteral("savedAt")).toDouble();
+    std::cout << "widest gap between saves " << widest << " s, lost at the kill " << lost << " s\n";
+    // Slack for a tick that a loaded machine runs late; the schedule itself is under 15 s.
+    EXPECT_LT(widest, 15.5);
+    EXPECT_LT(lost, 15.5);
+    EXPECT_TRUE(left.value(QStringLiteral("lit")).toBool());
 }

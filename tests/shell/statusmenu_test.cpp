@@ -483,3 +483,18 @@ TEST(StatusMenu, FireSnapshotAndStatusIcon)
     EXPECT_EQ(statusIconFor(false, true), Symbol::flame);
     EXPECT_EQ(statusIconFor(false, false), Symbol::snowflake);
 }
+
+TEST(StatusMenu, StoredLofiVolumesStayWithinTheSlidersRange)
+{
+    Defaults defaults;
+    const LofiSoundInfo rain{QStringLiteral("rain"), QStringLiteral("Rain"), 0.4f, true};
+    const struct {
+        std::optional<double> stored;
+        float used;
+    } cases[] = {{std::nullopt, 0.4f}, {1e308, 1.0f}, {7, 1.0f}, {-2, 0.0f}, {0.25, 0.25f}};
+    for (const auto& c : cases) {
+        if (c.stored)
+            defaults.setDouble(LofiMenuPrefs::volumeKey(QStringLiteral("alley"), rain.id), *c.stored);
+        EXPECT_FLOAT_EQ(LofiMenuPrefs::volume(defaults, QStringLiteral("alley"), rain), c.used);
+    }
+}

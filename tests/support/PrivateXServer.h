@@ -160,6 +160,26 @@ public:
         return pixmap;
     }
 
+    // What `xsetroot -solid` does: a background colour on the root and no picture.
+    void setRootColour(QRgb colour)
+    {
+        const uint32_t pixel = colour & 0xffffffu; // depth 24, 8 bits per channel
+        xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    // The colour the bare root shows at a point.
+    QRgb rootPixel(int x, int y)
+    {
+        auto* r = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(x),
+                                                       int16_t(y), 1, 1, ~0u), nullptr);
+        QRgb value = 0;
+        if (r && xcb_get_image_data_length(r) >= 4)
+            std::memcpy(&value, xcb_get_image_data(r), 4);
+        std::free(r);
+        return value | 0xff000000u;
+    }
+
     void setStringProperty(const char* name, const QByteArray& value)
     {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom(name), atom("UTF8_STRING"), 8,

@@ -7,6 +7,7 @@
 #include "platform/desktoppicture/XfconfDesktopPicture.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
@@ -47,6 +48,28 @@ bool DesktopPictures::setPictures(const std::vector<PictureAssignment>& pictures
     for (const auto& backend : backends_)
         any = backend->setPictures(pictures) || any;
     return any;
+}
+
+QJsonObject DesktopPictures::settings(const std::vector<DesktopScreen>& screens)
+{
+    QJsonArray list;
+    for (const auto& backend : backends_) {
+        const QJsonObject one = backend->settings(screens);
+        if (!one.isEmpty())
+            list.append(one);
+    }
+    return list.isEmpty() ? QJsonObject() : QJsonObject{{QStringLiteral("backends"), list}};
+}
+
+void DesktopPictures::putBack(const QJsonObject& before, const IsOurs& isOurs)
+{
+    // Every backend is offered every entry and takes only its own kind, so settings kept
+    // by a run whose backends differed (another desktop) are never put in the wrong place.
+    const QJsonArray list = before.value(QStringLiteral("backends")).toArray();
+    for (const auto& backend : backends_)
+        for (const QJsonValue& one : list)
+            if (one.isObject())
+                backend->putBack(one.toObject(), isOurs);
 }
 
 std::unique_ptr<DesktopPicture> DesktopPicture::system(const std::optional<QString>& dataFolder)

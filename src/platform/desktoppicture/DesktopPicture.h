@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +68,25 @@ public:
     // (by at least one backend, for a set of backends).
     virtual bool setPictures(const std::vector<PictureAssignment>& pictures) = 0;
 
+    // Tells one of the program's own picture files from the user's.
+    using IsOurs = std::function<bool(const QString& file)>;
+    // Everything setPictures() may change on these screens, as it is now (a desktop's
+    // light and dark pictures and their scaling, per-monitor properties, the root's picture
+    // or plain colour), in a form that can be kept on disk. Empty when nothing is known.
+    virtual QJsonObject settings(const std::vector<DesktopScreen>& screens)
+    {
+        (void)screens;
+        return {};
+    }
+    // Puts settings() taken earlier back, each one only where it still holds what
+    // setPictures() wrote: what the user changed since stays as they left it. Settings of
+    // another kind of backend are passed over.
+    virtual void putBack(const QJsonObject& before, const IsOurs& isOurs)
+    {
+        (void)before;
+        (void)isOurs;
+    }
+
     // The pictures of this session: the X root pixmap, plus the desktop environment's
     // own setting when XDG_CURRENT_DESKTOP names GNOME, Cinnamon, MATE or XFCE.
     // The root pixmap's saved originals go under dataFolder + "/Velmora/Originals".
@@ -78,6 +99,9 @@ public:
     explicit DesktopPictures(std::vector<std::unique_ptr<DesktopPicture>> backends);
     std::optional<QString> picture(const DesktopScreen& screen) override;
     bool setPictures(const std::vector<PictureAssignment>& pictures) override;
+    // Every backend's settings, each marked with the backend's kind ("kind").
+    QJsonObject settings(const std::vector<DesktopScreen>& screens) override;
+    void putBack(const QJsonObject& before, const IsOurs& isOurs) override;
     std::size_t count() const { return backends_.size(); }
 
 private:
@@ -97,12 +121,48 @@ public:
         calls.push_back(pictures);
         if (fails)
             return false;
-        for (const PictureAssignment& p : pictures)
+        for (const PictureAssignment& p : pictures) {
             shown[p.screen.id] = p.file;
+            scaling[p.screen.id] = p.scaling;
+        }
         return true;
+    }
+    QJsonObject settings(const std::vector<DesktopScreen>& screens) override
+    {
+        if (!keepsSettings)
+            return {};
+        QJsonObject files, scalings;
+        for (const DesktopScreen& screen : screens) {
+            const auto it = shown.find(screen.id);
+            if (it == shown.end())
+                continue;
+            files.insert(screen.id, it->second);
+            const auto how = scaling.find(screen.id);
+            scalings.insert(screen.id, how != scaling.end() && how->second == PictureScaling::fill ? "fill" : "standard");
+        }
+        return QJsonObject{{"kind", "memory"}, {"shown", files}, {"scaling", scalings}};
+    }
+    void putBack(const QJsonObject& before, const IsOurs& isOurs) override
+    {
+        if (before.value("kind").toString() != QLatin1String("memory"))
+            return;
+        const QJsonObject files = before.value("shown").toObject();
+        const QJsonObject scalings = before.value("scaling").toObject();
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            const auto now = shown.find(it.key());
+            if (now == shown.end() || !isOurs(now->second))
+                continue;
+            now->second = it.value().toString();
+            scaling[it.key()] = scalings.value(it.key()).toString() == "fill" ? PictureScaling::fill
+                                                                              : PictureScaling::standard;
+            ++putBacks;
+        }
     }
 
     std::map<QString, QString> shown;                  // screen id -> file
+    std::map<QString, PictureScaling> scaling;         // screen id -> how it was set
+    int putBacks = 0;                                  // screens putBack() changed
+    bool keepsSettings = false;                        // settings() and putBack() take part
     std::vector<std::vector<PictureAssignment>> calls; // every setPictures, in order
     bool fails = false;                                // setPictures changes nothing and says so
 };

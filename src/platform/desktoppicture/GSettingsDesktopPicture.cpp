@@ -3,11 +3,16 @@
 #include "platform/Log.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QUrl>
 
 namespace {
 
 const QString tool = QStringLiteral("gsettings");
+const QString optionsKey = QStringLiteral("picture-options");
+const QString darkKey = QStringLiteral("picture-uri-dark");
+const QString ourOptions = QStringLiteral("zoom");
 
 } // namespace
 
@@ -77,14 +82,102 @@ std::optional<QString> GSettingsDesktopPicture::picture(const DesktopScreen&)
             key = QStringLiteral("picture-uri-dark");
     }
     const auto value = get(schema(), key);
-    if (!value || value->isEmpty())
+    if (!value)
         return std::nullopt;
-    if (QDir::isAbsolutePath(*value))
-        return QDir::cleanPath(*value);
-    const QUrl url(*value);
+    return localFile(*value);
+}
+
+std::optional<QString> GSettingsDesktopPicture::localFile(const QString& value) const
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    if (QDir::isAbsolutePath(value))
+        return QDir::cleanPath(value);
+    const QUrl url(value);
     if (!url.isValid() || !url.isLocalFile())
         return std::nullopt;
     return QDir::cleanPath(url.toLocalFile());
+}
+
+QStringList GSettingsDesktopPicture::keptKeys() const
+{
+    QStringList keys{pictureKey()};
+    if (darkKey_)
+        keys << darkKey;
+    keys << optionsKey;
+    return keys;
+}
+
+QJsonObject GSettingsDesktopPicture::settings(const std::vector<DesktopScreen>&)
+{
+    QJsonObject values;
+    QJsonArray unset;
+    const QString path = dconfPath();
+    for (const QString& key : keptKeys()) {
+        const auto value = get(schema(), key);
+        if (!value)
+            return {}; // half a picture is no way back: nothing is kept
+        values.insert(key, *value);
+        // A key the user never set goes back to unset, so it keeps following the desktop's default.
+        if (!path.isEmpty()) {
+            const ToolRunner::Result r = runner_->run(QStringLiteral("dconf"), {QStringLiteral("read"), path + key});
+            if (r.ok() && r.output.trimmed().isEmpty())
+                unset.append(key);
+        }
+    }
+    return QJsonObject{{QStringLiteral("kind"), QStringLiteral("gsettings")},
+                       {QStringLiteral("schema"), schema()},
+                       {QStringLiteral("keys"), values},
+                       {QStringLiteral("unset"), unset}};
+}
+
+void GSettingsDesktopPicture::putBack(const QJsonObject& before, const IsOurs& isOurs)
+{
+    if (before.value(QStringLiteral("kind")).toString() != QLatin1String("gsettings")
+        || before.value(QStringLiteral("schema")).toString() != schema())
+        return;
+    const QJsonObject values = before.value(QStringLiteral("keys")).toObject();
+    const QJsonArray unset = before.value(QStringLiteral("unset")).toArray();
+    // Only the keys this desktop has, and that we change.
+    for (const QString& key : keptKeys()) {
+        const QJsonValue was = values.value(key);
+        if (!was.isString())
+            continue;
+        const bool wasUnset = unset.contains(QJsonValue(key));
+        const auto now = get(schema(), key);
+        if (!now || (*now == was.toString() && !wasUnset))
+            continue;
+        bool ours = false;
+        if (key == optionsKey) {
+            ours = *now == ourOptions;
+        } else {
+            const auto file = localFile(*now);
+            ours = file && isOurs(*file);
+        }
+        if (!ours)
+            continue;
+        if (wasUnset)
+            runner_->run(tool, {QStringLiteral("reset"), schema(), key});
+        else
+            set(key, was.toString());
+    }
+}
+
+QString GSettingsDesktopPicture::dconfPath() const
+{
+    // Only where the settings live in dconf (its tool present, no other backend chosen).
+    const QByteArray backend = qgetenv("GSETTINGS_BACKEND");
+    if ((!backend.isEmpty() && backend != "dconf") || !runner_->exists(QStringLiteral("dconf")))
+        return {};
+    switch (desktop_) {
+    case Desktop::gnome:
+        return QStringLiteral("/org/gnome/desktop/background/");
+    case Desktop::cinnamon:
+        return QStringLiteral("/org/cinnamon/desktop/background/");
+    case Desktop::mate:
+        return QStringLiteral("/org/mate/desktop/background/");
+    }
+    return {};
 }
 
 bool GSettingsDesktopPicture::setPictures(const std::vector<PictureAssignment>& pictures)
@@ -96,15 +189,14 @@ bool GSettingsDesktopPicture::setPictures(const std::vector<PictureAssignment>& 
     const QString value = desktop_ == Desktop::mate
                               ? p.file
                               : QUrl::fromLocalFile(p.file).toString(QUrl::FullyEncoded);
-    const QString options = QStringLiteral("picture-options");
     if (p.scaling == PictureScaling::fill) {
-        set(options, QStringLiteral("zoom"));
+        set(optionsKey, ourOptions);
     } else {
-        runner_->run(tool, {QStringLiteral("reset"), schema(), options});
+        runner_->run(tool, {QStringLiteral("reset"), schema(), optionsKey});
     }
     bool ok = set(pictureKey(), value);
     if (darkKey_)
-        ok = set(QStringLiteral("picture-uri-dark"), value) && ok;
+        ok = set(darkKey, value) && ok;
     return ok;
 }
 

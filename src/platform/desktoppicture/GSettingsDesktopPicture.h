@@ -18,6 +18,11 @@ public:
 
     std::optional<QString> picture(const DesktopScreen& screen) override;
     bool setPictures(const std::vector<PictureAssignment>& pictures) override;
+    // The picture keys (GNOME's light and dark ones) and "picture-options", as they are.
+    QJsonObject settings(const std::vector<DesktopScreen>& screens) override;
+    // Each key back where it still holds ours: a picture key showing one of our files, the
+    // options still at our 'zoom'.
+    void putBack(const QJsonObject& before, const IsOurs& isOurs) override;
 
     // GVariant text: a quoted string literal, and back.
     static QString quote(const QString& text);
@@ -29,6 +34,12 @@ private:
     bool set(const QString& key, const QString& value);
     QString schema() const;
     QString pictureKey() const;
+    QStringList keptKeys() const;
+    // The schema's folder in dconf ("/org/gnome/desktop/background/"), when the settings are
+    // kept there and the dconf tool can read them; empty otherwise.
+    QString dconfPath() const;
+    // A picture key's value (a URI, or MATE's path) as a local path, when it is one.
+    std::optional<QString> localFile(const QString& value) const;
 
     Desktop desktop_;
     std::shared_ptr<ToolRunner> runner_;

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QRegion>
 #include <QSaveFile>
 #include <algorithm>
@@ -308,6 +309,72 @@ struct RootPixmapDesktopPicture::Impl {
         return path;
     }
 
+    QString plainFile(QRgb colour) const
+    {
+        if (originals.isEmpty())
+            return {};
+        return originals + QStringLiteral("/plain-%1.png").arg(colour & 0xffffffu, 6, 16, QLatin1Char('0'));
+    }
+
+    std::optional<QRgb> plainOf(const QString& file) const
+    {
+        if (originals.isEmpty() || file.isEmpty())
+            return std::nullopt;
+        const QFileInfo info(file);
+        if (QDir::cleanPath(info.absolutePath()) != originals)
+            return std::nullopt;
+        static const QRegularExpression name(QStringLiteral("^plain-([0-9a-f]{6})\\.png$"));
+        const QRegularExpressionMatch m = name.match(info.fileName());
+        if (!m.hasMatch())
+            return std::nullopt;
+        return qRgb(0, 0, 0) | m.captured(1).toUInt(nullptr, 16);
+    }
+
+    std::optional<QString> ensurePlainFile(QRgb colour)
+    {
+        const QString path = plainFile(colour);
+        if (path.isEmpty())
+            return std::nullopt;
+        if (QFileInfo(path).isFile())
+            return path;
+        QDir().mkpath(originals);
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(colour);
+        if (!writePng(pixel, path))
+            return std::nullopt;
+        return path;
+    }
+
+    // The root's background without a pixmap: a background colour cannot be asked for, so
+    // a small window of ours that takes its background from the root is shown for a moment
+    // at the corner and read back. One plain colour, or nothing (a pattern, or unreadable).
+    std::optional<QRgb> sampleColour()
+    {
+        constexpr int side = 4;
+        const xcb_window_t window = xcb_generate_id(conn);
+        const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+        xcb_generic_error_t* error = xcb_request_check(
+            conn, xcb_create_window_checked(conn, XCB_COPY_FROM_PARENT, window, root, 0, 0, side, side, 0,
+                                            XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                                            XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT, values));
+        if (error) {
+            std::free(error);
+            return std::nullopt;
+        }
+        xcb_map_window(conn, window);
+        const QImage pixels = read(conn, window, QRect(0, 0, side, side));
+        xcb_destroy_window(conn, window);
+        sync(conn);
+        if (pixels.isNull())
+            return std::nullopt;
+        const QRgb first = pixels.pixel(0, 0);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (pixels.pixel(x, y) != first)
+                    return std::nullopt;
+        return first;
+    }
+
     // Another program's picture on one screen, saved so that it can be put back.
     std::optional<QString> saveForeign(const RootState& s, const DesktopScreen& screen)
     {
@@ -343,14 +410,20 @@ struct RootPixmapDesktopPicture::Impl {
         }
     }
 
-    bool clear(const RootState& old)
+    bool clear(const RootState& old, std::optional<QRgb> colour)
     {
         xcb_delete_property(conn, root, rootPmap);
         xcb_delete_property(conn, root, esetroot);
         xcb_delete_property(conn, root, mark);
-        // None on the root window brings back the server's default background.
-        const uint32_t none = XCB_BACK_PIXMAP_NONE;
-        xcb_change_window_attributes(conn, root, XCB_CW_BACK_PIXMAP, &none);
+        if (colour) {
+            // The plain colour the user had (as xsetroot -solid sets it).
+            const uint32_t pixel = format.pack(*colour);
+            xcb_change_window_attributes(conn, root, XCB_CW_BACK_PIXEL, &pixel);
+        } else {
+            // None on the root window brings back the server's default background.
+            const uint32_t none = XCB_BACK_PIXMAP_NONE;
+            xcb_change_window_attributes(conn, root, XCB_CW_BACK_PIXMAP, &none);
+        }
         xcb_clear_area(conn, 0, root, 0, 0, 0, 0);
         sync(conn);
         killIfOurs(old, 0);
@@ -450,8 +523,12 @@ std::optional<QString> RootPixmapDesktopPicture::picture(const DesktopScreen& sc
     if (!d->ok())
         return std::nullopt;
     const Impl::RootState s = d->state();
-    if (!s.pixmap)
+    if (!s.pixmap) {
+        const auto colour = d->sampleColour();
+        if (colour && qRgb(0, 0, 0) != *colour)
+            return d->ensurePlainFile(*colour);
         return d->ensureNoPictureFile();
+    }
     if (!s.ours)
         return d->saveForeign(s, screen);
     const QJsonValue file = s.screens.value(screen.id);
@@ -480,11 +557,18 @@ bool RootPixmapDesktopPicture::setPictures(const std::vector<PictureAssignment>&
         screens[p.screen.id] = p.file;
         covered += p.screen.frame.intersected(rootRect);
     }
+    // Only "no picture" or a plain colour left: the root gets its own background back.
+    std::optional<QRgb> plain;
     const bool nothingLeft = !none.isEmpty() && std::all_of(screens.begin(), screens.end(), [&](const QJsonValue& v) {
-        return v.toString() == none;
+        if (v.toString() == none)
+            return true;
+        const auto colour = d->plainOf(v.toString());
+        if (colour && !plain)
+            plain = colour;
+        return colour.has_value();
     });
     if (nothingLeft)
-        return d->clear(old);
+        return d->clear(old, plain);
 
     QImage canvas(size, QImage::Format_RGB32);
     if (canvas.isNull())
@@ -503,6 +587,11 @@ bool RootPixmapDesktopPicture::setPictures(const std::vector<PictureAssignment>&
             continue;
         if (p.file == none) {
             painter.fillRect(area, Qt::black);
+            drew = true;
+            continue;
+        }
+        if (const auto colour = d->plainOf(p.file)) {
+            painter.fillRect(area, QColor(*colour));
             drew = true;
             continue;
         }
@@ -525,6 +614,67 @@ bool RootPixmapDesktopPicture::setPictures(const std::vector<PictureAssignment>&
     if (!drew)
         return false;
     return d->publish(canvas, screens, old);
+}
+
+QString RootPixmapDesktopPicture::plainColourFile(QRgb colour) const { return d->plainFile(colour); }
+
+std::optional<QRgb> RootPixmapDesktopPicture::plainColour(const QString& file) const { return d->plainOf(file); }
+
+std::optional<QRgb> RootPixmapDesktopPicture::rootColour()
+{
+    if (!d->ok())
+        return std::nullopt;
+    return d->sampleColour();
+}
+
+QJsonObject RootPixmapDesktopPicture::settings(const std::vector<DesktopScreen>& screens)
+{
+    if (!d->ok() || d->state().ours)
+        return {}; // ours already: what was there before is not known here
+    QJsonObject list;
+    for (const DesktopScreen& screen : screens) {
+        const auto file = picture(screen);
+        if (!file)
+            continue;
+        const QRect& f = screen.frame;
+        list.insert(screen.id, QJsonObject{{QStringLiteral("file"), *file},
+                                           {QStringLiteral("x"), f.x()},
+                                           {QStringLiteral("y"), f.y()},
+                                           {QStringLiteral("width"), f.width()},
+                                           {QStringLiteral("height"), f.height()}});
+    }
+    if (list.isEmpty())
+        return {};
+    return QJsonObject{{QStringLiteral("kind"), QStringLiteral("root")}, {QStringLiteral("screens"), list}};
+}
+
+void RootPixmapDesktopPicture::putBack(const QJsonObject& before, const IsOurs&)
+{
+    if (before.value(QStringLiteral("kind")).toString() != QLatin1String("root") || !d->ok())
+        return;
+    // Another program set the root since: that stays.
+    if (!d->state().ours)
+        return;
+    const QJsonObject list = before.value(QStringLiteral("screens")).toObject();
+    std::vector<PictureAssignment> assignments;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        const QString file = o.value(QStringLiteral("file")).toString();
+        const QRect frame(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt(),
+                          o.value(QStringLiteral("width")).toInt(), o.value(QStringLiteral("height")).toInt());
+        if (file.isEmpty() || frame.isEmpty())
+            continue;
+        // The stand-ins for no picture and for a plain colour are made again if they went.
+        if (file == noPictureFile())
+            d->ensureNoPictureFile();
+        else if (const auto colour = d->plainOf(file))
+            d->ensurePlainFile(*colour);
+        if (!QFileInfo(file).isFile())
+            continue;
+        assignments.push_back({{it.key(), frame}, file, PictureScaling::standard});
+    }
+    if (!assignments.empty())
+        setPictures(assignments);
 }
 
 QImage RootPixmapDesktopPicture::fillAndCrop(const QImage& picture, QSize size)

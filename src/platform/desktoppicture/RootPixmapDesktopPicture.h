@@ -19,8 +19,10 @@
 //
 // Reading: for our pixmap, the file recorded for the screen; for anyone else's, that
 // screen's part of it saved as "<originals>/<screen>.png", so it can be put back; with no
-// pixmap at all, noPictureFile(). Putting noPictureFile() back on every screen returns
-// the root to the server's plain background.
+// pixmap, the root's plain colour as a one-pixel "<originals>/plain-rrggbb.png"
+// (xsetroot -solid), or noPictureFile() when it shows black or a pattern. Putting a plain
+// colour back on every screen makes it the root's background colour again;
+// noPictureFile() returns the root to the server's own background.
 class RootPixmapDesktopPicture final : public DesktopPicture {
 public:
     // display: an X display name, empty for $DISPLAY. originalsFolder: where the pictures
@@ -34,9 +36,18 @@ public:
 
     std::optional<QString> picture(const DesktopScreen& screen) override;
     bool setPictures(const std::vector<PictureAssignment>& pictures) override;
+    // What each screen shows when the root is not ours: the files picture() gives.
+    QJsonObject settings(const std::vector<DesktopScreen>& screens) override;
+    // Those pictures back, when the root still shows ours.
+    void putBack(const QJsonObject& before, const IsOurs& isOurs) override;
 
     // Stands for "the root had no picture of its own" (a 1 x 1 black PNG).
     QString noPictureFile() const;
+    // The one-pixel file that stands for a plain colour, and back.
+    QString plainColourFile(QRgb colour) const;
+    std::optional<QRgb> plainColour(const QString& file) const;
+    // The colour the root shows without a pixmap, when it is one plain colour.
+    std::optional<QRgb> rootColour();
 
     // The picture scaled to cover size, keeping its proportions, centred and cropped.
     static QImage fillAndCrop(const QImage& picture, QSize size);

@@ -16,11 +16,21 @@ public:
 
     std::optional<QString> picture(const DesktopScreen& screen) override;
     bool setPictures(const std::vector<PictureAssignment>& pictures) override;
+    // Each monitor's "last-image" and "image-style" properties that setPictures() would
+    // write, with their values (null where a property does not exist yet).
+    QJsonObject settings(const std::vector<DesktopScreen>& screens) override;
+    // Each property back where it still holds ours (one of our files, style 5); one that
+    // did not exist before is removed again.
+    void putBack(const QJsonObject& before, const IsOurs& isOurs) override;
 
 private:
     explicit XfconfDesktopPicture(std::shared_ptr<ToolRunner> runner) : runner_(std::move(runner)) {}
     // The "last-image" properties of a monitor, lowest workspace first.
     QStringList imageProperties(const QString& screenId);
+    // What setPictures() writes for a screen: its image properties, or the first
+    // workspace's when the monitor has none yet.
+    QStringList writtenProperties(const QString& screenId);
+    std::optional<QString> value(const QString& property);
     ToolRunner::Result query(const QStringList& arguments);
 
     std::shared_ptr<ToolRunner> runner_;

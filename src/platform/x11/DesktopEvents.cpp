@@ -11,11 +11,116 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
 #include <optional>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
 #include <unordered_set>
 
 using x11::Reply;
 using x11::XConnection;
+
+namespace {
+
+// Waits on a connection of its own, on a thread of its own, for the compositing manager's
+// selection to lose its owner, and unmaps the windows it was given at that very moment:
+// the main thread may be drawing a frame, and without the manager an overlay would show
+// black until it got round to hiding it.
+class CompositorWatch {
+public:
+    CompositorWatch(const QByteArray& display, int screenNumber)
+    {
+        c_ = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+        if (xcb_connection_has_error(c_) || ::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present)
+            return;
+        std::free(xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr));
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
+        for (int i = 0; i < screenNumber && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (!it.rem)
+            return;
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+        Reply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.constData()), nullptr));
+        if (!atom)
+            return;
+        selection_ = atom->atom;
+        notifyType_ = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+        xcb_xfixes_select_selection_input(c_, it.data->root, selection_,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_flush(c_);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~CompositorWatch()
+    {
+        if (thread_.joinable()) {
+            const char byte = 0;
+            [[maybe_unused]] const auto written = ::write(wake_[1], &byte, 1);
+            thread_.join();
+        }
+        for (int fd : wake_)
+            if (fd >= 0)
+                ::close(fd);
+        xcb_disconnect(c_);
+    }
+    CompositorWatch(const CompositorWatch&) = delete;
+    CompositorWatch& operator=(const CompositorWatch&) = delete;
+
+    void add(xcb_window_t window)
+    {
+        std::lock_guard lock(mutex_);
+        windows_.insert(window);
+    }
+    void remove(xcb_window_t window)
+    {
+        std::lock_guard lock(mutex_);
+        windows_.erase(window);
+    }
+
+private:
+    void run()
+    {
+        pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        while (!xcb_connection_has_error(c_)) {
+            bool lost = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                if ((event->response_type & 0x7f) == notifyType_) {
+                    const auto* e = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+                    lost = lost || (e->selection == selection_ && e->owner == XCB_WINDOW_NONE);
+                }
+                std::free(event);
+            }
+            if (lost) {
+                std::lock_guard lock(mutex_);
+                for (const xcb_window_t window : windows_)
+                    xcb_unmap_window(c_, window);
+                xcb_flush(c_);
+            }
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents)
+                return;
+        }
+    }
+
+    xcb_connection_t* c_ = nullptr;
+    int wake_[2] = {-1, -1};
+    xcb_atom_t selection_ = XCB_ATOM_NONE;
+    uint8_t notifyType_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::unordered_set<xcb_window_t> windows_;
+};
+
+} // namespace
 
 struct X11DesktopEvents::Private {
     std::unique_ptr<XConnection> x;
@@ -31,6 +136,7 @@ struct X11DesktopEvents::Private {
     bool monitoring = false;
     std::vector<uint8_t> buttonMap; // physical button - 1 -> logical button
     std::optional<bool> pressWasOurs;
+    std::unique_ptr<CompositorWatch> watch;
 
     std::vector<uint32_t> readCurrentDesktop()
     {
@@ -145,6 +251,8 @@ X11DesktopEvents::X11DesktopEvents(const QByteArray& display, QObject* parent)
     Reply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, d->compositingAtom), nullptr));
     d->compositing = owner && owner->owner != XCB_WINDOW_NONE;
+    if (d->hasXFixes)
+        d->watch = std::make_unique<CompositorWatch>(display.isEmpty() ? qgetenv("DISPLAY") : display, x.screenNumber());
 
     // Clicks: XInput2 raw button events (2.1 and later deliver them also during grabs).
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
@@ -169,6 +277,18 @@ X11DesktopEvents::X11DesktopEvents(const QByteArray& display, QObject* parent)
 }
 
 X11DesktopEvents::~X11DesktopEvents() = default;
+
+void X11DesktopEvents::hideWhenCompositingEnds(QWindow* window)
+{
+    if (d->watch && window && window->handle())
+        d->watch->add(static_cast<xcb_window_t>(window->winId()));
+}
+
+void X11DesktopEvents::forgetWindow(QWindow* window)
+{
+    if (d->watch && window && window->handle())
+        d->watch->remove(static_cast<xcb_window_t>(window->winId()));
+}
 
 bool X11DesktopEvents::compositingActive() const
 {

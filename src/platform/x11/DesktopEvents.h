@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPointF>
 #include <memory>
+#include <set>
+
+class QWindow;
 
 // What happens on the desktop around the program: compositing managers coming and going,
 // workspace switches and the clicks that reach the desktop or other programs.
@@ -17,6 +20,14 @@ public:
 
     // The global monitor of left mouse-down and mouse-up; off until switched on.
     virtual void setMouseMonitorEnabled(bool on) = 0;
+
+    // A window that must be gone the moment the compositing manager goes (without one it
+    // would show black): it is unmapped as the manager's selection goes, before
+    // compositingChanged() reaches the main thread, whatever that thread is busy with. Its
+    // owner still hides it on compositingChanged(false) and shows it again later. A window
+    // shown once is enough; forget it before it is destroyed.
+    virtual void hideWhenCompositingEnds(QWindow* window) { (void)window; }
+    virtual void forgetWindow(QWindow* window) { (void)window; }
 
 signals:
     void compositingChanged(bool active);
@@ -41,6 +52,8 @@ public:
 
     bool compositingActive() const override;
     void setMouseMonitorEnabled(bool on) override;
+    void hideWhenCompositingEnds(QWindow* window) override;
+    void forgetWindow(QWindow* window) override;
     // False when the display could not be reached or the connection broke.
     bool isConnected() const;
 
@@ -58,6 +71,9 @@ public:
     using DesktopEvents::DesktopEvents;
     bool compositingActive() const override { return compositing; }
     void setMouseMonitorEnabled(bool on) override { monitoring = on; }
+    void hideWhenCompositingEnds(QWindow* window) override { watched.insert(window); }
+    void forgetWindow(QWindow* window) override { watched.erase(window); }
+    std::set<QWindow*> watched;
     bool compositing = false;
     bool monitoring = false;
 };

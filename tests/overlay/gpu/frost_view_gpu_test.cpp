@@ -177,6 +177,8 @@ TEST_F(FrostViewGpuTest, TheWindowStaysHiddenWithoutACompositingManager)
     emit events.compositingChanged(true);
     EXPECT_FALSE(w.isSuppressed());
     EXPECT_TRUE(w.isVisible());
+    // Shown, it is handed to the watch that unmaps it the moment the manager goes.
+    EXPECT_EQ(events.watched.count(&w), 1u);
     // Drawn at once when shown, and then by its timer.
     ASSERT_TRUE(spinUntil([&] { return w.frostView().framesDrawn() >= 3; }));
     ASSERT_TRUE(w.frostView().renderer());

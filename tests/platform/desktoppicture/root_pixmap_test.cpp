@@ -161,6 +161,49 @@ TEST_F(RootPixmap, WithoutAPictureTheRootComesBackPlain)
     EXPECT_FALSE(x->pixmapExists(*ours));
 }
 
+TEST_F(RootPixmap, APlainColourIsReadKeptAndPutBack)
+{
+    const QRgb colour = qRgb(0x3a, 0x5f, 0x7a);
+    x->setRootColour(colour);
+    auto b = backend();
+    EXPECT_EQ(b->rootColour(), colour);
+    const auto plain = b->picture(left);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, b->plainColourFile(colour));
+    EXPECT_EQ(b->plainColour(*plain), colour);
+    EXPECT_EQ(QImage(*plain).pixel(0, 0), colour);
+    // Reading the colour leaves nothing behind on the screen.
+    EXPECT_EQ(x->rootPixel(1, 1), colour);
+
+    // Kept as the desktop's record, our picture set, then put back.
+    const QJsonObject kept = b->settings({left, right});
+    ASSERT_FALSE(kept.isEmpty());
+    const QString a = save(pattern(20, 20, qRgb(9, 9, 9), qRgb(90, 90, 90)), QStringLiteral("a.png"));
+    ASSERT_TRUE(b->setPictures({{left, a}, {right, a}}));
+    const auto ours = x->pixmapProperty("_XROOTPMAP_ID");
+    ASSERT_TRUE(ours);
+    EXPECT_NE(x->rootPixel(1, 1), colour);
+    b->putBack(kept, [](const QString&) { return true; });
+    EXPECT_FALSE(x->pixmapProperty("_XROOTPMAP_ID"));
+    EXPECT_FALSE(x->pixmapExists(*ours));
+    EXPECT_EQ(x->rootPixel(1, 1), colour);
+    EXPECT_EQ(x->rootPixel(300, 190), colour);
+
+    // The remembered file alone (the way back through the remembered pictures) does the same.
+    ASSERT_TRUE(b->setPictures({{left, a}, {right, a}}));
+    ASSERT_TRUE(b->setPictures({{left, *plain, PictureScaling::standard}, {right, *plain, PictureScaling::standard}}));
+    EXPECT_FALSE(x->pixmapProperty("_XROOTPMAP_ID"));
+    EXPECT_EQ(x->rootPixel(200, 100), colour);
+
+    // A root that another program set since is left alone.
+    ASSERT_TRUE(b->setPictures({{left, a}, {right, a}}));
+    const QImage foreign = pattern(320, 200, qRgb(200, 10, 10), qRgb(10, 200, 10));
+    x->setForeignRoot(foreign);
+    b->putBack(kept, [](const QString&) { return true; });
+    EXPECT_TRUE(x->pixmapProperty("_XROOTPMAP_ID"));
+    EXPECT_NE(x->rootPixel(1, 1), colour);
+}
+
 TEST_F(RootPixmap, OurPictureLeftBehindIsStillKnownAsOurs)
 {
     const QString a = save(pattern(20, 20, qRgb(9, 9, 9), qRgb(90, 90, 90)), QStringLiteral("a.png"));

@@ -1,6 +1,7 @@
 #include "platform/desktoppicture/GSettingsDesktopPicture.h"
 #include "platform/desktoppicture/XfconfDesktopPicture.h"
 
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
@@ -231,4 +232,136 @@ TEST(XfconfPicture, AMonitorWithoutPropertiesGetsItsFirstWorkspace)
     runner->calls.clear();
     EXPECT_FALSE(picture->setPictures({{DesktopScreen{QStringLiteral("a/../b c"), QRect()}, QStringLiteral("/p.jpg")}}));
     EXPECT_TRUE(runner->calls.empty());
+}
+
+// ---------------------------------------------------------------- the desktop kept whole
+
+namespace {
+
+// xfconf-query over a map of properties: -l, -p (read), -p -n -t -s (write), -p -r (remove).
+class XfconfStore final : public ToolRunner {
+public:
+    Result run(const QString&, const QStringList& a) override
+    {
+        if (a.contains(QStringLiteral("-l"))) {
+            QByteArray out;
+            for (const auto& [k, v] : values)
+                out += k.toUtf8() + '\n';
+            return ScriptedRunner::ok(out);
+        }
+        const QString property = a.value(a.indexOf(QStringLiteral("-p")) + 1);
+        if (a.contains(QStringLiteral("-r"))) {
+            values.erase(property);
+            return ScriptedRunner::ok("");
+        }
+        if (a.contains(QStringLiteral("-s"))) {
+            values[property] = a.value(a.indexOf(QStringLiteral("-s")) + 1);
+            return ScriptedRunner::ok("");
+        }
+        const auto it = values.find(property);
+        return it == values.end() ? ScriptedRunner::fails() : ScriptedRunner::ok(it->second.toUtf8() + '\n');
+    }
+    bool exists(const QString&) override { return true; }
+    std::map<QString, QString> values;
+};
+
+bool underOurFolder(const QString& file) { return file.startsWith(QStringLiteral("/data/Velmora/Wallpapers/")); }
+
+// Sets an environment variable for one scope.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+    const char* name;
+    bool had;
+    QByteArray old;
+};
+
+} // namespace
+
+TEST(XfconfPicture, EveryPropertyItChangesComesBackAndOnesItMadeGoAgain)
+{
+    auto store = std::make_shared<XfconfStore>();
+    const QString ws0 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace0/");
+    const QString ws1 = QStringLiteral("/backdrop/screen0/monitorHDMI-1/workspace1/");
+    store->values = {{ws0 + "last-image", "/home/u/hills.jpg"}, {ws0 + "image-style", "3"},
+                     {ws1 + "last-image", "/home/u/sea.jpg"}};
+    const DesktopScreen dp2{QStringLiteral("DP-2"), QRect(1920, 0, 1280, 1024)};
+    auto picture = XfconfDesktopPicture::make(store);
+    ASSERT_TRUE(picture);
+    const auto before = store->values;
+    const QJsonObject kept = picture->settings({hdmi, dp2});
+    ASSERT_TRUE(picture->setPictures({{hdmi, QStringLiteral("/data/Velmora/Wallpapers/lodge-day-lit.jpg")},
+                                      {dp2, QStringLiteral("/data/Velmora/Wallpapers/lodge-day-lit.jpg")}}));
+    EXPECT_EQ(store->values[ws1 + "image-style"], QStringLiteral("5"));
+    EXPECT_EQ(store->values[QStringLiteral("/backdrop/screen0/monitorDP-2/workspace0/last-image")],
+              QStringLiteral("/data/Velmora/Wallpapers/lodge-day-lit.jpg"));
+
+    // The user picks a picture of their own for workspace 1 meanwhile: it stays.
+    store->values[ws1 + "last-image"] = QStringLiteral("/home/u/new.jpg");
+    picture->putBack(kept, underOurFolder);
+    auto expected = before;
+    expected[ws1 + "last-image"] = QStringLiteral("/home/u/new.jpg");
+    EXPECT_EQ(store->values, expected);
+
+    // Another backend's settings are not taken for these.
+    picture->setPictures({{hdmi, QStringLiteral("/data/Velmora/Wallpapers/lodge-day-lit.jpg")}});
+    const auto ours = store->values;
+    picture->putBack(QJsonObject{{QStringLiteral("kind"), QStringLiteral("gsettings")}}, underOurFolder);
+    EXPECT_EQ(store->values, ours);
+}
+
+TEST(GSettingsPicture, OnARealSettingsStoreBothPicturesAndTheirOptionsComeBackWhole)
+{
+    if (QStandardPaths::findExecutable(gsettings).isEmpty())
+        GTEST_SKIP() << "gsettings is not installed";
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    // GIO's key-file store in a folder of the test's own: the user's settings are never touched.
+    ScopedEnv home("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    ScopedEnv backend("GSETTINGS_BACKEND", "keyfile");
+    auto runner = std::make_shared<ProcessToolRunner>();
+    const QString schema = QStringLiteral("org.gnome.desktop.background");
+    const auto get = [&](const char* key) {
+        return QString::fromUtf8(runner->run(gsettings, {QStringLiteral("get"), schema, QString::fromLatin1(key)}).output).trimmed();
+    };
+    const auto set = [&](const char* key, const char* value) {
+        ASSERT_TRUE(runner->run(gsettings, {QStringLiteral("set"), schema, QString::fromLatin1(key), QString::fromLatin1(value)}).ok());
+    };
+    if (!runner->run(gsettings, {QStringLiteral("list-keys"), schema}).output.contains("picture-uri-dark"))
+        GTEST_SKIP() << "no GNOME background schema with a dark picture";
+    set("picture-uri", "'file:///home/u/Pictures/light%20day.jpg'");
+    set("picture-uri-dark", "'file:///home/u/Pictures/night.png'");
+    set("picture-options", "'centered'");
+    const QString light = get("picture-uri"), dark = get("picture-uri-dark"), options = get("picture-options");
+
+    auto picture = GSettingsDesktopPicture::make(GSettingsDesktopPicture::Desktop::gnome, runner);
+    ASSERT_TRUE(picture);
+    const QJsonObject kept = picture->settings({hdmi});
+    ASSERT_TRUE(picture->setPictures({{hdmi, QStringLiteral("/data/Velmora/Wallpapers/lodge-day-lit.jpg")}}));
+    EXPECT_EQ(get("picture-uri"), QStringLiteral("'file:///data/Velmora/Wallpapers/lodge-day-lit.jpg'"));
+    EXPECT_EQ(get("picture-uri-dark"), get("picture-uri"));
+    EXPECT_EQ(get("picture-options"), QStringLiteral("'zoom'"));
+
+    picture->putBack(kept, underOurFolder);
+    EXPECT_EQ(get("picture-uri"), light);
+    EXPECT_EQ(get("picture-uri-dark"), dark);
+    EXPECT_EQ(get("picture-options"), options);
+
+    // A light picture the user chose meanwhile stays; the rest comes back.
+    picture->setPictures({{hdmi, QStringLiteral("/data/Velmora/Wallpapers/lodge-day-lit.jpg")}});
+    set("picture-uri", "'file:///home/u/Pictures/chosen.jpg'");
+    picture->putBack(kept, underOurFolder);
+    EXPECT_EQ(get("picture-uri"), QStringLiteral("'file:///home/u/Pictures/chosen.jpg'"));
+    EXPECT_EQ(get("picture-uri-dark"), dark);
+    EXPECT_EQ(get("picture-options"), options);
 }

@@ -5,6 +5,11 @@
 #include "platform/x11/Pointer.h"
 #include "platform/x11/WindowRoles.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
+#include <iostream>
+
 
 namespace {
 
@@ -71,6 +76,43 @@ TEST_F(X11Test, CompositingManagerComingAndGoingIsSignalled)
     EXPECT_TRUE(TestDisplay::waitFor([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_FALSE(events.compositingActive());
+}
+
+TEST_F(X11Test, AWatchedWindowIsUnmappedTheMomentTheCompositingManagerGoes)
+{
+    X11DesktopEvents events(TestDisplay::name());
+    ForeignClient::shared().setCompositing(true);
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return events.compositingActive(); }));
+    QWindow window;
+    window.setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    window.setGeometry(40, 40, 120, 80);
+    window.show();
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return window.isExposed(); }));
+    events.hideWhenCompositingEnds(&window);
+    const auto id = xcb_window_t(window.winId());
+    ASSERT_TRUE(ForeignClient::shared().viewable(id));
+
+    // The main thread is busy (no Qt events run): the window still goes at once.
+    ForeignClient::shared().setCompositing(false);
+    QElapsedTimer waited;
+    waited.start();
+    while (ForeignClient::shared().viewable(id) && waited.elapsed() < 4000)
+        QThread::msleep(2);
+    EXPECT_FALSE(ForeignClient::shared().viewable(id)) << "still mapped after " << waited.elapsed() << " ms";
+    std::cout << "unmapped " << waited.elapsed() << " ms after the manager went\n";
+
+    // A forgotten window stays when the next manager goes.
+    window.hide();
+    TestDisplay::settle(50);
+    ForeignClient::shared().setCompositing(true);
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return events.compositingActive(); }));
+    window.show();
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return window.isExposed(); }));
+    events.forgetWindow(&window);
+    ForeignClient::shared().setCompositing(false);
+    QThread::msleep(300);
+    EXPECT_TRUE(ForeignClient::shared().viewable(id));
+    window.hide();
 }
 
 TEST_F(X11Test, PointerReadsPositionButtonsAndControl)

@@ -4,6 +4,9 @@
 
 #include "../view/RoomViewRig.h"
 
+#include <QDirIterator>
+#include <QMap>
+
 #include <gtest/gtest.h>
 
 using namespace burntest;
@@ -306,4 +309,66 @@ TEST_F(BurningDrop, PapersInFlightWhenTheRoomGoesMoveNothing)
     rig.view.reset();
     spinFor(80);
     EXPECT_EQ(s.trash.movedNow().size(), 1u);
+}
+
+namespace {
+
+// Every entry under a folder with its bytes, for before-and-after comparisons.
+QMap<QString, QByteArray> listing(const QString& folder)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        out.insert(path, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<folder>"));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(BurningDrop, AFileDraggedFromTheTrashIsRefusedAndTheTrashStaysAsItWas)
+{
+    // A real freedesktop Trash in a data folder of the test's own.
+    QTemporaryDir data;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    XdgTrash bin;
+    const QString doc = makeFile(dir.path(), QStringLiteral("letter.txt"));
+    ASSERT_EQ(bin.moveToTrash(doc), std::nullopt);
+    const QString trash = data.path() + QStringLiteral("/Trash");
+    const QString trashed = trash + QStringLiteral("/files/letter.txt");
+    ASSERT_TRUE(QFileInfo::exists(trashed));
+    const QMap<QString, QByteArray> before = listing(trash);
+
+    BurnServices real(s.store, s.alerts, bin, s.thumbnails, [this] { return s.guarded; });
+    rig.view->setBurnServices(&real);
+    s.store.setBool(QStringLiteral("burnToTrash"), true);
+    const QStringList others = files(1);
+    for (const QStringList& dropped : {QStringList{trashed}, QStringList{trash}, QStringList{trashed, others[0]}}) {
+        s.alerts.told.clear();
+        rig.view->burn(dropped, at);
+        ASSERT_TRUE(spinUntil([&] { return !s.alerts.told.empty(); }));
+        spinFor(30);
+        ASSERT_EQ(s.alerts.told.size(), 1u);
+        EXPECT_TRUE(s.alerts.told[0].message.endsWith(QStringLiteral(" in the Trash already")))
+            << s.alerts.told[0].message.toStdString();
+        EXPECT_EQ(s.alerts.told[0].informative, Burning::inTrashInformative);
+        EXPECT_FALSE(s.thumbnails.requested.contains(trashed));
+    }
+    // The document dropped with it burns; nothing of the Trash's own goes back into it.
+    ASSERT_TRUE(papersAre(1));
+    EXPECT_EQ(s.thumbnails.requested, others);
+    papers().clear();
+    QThreadPool::globalInstance()->waitForDone();
+    spinFor(30);
+    EXPECT_EQ(listing(trash), before);
+    rig.view->setBurnServices(&s.services);
+    if (hadData)
+        qputenv("XDG_DATA_HOME", oldData);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }

@@ -155,3 +155,92 @@ TEST(BurningTexts, NoTrashMessageNamesOneFileOrCountsMany)
     EXPECT_EQ(Burning::noTrashMessage({ QStringLiteral("/a/x"), QStringLiteral("/a/y") }),
               QStringLiteral("2 items stay where they are"));
 }
+
+namespace {
+
+// Sets an environment variable for one scope.
+struct ScopedEnv {
+    ScopedEnv(const char* name, const QString& value) : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+    const char* name;
+    bool had;
+    QByteArray old;
+};
+
+} // namespace
+
+TEST(BurningFilter, WhatLiesInATrashIsRefusedAndNamedAsSuch)
+{
+    World w;
+    ScopedEnv data("XDG_DATA_HOME", w.at(QStringLiteral("home/.local/share")));
+    const QString homeTrashed = makeFile(w.home, QStringLiteral(".local/share/Trash/files/letter.txt"));
+    const QString diskTrashed = makeFile(w.root, QStringLiteral("media/usb/.Trash-1000/files/photo.jpg"));
+    const QString adminTrashed = makeFile(w.root, QStringLiteral("media/usb/.Trash/1000/files/song.ogg"));
+    const QString notATrash = makeFile(w.root, QStringLiteral("media/usb/.Trash-notes/plan.txt"));
+    w.link(homeTrashed, QStringLiteral("home/trashed-link"));
+    struct TrashCase {
+        const char* name;
+        QString dropped;
+        bool refused;
+    } cases[] = {
+        {"the home Trash's file", homeTrashed, true},
+        {"the home Trash's info entry", makeFile(w.home, QStringLiteral(".local/share/Trash/info/letter.txt.trashinfo")), true},
+        {"the home Trash itself", w.at(QStringLiteral("home/.local/share/Trash")), true},
+        {"a disk's .Trash-<uid>", diskTrashed, true},
+        {"a disk's .Trash/<uid>", adminTrashed, true},
+        {"a link into the Trash", w.at(QStringLiteral("home/trashed-link")), true},
+        {"a folder merely named like one", notATrash, false},
+        {"a document", w.doc, false},
+    };
+    for (const TrashCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Burning::inTrash(c.dropped), c.refused);
+        const Burning::Filtered got = Burning::filter({c.dropped}, {});
+        EXPECT_EQ(got.refused, c.refused);
+        EXPECT_EQ(got.refusal, c.refused ? Burning::Refusal::trash : Burning::Refusal::none);
+        EXPECT_EQ(got.files.isEmpty(), c.refused);
+    }
+    // With other files the Trash's stay out and are listed for the alert.
+    const Burning::Filtered mixed = Burning::filter({w.doc, homeTrashed, diskTrashed}, {});
+    EXPECT_EQ(mixed.files, QStringList{w.doc});
+    EXPECT_EQ(mixed.inTrash, (QStringList{homeTrashed, diskTrashed}));
+}
+
+TEST(BurningFilter, ARefusalNamesWhatWasDropped)
+{
+    World w;
+    ScopedEnv home("HOME", w.home);
+    const struct {
+        const char* name;
+        QString dropped;
+        Burning::Refusal why;
+        QString message;
+    } cases[] = {
+        {"the home folder", w.home, Burning::Refusal::home, QStringLiteral("Velmora won’t burn your home folder")},
+        {"a link to the home folder", w.at(QStringLiteral("home/Desktop/home-link")), Burning::Refusal::home,
+         QStringLiteral("Velmora won’t burn your home folder")},
+        {"the root", QStringLiteral("/"), Burning::Refusal::root, QStringLiteral("Velmora won’t burn the whole computer")},
+        {"the program", w.exe, Burning::Refusal::own, QStringLiteral("Velmora won’t burn itself")},
+        {"the picture copies", w.wallpapers, Burning::Refusal::own, QStringLiteral("Velmora won’t burn itself")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Burning::Filtered got = Burning::filter({c.dropped}, w.guarded);
+        EXPECT_TRUE(got.files.isEmpty());
+        EXPECT_EQ(got.refusal, c.why);
+        EXPECT_EQ(Burning::refusalAlert(got).first, c.message);
+        EXPECT_FALSE(Burning::refusalAlert(got).second.isEmpty());
+    }
+    EXPECT_EQ(Burning::inTrashMessage({QStringLiteral("/t/files/a.txt")}), QStringLiteral("“a.txt” is in the Trash already"));
+    EXPECT_EQ(Burning::inTrashMessage({QStringLiteral("/t/a"), QStringLiteral("/t/b")}),
+              QStringLiteral("2 items are in the Trash already"));
+}

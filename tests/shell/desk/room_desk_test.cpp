@@ -37,6 +37,8 @@ public:
     void setHover(PollRules::Hit hit) override { real->setHover(hit); }
     bool hotspotIgnoresMouse() const override { return real->hotspotIgnoresMouse(); }
     void setHotspotIgnoresMouse(bool ignores) override { real->setHotspotIgnoresMouse(ignores); }
+    bool isFileDragOver() const override { return real->isFileDragOver(); }
+    void endFileDrag() override { real->endFileDrag(); }
     void poke() override
     {
         ++pokes;
