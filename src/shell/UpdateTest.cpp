@@ -61,7 +61,10 @@ int run(const QString& feed, const Options& options)
     QEventLoop loop;
     bool done = false;
     int status = 0;
-    auto print = [](const QString& line) {
+    // Nothing more is said once the outcome is known (the updater's last calls as it goes).
+    auto print = [&done](const QString& line) {
+        if (done)
+            return;
         std::printf("update-test: %s\n", line.toUtf8().constData());
         std::fflush(stdout);
     };
@@ -76,8 +79,6 @@ int run(const QString& feed, const Options& options)
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [&] {
-        if (done)
-            return;
         print(QStringLiteral("timed out"));
         finish(3);
     });

@@ -44,12 +44,16 @@ bool writeFile(const QString& path, const QByteArray& data, bool executable = fa
     return true;
 }
 
-// An installed program in a temporary prefix, a feed server and a signing key.
-class UpdateFixture : public ::testing::Test {
+// The application exists before the fixture's server does.
+struct AppFirst {
+    AppFirst() { testApp(); }
+};
+
+// An installed program in a temporary prefix and a feed server.
+class UpdateFixture : public ::testing::Test, private AppFirst {
 protected:
     void SetUp() override
     {
-        testApp();
         ASSERT_TRUE(writeFile(prefix.filePath(QStringLiteral("bin/velmora")), "old program", true));
         ASSERT_TRUE(writeFile(prefix.filePath(QStringLiteral("share/velmora/marker")), "old data\n"));
     }

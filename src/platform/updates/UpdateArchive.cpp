@@ -195,7 +195,8 @@ std::optional<QString> unpack(const QByteArray& package, const QString& folder, 
         const qint64 padded = (*size + block - 1) / block * block;
         const char type = header[156];
         QString name = field(header, 0, 100);
-        if (std::memcmp(header + 257, "ustar", 5) == 0) {
+        // The POSIX name prefix; GNU headers ("ustar  ") keep other fields there.
+        if (std::memcmp(header + 257, "ustar\0", 6) == 0) {
             const QString prefix = field(header, 345, 155);
             if (!prefix.isEmpty())
                 name = prefix + QLatin1Char('/') + name;

@@ -36,8 +36,10 @@ Updater::Updater(UpdaterSetup setup, UpdaterDelegate* delegate, UserDriver* driv
 
 Updater::~Updater()
 {
-    if (reply_)
+    if (reply_) {
+        reply_->disconnect(this);
         reply_->abort();
+    }
     dropStaging();
 }
 

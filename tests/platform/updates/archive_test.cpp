@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -56,6 +57,38 @@ TEST(UpdateArchive, LongNamesAndFilesWithoutFolderEntries)
     const auto version = UpdateArchive::unpack(tar(entries), dir.path(), &why);
     ASSERT_TRUE(version) << why.toStdString();
     EXPECT_EQ(readFile(dir.filePath(deep)), QByteArray("{}"));
+}
+
+TEST(UpdateArchive, UnpacksWhatTarMakes)
+{
+    // A package as a publisher makes it with GNU tar, in its own format and in POSIX's.
+    QTemporaryDir source;
+    const QString deep = QStringLiteral("share/velmora/Rooms/") + QString(90, QLatin1Char('r')) + QStringLiteral("/") +
+                         QString(80, QLatin1Char('p')) + QStringLiteral(".png");
+    writeFile(source.filePath(QStringLiteral("VERSION")), "0.3.0\n");
+    writeFile(source.filePath(QStringLiteral("bin/velmora")), "program");
+    QFile::setPermissions(source.filePath(QStringLiteral("bin/velmora")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFile(source.filePath(deep), "picture");
+    for (const char* format : {"gnu", "posix", "ustar"}) {
+        QTemporaryDir out;
+        const QString archive = out.filePath(QStringLiteral("package.tar.gz"));
+        QProcess tarTool;
+        tarTool.start(QStringLiteral("tar"), {QStringLiteral("--format=") + QString::fromLatin1(format), QStringLiteral("-czf"), archive,
+                                              QStringLiteral("-C"), source.path(), QStringLiteral("."),});
+        ASSERT_TRUE(tarTool.waitForFinished(30000));
+        if (tarTool.exitCode() != 0) {
+            // ustar cannot hold the long name: the other two must.
+            EXPECT_STREQ(format, "ustar");
+            continue;
+        }
+        QTemporaryDir dir;
+        QString why;
+        const auto version = UpdateArchive::unpack(readFile(archive), dir.path(), &why);
+        ASSERT_TRUE(version) << format << ": " << why.toStdString();
+        EXPECT_EQ(*version, QStringLiteral("0.3.0"));
+        EXPECT_EQ(readFile(dir.filePath(deep)), QByteArray("picture")) << format;
+        EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("bin/velmora"))).isExecutable()) << format;
+    }
 }
 
 TEST(UpdateArchive, RefusesLinksEscapesAndStrangers)

@@ -69,11 +69,15 @@ struct Recorder : UpdaterDelegate, UserDriver {
     }
 };
 
-class UpdaterTest : public ::testing::Test {
+// The application exists before the fixture's server does.
+struct AppFirst {
+    AppFirst() { app(); }
+};
+
+class UpdaterTest : public ::testing::Test, private AppFirst {
 protected:
     void SetUp() override
     {
-        app();
         QDir().mkpath(prefix.filePath(QStringLiteral("bin")));
         QDir().mkpath(prefix.filePath(QStringLiteral("share/velmora")));
         QFile program(prefix.filePath(QStringLiteral("bin/velmora")));
