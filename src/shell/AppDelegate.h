@@ -50,7 +50,7 @@ struct AppServices {
     std::unique_ptr<RoomDeskFactory> rooms;
     std::unique_ptr<OverlayFactory> overlays;
     std::unique_ptr<LofiCatalogue> lofi;
-    std::unique_ptr<LofiSound> lofiSound;
+    std::unique_ptr<LofiSoundEngine> lofiSound;
     CoverageTest covers;
     std::optional<QProcessEnvironment> environment;
     std::optional<QStringList> arguments;
@@ -200,7 +200,7 @@ private:
     const Clock& media_;
     std::unique_ptr<FireAudio> audio_;
     std::unique_ptr<LofiCatalogue> lofiCatalogue_;
-    std::unique_ptr<LofiSound> lofiAudio_;
+    std::unique_ptr<LofiSoundEngine> lofiAudio_;
     std::unique_ptr<WallpaperManager> wallpaper_;
     std::function<std::vector<ScreenInfo>()> screens_;
     Pointer& pointer_;

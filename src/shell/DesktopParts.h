@@ -209,9 +209,9 @@ public:
 };
 
 // The lofi scenes' sound engine.
-class LofiSound {
+class LofiSoundEngine {
 public:
-    virtual ~LofiSound() = default;
+    virtual ~LofiSoundEngine() = default;
     virtual bool enabled() const = 0;
     virtual void setEnabled(bool enabled) = 0;
     // The scene to play and the window whose scene script raises the sound's flags;

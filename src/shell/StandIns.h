@@ -20,7 +20,7 @@ public:
 };
 
 // The lofi sound's switch ("lofiSound", on when absent) without an engine behind it.
-class SilentLofiSound final : public LofiSound {
+class SilentLofiSound final : public LofiSoundEngine {
 public:
     explicit SilentLofiSound(const Defaults& defaults);
     bool enabled() const override { return enabled_; }

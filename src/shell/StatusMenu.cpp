@@ -1,6 +1,7 @@
 #include "shell/StatusMenu.h"
 
 #include "fireplace/FireModel.h"
+#include "lofi/LofiPrefs.h"
 #include "platform/Defaults.h"
 
 #include <algorithm>
@@ -59,28 +60,25 @@ MenuItem MenuItem::volume(QString label, MenuSlider slider, float value, bool en
 
 namespace LofiMenuPrefs {
 
-static QString key(const QString& scene, const char* kind, const QString& id)
-{
-    return QStringLiteral("lofi.") + scene + QLatin1Char('.') + QLatin1String(kind) + QLatin1Char('.') + id;
-}
-
-QString effectKey(const QString& scene, const QString& effect) { return key(scene, "fx", effect); }
-QString soundKey(const QString& scene, const QString& sound) { return key(scene, "snd", sound); }
-QString volumeKey(const QString& scene, const QString& sound) { return key(scene, "vol", sound); }
+// The keys and their reading belong to the lofi engine; the menu sees the scene through
+// LofiSceneInfo.
+QString effectKey(const QString& scene, const QString& effect) { return LofiPrefs::effectKey(scene, effect); }
+QString soundKey(const QString& scene, const QString& sound) { return LofiPrefs::soundKey(scene, sound); }
+QString volumeKey(const QString& scene, const QString& sound) { return LofiPrefs::volumeKey(scene, sound); }
 
 bool effectOn(const Defaults& defaults, const QString& scene, const QString& effect)
 {
-    return defaults.boolValue(effectKey(scene, effect)).value_or(true);
+    return LofiPrefs::effectOn(defaults, scene, effect);
 }
 
 bool soundOn(const Defaults& defaults, const QString& scene, const LofiSoundInfo& sound)
 {
-    return defaults.boolValue(soundKey(scene, sound.id)).value_or(sound.on);
+    return LofiPrefs::soundOn(defaults, scene, sound.id, sound.on);
 }
 
 float volume(const Defaults& defaults, const QString& scene, const LofiSoundInfo& sound)
 {
-    return defaults.floatValue(volumeKey(scene, sound.id)).value_or(sound.level);
+    return LofiPrefs::volume(defaults, scene, sound.id, sound.level);
 }
 
 bool allEffectsOn(const Defaults& defaults, const LofiSceneInfo& scene)

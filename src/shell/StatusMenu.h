@@ -97,8 +97,9 @@ struct LofiSceneInfo {
     std::vector<LofiSoundInfo> sounds;
 };
 
-// The per-scene settings "lofi.<scene>.fx|snd|vol.<id>", read with their defaults:
-// only a stored Bool or number counts, anything else reads as the default.
+// The per-scene settings "lofi.<scene>.fx|snd|vol.<id>" for the menu's scene records,
+// read through LofiPrefs: only a stored Bool or number counts, anything else reads as the
+// default; a volume is kept within 0...1.
 namespace LofiMenuPrefs {
 
 QString effectKey(const QString& scene, const QString& effect);

@@ -310,7 +310,7 @@ private:
     CallLog& log_;
 };
 
-class FakeLofiSound final : public LofiSound {
+class FakeLofiSound final : public LofiSoundEngine {
 public:
     explicit FakeLofiSound(CallLog& log) : log_(log) {}
     bool enabled() const override { return on; }

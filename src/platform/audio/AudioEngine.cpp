@@ -1,48 +1,13 @@
 #include "platform/audio/AudioEngine.h"
 
+#include "platform/audio/FlushDenormals.h"
 #include "platform/audio/StreamResampler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
-
 namespace {
-
-// Denormals cost dozens of cycles each in decaying filters and envelopes: flush them to
-// zero for the duration of a callback, and put the caller's mode back afterwards.
-class FlushDenormals {
-public:
-    FlushDenormals()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        saved_ = _mm_getcsr();
-        _mm_setcsr(saved_ | 0x8040); // flush-to-zero and denormals-are-zero
-#elif defined(__aarch64__)
-        asm volatile("mrs %0, fpcr" : "=r"(saved_));
-        const uint64_t ftz = saved_ | (uint64_t(1) << 24);
-        asm volatile("msr fpcr, %0" : : "r"(ftz));
-#endif
-    }
-    ~FlushDenormals()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_setcsr(saved_);
-#elif defined(__aarch64__)
-        asm volatile("msr fpcr, %0" : : "r"(saved_));
-#endif
-    }
-
-private:
-#if defined(__aarch64__)
-    uint64_t saved_ = 0;
-#else
-    unsigned saved_ = 0;
-#endif
-};
 
 // Adds `from` scaled by a gain ramped linearly from g0 to g1 across the chunk.
 void addRamped(float* to, const float* from, int frames, float g0, float g1)
