@@ -10,7 +10,7 @@ packages=(
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-ewmh-dev libx11-xcb-dev libxcb-shm0-dev
   librtaudio-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libasound2-dev libjack-jackd2-dev jackd2
-  libsodium-dev
+  libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev
   xvfb xauth tzdata openbox xdotool wmctrl dbus-daemon
   desktop-file-utils appstream dpkg-dev

@@ -8,8 +8,6 @@ namespace Bundle {
 
 QString identifier() { return QStringLiteral(VELMORA_APP_ID); }
 QString prototypeIdentifier() { return QStringLiteral(VELMORA_PROTOTYPE_ID); }
-QString version() { return QStringLiteral(VELMORA_VERSION); }
-QString updateFeed() { return QStringLiteral(VELMORA_UPDATE_FEED); }
 
 QString executablePath()
 {

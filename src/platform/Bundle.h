@@ -10,9 +10,15 @@ namespace Bundle {
 
 QString identifier();
 QString prototypeIdentifier();
+// Build settings (BuildSettings.cpp): the version, the update feed address and the
+// update signing key (base64 ed25519 public key); the feed and key are empty when this
+// build has no updater.
 QString version();
-// The update feed address; empty when this build has none.
 QString updateFeed();
+QString updatePublicKey();
+// Only in the test builds of the program: updates over plain http to the loopback address,
+// and the update self-test's deadline from VELMORA_UPDATE_TEST_DEADLINE.
+bool updateTestBuild();
 
 // The running executable, symbolic links resolved.
 QString executablePath();

@@ -16,6 +16,7 @@
 #include "shell/OverlayPanel.h"
 #include "shell/RoomPanel.h"
 #include "shell/TolvekPanel.h"
+#include "shell/Updates.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -204,7 +205,12 @@ void AppDelegate::start()
         if (tolvek_)
             tolvek_->setCompositing(active);
     });
-    // The updater joins here once the program has one.
+    // The update controller, only for an installed program built with a feed.
+    Updates::shared().quit = [self = QPointer<AppDelegate>(this)] {
+        if (self)
+            self->terminate();
+    };
+    Updates::shared().startController();
     connect(events_.get(), &DesktopEvents::leftMouseDown, this, [this](QPointF at) { desktopMouse(true, at); });
     connect(events_.get(), &DesktopEvents::leftMouseUp, this, [this](QPointF at) { desktopMouse(false, at); });
     events_->setMouseMonitorEnabled(true);
@@ -278,6 +284,7 @@ void AppDelegate::applicationWillTerminate()
     if (!started_ || terminated_)
         return;
     terminated_ = true;
+    Updates::shared().applicationWillTerminate();
     wallpaper_->putBackTheirs();
     model_.save();
     if (tolvek_)
@@ -891,8 +898,19 @@ MenuState AppDelegate::menuState()
     s.snowAmount = snowAmount_;
     s.wallpaperOn = defaults_.boolValue(QStringLiteral("wallpaperOn")).value_or(false);
     s.burnToTrash = defaults_.boolValue(QStringLiteral("burnToTrash"));
+
+    const Updates& updates = Updates::shared();
+    s.waitingUpdate = updates.waiting;
+    s.hasUpdater = hasUpdater();
+    s.canCheckForUpdates = updates.canCheckForUpdates();
+    s.checksAutomatically = updates.automaticallyChecks();
     return s;
 }
+
+bool AppDelegate::hasUpdater() const { return Updates::shared().controller() != nullptr; }
+bool AppDelegate::automaticUpdateChecks() const { return Updates::shared().automaticallyChecks(); }
+void AppDelegate::setAutomaticUpdateChecks(bool on) { Updates::shared().setAutomaticallyChecks(on); }
+void AppDelegate::checkForUpdates() { Updates::shared().checkNow(); }
 
 bool AppDelegate::chooseLofiScene(const QString& id)
 {

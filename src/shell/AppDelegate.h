@@ -170,10 +170,10 @@ public:
     void playFireSound(FireSound sound) override;
     void setFireLevel(float level) override;
     void setAmbienceLevel(float level) override;
-    bool hasUpdater() const override { return false; }
-    bool automaticUpdateChecks() const override { return false; }
-    void setAutomaticUpdateChecks(bool) override {}
-    void checkForUpdates() override {}
+    bool hasUpdater() const override;
+    bool automaticUpdateChecks() const override;
+    void setAutomaticUpdateChecks(bool on) override;
+    void checkForUpdates() override;
     void openTour() override;
     void quit() override { terminate(); }
 

@@ -4,9 +4,12 @@
 #include "shell/AppDelegate.h"
 #include "shell/Entry.h"
 #include "shell/Migration.h"
+#include "shell/UpdateTest.h"
+#include "shell/Updates.h"
 
 #include <QApplication>
 #include <QLockFile>
+#include <QProcess>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +27,9 @@ int main(int argc, char** argv)
         Migration::run(Defaults::standard(), prototype.get(), Bundle::identifier(), Bundle::prototypeIdentifier());
     }
 
-    // The headless update self-test (VELMORA_UPDATE_TEST) runs here once the updater exists.
+    // The headless update self-test ends the process itself.
+    if (qEnvironmentVariableIsSet("VELMORA_UPDATE_TEST"))
+        UpdateTest::run(qEnvironmentVariable("VELMORA_UPDATE_TEST"));
 
     const DevJob job = Entry::findDevJob(args);
     if (job.kind != DevJob::Kind::none)
@@ -58,5 +63,11 @@ int main(int argc, char** argv)
 
     app.exec();
     Defaults::standard().sync();
+    // Restarting into an installed update: the new program starts once this one has let go
+    // of the one-instance lock.
+    if (const QString program = Updates::shared().relaunchAfterQuit(); !program.isEmpty()) {
+        lock->unlock();
+        QProcess::startDetached(program, {});
+    }
     return 0;
 }
