@@ -1,7 +1,6 @@
 #include "lofi/Lofi.h"
 
 #include "fireplace/Declarations.h"
-#include "lofi/LofiCatalog.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 
@@ -120,8 +119,6 @@ std::optional<LofiSpec> LofiSpec::named(const QString& id, const std::vector<Lof
             return spec;
     return std::nullopt;
 }
-
-std::optional<LofiSpec> LofiSpec::named(const QString& id) { return named(id, LofiCatalog::all()); }
 
 // ------------------------------------------------------------------ LofiScript
 

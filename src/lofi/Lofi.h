@@ -262,7 +262,7 @@ struct LofiSpec {
     static std::optional<QString> imageFile(const QString& id, const std::optional<QString>& resourcesDir,
                                             const QString& devAssetsDir);
 
-    // The first catalogue entry with this id.
+    // The first catalogue entry with this id (defined with the catalogue, beside the scenes).
     static std::optional<LofiSpec> named(const QString& id);
     // The same search in a given list.
     static std::optional<LofiSpec> named(const QString& id, const std::vector<LofiSpec>& catalogue);

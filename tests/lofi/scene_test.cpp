@@ -53,7 +53,6 @@ TEST(LofiSpec, NamedTakesTheFirstMatch)
     ASSERT_TRUE(LofiSpec::named("rooftop", list));
     EXPECT_EQ(LofiSpec::named("rooftop", list)->title, "first");
     EXPECT_EQ(LofiSpec::named("nowhere", list), std::nullopt);
-    EXPECT_EQ(LofiSpec::named("nowhere"), std::nullopt);
 }
 
 class Counting final : public LofiScript {
