@@ -1,5 +1,7 @@
 #include "shell/Entry.h"
 
+#include "devmodes/SoundTest.h"
+#include "lofiaudio/LofiAudio.h"
 #include "shell/SurfaceListing.h"
 
 #include <QDir>
@@ -104,11 +106,19 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
     }
     case K::listSurfaces:
         return SurfaceListing::run(argc, argv);
+    case K::soundWav: {
+        // Only the fire follows its flag: neon, tube and crossing-bell events stay off.
+        LofiFlags flags;
+        flags.fireOn = true;
+        LofiAudio::wav(job.layer.toStdString(), job.seconds, flags, job.path);
+        return 0;
+    }
+    case K::soundTest:
+        LofiTest::sound(args);
+        return 0;
     // The other jobs arrive with their subsystems; until then they do nothing.
     case K::renderWelcome:
     case K::lofiTest:
-    case K::soundWav:
-    case K::soundTest:
     case K::fireTest:
     case K::bench:
     case K::none:

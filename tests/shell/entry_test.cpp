@@ -1,6 +1,11 @@
+#include "../lofiaudio/SeedHook.h"
+#include "lofiaudio/LofiAudio.h"
 #include "shell/Entry.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,6 +16,12 @@ QStringList argv(std::initializer_list<const char*> words)
     for (const char* w : words)
         list << QString::fromUtf8(w);
     return list;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -81,4 +92,56 @@ TEST(Entry, RefusedSecondsStillChooseTheJobButCarryTheReason)
     const DevJob job = Entry::findDevJob(argv({"--sound-wav", "rain", "nan", "o.wav"}));
     EXPECT_EQ(job.kind, DevJob::Kind::soundWav);
     EXPECT_FALSE(job.refusal.isEmpty());
+}
+
+TEST(Entry, SoundWavRendersWithOnlyTheFireFlag)
+{
+    QTemporaryDir dir;
+    const QString byEntry = dir.filePath(QStringLiteral("entry.wav"));
+    FixedSeeds seeds(11);
+    const QStringList args = argv({"--sound-wav", "neon", "10", byEntry.toUtf8().constData()});
+    EXPECT_EQ(Entry::runDevJob(Entry::findDevJob(args), args, 0, nullptr), 0);
+    const QByteArray bytes = readAll(byEntry);
+    EXPECT_EQ(bytes.size(), 44 + 938 * 2048);
+
+    // Neon's buzz bursts wait for `zap`, which the option leaves down.
+    LofiFlags none, zap;
+    zap.zap = true;
+    seeds.restart(11);
+    LofiAudio::wav("neon", 10, none, dir.filePath(QStringLiteral("none.wav")));
+    seeds.restart(11);
+    LofiAudio::wav("neon", 10, zap, dir.filePath(QStringLiteral("zap.wav")));
+    EXPECT_EQ(bytes, readAll(dir.filePath(QStringLiteral("none.wav"))));
+    EXPECT_NE(bytes, readAll(dir.filePath(QStringLiteral("zap.wav"))));
+}
+
+TEST(Entry, SoundWavSecondsThatAreNoNumberRenderAMinute)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fire.wav"));
+    const QStringList args = argv({"--sound-wav", "fire", "x", path.toUtf8().constData()});
+    EXPECT_EQ(Entry::runDevJob(Entry::findDevJob(args), args, 0, nullptr), 0);
+    EXPECT_EQ(QFileInfo(path).size(), 44 + 5625 * 2048);
+}
+
+TEST(Entry, RefusedSoundWavJobsPrintWhyAndExitZero)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("o.wav"));
+    struct Case { const char* layer; const char* seconds; const char* says; };
+    const Case cases[] = {
+        {"rain", "10", "no such layer\n"},
+        {"nosuch", "10", "no such layer\n"},
+        {"city", "nan", "--sound-wav: "},
+        {"city", "-2", "--sound-wav: "},
+        {"city", "1e12", "--sound-wav: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.layer) + " " + c.seconds);
+        const QStringList args = argv({"--sound-wav", c.layer, c.seconds, path.toUtf8().constData()});
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Entry::runDevJob(Entry::findDevJob(args), args, 0, nullptr), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(c.says, 0), 0u);
+        EXPECT_FALSE(QFile::exists(path));
+    }
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -87,7 +88,6 @@ TEST_F(Program, JobsNotBuiltYetExitSilently)
 {
     const QStringList cases[] = {
         {QStringLiteral("--lofi-test")},
-        {QStringLiteral("--sound-test")},
         {QStringLiteral("--render-welcome"), home.filePath(QStringLiteral("w")), QStringLiteral("--bench")},
     };
     for (const QStringList& args : cases) {
@@ -105,6 +105,26 @@ TEST_F(Program, RefusedSoundSecondsAreExplained)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.contains("--sound-wav"));
     EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("o.wav"))));
+}
+
+TEST_F(Program, SoundJobsRenderWithoutADisplay)
+{
+    const QString path = home.filePath(QStringLiteral("city.wav"));
+    Outcome r = run({QStringLiteral("--sound-wav"), QStringLiteral("city"), QStringLiteral("10"), path}, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(QFileInfo(path).size(), 44 + 938 * 2048);
+
+    r = run({QStringLiteral("--sound-wav"), QStringLiteral("rain"), QStringLiteral("10"), home.filePath(QStringLiteral("rain.wav"))}, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, QByteArray("no such layer\n"));
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("rain.wav"))));
+
+    r = run({QStringLiteral("--sound-test"), QStringLiteral("vinyl")}, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("vinyl         rms ")) << r.out.constData();
+    EXPECT_TRUE(r.out.endsWith(" dBFS\n")) << r.out.constData();
+    EXPECT_EQ(r.out.count('\n'), 1);
 }
 
 TEST_F(Program, MigratesThePrototypeOnceOnFirstStart)
