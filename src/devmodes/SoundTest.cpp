@@ -1,6 +1,6 @@
 #include "devmodes/SoundTest.h"
 
-#include "lofi/LofiCatalog.h"
+#include "scenes/LofiCatalog.h"
 #include "lofiaudio/LofiAudio.h"
 #include "lofiaudio/LofiLayers.h"
 
