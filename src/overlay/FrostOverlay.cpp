@@ -360,12 +360,14 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     // Snow that lies on the edges with nothing else moving changes only by the slow twinkle
     // of its glints and a slow melt (a point a second at most): it is drawn again at the
     // frost layer's slow rate rather than every frame. Snow switched off melts fast and is
-    // drawn every frame.
+    // drawn every frame. A pile cut, hidden, moved or gone is drawn at once.
     bool settled = n > 0 && effect_ == ScreenEffect::snow && snowMelt < settledMelt;
     for (std::size_t i = 0; settled && i < n; i += 3)
         settled = v[i].a.z > 0.5f && v[i].a.z < 2.5f;
     const bool fresh = keptFrame_ != frame.get() || keptParticles_.pixels() != size;
-    if (settled && keptSettled_ && !fresh && changed.isEmpty() && now - keptParticlesAt_ < layerRefresh)
+    const std::uint64_t layout = snow_.layoutChanges();
+    if (settled && keptSettled_ && !fresh && changed.isEmpty() && layout == keptLayout_
+        && now - keptParticlesAt_ < layerRefresh)
         return;
     OverlayDamage redraw = changed;
     if (fresh)
@@ -376,6 +378,7 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     keptParticles_ = std::move(now_);
     keptParticlesAt_ = now;
     keptSettled_ = settled;
+    keptLayout_ = layout;
     keptFrame_ = frame.get();
     if (redraw.isEmpty())
         return;

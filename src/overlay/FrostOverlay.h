@@ -129,7 +129,8 @@ public:
     // is unchanged. What the frame then holds is what encodeFrame() would have drawn, except
     // that snow lying on edges with nothing else moving and melting slowly (settledMelt) is
     // drawn again only every layerRefresh seconds (its glints twinkle slowly): the frames
-    // between change nothing. The caller commits, and presents the
+    // between change nothing, unless a pile is cut, hidden, moved or gone (drawn at once).
+    // The caller commits, and presents the
     // rectangles.
     void encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& commandBuffer, std::vector<GpuRegion>& damage,
                     double pointsWide = 0);
@@ -221,6 +222,7 @@ private:
     OverlayDamage keptParticles_;
     double keptParticlesAt_ = 0;
     bool keptSettled_ = false;   // the kept particles are snow lying on edges only
+    std::uint64_t keptLayout_ = 0;   // the snow's layoutChanges() when they were drawn
     long framesPresented_ = 0;
     std::size_t lastDamagePixels_ = 0;
     std::size_t lastDamageRegions_ = 0;

@@ -450,11 +450,16 @@ void SnowField::sync(const std::vector<SnowSurface>& surfaces, float dt)
                 ++ledger_.pilesShed;
                 shed(old, {10 * float(dx), 10 * float(dy)});
                 found->second = makePile(s);
+                ++layoutChanges_;
             }
             Pile& p = *found->second;
+            spansBefore_.swap(p.spans);
             takeSpans(p.spans, s.spans);
+            if (p.spans != spansBefore_)
+                ++layoutChanges_;
             p.missing = 0;
         } else {
+            ++layoutChanges_;
             auto made = makePile(s);
             takeSpans(made->spans, s.spans);
             piles_.emplace(s.id, std::move(made));
@@ -472,10 +477,13 @@ void SnowField::sync(const std::vector<SnowSurface>& surfaces, float dt)
             ++ledger_.pilesShed;
             shed(p, {0, 0});
             it = piles_.erase(it);
+            ++layoutChanges_;
             continue;
         }
         // Within a grace (a change of workspace) the pile waits, hidden, for its window.
         p.missing += dt;
+        if (!p.spans.empty())
+            ++layoutChanges_;
         p.spans.clear();
         if (p.missing > 2) {
             ledger_.expired -= p.total();
@@ -490,6 +498,7 @@ void SnowField::sync(const std::vector<SnowSurface>& surfaces, float dt)
     // than 6 points wide beside it.
     const double width = size_.width(), height = size_.height();
     std::vector<SnowSurface::Span>& spans = ground_.spans;
+    spansBefore_.swap(spans);
     spans.assign(1, {0, width});
     for (const SnowSurface& s : surfaces) {
         if (!s.isDock || !(s.rect.bottom() >= height - 4))
@@ -509,6 +518,8 @@ void SnowField::sync(const std::vector<SnowSurface>& surfaces, float dt)
         }
         spans.erase(spans.begin(), spans.begin() + std::ptrdiff_t(n));
     }
+    if (spans != spansBefore_)
+        ++layoutChanges_;
 }
 
 void SnowField::shed(Pile& pile, Float2 velocity)
@@ -572,6 +583,7 @@ void SnowField::clear()
     ledger_.cleared -= snowTotal();
     piles_.clear();
     std::fill(ground_.h.begin(), ground_.h.end(), 0.0f);
+    ++layoutChanges_;
 }
 
 bool SnowField::isActive() const

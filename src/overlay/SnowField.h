@@ -216,6 +216,11 @@ public:
     // One pile per surface id, in id order.
     const std::map<std::int64_t, std::unique_ptr<Pile>>& piles() const { return piles_; }
     const Pile* pile(std::int64_t id) const;
+    // Counts the changes of where snow is drawn other than by its heights: a pile made,
+    // replaced or removed, a pile's or the ground's spans changed (a window moved over it,
+    // hidden, or back). A view that redraws lying snow at a slow rate redraws at once when
+    // this moves.
+    std::uint64_t layoutChanges() const { return layoutChanges_; }
 
     // --- Tests, measurements and the developer modes.
     std::vector<Flake>& flakes() { return flakes_; }
@@ -264,4 +269,6 @@ private:
     std::vector<std::pair<double, QPointF>> trail_;
     Ledger ledger_;
     int lastCarrySteps_ = 0;
+    std::uint64_t layoutChanges_ = 0;
+    std::vector<SnowSurface::Span> spansBefore_;   // sync's scratch
 };

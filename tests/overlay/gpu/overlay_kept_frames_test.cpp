@@ -312,3 +312,76 @@ TEST_F(OverlayKeptFrames, SnowLyingStillIsDrawnAtTheSlowRate)
     }
     EXPECT_EQ(presented, 6);
 }
+
+TEST_F(OverlayKeptFrames, APileCutOrHiddenWhileSnowLiesStillGoesAtTheNextFrame)
+{
+    struct Case {
+        const char* name;
+        std::vector<SnowSurface::Span> spans;   // the cap's spans from then on
+        bool hidden;                            // its window gone for a change of workspace
+    };
+    for (const Case& c : { Case { "span cut", { { 42, 160 } }, false },
+                           Case { "a window over its middle", { { 42, 120 }, { 220, 338 } }, false },
+                           Case { "hidden", {}, true } }) {
+        SCOPED_TRACE(c.name);
+        const int w = 480, h = 300;
+        FrostView whole(QSizeF(w, h), nullptr, services(11));
+        FrostView kept(QSizeF(w, h), nullptr, services(11));
+        std::vector<SnowSurface> edges { window(1, 40, 120, 300, 150) };
+        for (FrostView* v : { &whole, &kept }) {
+            v->surfaces = edges;
+            for (int i = 0; i < 50 * 30; ++i)
+                v->snow().step(1.0f / 30, i < 30 * 30 ? 3.0f : 0.0f, 0.04f, edges);
+            ASSERT_TRUE(v->snow().flakes().empty());
+            ASSERT_TRUE(v->snow().chunks().empty());
+            v->snowMelt = 0.04f;
+        }
+        ASSERT_GT(kept.snow().pile(1)->total(), 100.0);
+        auto frame = target(PixelFormat::bgra8Unorm, w, h);
+        std::vector<GpuRegion> damage;
+        const auto both = [&] {
+            clock.advance(1.0 / 30);
+            auto full = target(PixelFormat::bgra8Unorm, w, h);
+            run([&](GpuCommandBuffer& commands) { whole.encodeFrame(GpuRenderPassDescriptor::clearing(full, { 0, 0, 0, 0 }), commands); });
+            run([&](GpuCommandBuffer& commands) { kept.encodeKept(frame, commands, damage); });
+            return render(full);
+        };
+        // Until the snow lies still and a slow-rate frame has just been drawn.
+        int quiet = 0;
+        for (int i = 0; i < 30 && quiet < 2; ++i) {
+            both();
+            quiet = damage.empty() ? quiet + 1 : 0;
+        }
+        ASSERT_EQ(quiet, 2) << "the still snow is not drawn at the slow rate";
+        for (int i = 0; i < 30; ++i) {
+            both();
+            if (!damage.empty())
+                break;
+        }
+        ASSERT_FALSE(damage.empty());
+
+        if (c.hidden) {
+            edges.clear();
+            whole.snow().quietUntil = whole.snow().t() + 1.5f;
+            kept.snow().quietUntil = kept.snow().t() + 1.5f;
+        } else {
+            edges[0].spans = c.spans;
+        }
+        whole.surfaces = kept.surfaces = edges;
+        const QImage next = both();
+        EXPECT_FALSE(damage.empty());
+        EXPECT_EQ(differing(next, render(frame)), 0);
+        ASSERT_TRUE(kept.snow().pile(1));
+        EXPECT_EQ(kept.snow().pile(1)->spans.size(), c.spans.size());
+        // Then the slow rate again, each frame drawn matching the whole one.
+        int presented = 0;
+        for (int i = 0; i < 15; ++i) {
+            const QImage a = both();
+            if (damage.empty())
+                continue;
+            ++presented;
+            EXPECT_EQ(differing(a, render(frame)), 0) << i;
+        }
+        EXPECT_LE(presented, 4);
+    }
+}
