@@ -1,22 +1,138 @@
-// Lofi scenes: primitives, the painting and the pixel-art layers. Placeholder until the
-// lofi renderer lands: nothing is drawn.
+// Lofi scenes: the painting, the primitives a scene script emits each frame, and the
+// 320 x 180 layers of pixel-art scenes. Every primitive is one instance of a four-vertex
+// strip reading its 64-byte record (see src/lofi/Lofi.h, LofiPrim): geo (centre, half
+// extents), rot (cos, sin, kind, mask number), color (straight rgb, alpha), par (per kind).
+// Output is premultiplied.
 
+// Vertex buffer 0: the primitives, four float4 texels each, from the bound offset.
+uniform samplerBuffer lofiPrims_v0;
+// The frame's record (LofiU in src/lofi/LofiRenderer.h), read by both stages: target
+// size, where scene (0, 0) lies in the target, target pixels per scene unit, the scene's
+// size in scene units, the anti-aliasing margin in pixels, 1 for nearest sampling.
+layout(std140) uniform LofiU_v1 {
+    vec2 lofiTarget;
+    vec2 lofiOrigin;
+    vec2 lofiScale;
+    vec2 lofiScene;
+    float lofiAa;
+    float lofiPixel;
+    vec2 lofiPad;
+};
+// Fragment textures: 0 the painting, 1 the sprite atlas (mipmapped), 2 the masks (one
+// per channel).
+uniform sampler2D lofiPlate_f0;
+uniform sampler2D lofiPlate_f0_nearest;
+uniform sampler2D lofiAtlas_f1_mipmap;
+uniform sampler2D lofiMasks_f2;
+uniform sampler2D lofiMasks_f2_nearest;
+
+VARY vec2 lofiLocal;           // the point in the quad's own frame (scene units)
+VARY vec2 lofiUnit;            // the point in scene units
+flat VARY vec2 lofiHalf;
+flat VARY vec4 lofiColor;
+flat VARY vec4 lofiPar;
+flat VARY vec2 lofiKindMask;
+
+#ifdef STAGE_VERTEX
 VOut lofiVertex(int vertexId, int instanceId)
 {
-    return VOut(vec4(0.0, 0.0, 0.0, 1.0));
+    vec4 geo = texelFetch(lofiPrims_v0, instanceId * 4);
+    vec4 rot = texelFetch(lofiPrims_v0, instanceId * 4 + 1);
+    vec4 color = texelFetch(lofiPrims_v0, instanceId * 4 + 2);
+    vec4 par = texelFetch(lofiPrims_v0, instanceId * 4 + 3);
+    float kind = rot.z;
+    vec2 h = geo.zw;
+    // Glows fade to nothing at their edge; everything else gets a margin for its soft edge.
+    float m = (kind > 0.5 && kind < 1.5) ? 0.0 : lofiAa;
+    if (kind > 1.5 && kind < 2.5)
+        m += par.x * 0.5;
+    vec2 c = vec2(float(vertexId & 1), float((vertexId >> 1) & 1)) * 2.0 - 1.0;
+    vec2 l = c * (h + m);
+    vec2 s = geo.xy + vec2(rot.x * l.x - rot.y * l.y, rot.y * l.x + rot.x * l.y);
+    vec2 px = lofiOrigin + s * lofiScale;
+    lofiLocal = l;
+    lofiUnit = s;
+    lofiHalf = h;
+    lofiColor = color;
+    lofiPar = par;
+    lofiKindMask = vec2(kind, rot.w);
+    return VOut(pixelToClip(px, lofiTarget));
 }
+#endif
 
+#ifdef STAGE_FRAGMENT
 vec4 lofiFrag()
 {
-    return vec4(0.0);
+    vec2 l = lofiLocal;
+    vec2 h = lofiHalf;
+    float kind = lofiKindMask.x;
+    vec4 col = lofiColor;
+    float cov = 1.0;
+    float maskAt = 1.0;
+    float k = lofiKindMask.y;
+    if (k > 0.5) {
+        vec2 uv = lofiUnit / lofiScene;
+        vec4 m = lofiPixel > 0.5 ? texture(lofiMasks_f2_nearest, uv) : texture(lofiMasks_f2, uv);
+        maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+    }
+    if (kind < 0.5) {
+        vec2 e = h - abs(l);
+        cov = clamp(e.x + 0.5, 0.0, 1.0) * clamp(e.y + 0.5, 0.0, 1.0);
+    } else if (kind < 1.5) {
+        cov = clamp(1.0 - length(l) / h.x, 0.0, 1.0);
+    } else if (kind < 2.5) {
+        float d = length(l / h);
+        float g = length(l / (h * h)) / max(d, 0.0001);
+        float e = (d - 1.0) / max(g, 0.0001);
+        float dist = lofiPar.x > 0.0 ? abs(e) - lofiPar.x * 0.5 : e;
+        cov = clamp(0.5 - dist, 0.0, 1.0);
+    } else if (kind < 3.5) {
+        float dist = length(vec2(max(abs(l.x) - lofiPar.y, 0.0), l.y)) - lofiPar.x;
+        // Lines thinner than a pixel fade rather than vanish.
+        cov = clamp(0.5 - dist, 0.0, 1.0) * min(1.0, 2.0 * lofiPar.x + 0.35);
+    } else if (kind < 4.5) {
+        if (lofiPar.x < 0.0) {
+            float r = length(l) / h.x;
+            cov = r < 0.38 ? mix(1.0, 0.6, r / 0.38) : clamp(0.6 * (1.0 - r) / 0.62, 0.0, 1.0);
+        } else {
+            vec2 uv = l / h * 0.5 + 0.5;
+            if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0)
+                discard;
+            float cell = floor(lofiPar.x + 0.5);
+            vec2 at = (vec2(mod(cell, 4.0), floor(cell / 4.0)) + uv) / 4.0;
+            // The atlas is premultiplied already.
+            return texture(lofiAtlas_f1_mipmap, at) * (col.a * maskAt);
+        }
+    } else {
+        vec2 q = lofiUnit - lofiPar.xy;
+        vec3 rgb = lofiPixel > 0.5 ? texture(lofiPlate_f0_nearest, (floor(q) + 0.5) / lofiScene).rgb
+                                   : texture(lofiPlate_f0, q / lofiScene).rgb;
+        col.rgb = rgb;
+        cov = 1.0;
+    }
+    float a = col.a * cov * maskAt;
+    return vec4(col.rgb * a, a);
 }
+#endif
 
+// Fragment buffer 0: the painting's rectangle in target pixels (x, y, width, height), the
+// same as rectVertex's.
+layout(std140) uniform LofiRect_f0 {
+    vec4 lofiRect;
+};
+uniform sampler2D lofiBasePlate_f0;
+uniform sampler2D lofiLayer_f0_nearest;
+
+#ifdef STAGE_FRAGMENT
+// The painting, opaque.
 vec4 lofiBaseFrag()
 {
-    return vec4(0.0);
+    return vec4(texture(lofiBasePlate_f0, (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw).rgb, 1.0);
 }
 
+// A pixel-art layer stretched over the painting's rectangle, its art pixels kept square.
 vec4 lofiComposeFrag()
 {
-    return vec4(0.0);
+    return texture(lofiLayer_f0_nearest, (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw);
 }
+#endif

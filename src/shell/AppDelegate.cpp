@@ -10,7 +10,7 @@
 #include "platform/x11/Pointer.h"
 #include "room/RoomScene.h"
 #include "room/WallpaperManager.h"
-#include "shell/SceneCatalogue.h"
+#include "shell/LofiScenes.h"
 #include "shell/StandIns.h"
 #include "shell/StatusMenuView.h"
 #include "shell/TickRules.h"
@@ -64,7 +64,7 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
       model_(s.fire ? *s.fire : FireModel::shared()),
       media_(s.media ? *s.media : Clock::media()),
       audio_(s.audio ? std::move(s.audio) : makeAudio(defaults_)),
-      lofiCatalogue_(s.lofi ? std::move(s.lofi) : std::make_unique<SceneCatalogue>()),
+      lofiCatalogue_(s.lofi ? std::move(s.lofi) : std::make_unique<LofiScenes>()),
       lofiAudio_(s.lofiSound ? std::move(s.lofiSound) : std::make_unique<StandIns::SilentLofiSound>(defaults_)),
       wallpaper_(s.wallpaper ? std::move(s.wallpaper)
                              : std::make_unique<WallpaperManager>(defaults_, DesktopPicture::system(userDataFolder()),

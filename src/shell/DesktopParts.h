@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fireplace/Declarations.h"
+#include "lofi/Lofi.h"
 #include "overlay/WindowSurfaces.h"
 #include "platform/Screens.h"
 #include "platform/x11/WindowList.h"
@@ -198,6 +199,10 @@ public:
     virtual void setPreferredFramesPerSecond(int fps) = 0;
     // The renderer takes the scene's effect switches now.
     virtual void applyEffects() = 0;
+    // For the sound engine: the scene shown and the flags its script raises (none for a
+    // window that runs no script).
+    virtual const LofiSpec* spec() const { return nullptr; }
+    virtual std::shared_ptr<LofiFlags> scriptFlags() const { return nullptr; }
 };
 
 // The catalogue of lofi scenes and their windows.

@@ -1,13 +1,13 @@
 #include "shell/AppDelegate.h"
-#include "shell/SceneCatalogue.h"
+#include "shell/LofiScenes.h"
 
 #include "platform/Defaults.h"
 
 #include <gtest/gtest.h>
 
-TEST(SceneCatalogue, MenuEntriesInOrderWithTheVinylSoundLast)
+TEST(LofiScenesCatalogue, MenuEntriesInOrderWithTheVinylSoundLast)
 {
-    const SceneCatalogue catalogue;
+    const LofiScenes catalogue;
     const auto all = catalogue.all();
     ASSERT_EQ(all.size(), 24u);
     EXPECT_EQ(all.front().id, "street");
@@ -33,9 +33,9 @@ TEST(SceneCatalogue, MenuEntriesInOrderWithTheVinylSoundLast)
     EXPECT_FALSE(catalogue.stillPicture("lodge"));
 }
 
-TEST(SceneCatalogue, FirstStartChoosesTheStudy)
+TEST(LofiScenesCatalogue, FirstStartChoosesTheStudy)
 {
-    const SceneCatalogue catalogue;
+    const LofiScenes catalogue;
     const Defaults fresh;
     const auto chosen = AppDelegate::loadLofi(fresh, catalogue);
     ASSERT_TRUE(chosen);

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "lofi/Lofi.h"
+#include "platform/gpu/Gpu.h"
+
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The frame's record of the lofi shaders (LofiU in lofi.glsl), bound at vertex and
+// fragment index 1.
+struct LofiU {
+    Float2 target;   // the target's size in pixels
+    Float2 origin;   // where scene point (0, 0) lies in the target, pixels
+    Float2 scale;    // target pixels per scene unit
+    Float2 scene;    // the scene's size in scene units (unit coordinates of masks and plate)
+    float aa = 0;    // margin in pixels around each quad for its soft edge
+    float pixel = 0; // 1: masks and plate strips sampled nearest; 0: linear
+    Float2 pad;
+};
+static_assert(sizeof(LofiU) == 48);
+static_assert(offsetof(LofiU, origin) == 8 && offsetof(LofiU, scale) == 16 && offsetof(LofiU, scene) == 24);
+static_assert(offsetof(LofiU, aa) == 32 && offsetof(LofiU, pixel) == 36 && offsetof(LofiU, pad) == 40);
+
+// Draws one lofi scene: the painting fitted to cover the target and, over it, what the
+// scene's script emits each frame. Pixel-art scenes draw into two 320 x 180 layers that
+// are stretched over the painting without smoothing; painted scenes draw straight into
+// the target. Main thread only.
+class LofiRenderer final {
+public:
+    // The painting's rectangle in a target, in target pixels.
+    struct Placement {
+        float x = 0, y = 0, width = 0, height = 0;
+    };
+
+    // Nothing when the scene's painting cannot be found or loaded.
+    static std::unique_ptr<LofiRenderer> make(const LofiSpec& spec);
+    // The same with the painting given (offline renders and tests); nothing when it is null.
+    static std::unique_ptr<LofiRenderer> make(const LofiSpec& spec, const QImage& painting);
+    ~LofiRenderer();
+    LofiRenderer(const LofiRenderer&) = delete;
+    LofiRenderer& operator=(const LofiRenderer&) = delete;
+
+    // The aspect-filling rectangle of a plate of `plate` pixels in `target`, moved down by
+    // `sway` pixels and, with `zoom`, enlarged by 1 + 8 / target height.
+    static Placement fill(QSizeF plate, QSizeF target, float sway, bool zoom);
+    Placement fill(QSizeF target, float sway, bool zoom) const { return fill(plateSize(), target, sway, zoom); }
+
+    // Encodes one frame into the command buffer, the last pass into `pass` (a window's
+    // drawable or an offscreen texture of `target` pixels). pointScale: target pixels per
+    // point; time and dt as the script takes them. False (nothing encoded) when the target
+    // or the scene has no area, or while three frames are still on the GPU: the frame is
+    // skipped rather than waited for.
+    bool encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, QSize target, float pointScale,
+                float time, float dt);
+
+    // The plate's size in pixels (2560 x 1440 without one).
+    QSizeF plateSize() const;
+
+    const LofiSpec spec;
+    const std::unique_ptr<LofiScript> script;
+    GpuTexturePtr plate;
+    GpuTexturePtr atlas;
+    GpuTexturePtr maskTex;
+    Sketch n;   // composited over the painting
+    Sketch a;   // added with the screen blend
+    LofiOn on;
+    bool effectsOn = true;
+    bool debugMasks = false;
+
+    const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
+    const GpuTexturePtr& layerN() const { return offN_; }
+    const GpuTexturePtr& layerA() const { return offA_; }
+    // Frames encoded and not yet seen finished by the GPU.
+    int framesInFlight() const { return *inFlight_; }
+    static constexpr int maxFramesInFlight = 3;
+
+    // The buffer holding these primitives, taken in turn from the ring of three; nothing
+    // when none of the size can be had (the frame then goes without primitives).
+    GpuBufferPtr buffer(const std::vector<LofiPrim>& prims);
+
+    // The atlas file: "Leaves/<name>.png" among the installed resources, else
+    // "leaves/<name>.png" in the development assets.
+    static std::optional<QString> atlasFile(const QString& name);
+
+private:
+    LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
+    void bindTextures(GpuRenderEncoder& encoder) const;
+    void drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const GpuBufferPtr& buffer,
+                   std::size_t first, std::size_t count, const LofiU& u) const;
+
+    std::vector<GpuBufferPtr> buffers_;
+    int bufIndex_ = 0;
+    std::shared_ptr<int> inFlight_ = std::make_shared<int>(0);
+    GpuTexturePtr offN_;
+    GpuTexturePtr offA_;
+    std::vector<LofiPrim> all_;   // this frame's n then a, kept for its capacity
+};

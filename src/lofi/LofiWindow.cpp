@@ -1,0 +1,96 @@
+#include "lofi/LofiWindow.h"
+
+#include "fireplace/Renderers.h"
+#include "platform/gpu/GpuSurface.h"
+#include "platform/x11/WindowRoles.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+std::unique_ptr<LofiWindow> LofiWindow::make(const ScreenInfo& screen, const LofiSpec& spec, const Clock& clock)
+{
+    return make(screen, LofiRenderer::make(spec), clock);
+}
+
+std::unique_ptr<LofiWindow> LofiWindow::make(const ScreenInfo& screen, std::unique_ptr<LofiRenderer> renderer,
+                                             const Clock& clock)
+{
+    auto view = LofiView::make(screen.qtFrame.size(), std::move(renderer), screen.scale, clock);
+    if (!view)
+        return nullptr;
+    return std::unique_ptr<LofiWindow>(new LofiWindow(screen, std::move(view)));
+}
+
+LofiWindow::LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view) : view_(std::move(view))
+{
+    // The surface before the native window: the scene covers the screen entirely, so the
+    // window is opaque (no compositing of it with a software renderer).
+    surface_ = std::make_unique<GpuSurface>(*GPU::shared().device, this, SurfaceOpacity::opaque);
+    surface_->clearColor = { 0, 0, 0, 1 };
+    setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setTitle(QStringLiteral("Velmora Scene"));
+    setGeometry(screen.qtFrame.toAlignedRect());
+    WindowRoles::apply(this, WindowLevel::desktop);
+    WindowRoles::setIgnoresMouse(this, true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] { drawFrame(); });
+}
+
+LofiWindow::~LofiWindow()
+{
+    timer_.stop();
+}
+
+void LofiWindow::orderFront()
+{
+    show();
+    raise();
+    updateTimer();
+}
+
+void LofiWindow::orderOut()
+{
+    hide();
+    updateTimer();
+}
+
+void LofiWindow::setPaused(bool paused)
+{
+    paused_ = paused;
+    updateTimer();
+}
+
+void LofiWindow::setPreferredFramesPerSecond(int fps)
+{
+    fps_ = std::max(fps, 1);
+    updateTimer();
+}
+
+void LofiWindow::updateTimer()
+{
+    if (!isVisible() || paused_) {
+        timer_.stop();
+        return;
+    }
+    const int interval = int(std::lround(1000.0 / fps_));
+    if (timer_.interval() != interval || !timer_.isActive())
+        timer_.start(interval);
+}
+
+bool LofiWindow::drawFrame()
+{
+    if (!isExposed())
+        return false;
+    if (!view_->draw(*surface_))
+        return false;
+    ++framesDrawn_;
+    return true;
+}
+
+void LofiWindow::resizeEvent(QResizeEvent* event)
+{
+    QWindow::resizeEvent(event);
+    view_->setFrameSize(event->size());
+}

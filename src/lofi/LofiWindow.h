@@ -1,0 +1,57 @@
+#pragma once
+
+#include "lofi/LofiView.h"
+#include "platform/Clock.h"
+#include "platform/Screens.h"
+
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
+
+class GpuSurface;
+
+// The lofi scene's window: the screen's frame at the desktop level, behind every other
+// window and the desktop icons, on every workspace, never focused, and it never takes the
+// mouse. Shows its view on its own display timer, 24 frames a second until the controller
+// says otherwise, unless paused.
+class LofiWindow final : public QWindow {
+    Q_OBJECT
+public:
+    // Nothing when the scene's painting is missing. Not shown yet: orderFront().
+    static std::unique_ptr<LofiWindow> make(const ScreenInfo& screen, const LofiSpec& spec,
+                                            const Clock& clock = Clock::media());
+    static std::unique_ptr<LofiWindow> make(const ScreenInfo& screen, std::unique_ptr<LofiRenderer> renderer,
+                                            const Clock& clock = Clock::media());
+    ~LofiWindow() override;
+
+    LofiView& view() { return *view_; }
+    const LofiView& view() const { return *view_; }
+
+    void orderFront();
+    void orderOut();
+
+    bool isPaused() const { return paused_; }
+    void setPaused(bool paused);
+    // Whole frames per second, at least 1.
+    int preferredFramesPerSecond() const { return fps_; }
+    void setPreferredFramesPerSecond(int fps);
+
+    // Draws one frame now, as the display timer does; false when skipped.
+    bool drawFrame();
+    int framesDrawn() const { return framesDrawn_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view);
+    void updateTimer();
+
+    std::unique_ptr<GpuSurface> surface_;
+    std::unique_ptr<LofiView> view_;
+    QTimer timer_;
+    bool paused_ = false;
+    int fps_ = 24;
+    int framesDrawn_ = 0;
+};

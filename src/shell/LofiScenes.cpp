@@ -1,0 +1,101 @@
+#include "shell/LofiScenes.h"
+
+#include "scenes/LofiCatalog.h"
+#include "lofi/LofiPrefs.h"
+#include "lofi/LofiWindow.h"
+
+#include <QImage>
+
+LofiDeskWindow::LofiDeskWindow(std::unique_ptr<LofiWindow> window, QRectF frame)
+    : window_(std::move(window)), frame_(frame)
+{
+}
+LofiDeskWindow::~LofiDeskWindow() = default;
+
+QString LofiDeskWindow::sceneId() const { return window_->view().renderer().spec.id; }
+QRectF LofiDeskWindow::frame() const { return frame_; }
+bool LofiDeskWindow::isVisible() const { return window_->isVisible(); }
+void LofiDeskWindow::orderFront() { window_->orderFront(); }
+void LofiDeskWindow::orderOut() { window_->orderOut(); }
+bool LofiDeskWindow::isPaused() const { return window_->isPaused(); }
+void LofiDeskWindow::setPaused(bool paused) { window_->setPaused(paused); }
+int LofiDeskWindow::preferredFramesPerSecond() const { return window_->preferredFramesPerSecond(); }
+void LofiDeskWindow::setPreferredFramesPerSecond(int fps) { window_->setPreferredFramesPerSecond(fps); }
+
+void LofiDeskWindow::applyEffects()
+{
+    LofiRenderer& renderer = window_->view().renderer();
+    renderer.on = LofiPrefs::on(renderer.spec);
+}
+
+const LofiSpec* LofiDeskWindow::spec() const { return &window_->view().renderer().spec; }
+
+std::shared_ptr<LofiFlags> LofiDeskWindow::scriptFlags() const { return window_->view().renderer().script->flags; }
+
+LofiScenes::LofiScenes() : specs_(LofiCatalog::all()) {}
+
+LofiScenes::LofiScenes(std::vector<LofiSpec> specs, PaintingFile painting)
+    : specs_(std::move(specs)), painting_(std::move(painting))
+{
+}
+
+std::optional<QString> LofiScenes::paintingOf(const LofiSpec& spec) const
+{
+    return painting_ ? painting_(spec) : spec.imageURL();
+}
+
+LofiSceneInfo LofiScenes::info(const LofiSpec& spec)
+{
+    LofiSceneInfo info;
+    info.id = spec.id;
+    info.title = spec.title;
+    info.style = spec.style;
+    info.effects = spec.effects;
+    for (const LofiSound& sound : LofiCatalog::soundsWithVinyl(spec))
+        info.sounds.push_back({ sound.id, sound.title, sound.level, sound.on });
+    return info;
+}
+
+const LofiSpec* LofiScenes::find(const QString& id) const
+{
+    for (const LofiSpec& spec : specs_)
+        if (spec.id == id)
+            return &spec;
+    return nullptr;
+}
+
+std::vector<LofiSceneInfo> LofiScenes::all() const
+{
+    std::vector<LofiSceneInfo> list;
+    for (const LofiSpec& spec : specs_)
+        list.push_back(info(spec));
+    return list;
+}
+
+std::optional<LofiSceneInfo> LofiScenes::named(const QString& id) const
+{
+    if (const LofiSpec* spec = find(id))
+        return info(*spec);
+    return std::nullopt;
+}
+
+std::optional<QString> LofiScenes::stillPicture(const QString& id) const
+{
+    if (const LofiSpec* spec = find(id))
+        return paintingOf(*spec);
+    return std::nullopt;
+}
+
+std::unique_ptr<LofiDesk> LofiScenes::makeWindow(const ScreenInfo& screen, const LofiSceneInfo& scene)
+{
+    const LofiSpec* spec = find(scene.id);
+    if (!spec)
+        return nullptr;
+    const auto file = paintingOf(*spec);
+    if (!file)
+        return nullptr;
+    auto window = LofiWindow::make(screen, LofiRenderer::make(*spec, QImage(*file)));
+    if (!window)
+        return nullptr;
+    return std::make_unique<LofiDeskWindow>(std::move(window), screen.frame);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "shell/DesktopParts.h"
+
+#include <functional>
+#include <vector>
+
+class LofiWindow;
+
+// The controller's handle on a lofi window.
+class LofiDeskWindow final : public LofiDesk {
+public:
+    // frame: the screen's frame (global) the window covers.
+    LofiDeskWindow(std::unique_ptr<LofiWindow> window, QRectF frame);
+    ~LofiDeskWindow() override;
+
+    QString sceneId() const override;
+    QRectF frame() const override;
+    bool isVisible() const override;
+    void orderFront() override;
+    void orderOut() override;
+    bool isPaused() const override;
+    void setPaused(bool paused) override;
+    int preferredFramesPerSecond() const override;
+    void setPreferredFramesPerSecond(int fps) override;
+    // The effect switches as stored now replace the renderer's.
+    void applyEffects() override;
+    const LofiSpec* spec() const override;
+    std::shared_ptr<LofiFlags> scriptFlags() const override;
+
+    LofiWindow& window() { return *window_; }
+
+private:
+    std::unique_ptr<LofiWindow> window_;
+    QRectF frame_;
+};
+
+// The lofi scenes of the program's catalogue, shown in lofi windows.
+class LofiScenes final : public LofiCatalogue {
+public:
+    LofiScenes();
+    // A given list instead of the program's catalogue, and where their paintings are
+    // (tests; without it, the scene's own painting file).
+    using PaintingFile = std::function<std::optional<QString>(const LofiSpec&)>;
+    explicit LofiScenes(std::vector<LofiSpec> specs, PaintingFile painting = nullptr);
+
+    std::vector<LofiSceneInfo> all() const override;
+    std::optional<LofiSceneInfo> named(const QString& id) const override;
+    // The scene's painting.
+    std::optional<QString> stillPicture(const QString& id) const override;
+    std::unique_ptr<LofiDesk> makeWindow(const ScreenInfo& screen, const LofiSceneInfo& scene) override;
+
+    static LofiSceneInfo info(const LofiSpec& spec);
+
+private:
+    const LofiSpec* find(const QString& id) const;
+
+    std::optional<QString> paintingOf(const LofiSpec& spec) const;
+
+    std::vector<LofiSpec> specs_;
+    PaintingFile painting_;
+};
