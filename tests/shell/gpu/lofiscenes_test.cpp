@@ -41,9 +41,11 @@ TEST(LofiScenes, ShowsASceneOnlyWithItsPainting)
     const auto all = scenes.all();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].title, QStringLiteral("PAINTED"));
-    ASSERT_EQ(all[0].sounds.size(), 1u);
+    // The scene's own sound, then the vinyl crackle every scene offers.
+    ASSERT_EQ(all[0].sounds.size(), 2u);
     EXPECT_FLOAT_EQ(all[0].sounds[0].level, 0.4f);
     EXPECT_TRUE(all[0].sounds[0].on);
+    EXPECT_EQ(all[0].sounds[1].id, QStringLiteral("vinyl"));
     EXPECT_EQ(scenes.stillPicture(QStringLiteral("painted")), painting);
     EXPECT_FALSE(scenes.stillPicture(QStringLiteral("unpainted")));
     EXPECT_FALSE(scenes.named(QStringLiteral("nowhere")));
