@@ -1,7 +1,7 @@
 #include "lofi/LofiRenderer.h"
 
 #include "fireplace/Declarations.h"
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "lofi/LofiPrefs.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"

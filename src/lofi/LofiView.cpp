@@ -1,6 +1,6 @@
 #include "lofi/LofiView.h"
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "platform/gpu/GpuSurface.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "lofi/LofiWindow.h"
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "platform/gpu/GpuSurface.h"
 #include "platform/x11/WindowRoles.h"
 

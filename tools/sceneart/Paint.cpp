@@ -252,14 +252,6 @@ struct Canvas {
     }
 };
 
-std::vector<ARect> runsRects(const std::vector<std::uint16_t>& runs)
-{
-    std::vector<ARect> out;
-    for (std::size_t i = 0; i + 2 < runs.size(); i += 3)
-        out.push_back({float(runs[i]), float(runs[i + 1]), float(runs[i + 2]), float(runs[i + 1] + 1)});
-    return out;
-}
-
 using Painter = std::function<void(Canvas&, const LofiSpec&)>;
 
 void outsideThrough(Canvas& k, const LofiMask& m, const QColor& top, const QColor& low, bool rain, bool snow, double horizon)

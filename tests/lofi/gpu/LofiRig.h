@@ -3,7 +3,7 @@
 // A lofi renderer of a scene made up for a test: a painting of one colour (or one given),
 // a script that draws what the test asks for, drawn offscreen into a bgra8Unorm target.
 
-#include "fireplace/Renderers.h"
+#include "shaders/GPU.h"
 #include "lofi/LofiRenderer.h"
 #include "platform/gpu/GpuTestSupport.h"
 
@@ -20,7 +20,7 @@ using Draw = std::function<void(Sketch& n, Sketch& a, float W, float H)>;
 class ProbeScript final : public LofiScript {
 public:
     explicit ProbeScript(Draw draw) : draw_(std::move(draw)) {}
-    void frame(Sketch& n, Sketch& a, float W, float H, float t, float dt, const LofiOn& on) override
+    void frame(Sketch& n, Sketch& a, float W, float H, float, float dt, const LofiOn&) override
     {
         ++frames;
         lastW = W;
