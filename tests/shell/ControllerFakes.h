@@ -420,6 +420,11 @@ public:
             auto l = std::make_unique<FakeLofiCatalogue>(calls, room(QStringLiteral("lodge"))->url(QStringLiteral("day"), false));
             lofi = l.get();
             s.lofi = std::move(l);
+        } else {
+            // No scenes at all, so the program's own catalogue never opens a real window here.
+            auto l = std::make_unique<FakeLofiCatalogue>(calls, QString());
+            l->scenes.clear();
+            s.lofi = std::move(l);
         }
         auto snd = std::make_unique<FakeLofiSound>(calls);
         lofiSound = snd.get();
