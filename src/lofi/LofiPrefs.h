@@ -24,7 +24,7 @@ QString volumeKey(const QString& scene, const QString& sound);
 bool effectOn(const Defaults& store, const QString& scene, const QString& effect);
 bool effectOn(const QString& scene, const QString& effect);
 
-// The spec's effect ids whose setting is on.
+// The scene's effect ids whose setting is on.
 LofiOn on(const Defaults& store, const LofiSpec& spec);
 LofiOn on(const LofiSpec& spec);
 
