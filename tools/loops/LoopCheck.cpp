@@ -10,6 +10,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kBlock = 1024;
 
+double dB(double power) { return 10 * std::log10(std::max(power, 1e-30)); }
+
+} // namespace
+
 void fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
@@ -33,10 +37,6 @@ void fft(std::vector<std::complex<double>>& a)
         }
     }
 }
-
-double dB(double power) { return 10 * std::log10(std::max(power, 1e-30)); }
-
-} // namespace
 
 std::vector<HighBandJump> highBandJumps(const float* l, const float* r, int64_t n, double rate,
                                         const HighBandOptions& options)

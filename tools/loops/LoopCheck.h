@@ -3,10 +3,14 @@
 // Measurements of a finished loop: what the encoder may have added, where the join lies
 // against the steps inside, and how soon its level comes round again.
 
+#include <complex>
 #include <cstdint>
 #include <vector>
 
 namespace loops {
+
+// The discrete Fourier transform in place (radix 2: the length must be a power of two).
+void fft(std::vector<std::complex<double>>& a);
 
 struct HighBandJump {
     int64_t frame = 0;      // index of the 1024-sample block (an AAC frame)
