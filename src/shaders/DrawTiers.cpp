@@ -1,0 +1,108 @@
+#include "shaders/DrawTiers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+namespace DrawTiers {
+
+const char* name(Tier tier)
+{
+    return tier == Tier::full ? "full" : "economical";
+}
+
+std::optional<Tier> parse(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower == "full")
+        return Tier::full;
+    if (lower == "economical")
+        return Tier::economical;
+    return std::nullopt;
+}
+
+std::optional<Tier> forced()
+{
+    const char* value = std::getenv("VELMORA_DRAW_TIER");
+    return value ? parse(value) : std::nullopt;
+}
+
+namespace {
+// Surfaces add their rows here as they gain an economical tier.
+constexpr Economy table[] = {
+    {"room", "firelight over the painting", "a wall patch holds 0.25-0.35 s", "RoomView"},
+    {"room", "firebox walls and log glow", "6 Hz", "RoomView"},
+    {"room", "snow behind the panes", "12 Hz", "RoomView"},
+    {"room", "soft fire layer", "half resolution", "RoomView"},
+    {"overlay", "frost layer recomposed", "4-8 Hz", "FrostView"},
+    {"overlay", "snow lying still redrawn", "4 Hz", "FrostView"},
+    {"fireplace", "picture shown one frame late", "every frame", "TolvekView"},
+};
+} // namespace
+
+std::span<const Economy> economies()
+{
+    return table;
+}
+
+TierChooser::TierChooser(double framesPerSecond, double share, std::optional<Tier> forcedTier)
+    : framesPerSecond_(framesPerSecond), share_(share), forcedTier_(forcedTier)
+{
+    restart();
+}
+
+Tier TierChooser::tier() const
+{
+    if (forcedTier_)
+        return *forcedTier_;
+    return measuring_ ? Tier::full : chosen_;
+}
+
+bool TierChooser::measuring() const
+{
+    return !forcedTier_ && measuring_;
+}
+
+double TierChooser::budget() const
+{
+    return framesPerSecond_ > 0 ? share_ / framesPerSecond_ : 0;
+}
+
+void TierChooser::frameCost(double seconds)
+{
+    if (!measuring())
+        return;
+    // A cost that is not a number says nothing about this machine.
+    if (!(seconds >= 0) || seconds > 1e6)
+        return;
+    const int index = seen_ - warmUpFrames;
+    ++seen_;
+    if (index < 0)
+        return;
+    samples_[index] = seconds;
+    if (index + 1 < measuredFrames)
+        return;
+    std::sort(samples_, samples_ + measuredFrames);
+    measuredCost_ = (samples_[measuredFrames / 2 - 1] + samples_[measuredFrames / 2]) / 2;
+    chosen_ = measuredCost_ <= budget() ? Tier::full : Tier::economical;
+    measuring_ = false;
+}
+
+void TierChooser::restart()
+{
+    measuring_ = true;
+    seen_ = 0;
+}
+
+void TierChooser::setFramesPerSecond(double framesPerSecond)
+{
+    if (framesPerSecond == framesPerSecond_)
+        return;
+    framesPerSecond_ = framesPerSecond;
+    restart();
+}
+
+} // namespace DrawTiers

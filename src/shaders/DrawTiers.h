@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+// Every surface (fireplace window, room, overlay, lofi scene) can draw in one of two tiers:
+// full, every pass every frame at the resolution and rate the design gives, or economical,
+// with the economies listed in `DrawTiers::economies()`. A GPU draws a full frame for next to
+// nothing; a software rasteriser cannot afford one at desktop sizes. Each surface measures what
+// a full frame costs here and chooses with a `TierChooser`; VELMORA_DRAW_TIER forces a tier.
+namespace DrawTiers {
+
+enum class Tier { full, economical };
+
+const char* name(Tier tier);
+
+// "full" or "economical" (any case); anything else is no choice.
+std::optional<Tier> parse(std::string_view text);
+
+// The tier VELMORA_DRAW_TIER forces on every surface, if it names one.
+std::optional<Tier> forced();
+
+// One economy of the economical tier: what is saved, at what rate, and where in the code.
+struct Economy {
+    const char* surface;
+    const char* what;
+    const char* rate;
+    const char* where;
+};
+
+// Every economy of every surface, in one table, so a new surface reuses what is there.
+std::span<const Economy> economies();
+
+// Chooses a surface's tier from the cost of its full frames. Until it has measured (and again
+// after `restart()`, when the screen size or the effects change) it asks for full frames: the
+// surface draws them, times each one and reports it with `frameCost`. After a few frames to warm
+// up, the median of the next few decides: full when it fits `share` of the frame interval.
+class TierChooser {
+public:
+    static constexpr int warmUpFrames = 3;
+    static constexpr int measuredFrames = 8;
+
+    // `framesPerSecond` the surface's rate; `forcedTier` overrides measuring (tests pass one;
+    // the program passes `forced()`).
+    TierChooser(double framesPerSecond, double share, std::optional<Tier> forcedTier);
+
+    Tier tier() const;
+    // True while the surface should draw full frames and report their cost.
+    bool measuring() const;
+    void frameCost(double seconds);
+    void restart();
+    void setFramesPerSecond(double framesPerSecond);
+
+    // The median full-frame cost of the last measurement (0 before one).
+    double measuredCost() const { return measuredCost_; }
+    double budget() const;
+
+private:
+    double framesPerSecond_;
+    double share_;
+    std::optional<Tier> forcedTier_;
+    Tier chosen_ = Tier::economical;
+    bool measuring_ = true;
+    int seen_ = 0;
+    double samples_[measuredFrames] = {};
+    double measuredCost_ = 0;
+};
+
+} // namespace DrawTiers
