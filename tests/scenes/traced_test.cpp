@@ -20,8 +20,6 @@ TEST(TracedTables, PaintedPartsStayOffTheirRegion)
 {
     for (const TracedRegion& region : tracedRegions()) {
         ASSERT_GT(region.area.runCount(), 0) << qPrintable(region.name);
-        if (region.name == QStringLiteral("dinerNeon"))
-            continue;  // the tubes are painted as their own region
         for (const auto* parts : {&region.behind, &region.front})
             for (const ArtPart& part : *parts)
                 for (int y = 0; y < ArtGrid::height; ++y)

@@ -476,7 +476,6 @@ TracedRegion dinerNeon()
     // A highlight down the cup's left side.
     ArtGrid shine;
     fit(g, shine, 141, column(71, 72, 54, 69), true, "dinerNeon");
-    r.front.push_back({g, QColor(255, 214, 150)});
     return r;
 }
 
