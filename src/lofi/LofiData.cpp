@@ -1,49 +1,9 @@
 #include "lofi/LofiData.h"
 
 // Function-local statics: each table is built once, on first read, and C++ makes that
-// first read safe from several threads.
-//
-// The tables marked "head ... tail" keep the entries fixed by the paintings' layout at
-// their ends; the painting generator fills what lies between.
-
-namespace {
-
-std::vector<Vec3> joined(std::initializer_list<Vec3> head, std::initializer_list<Vec3> middle,
-                         std::initializer_list<Vec3> tail)
-{
-    std::vector<Vec3> all(head);
-    all.insert(all.end(), middle);
-    all.insert(all.end(), tail);
-    return all;
-}
-
-} // namespace
-
-const std::vector<Vec3>& LofiData::bulbs()
-{
-    static const std::vector<Vec3> table = joined(
-        {
-            {0.5563f, 0.5514f, 0}, {0.5766f, 0.55f, 0}, {0.1986f, 0.5583f, 0},
-            {0.3484f, 0.5556f, 0}, {0.3516f, 0.5556f, 0}, {0.4359f, 0.5556f, 0},
-        },
-        {},
-        {
-            {0.7438f, 0.8306f, 0}, {0.7453f, 0.8347f, 0}, {0.6516f, 0.8361f, 0},
-        });
-    return table;
-}
-
-const std::vector<Vec3>& LofiData::studyLights()
-{
-    // Entries 0 and 2 are also the study's two red lights.
-    static const std::vector<Vec3> table = joined(
-        {
-            {0.7672f, 0.3347f, 0}, {0.5148f, 0.3528f, 0}, {0.5414f, 0.3514f, 0},
-            {0.7594f, 0.3542f, 0}, {0.7708f, 0.3537f, 0}, {0.8875f, 0.3658f, 0},
-        },
-        {}, {});
-    return table;
-}
+// first read safe from several threads. The tables traced from the paintings (the rooftop's
+// bulbs, the study's city lights and the run outlines) are in LofiDataTraced.cpp, which
+// the painting generator writes.
 
 const std::vector<Vec3>& LofiData::wins()
 {
@@ -168,77 +128,6 @@ const std::vector<Vec2>& LofiData::lighthouseStars()
         {144, 30}, {199, 34}, {209, 41}, {154, 45},
         {114, 46}, {192, 46}, {218, 46}, {235, 46},
         {177, 54}, {115, 56}, {220, 56}, {315, 56},
-    };
-    return table;
-}
-
-const std::vector<std::uint16_t>& LofiData::apartmentGlass()
-{
-    static const std::vector<std::uint16_t> table{
-        196, 0, 222,
-        226, 0, 264,
-        270, 0, 320,
-        196, 1, 222,
-    };
-    return table;
-}
-
-const std::vector<std::uint16_t>& LofiData::laundromatGlass()
-{
-    static const std::vector<std::uint16_t> table{
-        317, 22, 320,
-        314, 23, 320,
-        310, 24, 320,
-    };
-    return table;
-}
-
-const std::vector<std::uint16_t>& LofiData::ramenGlass()
-{
-    static const std::vector<std::uint16_t> table{
-        209, 46, 211,
-        259, 46, 260,
-        285, 46, 286,
-    };
-    return table;
-}
-
-const std::vector<std::uint16_t>& LofiData::ramenStreet()
-{
-    static const std::vector<std::uint16_t> table{
-        258, 96, 284,
-        296, 96, 312,
-        258, 97, 284,
-    };
-    return table;
-}
-
-const std::vector<std::uint16_t>& LofiData::auroraGlow()
-{
-    static const std::vector<std::uint16_t> table{
-        35, 6, 37,
-        12, 7, 13,
-        15, 7, 16,
-    };
-    return table;
-}
-
-const std::vector<std::uint16_t>& LofiData::greenhouseOutside()
-{
-    static const std::vector<std::uint16_t> table{
-        0, 0, 42,
-        57, 0, 81,
-        94, 0, 103,
-    };
-    return table;
-}
-
-const std::vector<std::uint16_t>& LofiData::dinerNeon()
-{
-    static const std::vector<std::uint16_t> table{
-        85, 25, 86,
-        78, 26, 80,
-        84, 26, 87,
     };
     return table;
 }

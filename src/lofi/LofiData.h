@@ -17,8 +17,9 @@
 // Run tables: triples (x0, y, x1) of the 320 x 180 grid, each covering columns
 // x0...x1-1 of row y, x0 < x1 <= 320, y < 180, sorted by row and then by x0.
 //
-// The long tables trace the paintings they belong to; they hold what is fixed of them
-// and grow with the paintings.
+// The long tables and the run tables trace the paintings they belong to: tools/sceneart
+// draws those regions and lights, paints the pictures through them and writes the tables
+// (LofiDataTraced.cpp).
 struct LofiData {
     static const std::vector<Vec3>& bulbs();         // rooftop string lights
     static const std::vector<Vec3>& wins();          // apartment: the town's lit windows

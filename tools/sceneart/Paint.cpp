@@ -1,4 +1,5 @@
 #include "Paint.h"
+#include "Traced.h"
 
 #include "lofi/LofiData.h"
 #include "scenes/AtticScene.h"
@@ -188,6 +189,11 @@ struct Canvas {
                         rect(wx, wy, wx + 0.006 * w, wy + 0.012 * h, c(255, 205, 130));
             x += bw + rnd.range(0, 0.01) * w;
         }
+        weather(rain, snow);
+    }
+    // Rain streaks or snowflakes over the whole canvas.
+    void weather(bool rain, bool snow)
+    {
         if (rain || snow) {
             QColor k = rain ? c(150, 175, 210) : c(235, 240, 250);
             k.setAlphaF(rain ? 0.35 : 0.8);
@@ -244,6 +250,27 @@ struct Canvas {
         for (const ARect& r : list)
             rect(r.x0, r.y0, r.x1, r.y1, col);
     }
+    // Things drawn on the art grid, pixel by pixel.
+    void parts(const std::vector<ArtPart>& list)
+    {
+        for (const ArtPart& part : list)
+            for (int y = 0; y < ArtGrid::height; ++y)
+                for (int x = 0; x < ArtGrid::width; ++x)
+                    if (part.cells.at(x, y))
+                        p.fillRect(QRect(x, y, 1, 1), part.colour);
+    }
+    // A line through points, `px` picture pixels wide.
+    void polyline(const std::vector<Vec2>& pts, const QColor& col, double px)
+    {
+        QPolygonF q;
+        for (const Vec2& v : pts)
+            q << QPointF(v.x * w, v.y * h);
+        QPen pen(col, px);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.drawPolyline(q);
+        p.setPen(Qt::NoPen);
+    }
     // Steam's cup or pot: a small vessel.
     void cup(double x, double y, const QColor& col)
     {
@@ -291,6 +318,8 @@ const std::map<QString, Painter>& painters()
              k.poly(RooftopScene::sea(), c(240, 170, 120));
              k.vgrad({0, 0.62, 1, 0.38}, c(90, 70, 80), c(40, 30, 40));
              k.rect(0, 0.6, 1, 0.62, c(60, 45, 55));
+             for (const auto& wire : rooftopLights().strings)
+                 k.polyline(wire, c(40, 28, 34), 3);
              k.bulbs(LofiData::bulbs(), c(255, 210, 140), 3);
          }},
         {"train", [](Canvas& k, const LofiSpec& s) {
@@ -303,18 +332,24 @@ const std::map<QString, Painter>& painters()
          }},
         {"apartment", [](Canvas& k, const LofiSpec& s) {
              k.room(c(90, 60, 55), c(70, 45, 35), 0.7);
-             k.boxes({{196, 0, 320, 110}}, c(20, 20, 40));
+             const TracedRegion& glass = tracedRegion("apartmentGlass");
+             k.parts(glass.behind);
              outsideThrough(k, s.masks[0], c(15, 15, 40), c(50, 40, 80), true, false, 0.6);
              k.bulbs(LofiData::wins(), c(255, 200, 120), 1);
+             k.parts(glass.front);  // the cup on the sill, the blind's cord
              k.rect(40, 90, 110, 140, c(120, 90, 80));  // the fireplace
              k.rect(55, 105, 95, 140, c(20, 10, 8));
              k.glow(75, 128, 14, c(255, 140, 60), 0.8);
-             k.cup(150, 118, c(230, 220, 210));
          }},
         {"laundromat", [](Canvas& k, const LofiSpec& s) {
              k.room(c(200, 205, 195), c(120, 120, 130), 0.78);
-             k.boxes(LaundromatScene::panes(), c(20, 25, 45));
-             outsideThrough(k, s.masks[0], c(15, 18, 40), c(40, 40, 70), true, false, 0.7);
+             const TracedRegion& glass = tracedRegion("laundromatGlass");
+             k.parts(glass.behind);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(15, 18, 40), c(40, 40, 70), true, false, 0.55);
+                 o.wetGround({0, 100, 320, 80}, c(40, 42, 58), c(220, 120, 190));
+             });
+             k.parts(glass.front);  // the folding counter, the sign's chain
              for (const LofiMask::Quad& d : LaundromatScene::drumShapes()) {
                  k.rect(d[0] - d[2] - 5, d[1] - d[3] - 6, d[0] + d[2] + 5, d[1] + d[3] + 5, c(230, 230, 225));
                  k.ellipse(d[0], d[1], d[2] + 1.5, d[3] + 1.5, c(150, 155, 165));
@@ -347,9 +382,12 @@ const std::map<QString, Painter>& painters()
          }},
         {"ramen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 70, 50), c(90, 55, 40), 0.7);
-             k.boxes({{200, 40, 320, 96}}, c(20, 20, 40));
+             const TracedRegion& glass = tracedRegion("ramenGlass");
+             k.parts(glass.behind);
              outsideThrough(k, s.masks[0], c(15, 15, 40), c(50, 40, 70), true, false, 0.7);
              k.through(s.masks[1], [](Canvas& o) { o.wetGround({0, 0, 320, 180}, c(40, 40, 55), c(230, 120, 160)); });
+             k.parts(tracedRegion("ramenStreet").front);  // the bin on the pavement
+             k.parts(glass.front);  // noren, bottles, the lantern
              k.bulbs(LofiData::ramenBulbs(), c(255, 200, 120), 1);
              k.rect(0, 130, 320, 140, c(150, 100, 60));  // the counter
              k.ellipse(150, 128, 10, 4, c(230, 220, 200));  // the bowl
@@ -385,7 +423,19 @@ const std::map<QString, Painter>& painters()
          }},
         {"study", [](Canvas& k, const LofiSpec& s) {
              k.room(c(80, 70, 90), c(70, 55, 45), 0.72);
-             outsideThrough(k, s.masks[0], c(15, 18, 45), c(60, 50, 90), true, false, 0.45);
+             // The window from the left curtain to the right one: the city's blocks whose lit
+             // windows the lights table lists; the rain shows on the middle pane.
+             const auto city = [](Canvas& o, bool rain) {
+                 o.vgrad({0.43, 0.04, 0.46, 0.69}, c(15, 18, 45), c(60, 50, 90));
+                 for (const ARect& b : studyCity().blocks)
+                     o.rect(b.x0, b.y0, b.x1, b.y1, c(26, 24, 44));
+                 o.weather(rain, false);
+             };
+             k.rect(0.425, 0.033, 0.885, 0.737, c(52, 44, 58));
+             city(k, false);
+             k.through(s.masks[0], [&](Canvas& o) { city(o, true); });
+             k.rect(0.5663, 0.04, 0.5703, 0.73, c(52, 44, 58));
+             k.rect(0.7852, 0.04, 0.7892, 0.73, c(52, 44, 58));
              k.bulbs(LofiData::studyLights(), c(255, 200, 120), 1.5);
              k.rect(0.25, 0.62, 0.55, 0.66, c(90, 60, 40));  // desk, laptop, lamp and mug
              k.rect(0.33, 0.52, 0.42, 0.62, c(40, 45, 55));
@@ -410,21 +460,29 @@ const std::map<QString, Painter>& painters()
              k.room(c(100, 70, 50), c(80, 55, 40), 0.78);
              k.through(s.masks[0], [](Canvas& o) {
                  o.vgrad({0, 0, 320, 180}, c(5, 10, 30), c(30, 60, 80));
-                 for (int x = 0; x < 320; ++x)
-                     o.rect(x, 20 + 10 * std::sin(x * 0.05), x + 1, 60 + 12 * std::sin(x * 0.03), c(60, 200, 140));
                  o.rect(0, 100, 320, 180, c(220, 230, 240));
              });
+             // The aurora's curtains, violet at the ray tips and green at the hem.
+             k.through(s.masks[1], [](Canvas& o) { o.vgrad({0, 0, 320, 78}, c(120, 80, 190), c(110, 255, 190)); });
              for (const Vec2& st : LofiData::auroraStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
              k.boxes(AuroraScene::front(), c(90, 60, 45));
-             k.through(s.masks[1], [](Canvas& o) { o.rect(0, 0, 320, 180, c(255, 140, 60)); });
              k.cup(60, 120, c(220, 210, 200));
          }},
         {"greenhouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 100, 80), c(80, 70, 55), 0.8);
-             k.boxes({{0, 0, 320, 110}}, c(40, 60, 55));
-             outsideThrough(k, s.masks[0], c(70, 90, 100), c(90, 120, 100), true, false, 0.8);
-             k.frames(GreenhouseScene::panes(), c(220, 225, 220));
+             // The garden at night beyond the glass: trees, a hedge, the lawn, rain.
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.vgrad({0, 0, 320, 120}, c(30, 40, 60), c(70, 90, 100));
+                 for (int i = 0; i < 14; ++i)
+                     o.ellipse(o.rnd.range(0, 320), o.rnd.range(70, 100), o.rnd.range(14, 30), o.rnd.range(16, 34), c(28, 48, 40));
+                 o.rect(0, 104, 320, 180, c(46, 70, 50));
+                 o.rect(0, 96, 320, 112, c(34, 58, 42));
+                 o.weather(true, false);
+             });
+             const TracedRegion& glass = tracedRegion("greenhouseOutside");
+             k.parts(glass.behind);  // rafters, purlins, posts
+             k.parts(glass.front);   // beds, pots, canes
              k.boxes(GreenhouseScene::front(), c(60, 110, 60));
              for (const Vec2& b : LofiData::greenhouseBulbs())
                  k.rect(b.x, b.y, b.x + 1, b.y + 1, c(255, 220, 140));
@@ -475,7 +533,7 @@ const std::map<QString, Painter>& painters()
              k.room(c(170, 60, 60), c(200, 200, 200), 0.78);
              outsideThrough(k, s.masks[0], c(12, 14, 35), c(45, 40, 65), true, false, 0.75);
              k.boxes(DinerScene::front(), c(150, 40, 45));
-             k.through(s.masks[1], [](Canvas& o) { o.rect(0, 0, 320, 180, c(255, 90, 170)); });
+             k.through(s.masks[1], [](Canvas& o) { o.rect(0, 0, 320, 180, c(255, 206, 150)); });
              k.glow(175, 6, 20, c(255, 210, 150), 0.5);
              k.rect(230, 110, 260, 150, c(220, 160, 60));  // the jukebox
              k.rect(190, 30, 200, 40, c(240, 240, 230));   // the clock

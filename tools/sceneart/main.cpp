@@ -3,8 +3,10 @@
 //
 //   sceneart write <scenes folder> [scene...]
 //   sceneart sheet <scenes folder> <out.png>
+//   sceneart tables <LofiDataTraced.cpp>   the lights and run outlines the paintings hold
 
 #include "Paint.h"
+#include "Traced.h"
 
 #include "scenes/LofiCatalog.h"
 
@@ -46,7 +48,19 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (args.size() >= 2 && args[0] == QStringLiteral("tables")) {
+        const QByteArray bytes = tracedSource();
+        QFile file(args[1]);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "sceneart: cannot write %s\n", qPrintable(args[1]));
+            return 1;
+        }
+        for (const TracedRegion& r : tracedRegions())
+            std::printf("%s: %d runs\n", qPrintable(r.name), r.area.runCount());
+        return 0;
+    }
     std::fprintf(stderr, "usage: sceneart write <scenes folder> [scene...]\n"
-                         "       sceneart sheet <scenes folder> <out.png>\n");
+                         "       sceneart sheet <scenes folder> <out.png>\n"
+                         "       sceneart tables <LofiDataTraced.cpp>\n");
     return 2;
 }
