@@ -34,8 +34,10 @@ inline LofiOn allOf(const QString& scene)
 }
 
 struct Runner {
+    explicit Runner(LofiScript& script, float W = 1440, float H = 810) : script(script), W(W), H(H) {}
+
     LofiScript& script;
-    float W = 1440, H = 810;
+    float W, H;
     float t = 0;
     Sketch n, a;
 
