@@ -1,10 +1,13 @@
 #include "shell/Entry.h"
 
+#include "devmodes/LofiTest.h"
 #include "devmodes/SoundTest.h"
 #include "lofiaudio/LofiAudio.h"
+#include "platform/App.h"
 #include "shell/SurfaceListing.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <charconv>
 #include <cmath>
@@ -53,6 +56,7 @@ DevJob findDevJob(const QStringList& args)
     }
     if (has("--lofi-test")) {
         job.kind = K::lofiTest;
+        LofiTest::options(args, &job.refusal);
         return job;
     }
     if (const int i = indexOf("--sound-wav"); i >= 0 && i + 3 < args.size()) {
@@ -88,6 +92,36 @@ DevJob findDevJob(const QStringList& args)
     return job;
 }
 
+namespace {
+
+// The GPU context needs a display and a Qt application; without a folder nothing is
+// drawn, so neither is asked for.
+int runLofiTest(const QStringList& args)
+{
+    if (!LofiTest::options(args))
+        return 0;
+    if (QGuiApplication::instance()) {
+        LofiTest::run(args);
+        return 0;
+    }
+    QString why;
+    if (!App::hasDisplay(&why)) {
+        std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    // Qt keeps the count and the words for the application's life; none of ours are for it.
+    static int qtArgc = 1;
+    static char name[] = "velmora";
+    static char* qtArgv[] = { name, nullptr };
+    QGuiApplication app(qtArgc, qtArgv);
+    LofiTest::run(args);
+    return 0;
+}
+
+} // namespace
+
 int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
 {
     using K = DevJob::Kind;
@@ -116,9 +150,10 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
     case K::soundTest:
         LofiTest::sound(args);
         return 0;
+    case K::lofiTest:
+        return runLofiTest(args);
     // The other jobs arrive with their subsystems; until then they do nothing.
     case K::renderWelcome:
-    case K::lofiTest:
     case K::fireTest:
     case K::bench:
     case K::none:

@@ -33,7 +33,8 @@ inline constexpr float maxSoundSeconds = 6 * 3600;
 // A path argument as an absolute file path (relative to the current folder).
 QString filePath(const QString& argument);
 
-// Runs a developer job; returns the process exit status (always 0).
+// Runs a developer job; returns the process exit status: 0, or 1 when a job that draws
+// finds no display.
 int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv);
 
 } // namespace Entry

@@ -94,6 +94,21 @@ TEST(Entry, RefusedSecondsStillChooseTheJobButCarryTheReason)
     EXPECT_FALSE(job.refusal.isEmpty());
 }
 
+TEST(Entry, LofiTestCarriesARefusedNumberAndPrintsItWithoutDrawing)
+{
+    EXPECT_TRUE(Entry::findDevJob(argv({"--lofi-test", "out", "study", "6", "640"})).refusal.isEmpty());
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    const QStringList args = argv({"--lofi-test", folder.toUtf8().constData(), "all", "inf"});
+    const DevJob job = Entry::findDevJob(args);
+    EXPECT_EQ(job.kind, DevJob::Kind::lofiTest);
+    EXPECT_TRUE(job.refusal.startsWith(QStringLiteral("--lofi-test: the warm-up"))) << job.refusal.toStdString();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Entry::runDevJob(job, args, 0, nullptr), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), job.refusal.toStdString() + "\n");
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 TEST(Entry, SoundWavRendersWithOnlyTheFireFlag)
 {
     QTemporaryDir dir;

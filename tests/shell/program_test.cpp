@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -96,6 +97,26 @@ TEST_F(Program, JobsNotBuiltYetExitSilently)
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+TEST_F(Program, LofiTestRendersAScenesPictureOrExplainsARefusedNumber)
+{
+    const QString folder = home.filePath(QStringLiteral("renders/lofi"));
+    // Refused before anything is drawn: no display is needed and no folder is made.
+    Outcome r = run({QStringLiteral("--lofi-test"), folder, QStringLiteral("study"), QStringLiteral("0"),
+                     QStringLiteral("64"), QStringLiteral("-2")}, false);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("--lofi-test: the frame count")) << r.out.constData();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    r = run({QStringLiteral("--lofi-test"), folder, QStringLiteral("study"), QStringLiteral("0.1"), QStringLiteral("64")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, QByteArray("rendered study\n"));
+    const QImage picture(folder + QStringLiteral("/study.png"));
+    EXPECT_EQ(picture.size(), QSize(64, 36));
+    EXPECT_FALSE(picture.hasAlphaChannel());
 }
 
 TEST_F(Program, RefusedSoundSecondsAreExplained)
