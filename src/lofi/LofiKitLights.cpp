@@ -118,3 +118,14 @@ std::array<FlameBand, 4> flameBands(float h) {
     }
     return bands;
 }
+
+void twinkleStars(Sketch& sk, const std::vector<Twinkle>& stars, float t, Vec2 glowShift, Vec3 glowCol) {
+    for (const Twinkle& s : stars) {
+        const float v = std::max(0.0f, std::sin(s.sp * t + s.ph));
+        const float c = v * v * v;
+        if (!(c > 0.05f))
+            continue;
+        sk.px(s.x, s.y, {1, 1, 1}, 0.7f * c);
+        sk.glow(s.x + glowShift.x, s.y + glowShift.y, 3, glowCol, 0.25f * c);
+    }
+}

@@ -62,3 +62,8 @@ struct FlameBand {
     bool empty() const { return to <= from; }
 };
 std::array<FlameBand, 4> flameBands(float h);
+
+// Stars of a pixel scene that flare briefly around each peak of sin(sp t + ph) and are dark
+// the rest of the time: the star's pixel and a small glow, centred glowShift from the star's
+// position, in glowCol. Leaves the mask alone.
+void twinkleStars(Sketch& sk, const std::vector<Twinkle>& stars, float t, Vec2 glowShift, Vec3 glowCol);

@@ -275,3 +275,28 @@ void SnowPx::step(Sketch& sk, float dt, float t, int mask) {
     }
     sk.mask = 0;
 }
+
+// ---- WindowSnow ----
+
+WindowSnow::F WindowSnow::make(bool initial) const {
+    F fl;
+    fl.x = Rnd::range(x0, x1);
+    fl.y = Rnd::range(initial ? start : enter);
+    fl.v = Rnd::range(speed);
+    fl.ph = Rnd::range(0, 6);
+    fl.big = Rnd::chance(bigChance);
+    fl.al = Rnd::range(alpha);
+    return fl;
+}
+
+void WindowSnow::step(Sketch& sk, F& fl, float dt, float t) const {
+    fl.y += fl.v * dt;
+    fl.x += (3 * std::sin(fl.ph + swayRate * t) + drift) * dt;
+    if (fl.y > bottom)
+        fl = make(false);
+    // Its top-left corner on the rounded position.
+    const float x = roundAway(fl.x);
+    const float y = roundAway(fl.y);
+    const float side = fl.big ? 2 : 1;
+    sk.rect(x, y, x + side, y + side, col, fl.al);
+}

@@ -150,3 +150,34 @@ public:
 
     void step(Sketch& sk, float dt, float t, int mask);
 };
+
+// Snow seen through a window: flakes fall with a sway and a steady sideways drift, the scene's
+// mask hides them outside the glass, and one that has fallen below the window comes back just
+// above it. A flake is one pixel, or a 2 x 2 block when big. The scene keeps the flakes (so
+// that several windows can share one list); this holds how they are made and how they fall.
+struct WindowSnow {
+    struct F {
+        float x = 0, y = 0;
+        float v = 0;   // fall speed
+        float ph = 0;  // sway phase
+        bool big = false;
+        float al = 0;
+    };
+
+    float x0 = 0, x1 = 0;   // where flakes start across
+    FloatRange start;       // heights of the first flakes
+    FloatRange enter;       // heights a returning flake starts at
+    float bottom = 0;       // a flake below this comes back
+    FloatRange speed;
+    float bigChance = 0;
+    FloatRange alpha;
+    float swayRate = 0;     // radians per second of the +-3 px/s sway
+    float drift = 0;        // px/s, + to the right
+    Vec3 col;
+
+    // Six draws in order: x, y, speed, phase, big, alpha.
+    F make(bool initial) const;
+    // Moves one flake by dt, replaces it once below `bottom` and draws it; leaves the mask
+    // alone.
+    void step(Sketch& sk, F& f, float dt, float t) const;
+};

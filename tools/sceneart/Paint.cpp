@@ -364,11 +364,18 @@ const std::map<QString, Painter>& painters()
              k.room(c(110, 80, 60), c(80, 55, 40), 0.75);
              outsideThrough(k, s.masks[0], c(15, 20, 45), c(60, 70, 100), false, true, 1.2);
              k.bulbs(LofiData::atticBulbs(), c(255, 210, 130), 1);
-             k.rect(210, 110, 280, 140, c(70, 50, 35));  // desk, monitor and lamp
-             k.rect(225, 90, 255, 110, c(30, 35, 45));
-             k.rect(227, 92, 253, 107, c(120, 180, 230));
-             k.glow(268, 95, 12, c(255, 200, 120), 0.6);
-             k.cup(215, 110, c(220, 210, 200));
+             k.rect(70, 136, 176, 141, c(70, 50, 35));  // the desk
+             k.rect(74, 141, 78, 160, c(55, 40, 28));
+             k.rect(168, 141, 172, 160, c(55, 40, 28));
+             k.rect(80, 102, 111, 128, c(30, 35, 45));  // the monitor
+             k.rect(82, 104, 109, 126, c(110, 150, 220));
+             k.rect(93, 128, 98, 136, c(30, 35, 45));
+             k.rect(146, 133, 156, 136, c(50, 45, 40));  // the desk lamp
+             k.rect(149, 112, 151, 133, c(50, 45, 40));
+             k.rect(140, 110, 150, 112, c(50, 45, 40));
+             k.glow(137.6, 112, 10, c(255, 200, 120), 0.5);
+             k.rect(132, 105, 144, 110, c(200, 170, 110));
+             k.cup(127, 136, c(220, 210, 200));
          }},
         {"camper", [](Canvas& k, const LofiSpec& s) {
              k.vgrad({0, 0, 320, 100}, c(8, 10, 30), c(30, 40, 80));
@@ -401,6 +408,8 @@ const std::map<QString, Painter>& painters()
              for (int i = 0; i < 90; ++i)
                  k.ellipse(k.rnd.range(0, 0.45), k.rnd.range(0.05, 0.55), 0.03, 0.05, c(255, 190, 215));
              k.bulbs(LofiData::sakuraLights(), c(255, 190, 120), 3);
+             for (const auto& st : {QPointF(0.655, 0.062), QPointF(0.827, 0.133), QPointF(0.92, 0.057)})
+                 k.ellipse(st.x(), st.y(), 0.0012, 0.002, c(235, 235, 255));
          }},
         {"crossing", [](Canvas& k, const LofiSpec&) {
              k.vgrad({0, 0, 1, 0.52}, c(90, 160, 230), c(200, 230, 250));
@@ -412,14 +421,48 @@ const std::map<QString, Painter>& painters()
              k.ellipse(0.47, 0.47, 0.008, 0.014, c(200, 40, 40));
              k.ellipse(0.5, 0.47, 0.008, 0.014, c(200, 40, 40));
          }},
-        {"snowstreet", [](Canvas& k, const LofiSpec& s) {
-             k.nightOutside(c(20, 25, 50), c(60, 70, 100), false, true, 0.5);
-             k.rect(0, 0.6, 1, 1, c(220, 225, 235));
-             k.rect(0.6, 0.3, 0.605, 0.62, c(40, 40, 50));  // the street lamp
-             k.through(s.masks[0], [](Canvas& o) { o.vgrad({0, 0, 1, 1}, c(255, 230, 170), c(200, 180, 150)); });
-             k.glow(0.6, 0.34, 0.05, c(255, 230, 170), 0.8);
-             k.rect(0.2, 0.45, 0.25, 0.6, c(200, 60, 60));  // the vending machine
-             k.rect(0.205, 0.46, 0.245, 0.53, c(230, 240, 255));
+        {"snowstreet", [](Canvas& k, const LofiSpec&) {
+             k.vgrad({0, 0, 1, 0.8}, c(18, 22, 48), c(60, 64, 100));
+             for (int i = 0; i < 80; ++i)
+                 k.ellipse(k.rnd.unit(), k.rnd.range(0, 0.35), 0.0008, 0.0014, c(220, 225, 245));
+             const QColor snow = c(225, 230, 240);
+             // Far blocks, then the houses in front; each roof carries a band of snow.
+             k.rect(0.18, 0.21, 0.45, 0.9, c(40, 38, 58));
+             k.rect(0.175, 0.195, 0.455, 0.215, snow);
+             k.rect(0.46, 0.38, 0.6, 0.9, c(44, 42, 62));
+             k.rect(0.455, 0.365, 0.605, 0.385, snow);
+             k.rect(0, 0.43, 0.36, 0.92, c(58, 48, 60));
+             k.rect(0, 0.405, 0.37, 0.43, snow);
+             k.rect(0.6, 0.5, 0.74, 0.92, c(52, 46, 62));
+             k.rect(0.595, 0.488, 0.745, 0.505, snow);
+             k.rect(0.37, 0.585, 0.5, 0.92, c(66, 52, 58));
+             k.rect(0.365, 0.562, 0.505, 0.585, snow);
+             k.rect(0.5, 0.54, 0.585, 0.92, c(62, 50, 62));
+             k.rect(0.495, 0.518, 0.59, 0.54, snow);
+             k.rect(0.74, 0.48, 1, 0.92, c(56, 46, 58));
+             k.rect(0.73, 0.458, 1, 0.482, snow);
+             const double lit[][3] = {{0.26, 0.267, 0.045}, {0.405, 0.316, 0.04}, {0.519, 0.47, 0.02}, {0.47, 0.66, 0.045},
+                                      {0.13, 0.68, 0.07}, {0.925, 0.64, 0.05}, {0.865, 0.63, 0.045}, {0.72, 0.537, 0.018},
+                                      {0.632, 0.578, 0.015}, {0.715, 0.7, 0.018}};
+             for (const auto& w : lit) {
+                 k.glow(w[0], w[1], w[2], c(255, 190, 110), 0.3);
+                 k.rect(w[0] - w[2] * 0.3, w[1] - w[2] * 0.45, w[0] + w[2] * 0.3, w[1] + w[2] * 0.45, c(255, 205, 130));
+             }
+             k.rect(0, 0.88, 1, 1, c(215, 220, 232));  // the snowy street
+             k.rect(0.04, 0.5, 0.075, 0.505, c(40, 35, 40));  // the paper lantern on its bracket
+             k.glow(0.063, 0.552, 0.05, c(255, 160, 90), 0.5);
+             k.ellipse(0.063, 0.552, 0.011, 0.03, c(235, 120, 70));
+             k.rect(0.597, 0.335, 0.603, 0.9, c(35, 35, 45));  // the street lamp and its light
+             QColor beam = c(255, 225, 160);
+             beam.setAlpha(55);
+             k.poly(SnowStreetScene::cone(), beam);
+             k.poly({{0.586, 0.335}, {0.614, 0.335}, {0.608, 0.322}, {0.592, 0.322}}, c(40, 40, 50));
+             k.glow(0.6, 0.34, 0.04, c(255, 230, 170), 0.8);
+             k.rect(0.298, 0.595, 0.372, 0.9, c(190, 55, 55));  // the vending machine
+             k.rect(0.305, 0.605, 0.365, 0.89, c(230, 238, 250));
+             for (double y = 0.63; y < 0.8; y += 0.05)
+                 for (double x = 0.31; x < 0.36; x += 0.012)
+                     k.rect(x, y, x + 0.008, y + 0.025, mix(c(200, 80, 60), c(60, 120, 200), k.rnd.unit()));
          }},
         {"study", [](Canvas& k, const LofiSpec& s) {
              k.room(c(80, 70, 90), c(70, 55, 45), 0.72);
@@ -467,7 +510,21 @@ const std::map<QString, Painter>& painters()
              for (const Vec2& st : LofiData::auroraStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
              k.boxes(AuroraScene::front(), c(90, 60, 45));
-             k.cup(60, 120, c(220, 210, 200));
+             k.rect(214, 0, 222, 104, c(35, 33, 37));  // the stove pipe
+             k.glow(219, 128, 30, c(255, 140, 60), 0.15);
+             k.rect(198, 104, 242, 150, c(40, 38, 42));  // the stove, its firebox and hearth
+             k.rect(196, 102, 244, 105, c(55, 52, 58));
+             k.rect(205, 120, 233, 137, c(22, 14, 12));
+             k.rect(205, 136, 233, 138, c(90, 80, 75));
+             k.rect(200, 150, 204, 156, c(30, 28, 32));
+             k.rect(236, 150, 240, 156, c(30, 28, 32));
+             k.rect(227, 95, 241, 102, c(150, 150, 160));  // the kettle
+             k.rect(231, 93, 237, 95, c(120, 120, 130));
+             k.rect(241, 96, 245, 98, c(150, 150, 160));
+             k.cup(108, 142, c(220, 210, 200));  // the mug
+             k.rect(42, 124, 61, 136, c(30, 32, 40));  // the laptop
+             k.rect(43, 125, 60, 135, c(120, 190, 240));
+             k.rect(39, 136, 64, 139, c(60, 62, 70));
          }},
         {"greenhouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 100, 80), c(80, 70, 55), 0.8);
@@ -495,10 +552,14 @@ const std::map<QString, Painter>& painters()
              k.rect(0, 0.6, 1, 1, c(110, 90, 60));
              k.rect(0, 0.78, 0.65, 1, c(140, 100, 60));  // the veranda's boards
              k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 1, 1}, c(50, 80, 70), c(250, 200, 140)); });
-             k.rect(0.715, 0.15, 0.72, 0.22, c(60, 50, 40));
-             k.ellipse(0.718, 0.21, 0.012, 0.02, c(120, 180, 200));  // the wind bell
+             k.rect(0.7248, 0.08, 0.7272, 0.135, c(60, 50, 40));  // the wind bell's cord
+             k.ellipse(0.726, 0.165, 0.016, 0.032, c(140, 195, 215));  // the glass bell
+             k.ellipse(0.722, 0.148, 0.004, 0.008, c(235, 250, 255));
+             k.rect(0.7345, 0.19, 0.7365, 0.226, c(90, 80, 70));
              k.poly(VerandaScene::tail(), c(240, 240, 230));
-             k.rect(0.2, 0.76, 0.24, 0.8, c(200, 190, 160));  // the tea
+             k.ellipse(0.284, 0.836, 0.03, 0.008, c(180, 170, 150));  // the tea on its saucer
+             k.rect(0.268, 0.8, 0.3, 0.835, c(215, 205, 180));
+             k.rect(0.3, 0.808, 0.306, 0.826, c(190, 180, 160));
          }},
         {"lighthouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(90, 80, 70), c(70, 55, 45), 0.75);
