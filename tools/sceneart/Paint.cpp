@@ -250,6 +250,32 @@ struct Canvas {
         rect(x - 3, y - 4, x + 3, y, col);
         rect(x + 3, y - 3, x + 5, y - 1, col.darker(130));
     }
+    // Lit neon signs in art pixels, as the scripts' sign tables place them: a glow, a dark
+    // backing and the lit tube inside.
+    void neon(const std::vector<Sign>& signs)
+    {
+        for (const Sign& g : signs) {
+            const QColor col = QColor::fromRgbF(g.col.x, g.col.y, g.col.z);
+            glow((g.x0 + g.x1) / 2, (g.y0 + g.y1) / 2, std::max(g.x1 - g.x0, g.y1 - g.y0) * 0.8, col, 0.35);
+            rect(g.x0, g.y0, g.x1, g.y1, col.darker(300));
+            rect(g.x0 + 1, g.y0 + 1, g.x1 - 1, g.y1 - 1, col);
+            for (double y = g.y0 + 2; y < g.y1 - 2; y += 3)
+                rect(g.x0 + 2, y, g.x1 - 2, y + 1, col.lighter(140));
+        }
+    }
+    // A round wall clock with its hour marks, centre and radius in art pixels.
+    void clockFace(double cx, double cy, double r)
+    {
+        ellipse(cx, cy, r + 1, r + 1, c(40, 40, 40));
+        ellipse(cx, cy, r, r, c(245, 243, 235));
+        for (int i = 0; i < 12; ++i) {
+            const double a = i * 3.14159265358979 / 6;
+            const double x = std::floor(cx + (r - 1.2) * std::cos(a)), y = std::floor(cy + (r - 1.2) * std::sin(a));
+            rect(x, y, x + 1, y + 1, c(60, 60, 60));
+        }
+        rect(std::floor(cx) - 1, std::floor(cy), std::floor(cx) + 2, std::floor(cy) + 1, c(40, 40, 40));
+        rect(std::floor(cx), std::floor(cy) - 4, std::floor(cx) + 1, std::floor(cy) + 1, c(40, 40, 40));
+    }
 };
 
 using Painter = std::function<void(Canvas&, const LofiSpec&)>;
@@ -311,19 +337,25 @@ const std::map<QString, Painter>& painters()
              k.glow(75, 128, 14, c(255, 140, 60), 0.8);
              k.cup(150, 118, c(230, 220, 210));
          }},
-        {"laundromat", [](Canvas& k, const LofiSpec& s) {
+        {"laundromat", [](Canvas& k, const LofiSpec&) {
              k.room(c(200, 205, 195), c(120, 120, 130), 0.78);
              k.boxes(LaundromatScene::panes(), c(20, 25, 45));
-             outsideThrough(k, s.masks[0], c(15, 18, 40), c(40, 40, 70), true, false, 0.7);
+             // The street fills the panes, whatever part of them the glass mask traces.
+             k.through(LofiMask::panes(LaundromatScene::panes()), [](Canvas& o) {
+                 o.nightOutside(c(15, 18, 40), c(40, 40, 70), true, false, 0.55);
+                 o.wetGround({0, 100, 320, 80}, c(35, 35, 50), c(230, 120, 190));
+             });
+             k.neon(LaundromatScene().signs);
              for (const LofiMask::Quad& d : LaundromatScene::drumShapes()) {
                  k.rect(d[0] - d[2] - 5, d[1] - d[3] - 6, d[0] + d[2] + 5, d[1] + d[3] + 5, c(230, 230, 225));
                  k.ellipse(d[0], d[1], d[2] + 1.5, d[3] + 1.5, c(150, 155, 165));
                  k.ellipse(d[0], d[1], d[2], d[3], c(60, 80, 110));
              }
-             k.rect(160, 40, 175, 55, c(240, 240, 235));  // the clock
-             k.ellipse(167.5, 47.5, 6, 6, c(30, 30, 30));
-             k.ellipse(167.5, 47.5, 5, 5, c(245, 245, 240));
-             k.rect(60, 10, 140, 13, c(255, 255, 240));  // the tube light
+             k.clockFace(84, 32, 7);
+             k.rect(96, 9, 140, 13, c(190, 190, 200));  // the tube light and its fitting
+             k.rect(97, 10, 139, 12, c(255, 255, 245));
+             k.rect(140, 116, 175, 119, c(150, 130, 110));  // a shelf with the cup
+             k.cup(157, 116, c(230, 225, 215));
          }},
         {"attic", [](Canvas& k, const LofiSpec& s) {
              k.room(c(110, 80, 60), c(80, 55, 40), 0.75);
