@@ -20,6 +20,7 @@ struct Scene {
 };
 const Scene scenes[] = {
     {"laundromat", true, true, false},
+    {"ramen", true, false, false},
 };
 
 LofiOn allOf(const LofiSpec& spec)

@@ -13,6 +13,7 @@
 #include "scenes/LighthouseScene.h"
 #include "scenes/LofiCatalog.h"
 #include "scenes/MarketScene.h"
+#include "scenes/RamenScene.h"
 #include "scenes/RecordsScene.h"
 #include "scenes/RooftopScene.h"
 #include "scenes/SakuraScene.h"
@@ -377,16 +378,30 @@ const std::map<QString, Painter>& painters()
              k.rect(30, 100, 50, 115, c(255, 200, 120));
              k.glow(80, 130, 10, c(255, 190, 100), 0.7);  // the lantern
          }},
-        {"ramen", [](Canvas& k, const LofiSpec& s) {
+        {"ramen", [](Canvas& k, const LofiSpec&) {
              k.room(c(120, 70, 50), c(90, 55, 40), 0.7);
-             k.boxes({{200, 40, 320, 96}}, c(20, 20, 40));
-             outsideThrough(k, s.masks[0], c(15, 15, 40), c(50, 40, 70), true, false, 0.7);
-             k.through(s.masks[1], [](Canvas& o) { o.wetGround({0, 0, 320, 180}, c(40, 40, 55), c(230, 120, 160)); });
+             k.boxes(RamenScene::panes(), c(20, 20, 40));
+             // The street fills the panes, whatever part of them the glass and street masks trace.
+             k.through(LofiMask::panes(RamenScene::panes()), [](Canvas& o) {
+                 o.nightOutside(c(15, 15, 40), c(50, 40, 70), true, false, 0.5);
+                 o.wetGround({0, 100, 320, 80}, c(40, 40, 55), c(230, 120, 160));
+             });
+             const RamenScene scene;
+             k.neon(scene.signs);
              k.bulbs(LofiData::ramenBulbs(), c(255, 200, 120), 1);
-             k.rect(0, 130, 320, 140, c(150, 100, 60));  // the counter
-             k.ellipse(150, 128, 10, 4, c(230, 220, 200));  // the bowl
-             k.rect(60, 95, 75, 125, c(120, 120, 130));     // the pots
-             k.rect(85, 100, 100, 125, c(120, 120, 130));
+             for (const Twinkle& l : scene.lanterns) {  // red paper lanterns
+                 k.glow(l.x, l.y, l.r, c(255, 110, 70), 0.4);
+                 k.ellipse(l.x, l.y, l.r * 0.3, l.r * 0.4, c(200, 50, 40));
+                 k.rect(std::floor(l.x) - 1, l.y - l.r * 0.4 - 1, std::floor(l.x) + 2, l.y - l.r * 0.4, c(40, 30, 25));
+             }
+             k.rect(0, 130, 200, 140, c(150, 100, 60));  // the counter
+             k.ellipse(106, 131, 9, 3, c(230, 220, 200));  // the bowl
+             k.ellipse(106, 130, 7, 1.5, c(200, 140, 80));
+             k.rect(40, 100, 100, 104, c(60, 60, 65));  // the stove and its pots
+             k.rect(76, 79, 90, 100, c(150, 150, 160));
+             k.rect(75, 79, 91, 81, c(120, 120, 130));
+             k.rect(55, 88, 67, 100, c(140, 140, 150));
+             k.rect(54, 88, 68, 90, c(110, 110, 120));
          }},
         {"sakura", [](Canvas& k, const LofiSpec& s) {
              k.vgrad({0, 0, 1, 0.65}, c(30, 30, 70), c(120, 90, 140));
