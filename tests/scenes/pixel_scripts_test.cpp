@@ -21,6 +21,7 @@ struct Scene {
 const Scene scenes[] = {
     {"laundromat", true, true, false},
     {"ramen", true, false, false},
+    {"records", true, false, false},
 };
 
 LofiOn allOf(const LofiSpec& spec)

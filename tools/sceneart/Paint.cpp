@@ -538,7 +538,12 @@ const std::map<QString, Painter>& painters()
          }},
         {"records", [](Canvas& k, const LofiSpec& s) {
              k.room(c(130, 90, 70), c(100, 70, 55), 0.75);
-             outsideThrough(k, s.masks[0], c(12, 14, 35), c(45, 40, 65), true, false, 0.7);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.45);
+                 o.wetGround({0, 60, 320, 14}, c(40, 36, 55), c(230, 110, 200));
+                 o.wetGround({0, 78, 320, 50}, c(40, 36, 55), c(230, 110, 200));
+             });
+             k.neon(RecordsScene().signs);
              k.boxes(RecordsScene::front(), c(90, 60, 45));
              for (int x = 190; x < 310; x += 8)  // record sleeves
                  k.rect(x, 80, x + 7, 110, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
@@ -547,6 +552,11 @@ const std::map<QString, Painter>& painters()
              k.rect(r[0] - r[2] - 4, r[1] - r[3] - 3, r[0] + r[2] + 4, r[1] + r[3] + 4, c(80, 55, 40));
              k.ellipse(r[0], r[1], r[2], r[3], c(20, 20, 22));
              k.ellipse(r[0], r[1], 3, 1.5, c(220, 70, 60));
+             k.glow(93, 82, 14, c(255, 190, 110), 0.5);  // the desk lamp
+             k.poly({{89, 80}, {97, 80}, {99, 85}, {87, 85}}, c(60, 90, 70));
+             k.rect(92, 85, 94, 100, c(50, 50, 50));
+             k.rect(140, 119, 180, 122, c(90, 60, 45));  // the counter and the cup
+             k.cup(160, 119, c(230, 225, 215));
          }},
         {"market", [](Canvas& k, const LofiSpec& s) {
              k.room(c(110, 60, 50), c(90, 55, 40), 0.85);
