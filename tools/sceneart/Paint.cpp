@@ -503,10 +503,19 @@ const std::map<QString, Painter>& painters()
          }},
         {"bus", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 125, 130), c(70, 70, 75), 0.8);
-             outsideThrough(k, s.masks[0], c(10, 12, 30), c(50, 40, 70), true, false, 0.75);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(10, 12, 30), c(50, 40, 70), true, false, 0.62);
+                 o.wetGround({0, 104, 320, 76}, c(38, 36, 50), c(230, 120, 190));
+             });
+             k.neon(BusScene().signs);
+             // The ceiling light strip running back along the roof.
+             k.poly({{124, 0}, {142, 0}, {214, 66}, {204, 70}}, c(200, 200, 190));
+             k.poly({{127, 0}, {139, 0}, {210, 66}, {206, 68}}, c(255, 250, 230));
              k.boxes(BusScene::straps(), c(220, 220, 210));
-             k.rect(100, 2, 220, 6, c(250, 250, 240));  // the ceiling light
-             k.rect(230, 100, 236, 106, c(220, 40, 40));  // the stop button
+             k.rect(276, 0, 284, 180, c(200, 200, 205));  // the pole before the straps
+             k.rect(278, 0, 280, 180, c(235, 235, 240));
+             k.rect(277, 97, 286, 106, c(230, 200, 60));  // the stop button's plate and button
+             k.rect(280, 100, 282, 102, c(220, 40, 40));
          }},
         {"store", [](Canvas& k, const LofiSpec& s) {
              k.room(c(225, 225, 220), c(170, 170, 175), 0.8);
