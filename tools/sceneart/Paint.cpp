@@ -518,14 +518,23 @@ const std::map<QString, Painter>& painters()
              k.rect(280, 100, 282, 102, c(220, 40, 40));
          }},
         {"store", [](Canvas& k, const LofiSpec& s) {
-             k.room(c(225, 225, 220), c(170, 170, 175), 0.8);
-             outsideThrough(k, s.masks[0], c(12, 14, 35), c(45, 40, 65), true, false, 0.7);
+             k.room(c(170, 175, 172), c(130, 130, 135), 0.8);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
+                 o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
+             });
+             k.neon(StoreScene().signs);
              k.boxes(StoreScene::front(), c(200, 120, 60));
              for (int i = 0; i < 3; ++i)  // the fridges
                  k.rect(5 + 42 * i, 60, 42 + 42 * i, 150, c(200, 230, 240));
-             k.rect(15, 12, 37, 14, c(255, 255, 245));
-             k.rect(115, 12, 137, 14, c(255, 255, 245));
-             k.cup(190, 106, c(240, 80, 60));
+             for (const Vec3& tb : StoreScene::tubes()) {  // the ceiling tubes
+                 k.rect(tb.x - 0.7 * tb.z - 1, tb.y - 2, tb.x + 0.7 * tb.z + 1, tb.y + 1, c(170, 175, 180));
+                 k.rect(tb.x - 0.7 * tb.z, tb.y - 1, tb.x + 0.7 * tb.z, tb.y, c(255, 255, 245));
+             }
+             k.rect(153, 111, 162, 119, c(240, 80, 60));  // the noodle cup
+             k.rect(152, 110, 163, 112, c(250, 240, 230));
+             k.rect(176, 114, 196, 127, c(40, 45, 60));  // the laptop
+             k.rect(178, 116, 194, 125, c(120, 170, 255));
          }},
         {"diner", [](Canvas& k, const LofiSpec& s) {
              k.room(c(170, 60, 60), c(200, 200, 200), 0.78);
