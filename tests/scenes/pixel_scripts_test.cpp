@@ -22,6 +22,7 @@ const Scene scenes[] = {
     {"laundromat", true, true, false},
     {"ramen", true, false, false},
     {"records", true, false, false},
+    {"diner", true, false, false},
     {"store", true, true, false},
     {"bus", true, true, false},
 };

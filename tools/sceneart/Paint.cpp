@@ -538,12 +538,37 @@ const std::map<QString, Painter>& painters()
          }},
         {"diner", [](Canvas& k, const LofiSpec& s) {
              k.room(c(170, 60, 60), c(200, 200, 200), 0.78);
-             outsideThrough(k, s.masks[0], c(12, 14, 35), c(45, 40, 65), true, false, 0.75);
-             k.boxes(DinerScene::front(), c(150, 40, 45));
-             k.through(s.masks[1], [](Canvas& o) { o.rect(0, 0, 320, 180, c(255, 90, 170)); });
-             k.glow(175, 6, 20, c(255, 210, 150), 0.5);
-             k.rect(230, 110, 260, 150, c(220, 160, 60));  // the jukebox
-             k.rect(190, 30, 200, 40, c(240, 240, 230));   // the clock
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
+                 o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
+             });
+             k.boxes({DinerScene::front()[0]}, c(150, 40, 45));  // the booth's table
+             k.boxes({DinerScene::front()[1]}, c(24, 20, 30));   // the sign's backing
+             // The coffee-cup sign: a cup, its handle and its steam in neon.
+             const QColor neon = c(255, 214, 150);
+             k.glow(80, 58, 30, neon, 0.35);
+             k.rect(62, 50, 92, 52, neon);
+             k.rect(62, 50, 64, 76, neon);
+             k.rect(90, 50, 92, 76, neon);
+             k.rect(64, 76, 90, 78, neon);
+             k.rect(92, 56, 98, 58, neon);
+             k.rect(96, 56, 98, 68, neon);
+             k.rect(92, 66, 98, 68, neon);
+             for (int i = 0; i < 3; ++i)
+                 k.rect(68 + 8 * i, 32 + (i % 2) * 3, 70 + 8 * i, 46, neon);
+             k.through(s.masks[1], [](Canvas& o) { o.rect(0, 0, 320, 180, c(255, 214, 150)); });
+             for (const Vec3& l : DinerScene::lamps()) {  // pendant lamps
+                 k.rect(std::floor(l.x), 0, std::floor(l.x) + 1, l.y - 2, c(40, 30, 30));
+                 k.rect(l.x - 3, l.y - 2, l.x + 3, l.y + 1, c(240, 200, 120));
+             }
+             k.rect(230, 80, 254, 122, c(150, 60, 40));  // the jukebox
+             k.ellipse(242, 82, 12, 6, c(150, 60, 40));
+             k.rect(234, 86, 250, 104, c(240, 200, 120));
+             k.clockFace(241, 65, 7);
+             k.rect(138, 134, 180, 137, c(120, 40, 40));  // the table with coffee and laptop
+             k.cup(150, 134, c(240, 240, 235));
+             k.rect(204, 124, 222, 135, c(40, 45, 60));
+             k.rect(206, 126, 220, 133, c(140, 180, 255));
          }},
         {"station", [](Canvas& k, const LofiSpec& s) {
              k.room(c(150, 130, 100), c(110, 95, 80), 0.8);
