@@ -22,9 +22,10 @@ const Scene scenes[] = {
     {"laundromat", true, true, false},
     {"ramen", true, false, false},
     {"records", true, false, false},
-    {"diner", true, false, false},
-    {"store", true, true, false},
     {"bus", true, true, false},
+    {"store", true, true, false},
+    {"diner", true, false, false},
+    {"station", false, false, true},
 };
 
 LofiOn allOf(const LofiSpec& spec)

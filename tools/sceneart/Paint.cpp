@@ -572,12 +572,27 @@ const std::map<QString, Painter>& painters()
          }},
         {"station", [](Canvas& k, const LofiSpec& s) {
              k.room(c(150, 130, 100), c(110, 95, 80), 0.8);
-             outsideThrough(k, s.masks[0], c(10, 12, 30), c(45, 45, 65), true, false, 0.8);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(10, 12, 30), c(45, 45, 65), true, false, 0.5);
+                 o.wetGround({0, 100, 320, 80}, c(40, 40, 50), c(220, 200, 150));
+             });
              k.boxes(StationScene::posts(), c(80, 70, 60));
              k.boxes(StationScene::front(), c(110, 70, 45));
-             k.rect(240, 20, 300, 40, c(20, 20, 20));  // the board
-             k.rect(25, 120, 45, 150, c(50, 50, 50));  // the stove
-             k.glow(35, 140, 10, c(255, 140, 60), 0.6);
+             k.rect(176, 70, 178, 74, c(255, 50, 50));  // the signal on its post
+             k.rect(150, 13, 221, 36, c(30, 28, 26));  // the departure board
+             k.rect(152, 15, 219, 34, c(34, 24, 16));
+             for (int y : StationScene::boardRows)
+                 for (int x = 155; x <= 215; x += 2)
+                     if (k.rnd.unit() < 0.6)
+                         k.rect(x, y, x + 1, y + 1, c(255, 170, 60));
+             k.clockFace(98, 23, 10);
+             for (const Vec3& l : StationScene::lamps())  // lamp heads
+                 k.rect(l.x - 2, l.y - 1, l.x + 2, l.y + 1, c(255, 220, 150));
+             k.rect(235, 118, 259, 162, c(50, 50, 50));  // the stove and its fire window
+             k.rect(241, 128, 253, 137, c(255, 150, 60));
+             k.rect(245, 100, 249, 118, c(60, 60, 60));
+             k.rect(180, 134, 210, 137, c(110, 70, 45));  // the tea on the bench
+             k.cup(195, 134, c(235, 230, 220));
          }},
         {"records", [](Canvas& k, const LofiSpec& s) {
              k.room(c(130, 90, 70), c(100, 70, 55), 0.75);
