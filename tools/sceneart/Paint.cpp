@@ -14,6 +14,7 @@
 #include "scenes/LighthouseScene.h"
 #include "scenes/LofiCatalog.h"
 #include "scenes/MarketScene.h"
+#include "scenes/RamenScene.h"
 #include "scenes/RecordsScene.h"
 #include "scenes/RooftopScene.h"
 #include "scenes/SakuraScene.h"
@@ -277,6 +278,32 @@ struct Canvas {
         rect(x - 3, y - 4, x + 3, y, col);
         rect(x + 3, y - 3, x + 5, y - 1, col.darker(130));
     }
+    // Lit neon signs in art pixels, as the scripts' sign tables place them: a glow, a dark
+    // backing and the lit tube inside.
+    void neon(const std::vector<Sign>& signs)
+    {
+        for (const Sign& g : signs) {
+            const QColor col = QColor::fromRgbF(g.col.x, g.col.y, g.col.z);
+            glow((g.x0 + g.x1) / 2, (g.y0 + g.y1) / 2, std::max(g.x1 - g.x0, g.y1 - g.y0) * 0.8, col, 0.35);
+            rect(g.x0, g.y0, g.x1, g.y1, col.darker(300));
+            rect(g.x0 + 1, g.y0 + 1, g.x1 - 1, g.y1 - 1, col);
+            for (double y = g.y0 + 2; y < g.y1 - 2; y += 3)
+                rect(g.x0 + 2, y, g.x1 - 2, y + 1, col.lighter(140));
+        }
+    }
+    // A round wall clock with its hour marks, centre and radius in art pixels.
+    void clockFace(double cx, double cy, double r)
+    {
+        ellipse(cx, cy, r + 1, r + 1, c(40, 40, 40));
+        ellipse(cx, cy, r, r, c(245, 243, 235));
+        for (int i = 0; i < 12; ++i) {
+            const double a = i * 3.14159265358979 / 6;
+            const double x = std::floor(cx + (r - 1.2) * std::cos(a)), y = std::floor(cy + (r - 1.2) * std::sin(a));
+            rect(x, y, x + 1, y + 1, c(60, 60, 60));
+        }
+        rect(std::floor(cx) - 1, std::floor(cy), std::floor(cx) + 2, std::floor(cy) + 1, c(40, 40, 40));
+        rect(std::floor(cx), std::floor(cy) - 4, std::floor(cx) + 1, std::floor(cy) + 1, c(40, 40, 40));
+    }
 };
 
 using Painter = std::function<void(Canvas&, const LofiSpec&)>;
@@ -349,16 +376,18 @@ const std::map<QString, Painter>& painters()
                  o.nightOutside(c(15, 18, 40), c(40, 40, 70), true, false, 0.55);
                  o.wetGround({0, 100, 320, 80}, c(40, 42, 58), c(220, 120, 190));
              });
+             k.neon(LaundromatScene().signs);  // signs across the street
              k.parts(glass.front);  // the folding counter, the sign's chain
              for (const LofiMask::Quad& d : LaundromatScene::drumShapes()) {
                  k.rect(d[0] - d[2] - 5, d[1] - d[3] - 6, d[0] + d[2] + 5, d[1] + d[3] + 5, c(230, 230, 225));
                  k.ellipse(d[0], d[1], d[2] + 1.5, d[3] + 1.5, c(150, 155, 165));
                  k.ellipse(d[0], d[1], d[2], d[3], c(60, 80, 110));
              }
-             k.rect(160, 40, 175, 55, c(240, 240, 235));  // the clock
-             k.ellipse(167.5, 47.5, 6, 6, c(30, 30, 30));
-             k.ellipse(167.5, 47.5, 5, 5, c(245, 245, 240));
-             k.rect(60, 10, 140, 13, c(255, 255, 240));  // the tube light
+             k.clockFace(84, 32, 7);
+             k.rect(96, 9, 140, 13, c(190, 190, 200));  // the tube light and its fitting
+             k.rect(97, 10, 139, 12, c(255, 255, 245));
+             k.rect(140, 116, 175, 119, c(150, 130, 110));  // a shelf with the cup
+             k.cup(157, 116, c(230, 225, 215));
          }},
         {"attic", [](Canvas& k, const LofiSpec& s) {
              k.room(c(110, 80, 60), c(80, 55, 40), 0.75);
@@ -393,13 +422,24 @@ const std::map<QString, Painter>& painters()
              k.parts(glass.behind);
              outsideThrough(k, s.masks[0], c(15, 15, 40), c(50, 40, 70), true, false, 0.7);
              k.through(s.masks[1], [](Canvas& o) { o.wetGround({0, 0, 320, 180}, c(40, 40, 55), c(230, 120, 160)); });
+             const RamenScene scene;
+             k.neon(scene.signs);  // signs across the street
              k.parts(tracedRegion("ramenStreet").front);  // the bin on the pavement
              k.parts(glass.front);  // noren, bottles, the lantern
              k.bulbs(LofiData::ramenBulbs(), c(255, 200, 120), 1);
-             k.rect(0, 130, 320, 140, c(150, 100, 60));  // the counter
-             k.ellipse(150, 128, 10, 4, c(230, 220, 200));  // the bowl
-             k.rect(60, 95, 75, 125, c(120, 120, 130));     // the pots
-             k.rect(85, 100, 100, 125, c(120, 120, 130));
+             for (const Twinkle& l : scene.lanterns) {  // red paper lanterns
+                 k.glow(l.x, l.y, l.r, c(255, 110, 70), 0.4);
+                 k.ellipse(l.x, l.y, l.r * 0.3, l.r * 0.4, c(200, 50, 40));
+                 k.rect(std::floor(l.x) - 1, l.y - l.r * 0.4 - 1, std::floor(l.x) + 2, l.y - l.r * 0.4, c(40, 30, 25));
+             }
+             k.rect(0, 130, 200, 140, c(150, 100, 60));  // the counter
+             k.ellipse(106, 131, 9, 3, c(230, 220, 200));  // the bowl
+             k.ellipse(106, 130, 7, 1.5, c(200, 140, 80));
+             k.rect(40, 100, 100, 104, c(60, 60, 65));  // the stove and its pots
+             k.rect(76, 79, 90, 100, c(150, 150, 160));
+             k.rect(75, 79, 91, 81, c(120, 120, 130));
+             k.rect(55, 88, 67, 100, c(140, 140, 150));
+             k.rect(54, 88, 68, 90, c(110, 110, 120));
          }},
         {"sakura", [](Canvas& k, const LofiSpec& s) {
              k.vgrad({0, 0, 1, 0.65}, c(30, 30, 70), c(120, 90, 140));
@@ -575,42 +615,94 @@ const std::map<QString, Painter>& painters()
          }},
         {"bus", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 125, 130), c(70, 70, 75), 0.8);
-             outsideThrough(k, s.masks[0], c(10, 12, 30), c(50, 40, 70), true, false, 0.75);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(10, 12, 30), c(50, 40, 70), true, false, 0.62);
+                 o.wetGround({0, 104, 320, 76}, c(38, 36, 50), c(230, 120, 190));
+             });
+             k.neon(BusScene().signs);
+             // The ceiling light strip running back along the roof.
+             k.poly({{124, 0}, {142, 0}, {214, 66}, {204, 70}}, c(200, 200, 190));
+             k.poly({{127, 0}, {139, 0}, {210, 66}, {206, 68}}, c(255, 250, 230));
              k.boxes(BusScene::straps(), c(220, 220, 210));
-             k.rect(100, 2, 220, 6, c(250, 250, 240));  // the ceiling light
-             k.rect(230, 100, 236, 106, c(220, 40, 40));  // the stop button
+             k.rect(276, 0, 284, 180, c(200, 200, 205));  // the pole before the straps
+             k.rect(278, 0, 280, 180, c(235, 235, 240));
+             k.rect(277, 97, 286, 106, c(230, 200, 60));  // the stop button's plate and button
+             k.rect(280, 100, 282, 102, c(220, 40, 40));
          }},
         {"store", [](Canvas& k, const LofiSpec& s) {
-             k.room(c(225, 225, 220), c(170, 170, 175), 0.8);
-             outsideThrough(k, s.masks[0], c(12, 14, 35), c(45, 40, 65), true, false, 0.7);
+             k.room(c(170, 175, 172), c(130, 130, 135), 0.8);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
+                 o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
+             });
+             k.neon(StoreScene().signs);
              k.boxes(StoreScene::front(), c(200, 120, 60));
              for (int i = 0; i < 3; ++i)  // the fridges
                  k.rect(5 + 42 * i, 60, 42 + 42 * i, 150, c(200, 230, 240));
-             k.rect(15, 12, 37, 14, c(255, 255, 245));
-             k.rect(115, 12, 137, 14, c(255, 255, 245));
-             k.cup(190, 106, c(240, 80, 60));
+             for (const Vec3& tb : StoreScene::tubes()) {  // the ceiling tubes
+                 k.rect(tb.x - 0.7 * tb.z - 1, tb.y - 2, tb.x + 0.7 * tb.z + 1, tb.y + 1, c(170, 175, 180));
+                 k.rect(tb.x - 0.7 * tb.z, tb.y - 1, tb.x + 0.7 * tb.z, tb.y, c(255, 255, 245));
+             }
+             k.rect(153, 111, 162, 119, c(240, 80, 60));  // the noodle cup
+             k.rect(152, 110, 163, 112, c(250, 240, 230));
+             k.rect(176, 114, 196, 127, c(40, 45, 60));  // the laptop
+             k.rect(178, 116, 194, 125, c(120, 170, 255));
          }},
         {"diner", [](Canvas& k, const LofiSpec& s) {
              k.room(c(170, 60, 60), c(200, 200, 200), 0.78);
-             outsideThrough(k, s.masks[0], c(12, 14, 35), c(45, 40, 65), true, false, 0.75);
-             k.boxes(DinerScene::front(), c(150, 40, 45));
-             k.through(s.masks[1], [](Canvas& o) { o.rect(0, 0, 320, 180, c(255, 206, 150)); });
-             k.glow(175, 6, 20, c(255, 210, 150), 0.5);
-             k.rect(230, 110, 260, 150, c(220, 160, 60));  // the jukebox
-             k.rect(190, 30, 200, 40, c(240, 240, 230));   // the clock
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
+                 o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
+             });
+             k.boxes({DinerScene::front()[0]}, c(150, 40, 45));  // the booth's table
+             k.boxes({DinerScene::front()[1]}, c(24, 20, 30));   // the sign's backing
+             k.glow(80, 58, 30, c(255, 214, 150), 0.35);
+             k.through(s.masks[1], [](Canvas& o) { o.rect(0, 0, 320, 180, c(255, 214, 150)); });
+             for (const Vec3& l : DinerScene::lamps()) {  // pendant lamps
+                 k.rect(std::floor(l.x), 0, std::floor(l.x) + 1, l.y - 2, c(40, 30, 30));
+                 k.rect(l.x - 3, l.y - 2, l.x + 3, l.y + 1, c(240, 200, 120));
+             }
+             k.rect(230, 80, 254, 122, c(150, 60, 40));  // the jukebox
+             k.ellipse(242, 82, 12, 6, c(150, 60, 40));
+             k.rect(234, 86, 250, 104, c(240, 200, 120));
+             k.clockFace(241, 65, 7);
+             k.rect(138, 134, 180, 137, c(120, 40, 40));  // the table with coffee and laptop
+             k.cup(150, 134, c(240, 240, 235));
+             k.rect(204, 124, 222, 135, c(40, 45, 60));
+             k.rect(206, 126, 220, 133, c(140, 180, 255));
          }},
         {"station", [](Canvas& k, const LofiSpec& s) {
              k.room(c(150, 130, 100), c(110, 95, 80), 0.8);
-             outsideThrough(k, s.masks[0], c(10, 12, 30), c(45, 45, 65), true, false, 0.8);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(10, 12, 30), c(45, 45, 65), true, false, 0.5);
+                 o.wetGround({0, 100, 320, 80}, c(40, 40, 50), c(220, 200, 150));
+             });
              k.boxes(StationScene::posts(), c(80, 70, 60));
              k.boxes(StationScene::front(), c(110, 70, 45));
-             k.rect(240, 20, 300, 40, c(20, 20, 20));  // the board
-             k.rect(25, 120, 45, 150, c(50, 50, 50));  // the stove
-             k.glow(35, 140, 10, c(255, 140, 60), 0.6);
+             k.rect(176, 70, 178, 74, c(255, 50, 50));  // the signal on its post
+             k.rect(150, 13, 221, 36, c(30, 28, 26));  // the departure board
+             k.rect(152, 15, 219, 34, c(34, 24, 16));
+             for (int y : StationScene::boardRows)
+                 for (int x = 155; x <= 215; x += 2)
+                     if (k.rnd.unit() < 0.6)
+                         k.rect(x, y, x + 1, y + 1, c(255, 170, 60));
+             k.clockFace(98, 23, 10);
+             for (const Vec3& l : StationScene::lamps())  // lamp heads
+                 k.rect(l.x - 2, l.y - 1, l.x + 2, l.y + 1, c(255, 220, 150));
+             k.rect(235, 118, 259, 162, c(50, 50, 50));  // the stove and its fire window
+             k.rect(241, 128, 253, 137, c(255, 150, 60));
+             k.rect(245, 100, 249, 118, c(60, 60, 60));
+             k.rect(180, 134, 210, 137, c(110, 70, 45));  // the tea on the bench
+             k.cup(195, 134, c(235, 230, 220));
          }},
         {"records", [](Canvas& k, const LofiSpec& s) {
              k.room(c(130, 90, 70), c(100, 70, 55), 0.75);
-             outsideThrough(k, s.masks[0], c(12, 14, 35), c(45, 40, 65), true, false, 0.7);
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.45);
+                 o.wetGround({0, 60, 320, 14}, c(40, 36, 55), c(230, 110, 200));
+                 o.wetGround({0, 78, 320, 50}, c(40, 36, 55), c(230, 110, 200));
+             });
+             k.neon(RecordsScene().signs);
              k.boxes(RecordsScene::front(), c(90, 60, 45));
              for (int x = 190; x < 310; x += 8)  // record sleeves
                  k.rect(x, 80, x + 7, 110, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
@@ -619,6 +711,11 @@ const std::map<QString, Painter>& painters()
              k.rect(r[0] - r[2] - 4, r[1] - r[3] - 3, r[0] + r[2] + 4, r[1] + r[3] + 4, c(80, 55, 40));
              k.ellipse(r[0], r[1], r[2], r[3], c(20, 20, 22));
              k.ellipse(r[0], r[1], 3, 1.5, c(220, 70, 60));
+             k.glow(93, 82, 14, c(255, 190, 110), 0.5);  // the desk lamp
+             k.poly({{89, 80}, {97, 80}, {99, 85}, {87, 85}}, c(60, 90, 70));
+             k.rect(92, 85, 94, 100, c(50, 50, 50));
+             k.rect(140, 119, 180, 122, c(90, 60, 45));  // the counter and the cup
+             k.cup(160, 119, c(230, 225, 215));
          }},
         {"market", [](Canvas& k, const LofiSpec& s) {
              k.room(c(110, 60, 50), c(90, 55, 40), 0.85);
