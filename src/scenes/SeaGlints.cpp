@@ -1,0 +1,38 @@
+#include "scenes/SeaGlints.h"
+
+#include "lofi/LofiKitCommon.h"
+
+#include <algorithm>
+#include <cmath>
+
+void stepGlints(std::vector<SeaGlint>& glints, float& timer, const Polygon& sea, const SeaGlintRule& rule,
+                Sketch& a, float W, float H, float dt)
+{
+    constexpr float pi = 3.14159265358979f;
+    const float s = W / 1440;
+    runSpawnTimer(
+        timer, dt, rule.every > 0, [&] { return rule.every; },
+        [&] {
+            Vec2 p;
+            for (int attempt = 0; attempt < 4; ++attempt) {
+                p = ptIn(sea);
+                const float u = Rnd::unit();
+                if (attempt == 3 || rule.accept(p, u))
+                    break;
+            }
+            SeaGlint g;
+            g.x = p.x;
+            g.y = p.y;
+            g.life = Rnd::range(0.3f, 0.9f);
+            g.len = (2 + 5 * Rnd::unit()) * s * rule.reach(p.y);
+            glints.push_back(g);
+        });
+    ageAndCull(glints, dt, [](SeaGlint& g) -> float& { return g.t; }, [](const SeaGlint& g) { return g.life; });
+    const float h = std::max(1.0f, s);
+    for (const SeaGlint& g : glints) {
+        if (!(g.len > 0))
+            continue;
+        const float x0 = g.x * W - g.len / 2, y0 = g.y * H;
+        a.rect(x0, y0, x0 + g.len, y0 + h, rule.col, rule.peak * std::sin(pi * g.t / g.life));
+    }
+}
