@@ -32,7 +32,8 @@ void stepGlints(std::vector<SeaGlint>& glints, float& timer, const Polygon& sea,
     for (const SeaGlint& g : glints) {
         if (!(g.len > 0))
             continue;
-        const float x0 = g.x * W - g.len / 2, y0 = g.y * H;
-        a.rect(x0, y0, x0 + g.len, y0 + h, rule.col, rule.peak * std::sin(pi * g.t / g.life));
+        // From its top-left corner (x W - len / 2, y H), len wide and h high.
+        a.add(LofiPrim::rect, {g.x * W, g.y * H + h / 2}, {g.len / 2, h / 2}, {1, 0}, rule.col,
+              rule.peak * std::sin(pi * g.t / g.life));
     }
 }
