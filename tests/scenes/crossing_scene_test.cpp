@@ -1,7 +1,7 @@
 // The summer crossing: the train cycle that rings the bell (`crossOn`), the warning lamps
 // flashing in turn, the sun, the dragonflies, birds and motes.
 
-#include "SceneTestSupport.h"
+#include "SceneFrames.h"
 
 #include "scenes/CrossingScene.h"
 

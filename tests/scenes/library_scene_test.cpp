@@ -1,7 +1,7 @@
 // The midnight library: rain and drops on the window glass, the lightning's flash, the
 // banker's lamps, the clock's second hand on the wall clock, motes and steam.
 
-#include "SceneTestSupport.h"
+#include "SceneFrames.h"
 
 #include "platform/Clock.h"
 #include "scenes/LibraryScene.h"

@@ -1,7 +1,7 @@
 // The sunset rooftop: twinkling string lights, glints of sun on the sea, birds and dust;
 // and the sea glints it shares with the crossing.
 
-#include "SceneTestSupport.h"
+#include "SceneFrames.h"
 
 #include "lofi/LofiData.h"
 #include "scenes/CrossingScene.h"

@@ -2,7 +2,7 @@
 // nothing drawn or drawn from the stream while its effects are off, the same pictures from
 // the same stream, and nothing that is not a number at a size of nothing.
 
-#include "SceneTestSupport.h"
+#include "SceneFrames.h"
 
 #include "platform/Clock.h"
 #include "scenes/CrossingScene.h"

@@ -1,7 +1,7 @@
 // The rainy alley: the road's reflection strips and rain rings, the rain, the neon signs
 // with the `zap` flag, the lanterns and the drifting mist.
 
-#include "SceneTestSupport.h"
+#include "SceneFrames.h"
 
 #include "scenes/StreetScene.h"
 
