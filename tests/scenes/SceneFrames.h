@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+namespace sceneframes {
+
 inline LofiOn effects(const QStringList& ids)
 {
     LofiOn on;
@@ -91,3 +93,5 @@ inline bool allFinite(const Sketch& sk)
                 return false;
     return true;
 }
+
+} // namespace sceneframes

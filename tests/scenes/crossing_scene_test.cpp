@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace sceneframes;
+
 namespace {
 
 using CrossingTest = KitTest;
@@ -86,10 +88,12 @@ TEST_F(CrossingTest, TheTimerRunsWhileTheSignalIsOffAndTheLampsTakeUpTheCycle)
     EXPECT_TRUE(quiet.a.prims.empty());
 }
 
+namespace {
 struct LampCase {
     float t;
     std::vector<std::size_t> lit;
 };
+} // namespace
 
 TEST_F(CrossingTest, EachSignalsLampsFlashInTurn)
 {
@@ -143,11 +147,13 @@ TEST_F(CrossingTest, TheSunGlowsLowOverTheSea)
     }
 }
 
+namespace {
 struct FlyCase {
     const char* name;
     Vec2 p, target;
     bool right;
 };
+} // namespace
 
 TEST_F(CrossingTest, ADragonflyFacesWhereItFliesWithItsHeadRaised)
 {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+using namespace sceneframes;
+
 namespace {
 
 using LibraryTest = KitTest;
@@ -17,10 +19,12 @@ constexpr float pi = 3.14159265358979f;
 
 } // namespace
 
+namespace {
 struct FlashCase {
     float e;
     float f;
 };
+} // namespace
 
 TEST(LibraryFlash, AStrokeADipASecondStrokeThenAFade)
 {
@@ -144,10 +148,12 @@ TEST_F(LibraryTest, LampsDrawThreeNumbersEveryFrameEvenWhenNothingShows)
     }
 }
 
+namespace {
 struct ClockCase {
     double second;  // within the minute
     float tick;
 };
+} // namespace
 
 TEST_F(LibraryTest, TheSecondHandFollowsTheWallClock)
 {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using namespace sceneframes;
+
 namespace {
 
 using RooftopTest = KitTest;
@@ -39,12 +41,14 @@ float shareLeftOf(const std::vector<SeaGlint>& glints, float x)
 
 } // namespace
 
+namespace {
 struct AcceptCase {
     const char* scene;
     const SeaGlintRule* rule;
     float x;
     float passBelow;  // an attempt at x passes while its u is below this
 };
+} // namespace
 
 TEST(SeaGlints, AnAttemptPassesByItsDistanceFromTheSunsPath)
 {

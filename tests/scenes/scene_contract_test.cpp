@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace sceneframes;
+
 namespace {
 
 struct ScriptCase {

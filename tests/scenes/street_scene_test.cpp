@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+using namespace sceneframes;
+
 namespace {
 
 using StreetTest = KitTest;
@@ -16,12 +18,14 @@ const LofiOn neon = effects({"neon"});
 
 } // namespace
 
+namespace {
 struct StripCase {
     float W, H;
     float h;      // row height
     int rows;
     float first;  // top of the first row
 };
+} // namespace
 
 TEST_F(StreetTest, ReflectionRowsCoverTheRoadsBoxFromItsTop)
 {
