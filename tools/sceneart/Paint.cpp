@@ -5,6 +5,7 @@
 #include "scenes/AtticScene.h"
 #include "scenes/AuroraScene.h"
 #include "scenes/BusScene.h"
+#include "scenes/CrossingScene.h"
 #include "scenes/CamperScene.h"
 #include "scenes/DinerScene.h"
 #include "scenes/GreenhouseScene.h"
@@ -313,6 +314,19 @@ void outsideThrough(Canvas& k, const LofiMask& m, const QColor& top, const QColo
     k.through(m, [&](Canvas& o) { o.nightOutside(top, low, rain, snow, horizon); });
 }
 
+// A line through points, `px` picture pixels wide.
+void wire(Canvas& k, const std::vector<Vec2>& points, double px, const QColor& col)
+{
+    QPen pen(col);
+    pen.setCosmetic(true);
+    pen.setWidthF(px);
+    pen.setCapStyle(Qt::RoundCap);
+    k.p.setPen(pen);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        k.p.drawLine(QPointF(points[i - 1].x, points[i - 1].y), QPointF(points[i].x, points[i].y));
+    k.p.setPen(Qt::NoPen);
+}
+
 const std::map<QString, Painter>& painters()
 {
     static const std::map<QString, Painter> table{
@@ -342,7 +356,9 @@ const std::map<QString, Painter>& painters()
              k.vgrad({0, 0, 1, 0.52}, c(70, 60, 130), c(255, 150, 110));
              k.glow(0.8, 0.47, 0.12, c(255, 220, 150), 0.8);
              k.vgrad({0, 0.5, 1, 0.2}, c(80, 70, 120), c(50, 40, 80));
-             k.poly(RooftopScene::sea(), c(240, 170, 120));
+             // The sun's path on the water, where the glints sparkle.
+             k.through(LofiMask::poly(RooftopScene::sea()),
+                       [](Canvas& o) { o.water({0, 0.5, 1, 0.15}, c(150, 90, 105), c(255, 190, 140)); });
              k.vgrad({0, 0.62, 1, 0.38}, c(90, 70, 80), c(40, 30, 40));
              k.rect(0, 0.6, 1, 0.62, c(60, 45, 55));
              for (const auto& wire : rooftopLights().strings)
@@ -452,14 +468,51 @@ const std::map<QString, Painter>& painters()
                  k.ellipse(st.x(), st.y(), 0.0012, 0.002, c(235, 235, 255));
          }},
         {"crossing", [](Canvas& k, const LofiSpec&) {
-             k.vgrad({0, 0, 1, 0.52}, c(90, 160, 230), c(200, 230, 250));
-             k.ellipse(0.34, 0.16, 0.04, 0.07, c(255, 250, 220));
-             k.water({0, 0.5, 1, 0.12}, c(60, 130, 190), c(240, 250, 255));
-             k.rect(0, 0.6, 1, 1, c(110, 170, 80));
-             k.rect(0, 0.75, 1, 0.82, c(120, 110, 100));  // the tracks
-             k.rect(0.48, 0.45, 0.49, 0.8, c(60, 60, 60));  // the crossing signal
-             k.ellipse(0.47, 0.47, 0.008, 0.014, c(200, 40, 40));
-             k.ellipse(0.5, 0.47, 0.008, 0.014, c(200, 40, 40));
+             // A summer sky over the sea, the sun low over the water where the glints gather.
+             k.vgrad({0, 0, 1, 0.52}, c(80, 150, 225), c(250, 225, 190));
+             k.glow(0.33, 0.455, 0.22 * 16 / 9, c(255, 215, 150), 0.5);
+             k.ellipse(0.33, 0.455, 0.025, 0.045, c(255, 248, 225));
+             k.rect(0, 0.5, 1, 0.62, c(70, 140, 170));  // the far shore's haze behind the sea
+             k.through(LofiMask::poly(CrossingScene::sea()),
+                       [](Canvas& o) { o.water({0, 0.5, 1, 0.12}, c(60, 130, 190), c(255, 245, 215)); });
+             k.poly({{0, 0.585}, {0.3, 0.585}, {0.45, 0.6}, {0.62, 0.6}, {0.78, 0.56}, {1, 0.55}, {1, 1}, {0, 1}},
+                    c(120, 175, 85));
+             // The two meadows the dragonflies keep to, a lighter green with flowers.
+             k.poly({{0.02, 0.66}, {0.08, 0.615}, {0.26, 0.618}, {0.3, 0.68}, {0.29, 0.9}, {0.22, 0.935}, {0.05, 0.93},
+                     {0.015, 0.86}},
+                    c(140, 195, 95));
+             k.poly({{0.67, 0.64}, {0.72, 0.596}, {0.95, 0.592}, {0.99, 0.65}, {0.985, 0.87}, {0.93, 0.915},
+                     {0.71, 0.91}, {0.665, 0.85}},
+                    c(140, 195, 95));
+             for (int i = 0; i < 260; ++i) {
+                 const bool left = i % 2 == 0;
+                 const double x = left ? k.rnd.range(0.03, 0.28) : k.rnd.range(0.68, 0.97);
+                 const double y = left ? k.rnd.range(0.63, 0.92) : k.rnd.range(0.61, 0.9);
+                 k.ellipse(x, y, 0.002, 0.0035, i % 3 ? c(250, 240, 180) : c(240, 160, 200));
+             }
+             // The road to the crossing and the track across it.
+             k.poly({{0.3, 1}, {0.55, 1}, {0.42, 0.64}, {0.36, 0.64}}, c(150, 140, 130));
+             k.rect(0, 0.625, 1, 0.655, c(120, 105, 95));
+             k.rect(0, 0.63, 1, 0.635, c(200, 200, 205));
+             k.rect(0, 0.645, 1, 0.65, c(200, 200, 205));
+             // Two signals: a near one at the left of the road, a far one at the right.
+             for (std::size_t i = 0; i < CrossingScene::lamps.size(); i += 2) {
+                 const auto& l = CrossingScene::lamps[i];
+                 const auto& r = CrossingScene::lamps[i + 1];
+                 const double x = (l.x + r.x) / 2, rad = l.radius, ry = rad * 16 / 9;
+                 k.rect(x - rad * 0.25, l.y - 3 * ry, x + rad * 0.25, l.y + (i == 0 ? 16 : 12) * ry, c(50, 50, 55));
+                 k.rect(l.x, l.y - rad * 0.15 * 16 / 9, r.x, l.y + rad * 0.15 * 16 / 9, c(50, 50, 55));
+                 for (const auto* lamp : {&l, &r}) {
+                     k.ellipse(lamp->x, lamp->y, 1.5 * rad, 1.5 * ry, c(30, 30, 32));
+                     k.ellipse(lamp->x, lamp->y, rad, ry, c(150, 40, 35));
+                 }
+                 // The crossbuck above.
+                 const float cx = float(x), cy = float(l.y - 4.5 * ry), arm = float(1.6 * rad), dy = arm * 1.6f, t = 0.004f;
+                 k.poly({{cx - arm, cy - dy}, {cx - arm + t, cy - dy}, {cx + arm, cy + dy}, {cx + arm - t, cy + dy}},
+                        c(240, 240, 235));
+                 k.poly({{cx + arm, cy - dy}, {cx + arm - t, cy - dy}, {cx - arm, cy + dy}, {cx - arm + t, cy + dy}},
+                        c(240, 240, 235));
+             }
          }},
         {"snowstreet", [](Canvas& k, const LofiSpec&) {
              k.vgrad({0, 0, 1, 0.8}, c(18, 22, 48), c(60, 64, 100));
@@ -529,15 +582,36 @@ const std::map<QString, Painter>& painters()
         {"library", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 45, 35), c(60, 35, 25), 0.7);
              for (double x = 0.45; x < 1; x += 0.06)  // shelves
-                 for (double y = 0.1; y < 0.6; y += 0.1)
+                 for (double y = 0.2; y < 0.6; y += 0.1)
                      k.rect(x, y, x + 0.05, y + 0.08, mix(c(120, 40, 40), c(50, 70, 110), k.rnd.unit()));
              k.rect(0.09, 0.02, 0.43, 0.7, c(40, 30, 25));
              outsideThrough(k, s.masks[0], c(10, 15, 35), c(40, 45, 70), true, false, 0.6);
              for (const LofiMask::Quad& l : LibraryScene::lamps()) {
                  k.glow(l[0], l[1], l[2] * 16 / 9, c(255, 210, 140), 0.6);
+                 k.rect(l[0] - 0.0015, l[3], l[0] + 0.0015, 0.71, c(150, 120, 60));  // the brass stem and foot
+                 k.ellipse(l[0], 0.71, 0.012, 0.006, c(150, 120, 60));
                  k.rect(l[0] - 0.02, l[3] - 0.012, l[0] + 0.02, l[3] + 0.01, c(40, 110, 60));
              }
-             k.rect(0.26, 0.2, 0.3, 0.27, c(220, 210, 180));  // the clock
+             // The reading table under the lamps, with the mug whose steam rises at its rim.
+             k.rect(0.46, 0.7, 1, 0.8, c(95, 60, 40));
+             k.rect(0.46, 0.8, 1, 0.83, c(60, 38, 26));
+             const Vec2 mug = LibraryScene::mug;
+             k.rect(mug.x - 0.009, mug.y, mug.x + 0.009, mug.y + 0.035, c(225, 215, 200));
+             k.ellipse(mug.x, mug.y, 0.009, 0.005, c(90, 55, 35));
+             k.rect(mug.x + 0.009, mug.y + 0.008, mug.x + 0.014, mug.y + 0.025, c(200, 190, 175));
+             // The wall clock above the shelves; the script draws its second hand.
+             const Vec2 hub = LibraryScene::clockCentre;
+             const double face = LibraryScene::clockLength * 1.25;
+             k.ellipse(hub.x, hub.y, face + 0.004, (face + 0.004) * 16 / 9, c(70, 45, 30));
+             k.ellipse(hub.x, hub.y, face, face * 16 / 9, c(235, 225, 200));
+             for (int i = 0; i < 12; ++i) {
+                 const double ang = i * 3.14159265358979 / 6;
+                 const double mx = hub.x + 0.85 * face * std::cos(ang), my = hub.y + 0.85 * face * 16 / 9 * std::sin(ang);
+                 k.ellipse(mx, my, 0.0012, 0.0012 * 16 / 9, c(60, 50, 45));
+             }
+             // The hour and minute hands stand still at ten past ten.
+             wire(k, {hub, {float(hub.x - 0.6 * face * 0.5), float(hub.y - 0.6 * face * 16 / 9 * 0.866)}}, 6, c(40, 35, 30));
+             wire(k, {hub, {float(hub.x + 0.85 * face * 0.866), float(hub.y - 0.85 * face * 16 / 9 * 0.5)}}, 4, c(40, 35, 30));
          }},
         {"aurora", [](Canvas& k, const LofiSpec& s) {
              k.room(c(100, 70, 50), c(80, 55, 40), 0.78);
