@@ -32,20 +32,19 @@ TEST_F(SceneTest, ApartmentCityWindowsSitOnWholePixelsWithTwoDrawsEach)
                                {239, 127}, {249, 127}, {239, 128}, {250, 128}, {289, 129}, {239, 131}, {252, 131},
                                {310, 131}, {313, 131}, {249, 132}, {239, 132}, {249, 132}, {310, 132}, {314, 132},
                                {311, 135}, {313, 135}, {310, 137}, {313, 136}, {310, 138}, {311, 140}, {313, 141}};
-    const DrawCounter draws;
+    const std::uint64_t start = Rnd::state();
     ApartmentScene s;
-    EXPECT_EQ(draws(), 70);
+    EXPECT_EQ(drawsBetween(start, Rnd::state()), 70);
     ASSERT_EQ(s.wins.size(), 35u);
-    int off = 0;
+    // Per window, in order: dark when u < 0.3, then its countdown in [3, 40].
+    ASSERT_TRUE(Rnd::reset(start));
     for (std::size_t i = 0; i < 35; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(s.wins[i].x, expected[i][0]);
         EXPECT_EQ(s.wins[i].y, expected[i][1]);
-        EXPECT_GE(s.wins[i].next, 3.0f);
-        EXPECT_LE(s.wins[i].next, 40.0f);
-        off += s.wins[i].off;
+        EXPECT_EQ(s.wins[i].off, Rnd::unit() < 0.3f);
+        EXPECT_EQ(s.wins[i].next, Rnd::range(3, 40));
     }
-    EXPECT_LT(off, 35);
     EXPECT_TRUE(s.flames.empty() && s.sparks.empty());
     EXPECT_EQ(s.flameAcc, 0.0f);
 }
@@ -178,6 +177,28 @@ TEST_F(SceneTest, ApartmentOwesSixtyTwoTonguesASecondInTwosAndThrees)
         EXPECT_LT(t.t, t.life);
         EXPECT_LE(t.life, 0.5f);
     }
+}
+
+TEST_F(SceneTest, ApartmentTongueDrawsComeAfterTheColumnsInTheirOrder)
+{
+    ApartmentScene s;
+    Sketch n, a;
+    s.flameAcc = 0.99f;  // one tongue owed after a millisecond
+    const std::uint64_t start = Rnd::state();
+    frame(s, n, a, 0.001f, fireOnly);
+    ASSERT_EQ(s.flames.size(), 1u);
+    ASSERT_TRUE(Rnd::reset(start));
+    for (int i = 0; i < 35; ++i)
+        Rnd::unit();
+    const float x = 38 + 24 * Rnd::unit(), y = 108 + 10 * Rnd::unit();
+    const float vx = Rnd::range(-2, 2), vy = -Rnd::range(14, 26), life = Rnd::range(0.2f, 0.5f);
+    const ApartmentScene::Spark& t = s.flames[0];
+    EXPECT_EQ(t.vx, vx);
+    EXPECT_EQ(t.vy, vy);
+    EXPECT_EQ(t.life, life);
+    EXPECT_FLOAT_EQ(t.y, y + vy * 0.001f);
+    EXPECT_NEAR(t.x, x, 0.1f);  // moved by a millisecond and the shimmer
+    EXPECT_FLOAT_EQ(t.t, 0.001f);
 }
 
 TEST_F(SceneTest, ApartmentTonguesAndSparksFinishTheirFlightAfterTheFireIsOut)

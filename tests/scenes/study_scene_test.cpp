@@ -126,12 +126,16 @@ TEST_F(SceneTest, StudyStartsOneCarAFrameAtMostAndRemovesItWhenItsTripEnds)
     StudyScene s;
     Runner r{s};
     s.carT = -100;
-    const DrawCounter draws;
+    const std::uint64_t start = Rnd::state();
     frame(s, r, 0.05f, carsOn);
     ASSERT_EQ(s.cars.size(), 1u);
-    EXPECT_EQ(draws(), 3);  // countdown, direction, life
-    EXPECT_GE(s.carT, 2.5f);
-    EXPECT_LE(s.carT, 6.5f);
+    EXPECT_EQ(drawsBetween(start, Rnd::state()), 3);
+    // The next countdown, the direction, then the trip's length.
+    ASSERT_TRUE(Rnd::reset(start));
+    EXPECT_EQ(s.carT, Rnd::range(2.5f, 6.5f));
+    const bool first = Rnd::unit() < 0.55f;
+    EXPECT_EQ(s.cars[0].toward, first);
+    EXPECT_EQ(s.cars[0].life, (first ? 6 : 7) + 3 * Rnd::unit());
 
     // Many cars, one per frame: lives 6-9 s toward the viewer, 7-10 s away, about 55% toward.
     s.cars.clear();

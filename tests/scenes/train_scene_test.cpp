@@ -108,6 +108,38 @@ TEST_F(SceneTest, TrainLightsSpawnBesideTheirPaneWithTheirDrawsInOrder)
     EXPECT_NEAR(double(lower) / s.lights.size(), 0.78, 0.1);
 }
 
+TEST_F(SceneTest, TrainLightDrawsComeInTheirOrder)
+{
+    // Until one light of each kind has been checked: slow, middling and fast.
+    bool seen[3] = {false, false, false};
+    for (int k = 0; k < 200 && !(seen[0] && seen[1] && seen[2]); ++k) {
+        TrainScene s;
+        Sketch n, a;
+        s.lT = -0.001f;
+        const std::uint64_t start = Rnd::state();
+        frame(s, n, a, 0, lightsOn);
+        ASSERT_EQ(s.lights.size(), 1u);
+        ASSERT_TRUE(Rnd::reset(start));
+        const bool lower = Rnd::unit() < 0.78f;
+        const float v = Rnd::range(18, 150);
+        const float y = std::round(lower ? Rnd::range(53, 105.4f) : Rnd::range(15, 34.6f));
+        const float len = v > 100 ? Rnd::range(4, 12) : v > 50 ? Rnd::range(2, 4) : 1;
+        const float h = v > 110 && Rnd::unit() < 0.4f ? 2 : 1;
+        const Vec3 col = TrainScene::palette()[std::min(4, int(5 * Rnd::unit()))];
+        const float al = Rnd::range(0.35f, 0.9f);
+        const TrainScene::Light& l = s.lights[0];
+        EXPECT_EQ(l.x, lower ? 224 : 223);
+        EXPECT_EQ(l.v, v);
+        EXPECT_EQ(l.y, y);
+        EXPECT_EQ(l.len, len);
+        EXPECT_EQ(l.h, h);
+        EXPECT_EQ(l.col, col);
+        EXPECT_EQ(l.al, al);
+        seen[v > 100 ? 2 : v > 50 ? 1 : 0] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
 TEST_F(SceneTest, TrainLightsAreCulledOffThePanesOnlyAfterMoving)
 {
     struct Case {
