@@ -129,3 +129,32 @@ void twinkleStars(Sketch& sk, const std::vector<Twinkle>& stars, float t, Vec2 g
         sk.glow(s.x + glowShift.x, s.y + glowShift.y, 3, glowCol, 0.25f * c);
     }
 }
+
+int FlameColumns::height(int i, float t, float u) const {
+    const float fi = static_cast<float>(i);
+    const float e = std::pow(std::sin(kPi * static_cast<float>(i - first) / static_cast<float>(count)), power);
+    const float f = 0.6f + 0.4f * (0.5f * std::sin(0.93f * fi + 6.1f * t) + 0.3f * std::sin(1.71f * fi + 10.3f * t) +
+                                   0.2f * std::sin(2.7f * t - 0.37f * fi));
+    const float h = roundAway(tall * e * f + jitter * u - jitter / 2);
+    // A NaN height (from a time that is not a number) draws the least flame, not garbage.
+    return h >= 1 ? static_cast<int>(std::min(h, 1e6f)) : 1;
+}
+
+void FlameColumns::draw(Sketch& n, float t) const {
+    for (int i = first; i < first + count; ++i) {
+        const int h = height(i, t, Rnd::unit());
+        const float x = static_cast<float>(i);
+        for (const FlameBand& band : flameBands(static_cast<float>(h)))
+            if (!band.empty())
+                n.rect(x, base - static_cast<float>(band.to), x + 1, base - static_cast<float>(band.from), band.col,
+                       alpha);
+    }
+}
+
+void Firelight::draw(Sketch& a, float t) const {
+    const float w = 0.02f * std::sin(11 * t) + 0.03f * std::sin(4.3f * t) + 0.03f * Rnd::unit() - 0.015f;
+    if (wideA + w > 0)
+        a.glow(wide.x, wide.y, wideR, rgb(255, 140, 60), wideA + w);
+    if (coreA + 2 * w > 0)
+        a.glow(core.x, core.y, coreR, rgb(255, 170, 80), coreA + 2 * w);
+}

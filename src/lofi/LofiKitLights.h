@@ -67,3 +67,34 @@ std::array<FlameBand, 4> flameBands(float h);
 // the rest of the time: the star's pixel and a small glow, centred glowShift from the star's
 // position, in glowCol. Leaves the mask alone.
 void twinkleStars(Sketch& sk, const std::vector<Twinkle>& stars, float t, Vec2 glowShift, Vec3 glowCol);
+
+// A fire drawn as a row of one-pixel flame columns standing on a common base row: tallest in
+// the middle, nothing at the left edge, each column flickering on its own and banded by
+// `flameSeg` from a pale base to a dark red tip.
+struct FlameColumns {
+    int first = 0;      // leftmost column
+    int count = 1;      // columns first ... first + count - 1
+    float base = 0;     // the row the flames stand on (their lower edge)
+    float tall = 0;     // height in pixels at the middle before the flicker
+    float power = 1;    // shape of the envelope across the row
+    float jitter = 0;   // a column's height varies by jitter x (u - 1/2)
+    float alpha = 1;
+
+    // Height of column i in whole pixels for the draw u: at least 1.
+    int height(int i, float t, float u) const;
+    // One draw per column, left to right.
+    void draw(Sketch& n, float t) const;
+};
+
+// The warm light a fire throws: a wide dim glow and a small bright one over the fire, both
+// breathing with the flames. One draw.
+struct Firelight {
+    Vec2 wide;
+    float wideR = 0;
+    float wideA = 0;  // opacity before the flicker
+    Vec2 core;
+    float coreR = 0;
+    float coreA = 0;
+
+    void draw(Sketch& a, float t) const;
+};

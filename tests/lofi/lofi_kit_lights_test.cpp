@@ -309,4 +309,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlameBands,
                          ::testing::Values(FlameCase{10, {2, 5, 8, 10}}, FlameCase{1, {0, 1, 1, 1}},
                                            FlameCase{0, {0, 0, 0, 0}}, FlameCase{25, {6, 13, 20, 25}}));
 
+
+// ---------------------------------------------------------------- flame columns and firelight
+
+using FlameColumnsTest = KitTest;
+
+// A stove of the aurora's shape: 22 columns from 208 on row 136, 12 tall, 2u - 1 of jitter.
+constexpr FlameColumns stove{208, 22, 136, 12, 0.8f, 2, 0.92f};
+
+TEST_F(FlameColumnsTest, TheLeftEdgeColumnIsOnePixelWhateverTheDraw) {
+    for (float u : {0.0f, 0.5f, 0.75f, 0.99999994f})
+        for (float t : {0.0f, 1.3f, 3599.0f})
+            EXPECT_EQ(stove.height(208, t, u), 1) << u << " " << t;
+    // Nothing outside the middle's reach: 12 x 1 x 1 plus half the jitter, rounded.
+    for (int i = 208; i < 230; ++i)
+        for (float t = 0; t < 10; t += 0.1f)
+            ASSERT_LE(stove.height(i, t, 0.99999994f), 13);
+    EXPECT_EQ(stove.height(215, NAN, 0.5f), 1);
+}
+
+TEST_F(FlameColumnsTest, OneDrawPerColumnAndBandsStackedOnTheBase) {
+    Sketch n;
+    const std::uint64_t start = Rnd::state();
+    stove.draw(n, 4.2f);
+    EXPECT_EQ(drawsBetween(start, Rnd::state()), 22);
+    ASSERT_TRUE(Rnd::reset(start));
+    std::size_t k = 0;
+    for (int i = 208; i < 230; ++i) {
+        const int h = stove.height(i, 4.2f, Rnd::unit());
+        float bottom = 136;
+        for (const FlameBand& b : flameBands(static_cast<float>(h))) {
+            if (b.empty())
+                continue;
+            ASSERT_LT(k, n.prims.size());
+            const LofiPrim& p = n.prims[k++];
+            EXPECT_FLOAT_EQ(p.geo.x, i + 0.5f);
+            EXPECT_FLOAT_EQ(p.geo.y + p.geo.w, bottom);
+            EXPECT_FLOAT_EQ(p.geo.y - p.geo.w, 136.0f - static_cast<float>(b.to));
+            EXPECT_FLOAT_EQ(p.color.w, 0.92f);
+            EXPECT_EQ((Vec3{p.color.x, p.color.y, p.color.z}), b.col);
+            bottom = 136.0f - static_cast<float>(b.to);
+        }
+        EXPECT_FLOAT_EQ(bottom, 136.0f - h) << i;
+    }
+    EXPECT_EQ(k, n.prims.size());
+}
+
+TEST_F(FlameColumnsTest, FirelightTakesOneDrawAndLeavesOutAGlowWithNoLight) {
+    // The wide glow's base is far below the flicker's reach, so only the core shows.
+    const Firelight light{{50, 118}, 150, -1, {50, 124}, 40, 0.25f};
+    for (float t : {0.0f, 0.7f, 2.9f}) {
+        Sketch a;
+        const DrawCounter draws;
+        light.draw(a, t);
+        EXPECT_EQ(draws(), 1);
+        ASSERT_EQ(a.prims.size(), 1u);
+        EXPECT_FLOAT_EQ(a.prims[0].geo.z, 40);
+        EXPECT_EQ(kindOf(a.prims[0]), LofiPrim::glow);
+        // w is within 0.02 + 0.03 + 0.015 of 0.
+        EXPECT_NEAR(a.prims[0].color.w, 0.25f, 2 * 0.065f + 1e-6f);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "Traced.h"
 
 #include "lofi/LofiData.h"
+#include "scenes/ApartmentScene.h"
 #include "scenes/AtticScene.h"
 #include "scenes/AuroraScene.h"
 #include "scenes/BusScene.h"
@@ -372,17 +373,30 @@ const std::map<QString, Painter>& painters()
              k.rect(165, 112, 190, 123, c(170, 120, 80));  // the table's lamp and mug before the glass
              k.cup(178, 121, c(230, 230, 220));
              k.rect(0, 130, 320, 134, c(90, 80, 70));
+             // The reading lamp on the wall beside the window, its light on the wall.
+             k.glow(245, 76, 14, c(255, 190, 110), 0.25);
+             k.rect(244, 78, 246, 92, c(70, 60, 55));
+             k.rect(240, 72, 251, 78, c(240, 200, 140));
+             k.rect(241, 78, 250, 79, c(255, 235, 190));
          }},
         {"apartment", [](Canvas& k, const LofiSpec& s) {
              k.room(c(90, 60, 55), c(70, 45, 35), 0.7);
              const TracedRegion& glass = tracedRegion("apartmentGlass");
              k.parts(glass.behind);
              outsideThrough(k, s.masks[0], c(15, 15, 40), c(50, 40, 80), true, false, 0.6);
-             k.bulbs(LofiData::wins(), c(255, 200, 120), 1);
+             // The town's lit windows, 2 x 2 on the whole pixels the script darkens them at.
+             for (const Vec3& w : LofiData::wins()) {
+                 const double x = std::round(320 * w.x), y = std::round(180 * w.y);
+                 k.rect(x - 1, y - 1, x + 1, y + 1, c(255, 200, 120));
+             }
              k.parts(glass.front);  // the cup on the sill, the blind's cord
-             k.rect(40, 90, 110, 140, c(120, 90, 80));  // the fireplace
-             k.rect(55, 105, 95, 140, c(20, 10, 8));
-             k.glow(75, 128, 14, c(255, 140, 60), 0.8);
+             // The fireplace: mantel, surround, a dark firebox round the logs and the hearth.
+             k.rect(16, 82, 84, 88, c(150, 120, 105));
+             k.rect(22, 88, 78, 138, c(125, 95, 85));
+             k.rect(28, 98, 72, 137, c(22, 12, 10));
+             k.glow(50, 122, 22, c(255, 140, 60), 0.35);
+             k.rect(30, 136, 70, 137, c(60, 30, 20));
+             k.rect(18, 137, 82, 142, c(105, 80, 70));
          }},
         {"laundromat", [](Canvas& k, const LofiSpec& s) {
              k.room(c(200, 205, 195), c(120, 120, 130), 0.78);
@@ -565,6 +579,16 @@ const std::map<QString, Painter>& painters()
                  o.vgrad({0.43, 0.04, 0.46, 0.69}, c(15, 18, 45), c(60, 50, 90));
                  for (const ARect& b : studyCity().blocks)
                      o.rect(b.x0, b.y0, b.x1, b.y1, c(26, 24, 44));
+                 // The wet street far below, where the cars come and go.
+                 o.poly({{0.62, 0.5}, {0.74, 0.5}, {0.8, 0.74}, {0.5, 0.74}}, c(22, 21, 32));
+                 o.poly({{0.683, 0.49}, {0.712, 0.49}, {0.7, 0.74}, {0.56, 0.74}}, c(38, 36, 52));
+                 for (int i = 0; i < 60; ++i) {
+                     const double y = o.rnd.range(0.5, 0.74), k = (y - 0.49) / 0.25;
+                     const double x = o.rnd.range(0.683 - 0.123 * k, 0.712 - 0.012 * k);
+                     QColor shine = c(170, 150, 180);
+                     shine.setAlphaF(0.35);
+                     o.rect(x, y, x + 0.004 + 0.01 * k, y + 0.002, shine);
+                 }
                  o.weather(rain, false);
              };
              k.rect(0.425, 0.033, 0.885, 0.737, c(52, 44, 58));
@@ -573,11 +597,29 @@ const std::map<QString, Painter>& painters()
              k.rect(0.5663, 0.04, 0.5703, 0.73, c(52, 44, 58));
              k.rect(0.7852, 0.04, 0.7892, 0.73, c(52, 44, 58));
              k.bulbs(LofiData::studyLights(), c(255, 200, 120), 1.5);
-             k.rect(0.25, 0.62, 0.55, 0.66, c(90, 60, 40));  // desk, laptop, lamp and mug
-             k.rect(0.33, 0.52, 0.42, 0.62, c(40, 45, 55));
-             k.rect(0.335, 0.53, 0.415, 0.6, c(140, 190, 230));
-             k.glow(0.5, 0.5, 0.12, c(255, 200, 130), 0.6);
-             k.rect(0.27, 0.58, 0.29, 0.62, c(230, 220, 210));
+             // The desk under the window, a stack of books, the laptop and the mug.
+             k.poly({{0.45, 0.7222}, {1, 0.7222}, {1, 0.93}, {0.4, 0.93}}, c(100, 68, 45));
+             k.rect(0.4, 0.93, 1, 0.95, c(70, 45, 30));
+             k.rect(0.57, 0.6215, 0.59, 0.7222, c(120, 60, 60));
+             k.rect(0.5879, 0.6632, 0.7148, 0.77, c(40, 45, 55));
+             k.rect(0.595, 0.672, 0.708, 0.762, c(140, 170, 240));
+             k.rect(0.58, 0.77, 0.725, 0.79, c(60, 65, 75));
+             k.rect(0.835, 0.83, 0.875, 0.9, c(230, 220, 210));
+             k.ellipse(0.882, 0.862, 0.009, 0.018, c(200, 190, 180));
+             // The desk lamp on the left, its shade and light.
+             k.glow(0.355, 0.596, 0.1, c(255, 200, 130), 0.6);
+             k.poly({{0.335, 0.55}, {0.375, 0.55}, {0.39, 0.6}, {0.32, 0.6}}, c(230, 190, 130));
+             k.rect(0.352, 0.6, 0.358, 0.72, c(60, 55, 50));
+             k.rect(0.33, 0.72, 0.38, 0.73, c(60, 55, 50));
+             // The curtains, in folds so that their sway shows, on a rail.
+             const double curtains[][4] = {{0.29, 0.04, 0.432, 0.5}, {0.876, 0.03, 1.0, 0.72}};
+             for (const auto& cu : curtains) {
+                 for (double x = cu[0]; x < cu[2]; x += 0.006) {
+                     const double fold = 0.5 + 0.5 * std::sin((x - cu[0]) * 180);
+                     k.rect(x, cu[1], std::min(cu[2], x + 0.006), cu[3], mix(c(120, 60, 70), c(190, 110, 115), fold));
+                 }
+             }
+             k.rect(0.27, 0.025, 1, 0.035, c(50, 40, 40));
          }},
         {"library", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 45, 35), c(60, 35, 25), 0.7);
