@@ -7,6 +7,24 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 }  // namespace
 
+std::vector<Sign> makeSigns(std::initializer_list<SignPlace> places)
+{
+    std::vector<Sign> signs;
+    signs.reserve(places.size());
+    for (const SignPlace& p : places) {
+        Sign sign;
+        sign.x0 = p.r.x0;
+        sign.y0 = p.r.y0;
+        sign.x1 = p.r.x1;
+        sign.y1 = p.r.y1;
+        sign.col = p.col;
+        sign.next = Rnd::range(2, 9);
+        sign.ph = Rnd::range(0, 6);
+        signs.push_back(sign);
+    }
+    return signs;
+}
+
 bool neonStep(std::vector<Sign>& signs, float dt, FnRef<void(const Sign&)> draw) {
     bool any = false;
     for (Sign& s : signs) {

@@ -5,12 +5,23 @@
 #include "lofi/LofiKitCommon.h"
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 // Lights the scenes share: the flicker timers of neon signs and tube lights (whose bursts the
 // sound engine hears through the scene's flags), the pixel-art neon drawing, strings of
 // Christmas and fairy lights, and the colour bands of a stove's flame. Main thread only.
 // `Tube::step` is defined here too.
+
+// Where a neon sign is painted and its colour.
+struct SignPlace {
+    ARect r;
+    Vec3 col;
+};
+
+// A scene's neon signs in table order, each taking two draws: the seconds to its first burst
+// (2-9), then the phase of its glow's pulse (0-6).
+std::vector<Sign> makeSigns(std::initializer_list<SignPlace> places);
 
 // Advances every sign's flicker timers, hands each sign to draw after its update (burst or
 // not) and returns whether any sign was in a burst this frame, the frame the burst runs out

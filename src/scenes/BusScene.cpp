@@ -96,26 +96,10 @@ namespace {
 
 std::vector<Sign> busSigns()
 {
-    const struct {
-        ARect r;
-        Vec3 col;
-    } table[] = {{{12, 82, 38, 90}, rgb(255, 90, 220)},   {{42, 61, 47, 78}, rgb(90, 150, 255)},
-                 {{49, 85, 62, 92}, rgb(255, 170, 80)},   {{91, 78, 105, 86}, rgb(255, 160, 70)},
-                 {{118, 77, 123, 90}, rgb(255, 80, 90)},  {{125, 84, 134, 90}, rgb(90, 200, 255)},
-                 {{84, 89, 87, 100}, rgb(90, 255, 230)}};
-    std::vector<Sign> out;
-    for (const auto& s : table) {
-        Sign sign;
-        sign.x0 = s.r.x0;
-        sign.y0 = s.r.y0;
-        sign.x1 = s.r.x1;
-        sign.y1 = s.r.y1;
-        sign.col = s.col;
-        sign.next = 2 + 7 * Rnd::unit();
-        sign.ph = 6 * Rnd::unit();
-        out.push_back(sign);
-    }
-    return out;
+    return makeSigns({{{12, 82, 38, 90}, rgb(255, 90, 220)},   {{42, 61, 47, 78}, rgb(90, 150, 255)},
+                      {{49, 85, 62, 92}, rgb(255, 170, 80)},   {{91, 78, 105, 86}, rgb(255, 160, 70)},
+                      {{118, 77, 123, 90}, rgb(255, 80, 90)},  {{125, 84, 134, 90}, rgb(90, 200, 255)},
+                      {{84, 89, 87, 100}, rgb(90, 255, 230)}});
 }
 
 } // namespace

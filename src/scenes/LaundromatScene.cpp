@@ -61,24 +61,10 @@ LaundromatScene::LaundromatScene()
         }
         drums.push_back(std::move(d));
     }
-    const struct {
-        ARect r;
-        Vec3 col;
-    } table[] = {{{206, 45, 214, 68}, rgb(255, 90, 200)},
-                 {{240, 47, 249, 76}, rgb(90, 230, 255)},
-                 {{257, 67, 274, 77}, rgb(255, 90, 200)},
-                 {{286, 61, 320, 73}, rgb(255, 190, 110)}};
-    for (const auto& s : table) {
-        Sign sign;
-        sign.x0 = s.r.x0;
-        sign.y0 = s.r.y0;
-        sign.x1 = s.r.x1;
-        sign.y1 = s.r.y1;
-        sign.col = s.col;
-        sign.next = Rnd::range(2, 9);
-        sign.ph = Rnd::range(0, 6);
-        signs.push_back(sign);
-    }
+    signs = makeSigns({{{206, 45, 214, 68}, rgb(255, 90, 200)},
+                       {{240, 47, 249, 76}, rgb(90, 230, 255)},
+                       {{257, 67, 274, 77}, rgb(255, 90, 200)},
+                       {{286, 61, 320, 73}, rgb(255, 190, 110)}});
     tube.next = Rnd::range(4, 8);
 }
 

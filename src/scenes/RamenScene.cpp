@@ -18,24 +18,10 @@ RamenScene::RamenScene()
       pot2(61, 88, 0.2f, 2.6f, 7, 3, rgb(240, 235, 225), 0.2f)
 {
     // Draws in order: each sign's next and phase, each lantern's phase, each bulb's phase.
-    const struct {
-        ARect r;
-        Vec3 col;
-    } table[] = {{{232, 57, 269, 65}, rgb(90, 190, 255)},
-                 {{280, 54, 311, 62}, rgb(255, 120, 110)},
-                 {{265, 84, 271, 100}, rgb(255, 130, 170)},
-                 {{219, 97, 230, 111}, rgb(255, 120, 100)}};
-    for (const auto& s : table) {
-        Sign sign;
-        sign.x0 = s.r.x0;
-        sign.y0 = s.r.y0;
-        sign.x1 = s.r.x1;
-        sign.y1 = s.r.y1;
-        sign.col = s.col;
-        sign.next = Rnd::range(2, 9);
-        sign.ph = Rnd::range(0, 6);
-        signs.push_back(sign);
-    }
+    signs = makeSigns({{{232, 57, 269, 65}, rgb(90, 190, 255)},
+                       {{280, 54, 311, 62}, rgb(255, 120, 110)},
+                       {{265, 84, 271, 100}, rgb(255, 130, 170)},
+                       {{219, 97, 230, 111}, rgb(255, 120, 100)}});
     const Vec3 lanternTable[] = {{36.8f, 16.2f, 18}, {115.2f, 49.6f, 11}, {155.2f, 44.8f, 11}};
     for (const Vec3& l : lanternTable)
         lanterns.push_back({l.x, l.y, Rnd::range(0, 6), 0, l.z});

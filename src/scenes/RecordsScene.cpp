@@ -44,23 +44,9 @@ RecordsScene::RecordsScene()
     // Draws in order: a phase per bulb, then each sign's next and phase.
     for (const auto& [x, y] : bulbXY())
         bulbs.push_back({x, y, 6 * Rnd::unit(), 0, 0});
-    const struct {
-        ARect r;
-        Vec3 col;
-    } table[] = {{{39, 41, 56, 46}, rgb(90, 255, 200)},   {{62, 38, 83, 46}, rgb(255, 80, 220)},
-                 {{88, 38, 111, 46}, rgb(255, 80, 220)},  {{114, 25, 120, 43}, rgb(255, 90, 210)},
-                 {{124, 26, 129, 44}, rgb(90, 255, 200)}, {{163, 40, 177, 46}, rgb(255, 160, 70)}};
-    for (const auto& s : table) {
-        Sign sign;
-        sign.x0 = s.r.x0;
-        sign.y0 = s.r.y0;
-        sign.x1 = s.r.x1;
-        sign.y1 = s.r.y1;
-        sign.col = s.col;
-        sign.next = 2 + 7 * Rnd::unit();
-        sign.ph = 6 * Rnd::unit();
-        signs.push_back(sign);
-    }
+    signs = makeSigns({{{39, 41, 56, 46}, rgb(90, 255, 200)},   {{62, 38, 83, 46}, rgb(255, 80, 220)},
+                       {{88, 38, 111, 46}, rgb(255, 80, 220)},  {{114, 25, 120, 43}, rgb(255, 90, 210)},
+                       {{124, 26, 129, 44}, rgb(90, 255, 200)}, {{163, 40, 177, 46}, rgb(255, 160, 70)}});
 }
 
 void RecordsScene::frame(Sketch& n, Sketch& a, float, float, float t, float dt, const LofiOn& on)

@@ -9,26 +9,10 @@ namespace {
 
 std::vector<Sign> storeSigns()
 {
-    const struct {
-        ARect r;
-        Vec3 col;
-    } table[] = {{{153, 63, 168, 70}, rgb(255, 80, 230)},  {{197, 50, 206, 72}, rgb(255, 70, 200)},
-                 {{219, 48, 227, 58}, rgb(170, 120, 255)}, {{210, 62, 228, 72}, rgb(255, 200, 60)},
-                 {{244, 63, 265, 73}, rgb(255, 140, 60)},  {{272, 61, 282, 74}, rgb(80, 170, 255)},
-                 {{296, 65, 316, 72}, rgb(80, 255, 150)}};
-    std::vector<Sign> out;
-    for (const auto& s : table) {
-        Sign sign;
-        sign.x0 = s.r.x0;
-        sign.y0 = s.r.y0;
-        sign.x1 = s.r.x1;
-        sign.y1 = s.r.y1;
-        sign.col = s.col;
-        sign.next = 2 + 7 * Rnd::unit();
-        sign.ph = 6 * Rnd::unit();
-        out.push_back(sign);
-    }
-    return out;
+    return makeSigns({{{153, 63, 168, 70}, rgb(255, 80, 230)},  {{197, 50, 206, 72}, rgb(255, 70, 200)},
+                      {{219, 48, 227, 58}, rgb(170, 120, 255)}, {{210, 62, 228, 72}, rgb(255, 200, 60)},
+                      {{244, 63, 265, 73}, rgb(255, 140, 60)},  {{272, 61, 282, 74}, rgb(80, 170, 255)},
+                      {{296, 65, 316, 72}, rgb(80, 255, 150)}});
 }
 
 } // namespace

@@ -6,21 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-struct SignPlace {
-    float x0, y0, x1, y1;
-    Vec3 col;
-};
-constexpr SignPlace signPlaces[] = {
-    {0.224f, 0.0f, 0.27f, 0.14f, rgb(255, 120, 200)},
-    {0.383f, 0.335f, 0.405f, 0.42f, rgb(120, 240, 255)},
-    {0.518f, 0.33f, 0.546f, 0.46f, rgb(120, 230, 255)},
-    {0.715f, 0.335f, 0.74f, 0.46f, rgb(255, 110, 200)},
-};
-
-} // namespace
-
 const std::array<StreetScene::Lantern, 4> StreetScene::lanterns = {{
     {0.097f, 0.36f, 0.07f, rgb(255, 90, 80)},
     {0.77f, 0.505f, 0.035f, rgb(255, 140, 90)},
@@ -36,18 +21,12 @@ const Polygon& StreetScene::road()
 
 StreetScene::StreetScene()
 {
-    signs.reserve(std::size(signPlaces));
-    for (const SignPlace& p : signPlaces) {
-        Sign sign;
-        sign.x0 = p.x0;
-        sign.y0 = p.y0;
-        sign.x1 = p.x1;
-        sign.y1 = p.y1;
-        sign.col = p.col;
-        sign.next = Rnd::range(2, 9);
-        sign.ph = Rnd::range(0, 6);
-        signs.push_back(sign);
-    }
+    signs = makeSigns({
+        {{0.224f, 0.0f, 0.27f, 0.14f}, rgb(255, 120, 200)},
+        {{0.383f, 0.335f, 0.405f, 0.42f}, rgb(120, 240, 255)},
+        {{0.518f, 0.33f, 0.546f, 0.46f}, rgb(120, 230, 255)},
+        {{0.715f, 0.335f, 0.74f, 0.46f}, rgb(255, 110, 200)},
+    });
     for (int i = 0; i < 6; ++i) {
         Mist m;
         m.x = Rnd::range(0.5f, 0.85f);
