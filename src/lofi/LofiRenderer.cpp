@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 
 #include <QFileInfo>
+#include <QRect>
 
 #include <algorithm>
 #include <cstring>
@@ -173,18 +174,18 @@ void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pi
     encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(count));
 }
 
-bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, QSize target,
-                          float pointScale, float time, float dt)
+std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBufferPtr& commands, QSize target,
+                                                          float pointScale, float time, float dt)
 {
     if (!commands || target.width() <= 0 || target.height() <= 0)
-        return false;
+        return std::nullopt;
     const GPU& gpu = GPU::shared();
     // At most three frames on the GPU. Finished ones are collected without waiting; a
     // frame that finds three still running is skipped, never waited for on this thread.
     if (*inFlight_ >= maxFramesInFlight)
         gpu.queue->pollCompleted();
     if (*inFlight_ >= maxFramesInFlight)
-        return false;
+        return std::nullopt;
 
     float sway = 0;
     bool zoom = false;
@@ -192,9 +193,11 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
         sway = script->sway(time, on) * pointScale;
         zoom = on.has(QStringLiteral("sway"));
     }
-    const Placement place = fill(QSizeF(target), sway, zoom);
-    if (!(place.width > 0) || !(place.height > 0))
-        return false;
+    Prepared frame;
+    frame.target = target;
+    frame.place = fill(QSizeF(target), sway, zoom);
+    if (!(frame.place.width > 0) || !(frame.place.height > 0))
+        return std::nullopt;
 
     // Counted until the GPU has finished the frame, or until its command buffer is
     // dropped without being committed.
@@ -205,8 +208,8 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     n.reset();
     a.reset();
     const bool pixel = spec.pixel;
-    const float W = pixel ? float(artWidth) : place.width;
-    const float H = pixel ? float(artHeight) : place.height;
+    const float W = pixel ? float(artWidth) : frame.place.width;
+    const float H = pixel ? float(artHeight) : frame.place.height;
     if (effectsOn)
         script->frame(n, a, W, H, time, dt, on);
     else
@@ -223,74 +226,167 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     all_.clear();
     all_.insert(all_.end(), n.prims.begin(), n.prims.end());
     all_.insert(all_.end(), a.prims.begin(), a.prims.end());
-    const std::size_t nN = n.prims.size(), nA = a.prims.size();
-    GpuBufferPtr prims = all_.empty() ? nullptr : buffer(all_);
+    frame.nN = n.prims.size();
+    frame.nA = a.prims.size();
+    frame.prims = all_.empty() ? nullptr : buffer(all_);
+    frame.layered = pixel && offN_ && offA_;
+    return frame;
+}
 
-    const bool layered = pixel && offN_ && offA_;
-    if (layered) {
-        LofiU u;
-        u.target = { float(artWidth), float(artHeight) };
-        u.scale = { 1, 1 };
+LofiU LofiRenderer::primUniforms(const Prepared& frame) const
+{
+    const Placement& place = frame.place;
+    LofiU u;
+    u.target = { float(frame.target.width()), float(frame.target.height()) };
+    u.origin = { place.x, place.y };
+    if (spec.pixel) {
+        // Art pixels over the painting's rectangle: the layers are stretched so, and without
+        // its layers a pixel-art scene draws its art pixels straight there.
+        u.scale = { place.width / float(artWidth), place.height / float(artHeight) };
         u.scene = { float(artWidth), float(artHeight) };
+        u.aa = 0;
         u.pixel = 1;
-        const auto layerPass = [&](const GpuTexturePtr& layer, std::size_t first, std::size_t count) {
-            auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(layer, { 0, 0, 0, 0 }));
-            if (!encoder)
-                return;
-            drawPrims(*encoder, gpu.lofiPrimOff, prims, first, count, u);
-            encoder->endEncoding();
-        };
-        layerPass(offN_, 0, nN);
-        layerPass(offA_, nN, nA);
+    } else {
+        u.scale = { 1, 1 };
+        u.scene = { place.width, place.height };
+        u.aa = 1;
     }
+    return u;
+}
 
+void LofiRenderer::encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame)
+{
+    if (!frame.layered)
+        return;
+    LofiU u;
+    u.target = { float(artWidth), float(artHeight) };
+    u.scale = { 1, 1 };
+    u.scene = { float(artWidth), float(artHeight) };
+    u.pixel = 1;
+    const auto layerPass = [&](const GpuTexturePtr& layer, std::size_t first, std::size_t count) {
+        auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(layer, { 0, 0, 0, 0 }));
+        if (!encoder)
+            return;
+        drawPrims(*encoder, GPU::shared().lofiPrimOff, frame.prims, first, count, u);
+        encoder->endEncoding();
+    };
+    layerPass(offN_, 0, frame.nN);
+    layerPass(offA_, frame.nN, frame.nA);
+}
+
+void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only) const
+{
+    const GPU& gpu = GPU::shared();
+    const Placement& place = frame.place;
+    const Float4 rect { place.x, place.y, place.width, place.height };
+    const Float2 size { float(frame.target.width()), float(frame.target.height()) };
+    // The painting, or a layer, over the painting's rectangle; in a kept frame only over the
+    // rectangles drawn again (the quad is the rectangle, the picture stays placed as a whole).
+    const auto cover = [&](const GpuPipelinePtr& pipeline, const GpuTexturePtr& texture) {
+        encoder.setPipelineState(pipeline);
+        encoder.setFragmentBytes(rect, 0);
+        encoder.setVertexBytes(size, 1);
+        encoder.setFragmentTexture(texture, 0);
+        if (!only) {
+            encoder.setVertexBytes(rect, 0);
+            encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            return;
+        }
+        for (const QRect& r : *only) {
+            encoder.setVertexBytes(Float4 { float(r.x()), float(r.y()), float(r.width()), float(r.height()) }, 0);
+            encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        }
+    };
+    cover(gpu.lofiBase, plate);
+    if (frame.layered) {
+        if (frame.nN > 0)
+            cover(gpu.lofiComposeOver, offN_);
+        if (frame.nA > 0)
+            cover(gpu.lofiComposeScreen, offA_);
+        return;
+    }
+    const LofiU u = primUniforms(frame);
+    drawPrims(encoder, gpu.lofiPrimOver, frame.prims, 0, frame.nN, u);
+    drawPrims(encoder, gpu.lofiPrimScreen, frame.prims, frame.nN, frame.nA, u);
+}
+
+bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, QSize target,
+                          float pointScale, float time, float dt)
+{
+    const auto frame = prepare(commands, target, pointScale, time, dt);
+    if (!frame)
+        return false;
+    encodeLayers(commands, *frame);
     pass.colorAttachments[0].loadAction = LoadAction::clear;
     pass.colorAttachments[0].clearColor = { 0, 0, 0, 1 };
     pass.colorAttachments[0].storeAction = StoreAction::store;
+    if (auto encoder = commands->makeRenderEncoder(pass)) {
+        encodeFinal(*encoder, *frame, nullptr);
+        encoder->endEncoding();
+    }
+    return true;
+}
+
+LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
+{
+    LofiDamage damage;
+    damage.reset(frame.target);
+    const LofiU u = primUniforms(frame);
+    // An art pixel more around each primitive of a pixel-art scene: the layer's pixels are
+    // whole art pixels wherever the edge falls.
+    const float pad = spec.pixel ? 1.0f : 0.0f;
+    const auto add = [&](const std::vector<LofiPrim>& prims) {
+        for (LofiPrim p : prims) {
+            p.geo.z = std::abs(p.geo.z) + pad;
+            p.geo.w = std::abs(p.geo.w) + pad;
+            damage.mark(LofiDamage::bounds(p, u.origin, u.scale, u.aa));
+        }
+    };
+    add(n.prims);
+    add(a.prims);
+    return damage;
+}
+
+std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& frameTexture,
+                                                           const GpuCommandBufferPtr& commands, float pointScale,
+                                                           float time, float dt)
+{
+    if (!frameTexture)
+        return std::nullopt;
+    const QSize target(frameTexture->width(), frameTexture->height());
+    const auto frame = prepare(commands, target, pointScale, time, dt);
+    if (!frame)
+        return std::nullopt;
+
+    // The whole frame when it is new, of another size, or the painting has moved (sway).
+    const Placement& place = frame->place;
+    const bool whole = !keptValid_ || keptTexture_ != frameTexture.get() || keptPlace_.x != place.x
+        || keptPlace_.y != place.y || keptPlace_.width != place.width || keptPlace_.height != place.height;
+    LofiDamage current = primDamage(*frame);
+    LofiDamage damage = current;
+    if (whole)
+        damage.markAll();
+    else
+        damage.unite(keptPrims_);
+    keptPrims_ = std::move(current);
+    keptTexture_ = frameTexture.get();
+    keptPlace_ = place;
+    keptValid_ = false;   // until the frame's pass is encoded
+
+    std::vector<QRect> rects = damage.rects();
+    if (rects.empty()) {
+        keptValid_ = true;
+        return rects;
+    }
+    encodeLayers(commands, *frame);
+    GpuRenderPassDescriptor pass;
+    pass.colorAttachments[0] = { frameTexture, whole ? LoadAction::clear : LoadAction::load, StoreAction::store,
+                                 { 0, 0, 0, 1 } };
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
-        return true;
-    const Float4 rect { place.x, place.y, place.width, place.height };
-    const Float2 size { float(target.width()), float(target.height()) };
-    encoder->setPipelineState(gpu.lofiBase);
-    encoder->setVertexBytes(rect, 0);
-    encoder->setFragmentBytes(rect, 0);
-    encoder->setVertexBytes(size, 1);
-    encoder->setFragmentTexture(plate, 0);
-    encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-    if (layered) {
-        const auto compose = [&](const GpuPipelinePtr& pipeline, const GpuTexturePtr& layer) {
-            encoder->setPipelineState(pipeline);
-            encoder->setVertexBytes(rect, 0);
-            encoder->setFragmentBytes(rect, 0);
-            encoder->setVertexBytes(size, 1);
-            encoder->setFragmentTexture(layer, 0);
-            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-        };
-        if (nN > 0)
-            compose(gpu.lofiComposeOver, offN_);
-        if (nA > 0)
-            compose(gpu.lofiComposeScreen, offA_);
-    } else {
-        LofiU u;
-        u.target = size;
-        u.scale = { 1, 1 };
-        u.aa = 1;
-        if (pixel) {
-            // Without its layers a pixel-art scene draws its art pixels straight onto the
-            // painting's rectangle.
-            u.origin = { place.x, place.y };
-            u.scale = { place.width / float(artWidth), place.height / float(artHeight) };
-            u.scene = { float(artWidth), float(artHeight) };
-            u.aa = 0;
-            u.pixel = 1;
-        } else {
-            u.origin = { place.x, place.y };
-            u.scene = { place.width, place.height };
-        }
-        drawPrims(*encoder, gpu.lofiPrimOver, prims, 0, nN, u);
-        drawPrims(*encoder, gpu.lofiPrimScreen, prims, nN, nA, u);
-    }
+        return std::nullopt;
+    encodeFinal(*encoder, *frame, whole ? nullptr : &rects);
     encoder->endEncoding();
-    return true;
+    keptValid_ = true;
+    return rects;
 }
