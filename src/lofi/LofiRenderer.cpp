@@ -175,7 +175,7 @@ void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pi
 }
 
 std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBufferPtr& commands, QSize target,
-                                                          float pointScale, float time, float dt)
+                                                          float pointScale, float time, float dt, bool wholePixelSway)
 {
     if (!commands || target.width() <= 0 || target.height() <= 0)
         return std::nullopt;
@@ -191,6 +191,10 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     bool zoom = false;
     if (effectsOn) {
         sway = script->sway(time, on) * pointScale;
+        // A kept frame is drawn again whole whenever the painting moves: moved by whole
+        // pixels only, it moves a few times a second instead of every frame.
+        if (wholePixelSway)
+            sway = std::round(sway);
         zoom = on.has(QStringLiteral("sway"));
     }
     Prepared frame;
@@ -274,7 +278,8 @@ void LofiRenderer::encodeLayers(const GpuCommandBufferPtr& commands, const Prepa
     layerPass(offA_, frame.nN, frame.nA);
 }
 
-void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only) const
+void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
+                               bool painting) const
 {
     const GPU& gpu = GPU::shared();
     const Placement& place = frame.place;
@@ -297,7 +302,8 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
             encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
         }
     };
-    cover(gpu.lofiBase, plate);
+    if (painting)
+        cover(gpu.lofiBase, plate);
     if (frame.layered) {
         if (frame.nN > 0)
             cover(gpu.lofiComposeOver, offN_);
@@ -321,7 +327,7 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     pass.colorAttachments[0].clearColor = { 0, 0, 0, 1 };
     pass.colorAttachments[0].storeAction = StoreAction::store;
     if (auto encoder = commands->makeRenderEncoder(pass)) {
-        encodeFinal(*encoder, *frame, nullptr);
+        encodeFinal(*encoder, *frame, nullptr, true);
         encoder->endEncoding();
     }
     return true;
@@ -354,14 +360,37 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     if (!frameTexture)
         return std::nullopt;
     const QSize target(frameTexture->width(), frameTexture->height());
-    const auto frame = prepare(commands, target, pointScale, time, dt);
+    const auto frame = prepare(commands, target, pointScale, time, dt, true);
     if (!frame)
         return std::nullopt;
 
-    // The whole frame when it is new, of another size, or the painting has moved (sway).
+    // The painting alone, placed, drawn once for as long as it stays put: what is drawn
+    // again is copied from it rather than sampled from the plate.
     const Placement& place = frame->place;
-    const bool whole = !keptValid_ || keptTexture_ != frameTexture.get() || keptPlace_.x != place.x
-        || keptPlace_.y != place.y || keptPlace_.width != place.width || keptPlace_.height != place.height;
+    const auto samePlace = [&](const Placement& p) {
+        return p.x == place.x && p.y == place.y && p.width == place.width && p.height == place.height;
+    };
+    if (!clean_ || clean_->width() != target.width() || clean_->height() != target.height()) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, target.width(), target.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        clean_ = GPU::shared().device->makeTexture(descriptor);
+        cleanValid_ = false;
+    }
+    if (!clean_)
+        return std::nullopt;
+    const bool moved = !cleanValid_ || !samePlace(cleanPlace_);
+    if (moved) {
+        auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(clean_, { 0, 0, 0, 1 }));
+        if (!encoder)
+            return std::nullopt;
+        encodeFinal(*encoder, Prepared { target, place, 0, 0, nullptr, false }, nullptr, true);
+        encoder->endEncoding();
+        cleanPlace_ = place;
+        cleanValid_ = true;
+    }
+
+    // The whole frame when it is new, of another size, or the painting has moved.
+    const bool whole = moved || !keptValid_ || keptTexture_ != frameTexture.get();
     LofiDamage current = primDamage(*frame);
     LofiDamage damage = current;
     if (whole)
@@ -370,23 +399,29 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         damage.unite(keptPrims_);
     keptPrims_ = std::move(current);
     keptTexture_ = frameTexture.get();
-    keptPlace_ = place;
-    keptValid_ = false;   // until the frame's pass is encoded
+    keptValid_ = false;   // until the frame's work is encoded
 
     std::vector<QRect> rects = damage.rects();
     if (rects.empty()) {
         keptValid_ = true;
         return rects;
     }
+    std::vector<GpuRegion> regions;
+    regions.reserve(rects.size());
+    for (const QRect& r : rects)
+        regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     encodeLayers(commands, *frame);
-    GpuRenderPassDescriptor pass;
-    pass.colorAttachments[0] = { frameTexture, whole ? LoadAction::clear : LoadAction::load, StoreAction::store,
-                                 { 0, 0, 0, 1 } };
-    auto encoder = commands->makeRenderEncoder(pass);
-    if (!encoder)
+    if (!commands->copyTexture(clean_, frameTexture, std::move(regions)))
         return std::nullopt;
-    encodeFinal(*encoder, *frame, whole ? nullptr : &rects);
-    encoder->endEncoding();
+    if (frame->nN + frame->nA > 0) {
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0] = { frameTexture, LoadAction::load, StoreAction::store, {} };
+        auto encoder = commands->makeRenderEncoder(pass);
+        if (!encoder)
+            return std::nullopt;
+        encodeFinal(*encoder, *frame, &rects, false);
+        encoder->endEncoding();
+    }
     keptValid_ = true;
     return rects;
 }

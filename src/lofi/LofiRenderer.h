@@ -63,8 +63,9 @@ public:
 
     // The economical way to draw on a software rasteriser: into a frame the caller keeps
     // between frames (bgra8Unorm, render target), drawing again only where this frame's or
-    // the last frame's primitives lie, and everything when the frame is new, resized, the
-    // painting has moved (sway) or `forgetKept()` was called. The script runs every frame as
+    // the last frame's primitives lie (the painting copied there from a picture of it alone),
+    // and everything when the frame is new, resized, the painting has moved or `forgetKept()`
+    // was called. The sway moves the painting by whole pixels only. The script runs every frame as
     // in `encode`. Gives the rectangles drawn (target pixels; none when nothing changed), or
     // nothing when the frame was skipped as `encode` skips it.
     std::optional<std::vector<QRect>> encodeKept(const GpuTexturePtr& frame, const GpuCommandBufferPtr& commands,
@@ -112,12 +113,15 @@ private:
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
+    // wholePixelSway: the painting's sway rounded to whole target pixels.
     std::optional<Prepared> prepare(const GpuCommandBufferPtr& commands, QSize target, float pointScale, float time,
-                                    float dt);
+                                    float dt, bool wholePixelSway = false);
     LofiU primUniforms(const Prepared& frame) const;
     void encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame);
-    // The final pass's draws; with `only`, the painting and the layers only over those rectangles.
-    void encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only) const;
+    // The final pass's draws, the painting first when `painting`; with `only`, the painting
+    // and the layers only over those rectangles.
+    void encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
+                     bool painting) const;
     // The tiles this frame's primitives may touch.
     LofiDamage primDamage(const Prepared& frame) const;
     void bindTextures(GpuRenderEncoder& encoder) const;
@@ -131,9 +135,12 @@ private:
     GpuTexturePtr offA_;
     std::vector<LofiPrim> all_;   // this frame's n then a, kept for its capacity
 
-    // The kept frame: which texture, where the painting lay, where the primitives were.
+    // The kept frame: which texture, where the primitives were; and the painting alone where
+    // it lies now, what is drawn again is copied from.
     bool keptValid_ = false;
     const GpuTexture* keptTexture_ = nullptr;
-    Placement keptPlace_;
     LofiDamage keptPrims_;
+    GpuTexturePtr clean_;
+    bool cleanValid_ = false;
+    Placement cleanPlace_;
 };

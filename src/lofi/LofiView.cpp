@@ -134,6 +134,7 @@ bool LofiView::drawFull(GpuSurface& surface, const GpuCommandBufferPtr& commands
     renderer_->forgetKept();
     presentWhole_ = false;
     lastPresented_ = { QRect(QPoint(0, 0), size) };
+    count();
     return true;
 }
 
@@ -167,7 +168,15 @@ bool LofiView::drawKept(GpuSurface& surface, const GpuCommandBufferPtr& commands
         lastPresented_ = *rects;
     }
     commands->commit();
+    count();
     return true;
+}
+
+void LofiView::count()
+{
+    presentedRects_ += lastPresented_.size();
+    for (const QRect& r : lastPresented_)
+        presentedPixels_ += std::uint64_t(r.width()) * std::uint64_t(r.height());
 }
 
 bool LofiView::presentKept(GpuSurface& surface)

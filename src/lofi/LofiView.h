@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     // What the last frame presented: nothing, or its rectangles (the whole drawable in the
     // full tier).
     const std::vector<QRect>& lastPresented() const { return lastPresented_; }
+    // Rectangles and pixels presented so far (for the bench's figures).
+    std::uint64_t presentedRects() const { return presentedRects_; }
+    std::uint64_t presentedPixels() const { return presentedPixels_; }
 
     static constexpr double maxStep = 0.05;
     static constexpr double clockWrap = 3600;
@@ -87,4 +91,7 @@ private:
     GpuTexturePtr keptFrame_;
     bool presentWhole_ = true;
     std::vector<QRect> lastPresented_;
+    std::uint64_t presentedRects_ = 0;
+    std::uint64_t presentedPixels_ = 0;
+    void count();
 };

@@ -139,6 +139,9 @@ TEST(LofiKeptFrame, DrawsNothingWhenNothingMovesAndEverythingWhenThePaintingDoes
     EXPECT_LT(frame(), all);
     rig.script().swayValue = 2;
     EXPECT_EQ(frame(), all);
+    // Moved by whole pixels only: 2.3 is still 2.
+    rig.script().swayValue = 2.3f;
+    EXPECT_LT(frame(), all);
     // Lost pixels: the next frame is whole.
     rig.renderer->forgetKept();
     EXPECT_EQ(frame(), all);
