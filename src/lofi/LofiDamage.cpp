@@ -84,7 +84,7 @@ std::vector<QRect> LofiDamage::rects() const
     return out;
 }
 
-QRectF LofiDamage::bounds(const LofiPrim& prim, Float2 origin, Float2 scale, float aa)
+QRectF LofiDamage::bounds(const LofiPrim& prim, Float2 origin, Float2 scale, float aa, float pad)
 {
     const float kind = prim.rot.z;
     float margin = (kind > 0.5f && kind < 1.5f) ? 0.0f : aa;
@@ -94,6 +94,19 @@ QRectF LofiDamage::bounds(const LofiPrim& prim, Float2 origin, Float2 scale, flo
     const float c = std::abs(prim.rot.x), s = std::abs(prim.rot.y);
     const float ex = c * hx + s * hy, ey = s * hx + c * hy;
     const double x = origin.x + double(prim.geo.x) * scale.x, y = origin.y + double(prim.geo.y) * scale.y;
-    const double wx = double(ex) * std::abs(scale.x) + 1, wy = double(ey) * std::abs(scale.y) + 1;
+    const double wx = double(ex) * std::abs(scale.x) + pad, wy = double(ey) * std::abs(scale.y) + pad;
     return QRectF(x - wx, y - wy, 2 * wx, 2 * wy);
+}
+
+QRectF LofiDamage::artBounds(const LofiPrim& prim, Float2 origin, Float2 scale, float aa)
+{
+    // A layer pixel is drawn when its centre lies in the quad: only pixels the quad's box
+    // touches.
+    const QRectF art = bounds(prim, { 0, 0 }, { 1, 1 }, aa, 0);
+    if (!std::isfinite(art.left()) || !std::isfinite(art.right()) || !std::isfinite(art.top()) || !std::isfinite(art.bottom()))
+        return {};
+    const double x0 = std::floor(art.left()), x1 = std::ceil(art.right());
+    const double y0 = std::floor(art.top()), y1 = std::ceil(art.bottom());
+    return QRectF(origin.x + x0 * scale.x - 1, origin.y + y0 * scale.y - 1, (x1 - x0) * scale.x + 2,
+                  (y1 - y0) * scale.y + 2);
 }

@@ -35,8 +35,11 @@ public:
 
     // The pixels a primitive may cover: its quad (half size plus the margin the lofi vertex
     // function adds: `aa` except for glows, half a ring's width for rings), rotated, placed
-    // by origin + point × scale, and one pixel more.
-    static QRectF bounds(const LofiPrim& prim, Float2 origin, Float2 scale, float aa);
+    // by origin + point × scale, and `pad` pixels more.
+    static QRectF bounds(const LofiPrim& prim, Float2 origin, Float2 scale, float aa, float pad = 1);
+    // The same for a primitive of a pixel-art layer stretched by `scale`: the whole art
+    // pixels it may cover, and one pixel more.
+    static QRectF artBounds(const LofiPrim& prim, Float2 origin, Float2 scale, float aa);
 
 private:
     QSize target_;

@@ -338,15 +338,10 @@ LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
     LofiDamage damage;
     damage.reset(frame.target);
     const LofiU u = primUniforms(frame);
-    // An art pixel more around each primitive of a pixel-art scene: the layer's pixels are
-    // whole art pixels wherever the edge falls.
-    const float pad = spec.pixel ? 1.0f : 0.0f;
     const auto add = [&](const std::vector<LofiPrim>& prims) {
-        for (LofiPrim p : prims) {
-            p.geo.z = std::abs(p.geo.z) + pad;
-            p.geo.w = std::abs(p.geo.w) + pad;
-            damage.mark(LofiDamage::bounds(p, u.origin, u.scale, u.aa));
-        }
+        for (const LofiPrim& p : prims)
+            damage.mark(spec.pixel ? LofiDamage::artBounds(p, u.origin, u.scale, u.aa)
+                                   : LofiDamage::bounds(p, u.origin, u.scale, u.aa));
     };
     add(n.prims);
     add(a.prims);

@@ -103,3 +103,15 @@ TEST(LofiDamage, PrimitiveBoundsHoldTheirQuad)
         EXPECT_NEAR(b.height(), c.bounds.height(), 0.01);
     }
 }
+
+TEST(LofiDamage, ArtBoundsAreWholeArtPixels)
+{
+    // An art pixel at (10, 20) of a layer stretched 6 times from (100, 50): its six by six
+    // pixels and one more around them.
+    const QRectF pixel = LofiDamage::artBounds(prim(0, 10.5f, 20.5f, 0.5f, 0.5f), { 100, 50 }, { 6, 6 }, 0);
+    EXPECT_EQ(pixel, QRectF(159, 169, 8, 8));
+    // A streak between art pixels covers the pixels its box touches.
+    const QRectF streak = LofiDamage::artBounds(prim(0, 10.2f, 20, 0.5f, 1.5f), { 0, 0 }, { 2, 2 }, 0);
+    EXPECT_EQ(streak, QRectF(17, 35, 6, 10));
+    EXPECT_TRUE(LofiDamage::artBounds(prim(0, std::nanf(""), 0, 1, 1), { 0, 0 }, { 2, 2 }, 0).isEmpty());
+}
