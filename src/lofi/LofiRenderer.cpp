@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 
 #include <QFileInfo>
+#include <QRect>
 
 #include <algorithm>
 #include <cstring>
@@ -173,28 +174,34 @@ void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pi
     encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(count));
 }
 
-bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, QSize target,
-                          float pointScale, float time, float dt)
+std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBufferPtr& commands, QSize target,
+                                                          float pointScale, float time, float dt, bool wholePixelSway)
 {
     if (!commands || target.width() <= 0 || target.height() <= 0)
-        return false;
+        return std::nullopt;
     const GPU& gpu = GPU::shared();
     // At most three frames on the GPU. Finished ones are collected without waiting; a
     // frame that finds three still running is skipped, never waited for on this thread.
     if (*inFlight_ >= maxFramesInFlight)
         gpu.queue->pollCompleted();
     if (*inFlight_ >= maxFramesInFlight)
-        return false;
+        return std::nullopt;
 
     float sway = 0;
     bool zoom = false;
     if (effectsOn) {
         sway = script->sway(time, on) * pointScale;
+        // A kept frame is drawn again whole whenever the painting moves: moved by whole
+        // pixels only, it moves a few times a second instead of every frame.
+        if (wholePixelSway)
+            sway = std::round(sway);
         zoom = on.has(QStringLiteral("sway"));
     }
-    const Placement place = fill(QSizeF(target), sway, zoom);
-    if (!(place.width > 0) || !(place.height > 0))
-        return false;
+    Prepared frame;
+    frame.target = target;
+    frame.place = fill(QSizeF(target), sway, zoom);
+    if (!(frame.place.width > 0) || !(frame.place.height > 0))
+        return std::nullopt;
 
     // Counted until the GPU has finished the frame, or until its command buffer is
     // dropped without being committed.
@@ -205,8 +212,8 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     n.reset();
     a.reset();
     const bool pixel = spec.pixel;
-    const float W = pixel ? float(artWidth) : place.width;
-    const float H = pixel ? float(artHeight) : place.height;
+    const float W = pixel ? float(artWidth) : frame.place.width;
+    const float H = pixel ? float(artHeight) : frame.place.height;
     if (effectsOn)
         script->frame(n, a, W, H, time, dt, on);
     else
@@ -223,74 +230,193 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     all_.clear();
     all_.insert(all_.end(), n.prims.begin(), n.prims.end());
     all_.insert(all_.end(), a.prims.begin(), a.prims.end());
-    const std::size_t nN = n.prims.size(), nA = a.prims.size();
-    GpuBufferPtr prims = all_.empty() ? nullptr : buffer(all_);
+    frame.nN = n.prims.size();
+    frame.nA = a.prims.size();
+    frame.prims = all_.empty() ? nullptr : buffer(all_);
+    frame.layered = pixel && offN_ && offA_;
+    return frame;
+}
 
-    const bool layered = pixel && offN_ && offA_;
-    if (layered) {
-        LofiU u;
-        u.target = { float(artWidth), float(artHeight) };
-        u.scale = { 1, 1 };
+LofiU LofiRenderer::primUniforms(const Prepared& frame) const
+{
+    const Placement& place = frame.place;
+    LofiU u;
+    u.target = { float(frame.target.width()), float(frame.target.height()) };
+    u.origin = { place.x, place.y };
+    if (spec.pixel) {
+        // Art pixels over the painting's rectangle: the layers are stretched so, and without
+        // its layers a pixel-art scene draws its art pixels straight there.
+        u.scale = { place.width / float(artWidth), place.height / float(artHeight) };
         u.scene = { float(artWidth), float(artHeight) };
+        u.aa = 0;
         u.pixel = 1;
-        const auto layerPass = [&](const GpuTexturePtr& layer, std::size_t first, std::size_t count) {
-            auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(layer, { 0, 0, 0, 0 }));
-            if (!encoder)
-                return;
-            drawPrims(*encoder, gpu.lofiPrimOff, prims, first, count, u);
-            encoder->endEncoding();
-        };
-        layerPass(offN_, 0, nN);
-        layerPass(offA_, nN, nA);
+    } else {
+        u.scale = { 1, 1 };
+        u.scene = { place.width, place.height };
+        u.aa = 1;
     }
+    return u;
+}
 
+void LofiRenderer::encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame)
+{
+    if (!frame.layered)
+        return;
+    LofiU u;
+    u.target = { float(artWidth), float(artHeight) };
+    u.scale = { 1, 1 };
+    u.scene = { float(artWidth), float(artHeight) };
+    u.pixel = 1;
+    const auto layerPass = [&](const GpuTexturePtr& layer, std::size_t first, std::size_t count) {
+        auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(layer, { 0, 0, 0, 0 }));
+        if (!encoder)
+            return;
+        drawPrims(*encoder, GPU::shared().lofiPrimOff, frame.prims, first, count, u);
+        encoder->endEncoding();
+    };
+    layerPass(offN_, 0, frame.nN);
+    layerPass(offA_, frame.nN, frame.nA);
+}
+
+void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
+                               bool painting) const
+{
+    const GPU& gpu = GPU::shared();
+    const Placement& place = frame.place;
+    const Float4 rect { place.x, place.y, place.width, place.height };
+    const Float2 size { float(frame.target.width()), float(frame.target.height()) };
+    // The painting, or a layer, over the painting's rectangle; in a kept frame only over the
+    // rectangles drawn again (the quad is the rectangle, the picture stays placed as a whole).
+    const auto cover = [&](const GpuPipelinePtr& pipeline, const GpuTexturePtr& texture) {
+        encoder.setPipelineState(pipeline);
+        encoder.setFragmentBytes(rect, 0);
+        encoder.setVertexBytes(size, 1);
+        encoder.setFragmentTexture(texture, 0);
+        if (!only) {
+            encoder.setVertexBytes(rect, 0);
+            encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+            return;
+        }
+        for (const QRect& r : *only) {
+            encoder.setVertexBytes(Float4 { float(r.x()), float(r.y()), float(r.width()), float(r.height()) }, 0);
+            encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        }
+    };
+    if (painting)
+        cover(gpu.lofiBase, plate);
+    if (frame.layered) {
+        if (frame.nN > 0)
+            cover(gpu.lofiComposeOver, offN_);
+        if (frame.nA > 0)
+            cover(gpu.lofiComposeScreen, offA_);
+        return;
+    }
+    const LofiU u = primUniforms(frame);
+    drawPrims(encoder, gpu.lofiPrimOver, frame.prims, 0, frame.nN, u);
+    drawPrims(encoder, gpu.lofiPrimScreen, frame.prims, frame.nN, frame.nA, u);
+}
+
+bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, QSize target,
+                          float pointScale, float time, float dt)
+{
+    const auto frame = prepare(commands, target, pointScale, time, dt);
+    if (!frame)
+        return false;
+    encodeLayers(commands, *frame);
     pass.colorAttachments[0].loadAction = LoadAction::clear;
     pass.colorAttachments[0].clearColor = { 0, 0, 0, 1 };
     pass.colorAttachments[0].storeAction = StoreAction::store;
-    auto encoder = commands->makeRenderEncoder(pass);
-    if (!encoder)
-        return true;
-    const Float4 rect { place.x, place.y, place.width, place.height };
-    const Float2 size { float(target.width()), float(target.height()) };
-    encoder->setPipelineState(gpu.lofiBase);
-    encoder->setVertexBytes(rect, 0);
-    encoder->setFragmentBytes(rect, 0);
-    encoder->setVertexBytes(size, 1);
-    encoder->setFragmentTexture(plate, 0);
-    encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-    if (layered) {
-        const auto compose = [&](const GpuPipelinePtr& pipeline, const GpuTexturePtr& layer) {
-            encoder->setPipelineState(pipeline);
-            encoder->setVertexBytes(rect, 0);
-            encoder->setFragmentBytes(rect, 0);
-            encoder->setVertexBytes(size, 1);
-            encoder->setFragmentTexture(layer, 0);
-            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-        };
-        if (nN > 0)
-            compose(gpu.lofiComposeOver, offN_);
-        if (nA > 0)
-            compose(gpu.lofiComposeScreen, offA_);
-    } else {
-        LofiU u;
-        u.target = size;
-        u.scale = { 1, 1 };
-        u.aa = 1;
-        if (pixel) {
-            // Without its layers a pixel-art scene draws its art pixels straight onto the
-            // painting's rectangle.
-            u.origin = { place.x, place.y };
-            u.scale = { place.width / float(artWidth), place.height / float(artHeight) };
-            u.scene = { float(artWidth), float(artHeight) };
-            u.aa = 0;
-            u.pixel = 1;
-        } else {
-            u.origin = { place.x, place.y };
-            u.scene = { place.width, place.height };
-        }
-        drawPrims(*encoder, gpu.lofiPrimOver, prims, 0, nN, u);
-        drawPrims(*encoder, gpu.lofiPrimScreen, prims, nN, nA, u);
+    if (auto encoder = commands->makeRenderEncoder(pass)) {
+        encodeFinal(*encoder, *frame, nullptr, true);
+        encoder->endEncoding();
     }
-    encoder->endEncoding();
     return true;
+}
+
+LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
+{
+    LofiDamage damage;
+    damage.reset(frame.target);
+    const LofiU u = primUniforms(frame);
+    const auto add = [&](const std::vector<LofiPrim>& prims) {
+        for (const LofiPrim& p : prims)
+            damage.mark(spec.pixel ? LofiDamage::artBounds(p, u.origin, u.scale, u.aa)
+                                   : LofiDamage::bounds(p, u.origin, u.scale, u.aa));
+    };
+    add(n.prims);
+    add(a.prims);
+    return damage;
+}
+
+std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& frameTexture,
+                                                           const GpuCommandBufferPtr& commands, float pointScale,
+                                                           float time, float dt)
+{
+    if (!frameTexture)
+        return std::nullopt;
+    const QSize target(frameTexture->width(), frameTexture->height());
+    const auto frame = prepare(commands, target, pointScale, time, dt, true);
+    if (!frame)
+        return std::nullopt;
+
+    // The painting alone, placed, drawn once for as long as it stays put: what is drawn
+    // again is copied from it rather than sampled from the plate.
+    const Placement& place = frame->place;
+    const auto samePlace = [&](const Placement& p) {
+        return p.x == place.x && p.y == place.y && p.width == place.width && p.height == place.height;
+    };
+    if (!clean_ || clean_->width() != target.width() || clean_->height() != target.height()) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, target.width(), target.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        clean_ = GPU::shared().device->makeTexture(descriptor);
+        cleanValid_ = false;
+    }
+    if (!clean_)
+        return std::nullopt;
+    const bool moved = !cleanValid_ || !samePlace(cleanPlace_);
+    if (moved) {
+        auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(clean_, { 0, 0, 0, 1 }));
+        if (!encoder)
+            return std::nullopt;
+        encodeFinal(*encoder, Prepared { target, place, 0, 0, nullptr, false }, nullptr, true);
+        encoder->endEncoding();
+        cleanPlace_ = place;
+        cleanValid_ = true;
+    }
+
+    // The whole frame when it is new, of another size, or the painting has moved.
+    const bool whole = moved || !keptValid_ || keptTexture_ != frameTexture.get();
+    LofiDamage current = primDamage(*frame);
+    LofiDamage damage = current;
+    if (whole)
+        damage.markAll();
+    else
+        damage.unite(keptPrims_);
+    keptPrims_ = std::move(current);
+    keptTexture_ = frameTexture.get();
+    keptValid_ = false;   // until the frame's work is encoded
+
+    std::vector<QRect> rects = damage.rects();
+    if (rects.empty()) {
+        keptValid_ = true;
+        return rects;
+    }
+    std::vector<GpuRegion> regions;
+    regions.reserve(rects.size());
+    for (const QRect& r : rects)
+        regions.push_back({ r.x(), r.y(), r.width(), r.height() });
+    encodeLayers(commands, *frame);
+    if (!commands->copyTexture(clean_, frameTexture, std::move(regions)))
+        return std::nullopt;
+    if (frame->nN + frame->nA > 0) {
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0] = { frameTexture, LoadAction::load, StoreAction::store, {} };
+        auto encoder = commands->makeRenderEncoder(pass);
+        if (!encoder)
+            return std::nullopt;
+        encodeFinal(*encoder, *frame, &rects, false);
+        encoder->endEncoding();
+    }
+    keptValid_ = true;
+    return rects;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "lofi/Lofi.h"
+#include "lofi/LofiDamage.h"
 #include "platform/gpu/Gpu.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 
@@ -59,6 +61,18 @@ public:
     bool encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, QSize target, float pointScale,
                 float time, float dt);
 
+    // The economical way to draw on a software rasteriser: into a frame the caller keeps
+    // between frames (bgra8Unorm, render target), drawing again only where this frame's or
+    // the last frame's primitives lie (the painting copied there from a picture of it alone),
+    // and everything when the frame is new, resized, the painting has moved or `forgetKept()`
+    // was called. The sway moves the painting by whole pixels only. The script runs every frame as
+    // in `encode`. Gives the rectangles drawn (target pixels; none when nothing changed), or
+    // nothing when the frame was skipped as `encode` skips it.
+    std::optional<std::vector<QRect>> encodeKept(const GpuTexturePtr& frame, const GpuCommandBufferPtr& commands,
+                                                 float pointScale, float time, float dt);
+    // The next kept frame is drawn whole (its pixels were lost or drawn otherwise).
+    void forgetKept() { keptValid_ = false; }
+
     // The plate's size in pixels (2560 x 1440 without one).
     QSizeF plateSize() const;
 
@@ -89,7 +103,27 @@ public:
     static std::optional<QString> atlasFile(const QString& name);
 
 private:
+    // One frame's work before any pass: placement, the script's primitives, their buffer.
+    struct Prepared {
+        QSize target;
+        Placement place;
+        std::size_t nN = 0, nA = 0;
+        GpuBufferPtr prims;
+        bool layered = false;
+    };
+
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
+    // wholePixelSway: the painting's sway rounded to whole target pixels.
+    std::optional<Prepared> prepare(const GpuCommandBufferPtr& commands, QSize target, float pointScale, float time,
+                                    float dt, bool wholePixelSway = false);
+    LofiU primUniforms(const Prepared& frame) const;
+    void encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame);
+    // The final pass's draws, the painting first when `painting`; with `only`, the painting
+    // and the layers only over those rectangles.
+    void encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
+                     bool painting) const;
+    // The tiles this frame's primitives may touch.
+    LofiDamage primDamage(const Prepared& frame) const;
     void bindTextures(GpuRenderEncoder& encoder) const;
     void drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const GpuBufferPtr& buffer,
                    std::size_t first, std::size_t count, const LofiU& u) const;
@@ -100,4 +134,13 @@ private:
     GpuTexturePtr offN_;
     GpuTexturePtr offA_;
     std::vector<LofiPrim> all_;   // this frame's n then a, kept for its capacity
+
+    // The kept frame: which texture, where the primitives were; and the painting alone where
+    // it lies now, what is drawn again is copied from.
+    bool keptValid_ = false;
+    const GpuTexture* keptTexture_ = nullptr;
+    LofiDamage keptPrims_;
+    GpuTexturePtr clean_;
+    bool cleanValid_ = false;
+    Placement cleanPlace_;
 };

@@ -5,6 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <time.h>
+
+namespace {
+
+// CPU seconds of every thread of the program: what a frame costs on a software rasteriser
+// (its threads draw) and on a GPU (only the driver's work) alike.
+double processCpuSeconds()
+{
+    timespec t {};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+} // namespace
 
 std::unique_ptr<LofiView> LofiView::make(QSizeF frame, const LofiSpec& spec, double backing, const Clock& clock)
 {
@@ -53,8 +68,16 @@ QSize LofiView::drawableSizeFor(QSizeF bounds, QSizeF plate, double backing)
 void LofiView::updateDrawableSize()
 {
     const QSize size = drawableSizeFor(frame_, renderer_->plateSize(), backing_);
-    if (!size.isEmpty() && size != drawableSize_)
+    if (!size.isEmpty() && size != drawableSize_) {
         drawableSize_ = size;
+        chooser_.restart();
+    }
+}
+
+void LofiView::setForcedTier(std::optional<DrawTiers::Tier> tier)
+{
+    const double fps = chooser_.budget() > 0 ? tierShare / chooser_.budget() : 24;
+    chooser_ = DrawTiers::TierChooser(fps, tierShare, tier);
 }
 
 bool LofiView::draw(GpuSurface& surface)
@@ -63,25 +86,111 @@ bool LofiView::draw(GpuSurface& surface)
         return false;
     if (surface.drawableSize() != drawableSize_)
         surface.setDrawableSize(drawableSize_);
-    GpuDrawablePtr drawable = surface.nextDrawable();
-    if (!drawable || !drawable->texture())
-        return false;
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
     if (!commands)
         return false;
+    // Other effects cost otherwise: measured again.
+    if (renderer_->on.ids != measuredOn_) {
+        measuredOn_ = renderer_->on.ids;
+        chooser_.restart();
+    }
     const double now = clock_.now();
     const double before = lastFrame_;
     const double dt = std::clamp(now - lastFrame_, 0.0, maxStep);
     lastFrame_ = now;
-    const QSize size(drawable->texture()->width(), drawable->texture()->height());
-    const double pointScale = size.width() / std::max(1.0, frame_.width());
+    const double pointScale = drawableSize_.width() / std::max(1.0, frame_.width());
     const double t = std::fmod(std::max(now - t0_, 0.0), clockWrap);
-    if (!renderer_->encode(drawable->renderPassDescriptor(), commands, size, float(pointScale), float(t),
-                           float(dt))) {
+    const bool drawn = chooser_.tier() == DrawTiers::Tier::full
+        ? drawFull(surface, commands, float(pointScale), float(t), float(dt))
+        : drawKept(surface, commands, float(pointScale), float(t), float(dt));
+    if (!drawn)
         lastFrame_ = before;   // the step is taken by the next frame drawn
+    return drawn;
+}
+
+bool LofiView::drawFull(GpuSurface& surface, const GpuCommandBufferPtr& commands, float pointScale, float t, float dt)
+{
+    GpuDrawablePtr drawable = surface.nextDrawable();
+    if (!drawable || !drawable->texture())
         return false;
+    // Measured: the CPU of every thread from the frame's encoding until the GPU has finished
+    // it, earlier work finished first so that it is not counted.
+    const bool measuring = chooser_.measuring();
+    double start = 0;
+    if (measuring) {
+        GPU::shared().queue->waitUntilInFlightAtMost(0);
+        start = processCpuSeconds();
     }
+    const QSize size(drawable->texture()->width(), drawable->texture()->height());
+    if (!renderer_->encode(drawable->renderPassDescriptor(), commands, size, pointScale, t, dt))
+        return false;
     commands->present(drawable);
     commands->commit();
+    if (measuring) {
+        commands->waitUntilCompleted();
+        chooser_.frameCost(processCpuSeconds() - start);
+    }
+    // The kept frame, if any, no longer shows what the window does.
+    renderer_->forgetKept();
+    presentWhole_ = false;
+    lastPresented_ = { QRect(QPoint(0, 0), size) };
+    count();
+    return true;
+}
+
+bool LofiView::drawKept(GpuSurface& surface, const GpuCommandBufferPtr& commands, float pointScale, float t, float dt)
+{
+    if (!keptFrame_ || keptFrame_->width() != drawableSize_.width() || keptFrame_->height() != drawableSize_.height()) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, drawableSize_.width(),
+                                                          drawableSize_.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        keptFrame_ = GPU::shared().device->makeTexture(descriptor);
+        renderer_->forgetKept();
+        presentWhole_ = true;
+    }
+    GpuDrawablePtr drawable = keptFrame_ ? surface.drawableFor(keptFrame_) : nullptr;
+    if (!drawable)
+        return false;
+    const auto rects = renderer_->encodeKept(keptFrame_, commands, pointScale, t, dt);
+    if (!rects)
+        return false;
+    lastPresented_.clear();
+    if (presentWhole_) {
+        commands->present(drawable);
+        lastPresented_ = { QRect(QPoint(0, 0), drawableSize_) };
+        presentWhole_ = false;
+    } else if (!rects->empty()) {
+        std::vector<GpuRegion> regions;
+        regions.reserve(rects->size());
+        for (const QRect& r : *rects)
+            regions.push_back({ r.x(), r.y(), r.width(), r.height() });
+        commands->present(drawable, std::move(regions));
+        lastPresented_ = *rects;
+    }
+    commands->commit();
+    count();
+    return true;
+}
+
+void LofiView::count()
+{
+    presentedRects_ += lastPresented_.size();
+    for (const QRect& r : lastPresented_)
+        presentedPixels_ += std::uint64_t(r.width()) * std::uint64_t(r.height());
+}
+
+bool LofiView::presentKept(GpuSurface& surface)
+{
+    if (!keptFrame_ || chooser_.tier() != DrawTiers::Tier::economical)
+        return false;
+    if (surface.drawableSize() != drawableSize_)
+        surface.setDrawableSize(drawableSize_);
+    GpuDrawablePtr drawable = surface.drawableFor(keptFrame_);
+    GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
+    if (!drawable || !commands)
+        return false;
+    commands->present(drawable);
+    commands->commit();
+    presentWhole_ = false;
     return true;
 }

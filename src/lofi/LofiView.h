@@ -2,11 +2,17 @@
 
 #include "lofi/LofiRenderer.h"
 #include "platform/Clock.h"
+#include "shaders/DrawTiers.h"
 
+#include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QSizeF>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class GpuSurface;
 
@@ -33,9 +39,34 @@ public:
     QSize drawableSize() const { return drawableSize_; }
     static QSize drawableSizeFor(QSizeF bounds, QSizeF plate, double backing);
 
-    // One frame into the surface's next drawable, presented; false when skipped (no
-    // drawable, no command buffer, or the renderer skipped it).
+    // One frame, presented; false when skipped (no drawable, no command buffer, or the
+    // renderer skipped it). In the full tier the whole frame is drawn into the surface's next
+    // drawable; in the economical tier the view keeps its frame, draws again only where the
+    // scene's primitives were or are (LofiRenderer::encodeKept) and presents only that.
     bool draw(GpuSurface& surface);
+
+    // The window's contents were lost (exposed): the next frame reaches it whole.
+    void exposed() { presentWhole_ = true; }
+    // Shows the kept frame whole again without drawing (a paused view exposed); false
+    // without one.
+    bool presentKept(GpuSurface& surface);
+
+    // The tier: measured from the cost of the first full frames (again after the drawable's
+    // size or the effects change), unless forced (VELMORA_DRAW_TIER, or a test).
+    DrawTiers::Tier tier() const { return chooser_.tier(); }
+    const DrawTiers::TierChooser& tierChooser() const { return chooser_; }
+    void setForcedTier(std::optional<DrawTiers::Tier> tier);
+    void setFramesPerSecond(double framesPerSecond) { chooser_.setFramesPerSecond(framesPerSecond); }
+    // A full frame may cost this share of a core at the view's rate and stay full.
+    static constexpr double tierShare = 0.25;
+    // The kept frame of the economical tier (none before its first frame).
+    const GpuTexturePtr& keptFrame() const { return keptFrame_; }
+    // What the last frame presented: nothing, or its rectangles (the whole drawable in the
+    // full tier).
+    const std::vector<QRect>& lastPresented() const { return lastPresented_; }
+    // Rectangles and pixels presented so far (for the bench's figures).
+    std::uint64_t presentedRects() const { return presentedRects_; }
+    std::uint64_t presentedPixels() const { return presentedPixels_; }
 
     static constexpr double maxStep = 0.05;
     static constexpr double clockWrap = 3600;
@@ -45,6 +76,8 @@ public:
 private:
     LofiView(QSizeF frame, std::unique_ptr<LofiRenderer> renderer, double backing, const Clock& clock);
     void updateDrawableSize();
+    bool drawFull(GpuSurface& surface, const GpuCommandBufferPtr& commands, float pointScale, float t, float dt);
+    bool drawKept(GpuSurface& surface, const GpuCommandBufferPtr& commands, float pointScale, float t, float dt);
 
     std::unique_ptr<LofiRenderer> renderer_;
     const Clock& clock_;
@@ -53,4 +86,12 @@ private:
     QSizeF frame_;
     double backing_;
     QSize drawableSize_;
+    DrawTiers::TierChooser chooser_ { 24, tierShare, DrawTiers::forced() };
+    QSet<QString> measuredOn_;
+    GpuTexturePtr keptFrame_;
+    bool presentWhole_ = true;
+    std::vector<QRect> lastPresented_;
+    std::uint64_t presentedRects_ = 0;
+    std::uint64_t presentedPixels_ = 0;
+    void count();
 };

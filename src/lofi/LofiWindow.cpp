@@ -4,6 +4,7 @@
 #include "platform/gpu/GpuSurface.h"
 #include "platform/x11/WindowRoles.h"
 
+#include <QExposeEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -65,6 +66,7 @@ void LofiWindow::setPaused(bool paused)
 void LofiWindow::setPreferredFramesPerSecond(int fps)
 {
     fps_ = std::max(fps, 1);
+    view_->setFramesPerSecond(fps_);
     updateTimer();
 }
 
@@ -93,4 +95,17 @@ void LofiWindow::resizeEvent(QResizeEvent* event)
 {
     QWindow::resizeEvent(event);
     view_->setFrameSize(event->size());
+}
+
+void LofiWindow::exposeEvent(QExposeEvent* event)
+{
+    QWindow::exposeEvent(event);
+    // What the window showed is gone where it was exposed: the next frame brings it back
+    // whole; while no frame is due, the kept frame is shown again as it is.
+    view_->exposed();
+    if (isExposed() && !timer_.isActive())
+        QTimer::singleShot(0, this, [this] {
+            if (isExposed())
+                view_->presentKept(*surface_);
+        });
 }

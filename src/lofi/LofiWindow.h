@@ -43,6 +43,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
 
 private:
     LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view);

@@ -40,6 +40,10 @@ constexpr Economy table[] = {
     {"overlay", "frost layer recomposed", "4-8 Hz", "FrostView"},
     {"overlay", "snow lying still redrawn", "4 Hz", "FrostView"},
     {"fireplace", "picture shown one frame late", "every frame", "TolvekView"},
+    {"lofi", "frame kept; only tiles where primitives were or are drawn and shown", "every frame", "LofiView"},
+    {"lofi", "painting copied from a picture of it placed, not sampled again", "every frame", "LofiRenderer"},
+    {"lofi", "a still frame draws and shows nothing", "every frame", "LofiView"},
+    {"lofi", "sway moves the painting by whole pixels", "every frame", "LofiRenderer"},
 };
 } // namespace
 
