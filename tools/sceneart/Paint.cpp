@@ -373,12 +373,16 @@ const std::map<QString, Painter>& painters()
         {"camper", [](Canvas& k, const LofiSpec& s) {
              k.vgrad({0, 0, 320, 100}, c(8, 10, 30), c(30, 40, 80));
              k.bulbs(LofiData::camperStars(), c(240, 240, 255), 0.5);
-             k.ellipse(250, 25, 8, 8, c(240, 240, 220));
+             k.ellipse(106, 25, 8, 8, c(240, 240, 220));
              k.rect(0, 92, 320, 180, c(25, 40, 30));
              k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 320, 180}, c(20, 30, 60), c(200, 210, 240)); });
              k.rect(20, 95, 110, 140, c(200, 190, 170));  // the camper
              k.rect(30, 100, 50, 115, c(255, 200, 120));
-             k.glow(80, 130, 10, c(255, 190, 100), 0.7);  // the lantern
+             // The lantern hanging from a post beside the camper.
+             k.rect(133, 112, 135, 142, c(70, 55, 40));
+             k.rect(128, 113, 135, 115, c(70, 55, 40));
+             k.rect(126, 120, 131, 129, c(60, 45, 30));
+             k.rect(127, 122, 130, 128, c(255, 200, 120));
          }},
         {"ramen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 70, 50), c(90, 55, 40), 0.7);
