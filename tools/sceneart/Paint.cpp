@@ -507,14 +507,32 @@ const std::map<QString, Painter>& painters()
         {"lighthouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(90, 80, 70), c(70, 55, 45), 0.75);
              k.boxes(LighthouseScene::panes(), c(15, 20, 45));
-             k.through(s.masks[0], [](Canvas& o) { o.vgrad({0, 0, 320, 180}, c(10, 15, 40), c(40, 50, 90)); });
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.vgrad({0, 0, 320, 180}, c(10, 15, 40), c(40, 50, 90));
+                 o.ellipse(246, 33, 5, 5, c(235, 240, 225));  // the moon
+                 o.rect(194, 73, 215, 77, c(18, 18, 28));     // the ship and its mast
+                 o.rect(216, 71, 217, 77, c(18, 18, 28));
+             });
              k.through(s.masks[1], [](Canvas& o) { o.water({0, 0, 320, 180}, c(15, 25, 55), c(190, 200, 230)); });
              for (const Vec2& st : LofiData::lighthouseStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
              k.frames(LighthouseScene::panes(), c(120, 100, 80));
              k.boxes(LighthouseScene::posts(), c(120, 100, 80));
-             k.rect(153, 96, 172, 136, c(60, 60, 65));  // the stove before the window
-             k.glow(50, 100, 12, c(255, 200, 120), 0.6);  // the oil lamp
+             // The oil lamp on its stand before the window.
+             k.rect(153, 96, 172, 136, c(55, 45, 40));
+             k.rect(157, 96, 165, 100, c(90, 80, 70));
+             k.rect(158, 100, 164, 118, c(150, 140, 120));
+             k.ellipse(161, 124, 7, 5, c(160, 115, 60));
+             k.rect(153, 130, 172, 136, c(85, 62, 45));
+             // The stove and its pipe, the radio on the shelf, the mug on the sill.
+             k.rect(85, 40, 91, 108, c(40, 36, 36));
+             k.rect(74, 108, 102, 142, c(45, 40, 40));
+             k.rect(84, 118, 93, 127, c(255, 150, 60));
+             k.rect(32, 104, 60, 107, c(85, 62, 45));
+             k.rect(34, 91, 58, 104, c(110, 80, 55));
+             k.rect(42, 95, 49, 99, c(230, 190, 120));
+             k.rect(282, 150, 312, 153, c(85, 62, 45));
+             k.cup(296, 150, c(230, 230, 220));
          }},
         {"bus", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 125, 130), c(70, 70, 75), 0.8);
