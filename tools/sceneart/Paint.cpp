@@ -490,7 +490,13 @@ const std::map<QString, Painter>& painters()
              k.boxes(GreenhouseScene::front(), c(60, 110, 60));
              for (const Vec2& b : LofiData::greenhouseBulbs())
                  k.rect(b.x, b.y, b.x + 1, b.y + 1, c(255, 220, 140));
-             k.cup(120, 108, c(230, 230, 220));
+             // The laptop on the desk and the teapot beside it.
+             k.rect(30, 104, 47, 114, c(40, 45, 55));
+             k.rect(31, 105, 46, 113, c(130, 180, 240));
+             k.rect(27, 114, 50, 116, c(70, 75, 85));
+             k.ellipse(75, 117, 7, 5, c(200, 90, 70));
+             k.rect(69, 111, 75, 113, c(170, 70, 55));
+             k.poly({{81, 116}, {86, 111}, {87, 112}, {82, 118}}, c(200, 90, 70));
          }},
         {"veranda", [](Canvas& k, const LofiSpec& s) {
              k.vgrad({0, 0, 1, 0.6}, c(250, 190, 120), c(220, 140, 80));
