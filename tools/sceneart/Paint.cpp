@@ -591,6 +591,11 @@ const std::map<QString, Painter>& painters()
              k.room(c(110, 60, 50), c(90, 55, 40), 0.85);
              k.through(s.masks[0], [](Canvas& o) {
                  o.nightOutside(c(15, 20, 50), c(60, 60, 100), false, true, 0.7);
+                 // Two houses with smoking chimneys across the square.
+                 o.rect(40, 62, 92, 112, c(50, 40, 55));
+                 o.rect(68, 55, 73, 62, c(60, 45, 50));
+                 o.rect(222, 66, 280, 112, c(50, 40, 55));
+                 o.rect(241, 59, 246, 66, c(60, 45, 50));
                  o.rect(0, 110, 320, 180, c(220, 225, 235));
                  o.poly({{138, 125}, {160, 50}, {183, 125}}, c(30, 90, 50));
              });
@@ -598,7 +603,13 @@ const std::map<QString, Painter>& painters()
              k.bulbsArt(MarketScene::stalls(), c(255, 190, 110));
              k.bulbsArt(MarketScene::garland(), c(255, 120, 100));
              k.boxes(MarketScene::front(), c(90, 60, 45));
-             k.glow(170, 140, 8, c(255, 200, 120), 0.6);  // the candle
+             k.ellipse(160, 53, 2, 2, c(255, 225, 140));  // the tree's star
+             k.cup(170, 150, c(200, 80, 60));             // the cocoa
+             k.rect(203, 128, 227, 141, c(40, 45, 55));   // the laptop
+             k.rect(204, 129, 226, 140, c(140, 170, 240));
+             k.rect(200, 141, 230, 144, c(70, 75, 85));
+             k.rect(278, 153, 281, 162, c(240, 230, 210));  // the candle
+             k.rect(275, 162, 284, 164, c(170, 150, 90));
          }},
         {"kitchen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(220, 200, 170), c(150, 110, 80), 0.75);
