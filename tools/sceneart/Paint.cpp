@@ -615,12 +615,17 @@ const std::map<QString, Painter>& painters()
              k.room(c(220, 200, 170), c(150, 110, 80), 0.75);
              outsideThrough(k, s.masks[0], c(15, 20, 50), c(70, 75, 110), false, true, 0.8);
              k.boxes(KitchenScene::front(), c(180, 80, 60));
-             k.poly({{2, 140}, {22, 85}, {42, 140}}, c(30, 90, 50));
+             k.poly({{2, 140}, {21, 80}, {42, 140}}, c(30, 90, 50));
+             k.ellipse(21, 79, 2, 2, c(255, 225, 140));  // the star
              k.bulbsArt(KitchenScene::tree(), c(255, 220, 140));
              k.bulbsArt(KitchenScene::garland(), c(255, 120, 100));
-             k.rect(90, 110, 140, 160, c(60, 60, 60));  // the oven
-             k.rect(98, 125, 132, 150, c(255, 150, 70));
-             k.cup(170, 120, c(230, 60, 50));
+             k.rect(70, 102, 132, 106, c(110, 100, 95));  // the hob, with the kettle on it
+             k.rect(92, 106, 128, 160, c(60, 60, 60));     // the oven and its window
+             k.rect(101, 117, 118, 128, c(200, 100, 50));
+             k.ellipse(83, 96, 7, 6, c(190, 190, 200));
+             k.rect(81, 88, 86, 91, c(150, 150, 160));
+             k.rect(235, 136, 280, 140, c(120, 85, 60));   // the table and the tea
+             k.cup(255, 136, c(230, 60, 50));
          }},
     };
     return table;
