@@ -1,5 +1,72 @@
 #include "scenes/KitchenScene.h"
 
+#include <cmath>
+
+namespace {
+
+// A table of places as points, made once per table.
+template <const std::vector<std::pair<float, float>>& (*table)()>
+const std::vector<Vec2>& points()
+{
+    static const std::vector<Vec2> out = [] {
+        std::vector<Vec2> v;
+        for (const auto& [x, y] : table())
+            v.push_back({x, y});
+        return v;
+    }();
+    return out;
+}
+
+std::vector<float> phases(int n)
+{
+    std::vector<float> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(6 * Rnd::unit());
+    return out;
+}
+
+} // namespace
+
+KitchenScene::KitchenScene()
+    : snow({150, 296, 18, 106}, 80), lights(points<&KitchenScene::tree>()), gph(phases(28)),
+      kettle(83, 87, 0.2f, 2.4f, 8, 0.5f, rgb(240, 235, 225), 0.34f),
+      steam(254.5f, 131, 0.28f, 2.6f, 7, 0, rgb(240, 235, 225), 0.32f)
+{
+}
+
+void KitchenScene::frame(Sketch& n, Sketch& a, float, float, float t, float dt, const LofiOn& on)
+{
+    if (on.has(QStringLiteral("snow")))
+        snow.step(n, dt, t, 1);
+    if (on.has(QStringLiteral("garland")))
+        fairyLights(a, points<&KitchenScene::garland>(), gph, t);
+    if (on.has(QStringLiteral("tree"))) {
+        lights.step(a, t);
+        a.glow(21, 79, 8, rgb(255, 225, 140), 0.26f + 0.08f * std::sin(1.3f * t));
+    }
+
+    const bool oven = on.has(QStringLiteral("oven"));
+    flags->fireOn = oven;
+    if (oven) {
+        const float f = 0.63f + 0.18f * std::sin(7.3f * t) * std::sin(2.1f * t) + 0.14f * Rnd::unit();
+        a.glow(109, 122, 24, rgb(255, 140, 60), 0.16f * f);
+        a.glow(109, 150, 30, rgb(255, 150, 70), 0.05f * f);
+        // Two chances of a spark in the oven window.
+        for (int i = 0; i < 2; ++i) {
+            if (Rnd::unit() >= 0.5f)
+                continue;
+            const float x = 102 + 14 * Rnd::unit();
+            const float y = 118 + 9 * Rnd::unit();
+            a.px(x, y, rgb(255, 220, 140), 0.3f + 0.4f * Rnd::unit());
+        }
+    }
+
+    if (on.has(QStringLiteral("kettle")))
+        kettle.step(n, dt);
+    if (on.has(QStringLiteral("steam")))
+        steam.step(n, dt);
+}
+
 const std::vector<ARect>& KitchenScene::panes()
 {
     static const std::vector<ARect> shape{{155.0f, 25.0f, 183.0f, 101.0f}, {189.0f, 25.0f, 256.0f, 104.0f}, {262.0f, 25.0f, 291.0f, 104.0f}};

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "lofi/Lofi.h"
+#include "lofi/LofiKitLights.h"
+#include "lofi/LofiKitPixel.h"
 
-// The script of the Christmas Eve kitchen. Its effects arrive with the scene; the shapes below are
-// shared with the catalogue's masks and the painting.
+#include <vector>
+
+// A kitchen on Christmas Eve: snow falling past three panes, a small tree with coloured bulbs
+// and a star, a garland along the window, an oven whose glow flickers and throws the odd spark
+// (it raises `fireOn`), a steaming kettle and a cup of tea. Art pixels.
 class KitchenScene final : public LofiScript {
 public:
-    KitchenScene() = default;
+    KitchenScene();
+
+    void frame(Sketch& n, Sketch& a, float W, float H, float t, float dt, const LofiOn& on) override;
 
     // The window panes; art pixels.
     static const std::vector<ARect>& panes();
@@ -16,4 +23,11 @@ public:
     static const std::vector<std::pair<float, float>>& tree();
     // The garland bulbs; art pixels.
     static const std::vector<std::pair<float, float>>& garland();
+
+    // State, open to the tests.
+    SnowPx snow;
+    XmasLights lights;
+    const std::vector<float> gph;  // garland phases
+    SteamPx kettle;
+    SteamPx steam;
 };

@@ -1,5 +1,80 @@
 #include "scenes/MarketScene.h"
 
+#include <cmath>
+
+namespace {
+
+// A table of places as points, made once per table.
+template <const std::vector<std::pair<float, float>>& (*table)()>
+const std::vector<Vec2>& points()
+{
+    static const std::vector<Vec2> out = [] {
+        std::vector<Vec2> v;
+        for (const auto& [x, y] : table())
+            v.push_back({x, y});
+        return v;
+    }();
+    return out;
+}
+
+// n phases, one draw each.
+std::vector<float> phases(int n)
+{
+    std::vector<float> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(6 * Rnd::unit());
+    return out;
+}
+
+SteamPx chimney(float x, float y)
+{
+    return SteamPx(x, y, 0.55f, 4.5f, 4, 0.6f, rgb(150, 160, 195), 0.2f);
+}
+
+} // namespace
+
+MarketScene::MarketScene()
+    : snow({10, 312, 15, 154}, 150), lights(points<&MarketScene::tree>()), gph(phases(35)), sph(phases(61)),
+      smoke{chimney(70.5f, 55), chimney(243, 59)}, steam(170, 145, 0.28f, 2.6f, 7, 0, rgb(240, 235, 225), 0.32f)
+{
+}
+
+void MarketScene::frame(Sketch& n, Sketch& a, float, float, float t, float dt, const LofiOn& on)
+{
+    if (on.has(QStringLiteral("smoke"))) {
+        // Seen through the glass only.
+        n.mask = 1;
+        smoke[0].step(n, dt);
+        smoke[1].step(n, dt);
+        n.mask = 0;
+    }
+    if (on.has(QStringLiteral("stalls"))) {
+        static constexpr Vec3 col = rgb(255, 190, 110);
+        const std::vector<Vec2>& at = points<&MarketScene::stalls>();
+        for (std::size_t i = 0; i < at.size() && i < sph.size(); ++i) {
+            const float s = std::sin(sph[i] + 0.9f * t + 0.05f * at[i].x);
+            a.glow(at[i].x, at[i].y, 3, col, 0.05f + 0.12f * (0.5f + 0.5f * s));
+        }
+    }
+    if (on.has(QStringLiteral("tree"))) {
+        lights.step(a, t);
+        a.glow(160, 53, 9, rgb(255, 225, 140), 0.26f + 0.08f * std::sin(1.3f * t));
+    }
+    if (on.has(QStringLiteral("snow")))
+        snow.step(n, dt, t, 1);
+    if (on.has(QStringLiteral("garland")))
+        fairyLights(a, points<&MarketScene::garland>(), gph, t);
+    if (on.has(QStringLiteral("candle"))) {
+        const float f = 0.69f + 0.15f * std::sin(9 * t) * std::sin(2.3f * t) + 0.12f * Rnd::unit();
+        a.glow(279.5f, 154, 16, rgb(255, 180, 90), 0.2f * f);
+        a.rect(279, 152, 280, 153, rgb(255, 235, 170), 0.5f * f);
+    }
+    if (on.has(QStringLiteral("screen")))
+        a.glow(215, 140, 26, rgb(140, 170, 255), 0.04f + 0.012f * std::sin(7 * t) * std::sin(1.3f * t));
+    if (on.has(QStringLiteral("steam")))
+        steam.step(n, dt);
+}
+
 const std::vector<ARect>& MarketScene::panes()
 {
     static const std::vector<ARect> shape{{13.0f, 23.0f, 92.0f, 83.0f}, {13.0f, 88.0f, 92.0f, 152.0f}, {100.0f, 23.0f, 219.0f, 152.0f}, {229.0f, 23.0f, 307.0f, 83.0f}, {229.0f, 88.0f, 307.0f, 152.0f}};

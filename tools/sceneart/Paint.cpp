@@ -439,12 +439,16 @@ const std::map<QString, Painter>& painters()
         {"camper", [](Canvas& k, const LofiSpec& s) {
              k.vgrad({0, 0, 320, 100}, c(8, 10, 30), c(30, 40, 80));
              k.bulbs(LofiData::camperStars(), c(240, 240, 255), 0.5);
-             k.ellipse(250, 25, 8, 8, c(240, 240, 220));
+             k.ellipse(106, 25, 8, 8, c(240, 240, 220));
              k.rect(0, 92, 320, 180, c(25, 40, 30));
              k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 320, 180}, c(20, 30, 60), c(200, 210, 240)); });
              k.rect(20, 95, 110, 140, c(200, 190, 170));  // the camper
              k.rect(30, 100, 50, 115, c(255, 200, 120));
-             k.glow(80, 130, 10, c(255, 190, 100), 0.7);  // the lantern
+             // The lantern hanging from a post beside the camper.
+             k.rect(133, 112, 135, 142, c(70, 55, 40));
+             k.rect(128, 113, 135, 115, c(70, 55, 40));
+             k.rect(126, 120, 131, 129, c(60, 45, 30));
+             k.rect(127, 122, 130, 128, c(255, 200, 120));
          }},
         {"ramen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 70, 50), c(90, 55, 40), 0.7);
@@ -699,7 +703,13 @@ const std::map<QString, Painter>& painters()
              k.boxes(GreenhouseScene::front(), c(60, 110, 60));
              for (const Vec2& b : LofiData::greenhouseBulbs())
                  k.rect(b.x, b.y, b.x + 1, b.y + 1, c(255, 220, 140));
-             k.cup(120, 108, c(230, 230, 220));
+             // The laptop on the desk and the teapot beside it.
+             k.rect(30, 104, 47, 114, c(40, 45, 55));
+             k.rect(31, 105, 46, 113, c(130, 180, 240));
+             k.rect(27, 114, 50, 116, c(70, 75, 85));
+             k.ellipse(75, 117, 7, 5, c(200, 90, 70));
+             k.rect(69, 111, 75, 113, c(170, 70, 55));
+             k.poly({{81, 116}, {86, 111}, {87, 112}, {82, 118}}, c(200, 90, 70));
          }},
         {"veranda", [](Canvas& k, const LofiSpec& s) {
              k.vgrad({0, 0, 1, 0.6}, c(250, 190, 120), c(220, 140, 80));
@@ -720,14 +730,32 @@ const std::map<QString, Painter>& painters()
         {"lighthouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(90, 80, 70), c(70, 55, 45), 0.75);
              k.boxes(LighthouseScene::panes(), c(15, 20, 45));
-             k.through(s.masks[0], [](Canvas& o) { o.vgrad({0, 0, 320, 180}, c(10, 15, 40), c(40, 50, 90)); });
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.vgrad({0, 0, 320, 180}, c(10, 15, 40), c(40, 50, 90));
+                 o.ellipse(246, 33, 5, 5, c(235, 240, 225));  // the moon
+                 o.rect(194, 73, 215, 77, c(18, 18, 28));     // the ship and its mast
+                 o.rect(216, 71, 217, 77, c(18, 18, 28));
+             });
              k.through(s.masks[1], [](Canvas& o) { o.water({0, 0, 320, 180}, c(15, 25, 55), c(190, 200, 230)); });
              for (const Vec2& st : LofiData::lighthouseStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
              k.frames(LighthouseScene::panes(), c(120, 100, 80));
              k.boxes(LighthouseScene::posts(), c(120, 100, 80));
-             k.rect(153, 96, 172, 136, c(60, 60, 65));  // the stove before the window
-             k.glow(50, 100, 12, c(255, 200, 120), 0.6);  // the oil lamp
+             // The oil lamp on its stand before the window.
+             k.rect(153, 96, 172, 136, c(55, 45, 40));
+             k.rect(157, 96, 165, 100, c(90, 80, 70));
+             k.rect(158, 100, 164, 118, c(150, 140, 120));
+             k.ellipse(161, 124, 7, 5, c(160, 115, 60));
+             k.rect(153, 130, 172, 136, c(85, 62, 45));
+             // The stove and its pipe, the radio on the shelf, the mug on the sill.
+             k.rect(85, 40, 91, 108, c(40, 36, 36));
+             k.rect(74, 108, 102, 142, c(45, 40, 40));
+             k.rect(84, 118, 93, 127, c(255, 150, 60));
+             k.rect(32, 104, 60, 107, c(85, 62, 45));
+             k.rect(34, 91, 58, 104, c(110, 80, 55));
+             k.rect(42, 95, 49, 99, c(230, 190, 120));
+             k.rect(282, 150, 312, 153, c(85, 62, 45));
+             k.cup(296, 150, c(230, 230, 220));
          }},
         {"bus", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 125, 130), c(70, 70, 75), 0.8);
@@ -837,6 +865,11 @@ const std::map<QString, Painter>& painters()
              k.room(c(110, 60, 50), c(90, 55, 40), 0.85);
              k.through(s.masks[0], [](Canvas& o) {
                  o.nightOutside(c(15, 20, 50), c(60, 60, 100), false, true, 0.7);
+                 // Two houses with smoking chimneys across the square.
+                 o.rect(40, 62, 92, 112, c(50, 40, 55));
+                 o.rect(68, 55, 73, 62, c(60, 45, 50));
+                 o.rect(222, 66, 280, 112, c(50, 40, 55));
+                 o.rect(241, 59, 246, 66, c(60, 45, 50));
                  o.rect(0, 110, 320, 180, c(220, 225, 235));
                  o.poly({{138, 125}, {160, 50}, {183, 125}}, c(30, 90, 50));
              });
@@ -844,18 +877,29 @@ const std::map<QString, Painter>& painters()
              k.bulbsArt(MarketScene::stalls(), c(255, 190, 110));
              k.bulbsArt(MarketScene::garland(), c(255, 120, 100));
              k.boxes(MarketScene::front(), c(90, 60, 45));
-             k.glow(170, 140, 8, c(255, 200, 120), 0.6);  // the candle
+             k.ellipse(160, 53, 2, 2, c(255, 225, 140));  // the tree's star
+             k.cup(170, 150, c(200, 80, 60));             // the cocoa
+             k.rect(203, 128, 227, 141, c(40, 45, 55));   // the laptop
+             k.rect(204, 129, 226, 140, c(140, 170, 240));
+             k.rect(200, 141, 230, 144, c(70, 75, 85));
+             k.rect(278, 153, 281, 162, c(240, 230, 210));  // the candle
+             k.rect(275, 162, 284, 164, c(170, 150, 90));
          }},
         {"kitchen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(220, 200, 170), c(150, 110, 80), 0.75);
              outsideThrough(k, s.masks[0], c(15, 20, 50), c(70, 75, 110), false, true, 0.8);
              k.boxes(KitchenScene::front(), c(180, 80, 60));
-             k.poly({{2, 140}, {22, 85}, {42, 140}}, c(30, 90, 50));
+             k.poly({{2, 140}, {21, 80}, {42, 140}}, c(30, 90, 50));
+             k.ellipse(21, 79, 2, 2, c(255, 225, 140));  // the star
              k.bulbsArt(KitchenScene::tree(), c(255, 220, 140));
              k.bulbsArt(KitchenScene::garland(), c(255, 120, 100));
-             k.rect(90, 110, 140, 160, c(60, 60, 60));  // the oven
-             k.rect(98, 125, 132, 150, c(255, 150, 70));
-             k.cup(170, 120, c(230, 60, 50));
+             k.rect(70, 102, 132, 106, c(110, 100, 95));  // the hob, with the kettle on it
+             k.rect(92, 106, 128, 160, c(60, 60, 60));     // the oven and its window
+             k.rect(101, 117, 118, 128, c(200, 100, 50));
+             k.ellipse(83, 96, 7, 6, c(190, 190, 200));
+             k.rect(81, 88, 86, 91, c(150, 150, 160));
+             k.rect(235, 136, 280, 140, c(120, 85, 60));   // the table and the tea
+             k.cup(255, 136, c(230, 60, 50));
          }},
     };
     return table;
