@@ -358,7 +358,8 @@ bool LofiAudio::takeLoop(FilePlayer& player)
         if (!path)
             return false;
         // Reading a three-minute loop takes seconds: not on this thread.
-        loading_[name] = LoopLoad::start(*path, engine_.format());
+        // Held as 16-bit samples: a three-minute loop takes 37 MB instead of 73.
+        loading_[name] = LoopLoad::start(*path, engine_.format(), AudioPCMBuffer::Storage::int16);
         return true;
     }
     if (!it->second->isFinished())

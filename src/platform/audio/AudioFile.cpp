@@ -204,6 +204,10 @@ std::shared_ptr<AudioPCMBuffer> decode(const QString& path, QString* error)
 std::shared_ptr<AudioPCMBuffer> convert(const AudioPCMBuffer& input, const AudioFormat& format, bool loop,
                                         QString* error)
 {
+    if (input.storage() != AudioPCMBuffer::Storage::float32) {
+        fail(error, QStringLiteral("only float samples are converted"));
+        return nullptr;
+    }
     const int inRate = int(std::lround(input.format().sampleRate));
     const int outRate = int(std::lround(format.sampleRate));
     const int inChannels = input.format().channels;
@@ -299,12 +303,17 @@ std::shared_ptr<AudioPCMBuffer> convert(const AudioPCMBuffer& input, const Audio
     return output;
 }
 
-std::shared_ptr<const AudioPCMBuffer> readLoop(const QString& path, const AudioFormat& format, QString* error)
+std::shared_ptr<const AudioPCMBuffer> readLoop(const QString& path, const AudioFormat& format, QString* error,
+                                               AudioPCMBuffer::Storage storage)
 {
     auto decoded = decode(path, error);
     if (!decoded)
         return nullptr;
-    return convert(*decoded, format, true, error);
+    auto converted = convert(*decoded, format, true, error);
+    if (!converted || storage == AudioPCMBuffer::Storage::float32)
+        return converted;
+    decoded.reset();
+    return AudioPCMBuffer::toInt16(*converted);
 }
 
 } // namespace AudioFile

@@ -15,14 +15,16 @@ namespace AudioFile {
 // Nothing, with a message, when the file is missing, unreadable or holds no audio.
 std::shared_ptr<AudioPCMBuffer> decode(const QString& path, QString* error = nullptr);
 
-// Converts to another rate and channel count. With `loop` the buffer is treated as one
+// Converts a float buffer to another rate and channel count. With `loop` the buffer is treated as one
 // pass of a loop: the conversion wraps around, so the seam stays as continuous as the
 // rest. The length in seconds is kept (to the nearest frame).
 std::shared_ptr<AudioPCMBuffer> convert(const AudioPCMBuffer& input, const AudioFormat& format, bool loop,
                                         QString* error = nullptr);
 
-// A loop file decoded and converted once to the engine's format.
+// A loop file decoded and converted once to the engine's format, held as floats or, for
+// long loops, as 16-bit samples (half the memory).
 std::shared_ptr<const AudioPCMBuffer> readLoop(const QString& path, const AudioFormat& format,
-                                               QString* error = nullptr);
+                                               QString* error = nullptr,
+                                               AudioPCMBuffer::Storage storage = AudioPCMBuffer::Storage::float32);
 
 } // namespace AudioFile

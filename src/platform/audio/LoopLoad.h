@@ -12,7 +12,8 @@
 // thread. The main thread polls isFinished() and then takes the result.
 class LoopLoad {
 public:
-    static std::shared_ptr<LoopLoad> start(const QString& path, const AudioFormat& format);
+    static std::shared_ptr<LoopLoad> start(const QString& path, const AudioFormat& format,
+                                           AudioPCMBuffer::Storage storage = AudioPCMBuffer::Storage::float32);
 
     const QString& path() const { return path_; }
     bool isFinished() const { return finished_.load(std::memory_order_acquire); }
