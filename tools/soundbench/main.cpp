@@ -29,8 +29,25 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The process's private resident memory in MB (RssAnon of /proc/self/status: a JACK
+// client's shared memory, a hundred megabytes, is left out).
+double residentMB()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "RssAnon: %lf kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
 int live(const QString& scene, double seconds)
 {
+    const double before = residentMB();
     const auto spec = LofiSpec::named(scene);
     if (!spec) {
         std::printf("no such scene\n");
@@ -72,6 +89,7 @@ int live(const QString& scene, double seconds)
     std::printf("start: %.2f s of CPU over %.1f s (reading the loops, fading in)\n", readCpu, readWall);
     std::printf("playing: %.2f %% of one core over %.1f s (%.0f frames/s out)\n", cpu / wall * 100, wall,
                 double(audio.engine().outputFrames() - frames0) / wall);
+    std::printf("memory: %.0f MB resident more than before the engine\n", residentMB() - before);
     return 0;
 }
 
