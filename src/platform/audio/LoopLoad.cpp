@@ -3,7 +3,6 @@
 #include "platform/audio/AudioFile.h"
 
 #include <QThreadPool>
-#include <malloc.h>
 #include <chrono>
 #include <thread>
 
@@ -16,9 +15,6 @@ std::shared_ptr<LoopLoad> LoopLoad::start(const QString& path, const AudioFormat
         QString error;
         load->result_ = AudioFile::readLoop(load->path_, format, &error, storage);
         load->error_ = error;
-        // Reading went through several full-length scratch copies; without this the
-        // worker's heap keeps them (a hundred megabytes and more) for the life of the process.
-        malloc_trim(0);
         load->finished_.store(true, std::memory_order_release);
     });
     return load;
