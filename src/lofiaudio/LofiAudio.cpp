@@ -521,8 +521,17 @@ void LofiAudio::update()
         }
         p->node->setVolume(std::min(p->level, 1.0f));
     }
-    // Read loops nobody plays any more are let go.
+    // Read loops nobody plays any more are let go, and so are reads that finished after
+    // their player went (the players waiting for a read took it above).
     std::erase_if(loops_, [](const auto& entry) { return entry.second.expired(); });
+    std::erase_if(loading_, [this](const auto& entry) {
+        if (!entry.second->isFinished())
+            return false;
+        for (const auto& [key, p] : players_)
+            if (!p->file && p->fileName == entry.first)
+                return false;
+        return true;
+    });
 
     // 2. Finished layers leave the list (and stopped ones while nothing renders).
     const bool rendering = engine_.isRunning();

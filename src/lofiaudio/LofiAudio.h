@@ -146,6 +146,8 @@ public:
     int startAttempts() const { return startAttempts_; }
     // Loop files are read on worker threads; tests wait for them here.
     void waitForLoopLoads() const;
+    // Reads started and not yet taken by a player or let go.
+    int loopReads() const { return int(loading_.size()); }
 
     // What became of a WAV render (the caller's status is 0 in every case).
     enum class WavResult { written, noSuchLayer, refusedSeconds, writeFailed };

@@ -239,6 +239,21 @@ TEST(LofiAudio, ASceneChangeFadesTheOldSoundsOutAndTheNewOnesIn)
     EXPECT_EQ(audio.playerKeys(), std::vector<QString>{QStringLiteral("attic.rain")});
 }
 
+TEST(LofiAudio, ARecordingSwitchedOffWhileItsLoopIsReadLetsTheReadGo)
+{
+    LofiRig rig;
+    LofiAudio& audio = rig.make();
+    rig.show(den());
+    ASSERT_EQ(audio.loopReads(), 1);
+    rig.defaults.setBool(QStringLiteral("lofi.den.snd.rain"), false);
+    audio.refresh();
+    audio.update(); // never heard: it goes at once
+    EXPECT_FALSE(audio.player(QStringLiteral("den.rain")));
+    audio.waitForLoopLoads();
+    audio.update();
+    EXPECT_EQ(audio.loopReads(), 0) << "the loop read for nobody is not kept";
+}
+
 TEST(LofiAudio, AVolumeChangeRetargetsWithoutRepublishing)
 {
     LofiRig rig;
