@@ -223,6 +223,9 @@ LofiAudio::~LofiAudio()
 {
     // Nothing may render into this object while its members go.
     engine_.stop();
+    // The program's exit waits for the reading workers: they stop early.
+    for (const auto& [name, load] : loading_)
+        load->cancel();
 }
 
 void LofiAudio::setSpec(std::optional<LofiSpec> spec)
@@ -521,15 +524,14 @@ void LofiAudio::update()
         }
         p->node->setVolume(std::min(p->level, 1.0f));
     }
-    // Read loops nobody plays any more are let go, and so are reads that finished after
-    // their player went (the players waiting for a read took it above).
+    // Read loops nobody plays any more are let go, and so are reads nobody waits for (the
+    // players waiting for a read that finished took it above).
     std::erase_if(loops_, [](const auto& entry) { return entry.second.expired(); });
     std::erase_if(loading_, [this](const auto& entry) {
-        if (!entry.second->isFinished())
-            return false;
         for (const auto& [key, p] : players_)
             if (!p->file && p->fileName == entry.first)
                 return false;
+        entry.second->cancel();
         return true;
     });
 

@@ -13,7 +13,7 @@ std::shared_ptr<LoopLoad> LoopLoad::start(const QString& path, const AudioFormat
     // The job holds the load, so it lives until the worker is done even if nobody waits.
     QThreadPool::globalInstance()->start([load, format, storage] {
         QString error;
-        load->result_ = AudioFile::readLoop(load->path_, format, &error, storage);
+        load->result_ = AudioFile::readLoop(load->path_, format, &error, storage, &load->cancel_);
         load->error_ = error;
         load->finished_.store(true, std::memory_order_release);
     });

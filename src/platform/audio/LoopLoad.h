@@ -19,6 +19,9 @@ public:
     bool isFinished() const { return finished_.load(std::memory_order_acquire); }
     // Blocks until the worker is done (tests, shutdown).
     void wait() const;
+    // Asks the worker to stop early (its owner is going: the program's exit waits for
+    // workers, and a read takes seconds). A cancelled read gives nothing.
+    void cancel() { cancel_.store(true, std::memory_order_relaxed); }
     // Only once finished: the loop, or nothing with a message.
     std::shared_ptr<const AudioPCMBuffer> result() const { return isFinished() ? result_ : nullptr; }
     QString error() const { return isFinished() ? error_ : QString(); }
@@ -29,4 +32,5 @@ private:
     std::shared_ptr<const AudioPCMBuffer> result_;
     QString error_;
     std::atomic<bool> finished_{false};
+    std::atomic<bool> cancel_{false};
 };
