@@ -74,6 +74,9 @@ FireAudio::~FireAudio()
 {
     // Nothing may render into this object while its members go.
     engine_.stop();
+    // The program's exit waits for the reading worker: it stops early.
+    if (loading_)
+        loading_->cancel();
 }
 
 bool FireAudio::debug() { return Log::debugEnabled(); }

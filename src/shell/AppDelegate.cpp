@@ -2,6 +2,7 @@
 
 #include "fireplace/FireAudio.h"
 #include "fireplace/FireModel.h"
+#include "lofiaudio/LofiAudio.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
@@ -11,7 +12,6 @@
 #include "room/RoomScene.h"
 #include "room/WallpaperManager.h"
 #include "shell/LofiScenes.h"
-#include "shell/StandIns.h"
 #include "shell/StatusMenuView.h"
 #include "shell/TickRules.h"
 #include "shell/OverlayPanel.h"
@@ -52,6 +52,14 @@ std::unique_ptr<FireAudio> makeAudio(Defaults& defaults)
     return std::make_unique<FireAudio>(std::move(setup));
 }
 
+std::unique_ptr<LofiSoundEngine> makeLofiAudio(Defaults& defaults)
+{
+    // The same store the menu writes the per-scene switches and volumes to.
+    LofiAudio::Setup setup;
+    setup.defaults = &defaults;
+    return std::make_unique<LofiAudioEngine>(std::make_unique<LofiAudio>(std::move(setup)));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -65,7 +73,7 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
       media_(s.media ? *s.media : Clock::media()),
       audio_(s.audio ? std::move(s.audio) : makeAudio(defaults_)),
       lofiCatalogue_(s.lofi ? std::move(s.lofi) : std::make_unique<LofiScenes>()),
-      lofiAudio_(s.lofiSound ? std::move(s.lofiSound) : std::make_unique<StandIns::SilentLofiSound>(defaults_)),
+      lofiAudio_(s.lofiSound ? std::move(s.lofiSound) : makeLofiAudio(defaults_)),
       wallpaper_(s.wallpaper ? std::move(s.wallpaper)
                              : std::make_unique<WallpaperManager>(defaults_, DesktopPicture::system(userDataFolder()),
                                                                   std::make_shared<QtDesktopScreens>())),

@@ -21,9 +21,8 @@ class FireModel;
 class RoomScene;
 
 // The windows and engines the controller drives, as it sees them. Each desktop part has a
-// real implementation in its own subsystem, wrapped by a small adapter, and a test double;
-// a part whose subsystem is not there yet has a stand-in (StandIns.h) that keeps the
-// program useful without it. All main thread.
+// real implementation in its own subsystem, wrapped by a small adapter, and a test double.
+// All main thread.
 
 // ------------------------------------------------------------------ the fireplace window
 

@@ -2,6 +2,7 @@
 
 #include "scenes/LofiCatalog.h"
 #include "lofi/LofiPrefs.h"
+#include "lofiaudio/LofiAudio.h"
 #include "lofi/LofiWindow.h"
 
 #include <QImage>
@@ -99,3 +100,24 @@ std::unique_ptr<LofiDesk> LofiScenes::makeWindow(const ScreenInfo& screen, const
         return nullptr;
     return std::make_unique<LofiDeskWindow>(std::move(window), screen.frame);
 }
+
+LofiAudioEngine::LofiAudioEngine(std::unique_ptr<LofiAudio> audio) : audio_(std::move(audio)) {}
+LofiAudioEngine::~LofiAudioEngine() = default;
+
+bool LofiAudioEngine::enabled() const { return audio_->enabled(); }
+void LofiAudioEngine::setEnabled(bool enabled) { audio_->setEnabled(enabled); }
+
+void LofiAudioEngine::setScene(const std::optional<LofiSceneInfo>& scene, LofiDesk* window)
+{
+    if (!scene) {
+        audio_->setSpec(std::nullopt);
+        audio_->setFlags(nullptr);
+        return;
+    }
+    const LofiSpec* shown = window ? window->spec() : nullptr;
+    audio_->setSpec(shown && shown->id == scene->id ? std::optional<LofiSpec>(*shown) : LofiSpec::named(scene->id));
+    audio_->setFlags(window ? window->scriptFlags() : nullptr);
+}
+
+void LofiAudioEngine::refresh() { audio_->refresh(); }
+void LofiAudioEngine::update() { audio_->update(); }

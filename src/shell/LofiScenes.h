@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+class LofiAudio;
 class LofiWindow;
 
 // The controller's handle on a lofi window.
@@ -59,4 +60,24 @@ private:
 
     std::vector<LofiSpec> specs_;
     PaintingFile painting_;
+};
+
+// The controller's handle on the lofi sound engine.
+class LofiAudioEngine final : public LofiSoundEngine {
+public:
+    explicit LofiAudioEngine(std::unique_ptr<LofiAudio> audio);
+    ~LofiAudioEngine() override;
+
+    bool enabled() const override;
+    void setEnabled(bool enabled) override;
+    // The window's scene and the flags its script raises; a scene without a window plays
+    // its recordings only (its synthesised layers follow a script).
+    void setScene(const std::optional<LofiSceneInfo>& scene, LofiDesk* window) override;
+    void refresh() override;
+    void update() override;
+
+    LofiAudio& audio() { return *audio_; }
+
+private:
+    std::unique_ptr<LofiAudio> audio_;
 };

@@ -6,6 +6,7 @@
 #include "MenuTestSupport.h"
 #include "fireplace/FireAudio.h"
 #include "fireplace/FireModel.h"
+#include "lofiaudio/LofiAudio.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Power.h"
@@ -18,6 +19,7 @@
 #include "room/WallpaperManager.h"
 #include "shell/AppDelegate.h"
 #include "shell/DesktopParts.h"
+#include "shell/LofiScenes.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -264,8 +266,10 @@ public:
     int preferredFramesPerSecond() const override { return fps; }
     void setPreferredFramesPerSecond(int value) override { fps = value; }
     void applyEffects() override { log_.push_back("lofi.applyEffects"); }
+    std::shared_ptr<LofiFlags> scriptFlags() const override { return flags; }
 
     QString id_;
+    std::shared_ptr<LofiFlags> flags = std::make_shared<LofiFlags>();
     QRectF frameRect;
     bool visible = true;
     bool paused = false;
@@ -426,9 +430,21 @@ public:
             l->scenes.clear();
             s.lofi = std::move(l);
         }
-        auto snd = std::make_unique<FakeLofiSound>(calls);
-        lofiSound = snd.get();
-        s.lofiSound = std::move(snd);
+        if (realLofiSound) {
+            // The real engine on a null device, reading the rig's settings; no recordings.
+            LofiAudio::Setup sound;
+            sound.defaults = &defaults;
+            sound.device = std::make_unique<NullAudioDevice>();
+            sound.clock = &media;
+            sound.findLoop = [](const QString&) { return std::nullopt; };
+            auto engine = std::make_unique<LofiAudioEngine>(std::make_unique<LofiAudio>(std::move(sound)));
+            lofiAudio = &engine->audio();
+            s.lofiSound = std::move(engine);
+        } else {
+            auto snd = std::make_unique<FakeLofiSound>(calls);
+            lofiSound = snd.get();
+            s.lofiSound = std::move(snd);
+        }
         s.covers = [this](const std::vector<QRectF>& rects, const std::vector<WindowInfo>&) {
             coverQueries.push_back(rects);
             return covered;
@@ -519,6 +535,8 @@ public:
     bool withRooms = false;
     bool withOverlays = false;
     bool withLofi = false;
+    bool realLofiSound = false;
+    LofiAudio* lofiAudio = nullptr; // with realLofiSound
 
     CallLog calls;
     FakeFireplace* fireplace = nullptr;

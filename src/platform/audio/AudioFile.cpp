@@ -81,7 +81,7 @@ bool resample(SwrContext* swr, const float* const* in, int frames, int outChanne
 
 namespace AudioFile {
 
-std::shared_ptr<AudioPCMBuffer> decode(const QString& path, QString* error)
+std::shared_ptr<AudioPCMBuffer> decode(const QString& path, QString* error, const std::atomic<bool>* cancel)
 {
     if (!QFileInfo(path).isFile()) {
         fail(error, QStringLiteral("no such file: %1").arg(path));
@@ -166,6 +166,11 @@ std::shared_ptr<AudioPCMBuffer> decode(const QString& path, QString* error)
         }
     };
     while (ok && av_read_frame(format.get(), packet.get()) >= 0) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            av_packet_unref(packet.get());
+            fail(error, QStringLiteral("%1: cancelled").arg(path));
+            return nullptr;
+        }
         if (packet->stream_index == streamIndex) {
             rc = avcodec_send_packet(decoder.get(), packet.get());
             if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA)
@@ -202,8 +207,12 @@ std::shared_ptr<AudioPCMBuffer> decode(const QString& path, QString* error)
 }
 
 std::shared_ptr<AudioPCMBuffer> convert(const AudioPCMBuffer& input, const AudioFormat& format, bool loop,
-                                        QString* error)
+                                        QString* error, const std::atomic<bool>* cancel)
 {
+    if (input.storage() != AudioPCMBuffer::Storage::float32) {
+        fail(error, QStringLiteral("only float samples are converted"));
+        return nullptr;
+    }
     const int inRate = int(std::lround(input.format().sampleRate));
     const int outRate = int(std::lround(format.sampleRate));
     const int inChannels = input.format().channels;
@@ -270,6 +279,10 @@ std::shared_ptr<AudioPCMBuffer> convert(const AudioPCMBuffer& input, const Audio
     // In pieces, so one call never needs a huge output area.
     constexpr int64_t piece = 1 << 16;
     for (int64_t at = 0; at < total; at += piece) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            fail(error, QStringLiteral("cancelled"));
+            return nullptr;
+        }
         const int count = int(std::min(piece, total - at));
         std::vector<const float*> part(static_cast<size_t>(inChannels));
         for (int c = 0; c < inChannels; ++c)
@@ -299,12 +312,17 @@ std::shared_ptr<AudioPCMBuffer> convert(const AudioPCMBuffer& input, const Audio
     return output;
 }
 
-std::shared_ptr<const AudioPCMBuffer> readLoop(const QString& path, const AudioFormat& format, QString* error)
+std::shared_ptr<const AudioPCMBuffer> readLoop(const QString& path, const AudioFormat& format, QString* error,
+                                               AudioPCMBuffer::Storage storage, const std::atomic<bool>* cancel)
 {
-    auto decoded = decode(path, error);
+    auto decoded = decode(path, error, cancel);
     if (!decoded)
         return nullptr;
-    return convert(*decoded, format, true, error);
+    auto converted = convert(*decoded, format, true, error, cancel);
+    if (!converted || storage == AudioPCMBuffer::Storage::float32)
+        return converted;
+    decoded.reset();
+    return AudioPCMBuffer::toInt16(*converted);
 }
 
 } // namespace AudioFile

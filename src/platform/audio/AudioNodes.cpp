@@ -62,8 +62,11 @@ bool AudioPlayerNode::scheduleBuffer(std::shared_ptr<const AudioPCMBuffer> buffe
     if (sequence - read_.load(std::memory_order_acquire) >= uint64_t(kQueueCapacity - 1))
         return false;
     Slot& slot = slots_[sequence % kQueueCapacity];
+    const int right = buffer->format().channels > 1 ? 1 : 0;
     slot.left = buffer->channel(0);
-    slot.right = buffer->format().channels > 1 ? buffer->channel(1) : buffer->channel(0);
+    slot.right = buffer->channel(right);
+    slot.left16 = buffer->channel16(0);
+    slot.right16 = buffer->channel16(right);
     slot.frames = buffer->frameLength();
     pending_.push_back({sequence, std::move(buffer), std::move(completion), false});
     written_.store(sequence + 1, std::memory_order_release);
@@ -140,14 +143,29 @@ void AudioPlayerNode::process(float* const* io, int channels, int frames)
         while (done < frames && read < written) {
             const Slot& slot = slots_[read % kQueueCapacity];
             const int n = int(std::min<int64_t>(frames - done, slot.frames - position_));
-            const float* left = slot.left + position_;
-            const float* right = slot.right + position_;
-            if (channels >= 2) {
-                std::copy(left, left + n, io[0] + done);
-                std::copy(right, right + n, io[1] + done);
+            if (slot.left16) {
+                constexpr float scale = 1.0f / 32767.0f;
+                const int16_t* left = slot.left16 + position_;
+                const int16_t* right = slot.right16 + position_;
+                if (channels >= 2) {
+                    for (int i = 0; i < n; ++i) {
+                        io[0][done + i] = float(left[i]) * scale;
+                        io[1][done + i] = float(right[i]) * scale;
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        io[0][done + i] = 0.5f * (float(left[i]) + float(right[i])) * scale;
+                }
             } else {
-                for (int i = 0; i < n; ++i)
-                    io[0][done + i] = 0.5f * (left[i] + right[i]);
+                const float* left = slot.left + position_;
+                const float* right = slot.right + position_;
+                if (channels >= 2) {
+                    std::copy(left, left + n, io[0] + done);
+                    std::copy(right, right + n, io[1] + done);
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        io[0][done + i] = 0.5f * (left[i] + right[i]);
+                }
             }
             done += n;
             position_ += n;

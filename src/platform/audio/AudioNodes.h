@@ -86,7 +86,7 @@ private:
     float appliedFactor_ = 1.0f;
 };
 
-// Plays buffers queued on it, one after the other, without a gap between them.
+// Plays buffers queued on it (float or 16-bit), one after the other, without a gap between them.
 // The end of each copy is counted in an atomic by the render thread; the engine's
 // poll() (main thread) notices it and runs that copy's completion there, never on
 // the render thread. Buffers must be at the engine's rate (convert at load).
@@ -123,8 +123,10 @@ private:
     void settleWhileStopped();
 
     struct Slot {
-        const float* left = nullptr;
+        const float* left = nullptr; // float buffers
         const float* right = nullptr;
+        const int16_t* left16 = nullptr; // 16-bit buffers
+        const int16_t* right16 = nullptr;
         int64_t frames = 0;
     };
     struct Pending {

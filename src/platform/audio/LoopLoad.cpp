@@ -6,13 +6,14 @@
 #include <chrono>
 #include <thread>
 
-std::shared_ptr<LoopLoad> LoopLoad::start(const QString& path, const AudioFormat& format)
+std::shared_ptr<LoopLoad> LoopLoad::start(const QString& path, const AudioFormat& format,
+                                          AudioPCMBuffer::Storage storage)
 {
     std::shared_ptr<LoopLoad> load(new LoopLoad(path));
     // The job holds the load, so it lives until the worker is done even if nobody waits.
-    QThreadPool::globalInstance()->start([load, format] {
+    QThreadPool::globalInstance()->start([load, format, storage] {
         QString error;
-        load->result_ = AudioFile::readLoop(load->path_, format, &error);
+        load->result_ = AudioFile::readLoop(load->path_, format, &error, storage, &load->cancel_);
         load->error_ = error;
         load->finished_.store(true, std::memory_order_release);
     });

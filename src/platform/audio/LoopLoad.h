@@ -12,12 +12,16 @@
 // thread. The main thread polls isFinished() and then takes the result.
 class LoopLoad {
 public:
-    static std::shared_ptr<LoopLoad> start(const QString& path, const AudioFormat& format);
+    static std::shared_ptr<LoopLoad> start(const QString& path, const AudioFormat& format,
+                                           AudioPCMBuffer::Storage storage = AudioPCMBuffer::Storage::float32);
 
     const QString& path() const { return path_; }
     bool isFinished() const { return finished_.load(std::memory_order_acquire); }
     // Blocks until the worker is done (tests, shutdown).
     void wait() const;
+    // Asks the worker to stop early (its owner is going: the program's exit waits for
+    // workers, and a read takes seconds). A cancelled read gives nothing.
+    void cancel() { cancel_.store(true, std::memory_order_relaxed); }
     // Only once finished: the loop, or nothing with a message.
     std::shared_ptr<const AudioPCMBuffer> result() const { return isFinished() ? result_ : nullptr; }
     QString error() const { return isFinished() ? error_ : QString(); }
@@ -28,4 +32,5 @@ private:
     std::shared_ptr<const AudioPCMBuffer> result_;
     QString error_;
     std::atomic<bool> finished_{false};
+    std::atomic<bool> cancel_{false};
 };

@@ -154,3 +154,14 @@ TEST(LoopLoad, ReadsOnAWorkerAndReportsFailures)
     EXPECT_FALSE(bad->result());
     EXPECT_FALSE(bad->error().isEmpty());
 }
+
+TEST(LoopLoad, ACancelledReadStopsEarlyAndGivesNothing)
+{
+    // A three-minute loop takes seconds to read; the program's exit waits for the worker.
+    auto load = LoopLoad::start(kSounds + QStringLiteral("/rain.m4a"), AudioFormat{48000, 2},
+                                AudioPCMBuffer::Storage::int16);
+    load->cancel();
+    load->wait();
+    EXPECT_FALSE(load->result());
+    EXPECT_TRUE(load->error().contains(QStringLiteral("cancelled"))) << load->error().toStdString();
+}

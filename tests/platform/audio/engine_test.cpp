@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -248,6 +249,44 @@ TEST(AudioPlayerNode, MonoBufferPlaysOnBothChannels)
     const auto out = rig.pull(4);
     EXPECT_FLOAT_EQ(out[2], 2.0f);
     EXPECT_FLOAT_EQ(out[3], 2.0f);
+}
+
+TEST(AudioPlayerNode, SixteenBitBuffersPlayAsTheFloatsTheyWereMadeFrom)
+{
+    // A float buffer and its 16-bit copy, stereo and mono, queued back to back: the
+    // samples come out within one step of 16 bits, clamped at full scale, and the copy
+    // holds half the bytes.
+    auto floats = std::make_shared<AudioPCMBuffer>(AudioFormat{44100, 2}, 6);
+    const float left[6] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 1.7f};
+    const float right[6] = {0.25f, -0.25f, 0.001f, -0.001f, 0.999f, -3.0f};
+    std::copy(left, left + 6, floats->channel(0));
+    std::copy(right, right + 6, floats->channel(1));
+    auto compact = AudioPCMBuffer::toInt16(*floats);
+    ASSERT_EQ(compact->storage(), AudioPCMBuffer::Storage::int16);
+    EXPECT_EQ(compact->channel(0), nullptr);
+    EXPECT_EQ(compact->channel16(1)[5], -32767);
+    auto mono = std::make_shared<AudioPCMBuffer>(AudioFormat{44100, 1}, 2);
+    mono->channel(0)[0] = 0.75f;
+    mono->channel(0)[1] = -0.75f;
+
+    Rig rig;
+    auto player = std::make_shared<AudioPlayerNode>();
+    rig.engine->attach(player);
+    rig.engine->connect(player, rig.engine->mainMixer());
+    ASSERT_TRUE(player->scheduleBuffer(compact));
+    ASSERT_TRUE(player->scheduleBuffer(AudioPCMBuffer::toInt16(*mono)));
+    player->play();
+    rig.engine->start();
+    const auto out = rig.pull(8);
+    constexpr float step = 1.0f / 32767.0f;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_NEAR(out[size_t(2 * i)], std::clamp(left[i], -1.0f, 1.0f), step / 2 + 1e-7f) << i;
+        EXPECT_NEAR(out[size_t(2 * i + 1)], std::clamp(right[i], -1.0f, 1.0f), step / 2 + 1e-7f) << i;
+    }
+    EXPECT_NEAR(out[12], 0.75f, step);
+    EXPECT_NEAR(out[13], 0.75f, step) << "mono on both channels";
+    EXPECT_NEAR(out[14], -0.75f, step);
+    EXPECT_EQ(player->consumedCopies(), 2u);
 }
 
 TEST(AudioEngine, PlayersComeAndGoWhileRunningAndAreFreedOnTheMainThread)
