@@ -1,9 +1,12 @@
 #include "shaders/DrawTiers.h"
 
+#include "platform/gpu/GpuCommands.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <time.h>
 
 namespace DrawTiers {
 
@@ -95,6 +98,44 @@ void TierChooser::restart()
 {
     measuring_ = true;
     seen_ = 0;
+}
+
+bool TierChooser::restartOnChange(std::uint64_t conditions)
+{
+    if (conditions_ == conditions)
+        return false;
+    const bool first = !conditions_;
+    conditions_ = conditions;
+    // The first conditions are the ones the chooser was made for: it measures already.
+    if (!first)
+        restart();
+    return !first;
+}
+
+double processCpuSeconds()
+{
+    timespec t {};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+FrameMeter::FrameMeter(TierChooser& chooser, GpuCommandQueue* queue)
+    : chooser_(chooser), measuring_(chooser.measuring() && queue)
+{
+    if (!measuring_)
+        return;
+    queue->waitUntilInFlightAtMost(0);
+    start_ = processCpuSeconds();
+}
+
+void FrameMeter::committed(GpuCommandBuffer& buffer)
+{
+    if (!measuring_)
+        return;
+    measuring_ = false;
+    buffer.waitUntilCompleted();
+    chooser_.frameCost(processCpuSeconds() - start_);
 }
 
 void TierChooser::setFramesPerSecond(double framesPerSecond)
