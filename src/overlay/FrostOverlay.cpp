@@ -222,7 +222,8 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
         const bool cold = u.level > none;
         const bool glintsDue = cold && u.style <= 0.5f && since >= layerRefresh;
         const bool firelightOnly = k.glow > none && u.glow > none && k.style == u.style && k.level == u.level
-            && k.glowPos.x == u.glowPos.x && k.glowPos.y == u.glowPos.y && (!cold || k.glow == u.glow) && !glintsDue
+            && k.glowPos.x == u.glowPos.x && k.glowPos.y == u.glowPos.y
+            && (!cold || (k.glow == u.glow && renderer_->drawsRegions(u))) && !glintsDue
             && (k.glow != u.glow || k.flicker != u.flicker);
         if (firelightOnly) {
             const double rate = k.flicker != u.flicker ? layerFlickerRefresh : layerRefresh;
@@ -349,9 +350,20 @@ void FrostView::composeFirelight(const FrostUniforms& u, double now, GpuCommandB
     c.time = layerInputs_.time;
     GpuRenderPassDescriptor compose;
     compose.colorAttachments[0].texture = frostLayer_;
-    renderer_->encodeRegions(compose, commandBuffer, c, moved.regions(), true);
-    changed.add(moved);
-    layerArea_.add(moved);
+    // The rectangles may take in a few tiles that did not move: they are drawn too.
+    const std::vector<GpuRegion> regions = moved.regions();
+    if (u.level > 0.001f)
+        renderer_->encodeRegions(compose, commandBuffer, c, regions, true);
+    else
+        renderer_->encodeFirelight(compose, commandBuffer, c, regions);
+    for (const GpuRegion& r : regions) {
+        const QRect pixels(r.x, r.y, r.width, r.height);
+        changed.add(pixels);
+        layerArea_.add(pixels);
+        for (int row = r.y / OverlayDamage::tile; row <= (r.y + r.height - 1) / OverlayDamage::tile; ++row)
+            for (int column = r.x / OverlayDamage::tile; column <= (r.x + r.width - 1) / OverlayDamage::tile; ++column)
+                tileLight_[std::size_t(row) * std::size_t(moved.columns()) + std::size_t(column)] = light;
+    }
     layerInputs_.glow = u.glow;
     layerInputs_.flicker = u.flicker;
     ++layerCompositions_;
