@@ -260,7 +260,7 @@ void TolvekView::draw()
         return;
     const GpuTexturePtr& texture = drawable->texture();
     const FireUniforms u = nextFrame(QSize(texture->width(), texture->height()));
-    chooser_.setFramesPerSecond(fps_);
+    chooser_.retarget(fps_);
     chooser_.restartOnChange(std::uint64_t(texture->width()) << 33 | std::uint64_t(texture->height()) << 1
                              | (model.lit ? 1u : 0u));
     DrawTiers::FrameMeter meter(chooser_, gpu.queue.get());

@@ -535,7 +535,7 @@ void FrostView::draw()
     std::uint64_t conditions = std::uint64_t(std::uint32_t(pixels.width())) << 32 | std::uint32_t(pixels.height());
     conditions ^= std::uint64_t(effect_) << 8 | std::uint64_t(level > 0.001f) << 12 | std::uint64_t(glow > 0.001f) << 13
         | std::uint64_t(misty) << 14;
-    chooser_.setFramesPerSecond(fps_);
+    chooser_.retarget(fps_);
     chooser_.restartOnChange(conditions);
     useTier(chooser_.tier());
     DrawTiers::FrameMeter meter(chooser_, gpu().queue.get());

@@ -130,7 +130,7 @@ bool RoomWindow::drawFrame()
     const QSize size = view_->drawableSize();
     if (surface_->drawableSize() != size)
         surface_->setDrawableSize(size);
-    chooser_.setFramesPerSecond(fps_);
+    chooser_.retarget(fps_);
     chooser_.restartOnChange(view_->costConditions());
     view_->setTier(chooser_.tier());
     DrawTiers::FrameMeter meter(chooser_, GPU::shared().queue.get());

@@ -113,6 +113,15 @@ void TierChooser::restart()
     seen_ = 0;
 }
 
+void TierChooser::retarget(double framesPerSecond)
+{
+    if (framesPerSecond == framesPerSecond_)
+        return;
+    framesPerSecond_ = framesPerSecond;
+    if (!measuring_)
+        chosen_ = measuredCost_ <= budget() ? Tier::full : Tier::economical;
+}
+
 bool TierChooser::restartOnChange(std::uint64_t conditions)
 {
     if (conditions_ == conditions)

@@ -64,6 +64,10 @@ public:
     void frameCost(double seconds);
     void restart();
     void setFramesPerSecond(double framesPerSecond);
+    // A new rate for frames that cost what they did (a drag, a covered window): decides again
+    // from the cost already measured, without drawing full frames to measure again (on a
+    // software rasteriser those are slow); while measuring, the new budget applies.
+    void retarget(double framesPerSecond);
     // Restarts when `conditions` (a digest of what makes a frame cost what it does: its size,
     // the effect, whether the fire burns) differs from the one given before; true then.
     bool restartOnChange(std::uint64_t conditions);
