@@ -533,8 +533,8 @@ void FrostView::draw()
         return;
     // What a full frame costs depends on its size and on what it shows.
     std::uint64_t conditions = std::uint64_t(std::uint32_t(pixels.width())) << 32 | std::uint32_t(pixels.height());
-    conditions ^= std::uint64_t(effect_) << 8 | std::uint64_t(level > 0.001f) << 12 | std::uint64_t(glow > 0.001f) << 13
-        | std::uint64_t(misty) << 14;
+    conditions ^= std::uint64_t(effect_) << 56 | std::uint64_t(level > 0.001f) << 60 | std::uint64_t(glow > 0.001f) << 61
+        | std::uint64_t(misty) << 62;
     chooser_.retarget(fps_);
     chooser_.restartOnChange(conditions);
     useTier(chooser_.tier());

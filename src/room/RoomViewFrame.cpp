@@ -104,8 +104,8 @@ std::uint64_t RoomView::costConditions() const
 {
     std::uint64_t h = std::uint64_t(std::uint32_t(drawableSize_.width())) << 32 | std::uint32_t(drawableSize_.height());
     h ^= std::uint64_t(qHash(scene_->name())) * 0x9e3779b97f4a7c15ull;
-    h ^= (model_.lit ? 1ull : 0ull) << 1;
-    h ^= (texB_.cold ? 1ull : 0ull) << 2;
+    h ^= (model_.lit ? 1ull : 0ull) << 62;
+    h ^= (texB_.cold ? 1ull : 0ull) << 63;
     return h;
 }
 
