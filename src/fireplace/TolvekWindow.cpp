@@ -260,9 +260,11 @@ void TolvekView::draw()
         return;
     const GpuTexturePtr& texture = drawable->texture();
     const FireUniforms u = nextFrame(QSize(texture->width(), texture->height()));
-    // One pass a frame, showing the record of the frame before: the software renderer pays
-    // for every pass with all its threads.
-    layers_.encodeOneFrameBehind(drawable->renderPassDescriptor(), *commands, u);
+    chooser_.retarget(fps_);
+    chooser_.restartOnChange(std::uint64_t(texture->width()) << 33 | std::uint64_t(texture->height()) << 1
+                             | (model.lit ? 1u : 0u));
+    DrawTiers::FrameMeter meter(chooser_, gpu.queue.get());
+    encodeFrame(drawable->renderPassDescriptor(), *commands, u);
     if (shaped_) {
         // Cut to its picture: the cut is set before the picture shows, so that the moving
         // flames never show a frame's pixels through the last frame's cut (black where the
@@ -277,7 +279,19 @@ void TolvekView::draw()
         commands->present(drawable);
         commands->commit();
     }
+    meter.committed(*commands);
     ++framesDrawn_;
+}
+
+void TolvekView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, const FireUniforms& u)
+{
+    if (chooser_.tier() == DrawTiers::Tier::full) {
+        layers_.encode(pass, commandBuffer, u);
+        return;
+    }
+    // One pass a frame, showing the record of the frame before: the software renderer pays
+    // for every pass with all its threads.
+    layers_.encodeOneFrameBehind(pass, commandBuffer, u);
 }
 
 void TolvekView::setShapedToPicture(bool shaped)

@@ -3,6 +3,7 @@
 #include "fireplace/FireRenderer.h"
 #include "platform/Clock.h"
 #include "platform/Screens.h"
+#include "shaders/DrawTiers.h"
 
 #include <QImage>
 #include <QObject>
@@ -25,7 +26,7 @@ class FireModel;
 class GpuSurface;
 
 // The fireplace window's content: it draws the fire (FireLayers, the picture of
-// FireRenderer drawn in layers, shown one frame late) at its own frame rate,
+// FireRenderer drawn in layers; in the economical tier shown one frame late) at its own frame rate,
 // and turns the mouse into logs, matches, pokes and moves of its panel. Its geometry is in
 // points with the origin at the bottom left of the 260 x 200 panel. Main thread only.
 class TolvekView final : public QObject {
@@ -116,6 +117,14 @@ public:
     FireUniforms uniforms(QSize drawableSize, double now) const;
     // Frames drawn so far (draw() that did not skip).
     long framesDrawn() const { return framesDrawn_; }
+    // The full tier shows each frame's own picture (two passes); the economical tier shows
+    // the picture of the frame before, in one pass. Chosen by draw() from what full frames
+    // cost, or forced (VELMORA_DRAW_TIER); setTier() forces one (tests).
+    DrawTiers::Tier tier() const { return chooser_.tier(); }
+    void setTier(DrawTiers::Tier tier) { chooser_ = DrawTiers::TierChooser(fps_, DrawTiers::defaultShare, tier); }
+    const DrawTiers::TierChooser& tierChooser() const { return chooser_; }
+    // One frame of the record into the pass, as draw() does in the current tier.
+    void encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, const FireUniforms& u);
 
     // Windows without a compositing manager show no transparency: the window is then cut
     // to the pixels drawn at least half opaque, taken from every frame. The rectangles of
@@ -151,6 +160,7 @@ private:
     bool paused_ = false;
     int fps_ = framesPerSecond;
     long framesDrawn_ = 0;
+    DrawTiers::TierChooser chooser_ { double(framesPerSecond), DrawTiers::defaultShare, DrawTiers::forced() };
 
     // Shaping without a compositing manager.
     bool shaped_ = false;

@@ -211,7 +211,28 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
     const bool fresh = frostLayer_ && frostLayer_->width() == size.width() && frostLayer_->height() == size.height()
         && layerRenderer_ == renderer_.get();
     const bool wipes = renderer_->wipeDirty();
-    const double since = now - layerAt_;
+    const bool economical = tier_ == DrawTiers::Tier::economical;
+    // The full tier holds nothing back: whatever moved is composed at once.
+    const double since = economical ? now - layerAt_ : 1e9;
+    if (fresh && economical && !wipes) {
+        // Only the firelight's strength moved (the heat that holds the cold back did not):
+        // at the flicker's rate, and only where it shows.
+        constexpr float none = 0.001f;
+        const FrostUniforms& k = layerInputs_;
+        const bool cold = u.level > none;
+        const bool glintsDue = cold && u.style <= 0.5f && since >= layerRefresh;
+        const bool firelightOnly = k.glow > none && u.glow > none && k.style == u.style && k.level == u.level
+            && k.glowPos.x == u.glowPos.x && k.glowPos.y == u.glowPos.y
+            && (!cold || (k.glow == u.glow && renderer_->drawsRegions(u))) && !glintsDue
+            && (k.glow != u.glow || k.flicker != u.flicker);
+        if (firelightOnly) {
+            const double rate = k.flicker != u.flicker ? layerFlickerRefresh : layerRefresh;
+            if (now - std::max(layerAt_, glowAt_) >= rate)
+                composeFirelight(u, now, commandBuffer, changed);
+            renderer_->tendPattern(u);
+            return true;
+        }
+    }
     if (fresh && !layerStale(layerInputs_, u, since, wipes)) {
         renderer_->tendPattern(u);
         return true;
@@ -268,11 +289,100 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
         changed.add(area);
         layerInputs_ = u;
         layerAt_ = now;
+        heldFirelight(u);
     }
     layerArea_ = std::move(area);
     layerWiped_ = renderer_->wipedPixels();
     ++layerCompositions_;
     return true;
+}
+
+void FrostView::heldFirelight(const FrostUniforms& u)
+{
+    const std::size_t tiles = std::size_t(layerArea_.columns()) * std::size_t(layerArea_.rows());
+    tileLight_.assign(tiles, u.glow > 0.001f ? u.glow * u.flicker : 0.0f);
+}
+
+void FrostView::composeFirelight(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer,
+                                 OverlayDamage& changed)
+{
+    const QSize size(renderer_->widthPx(), renderer_->heightPx());
+    OverlayDamage moved(size);
+    const std::size_t tiles = std::size_t(moved.columns()) * std::size_t(moved.rows());
+    if (tileLight_.size() != tiles)
+        tileLight_.assign(tiles, layerInputs_.glow * layerInputs_.flicker);
+    if (tileFalloff_.size() != tiles || falloffPixels_ != size || falloffAt_.x != u.glowPos.x
+        || falloffAt_.y != u.glowPos.y) {
+        // As the shader has it: distances in screen heights, vertical ones x 1.25; each
+        // tile's point nearest the fire.
+        tileFalloff_.resize(tiles);
+        const double scale = renderer_->scale();
+        const double H = double(size.height()) / scale;
+        for (int r = 0; r < moved.rows(); ++r)
+            for (int c = 0; c < moved.columns(); ++c) {
+                const double x0 = c * OverlayDamage::tile / scale, x1 = (c + 1) * OverlayDamage::tile / scale;
+                const double y0 = r * OverlayDamage::tile / scale, y1 = (r + 1) * OverlayDamage::tile / scale;
+                const double dx = (std::clamp(double(u.glowPos.x), x0, x1) - u.glowPos.x) / H;
+                const double dy = (std::clamp(double(u.glowPos.y), y0, y1) - u.glowPos.y) / H * 1.25;
+                tileFalloff_[std::size_t(r) * std::size_t(moved.columns()) + std::size_t(c)] =
+                    float(std::exp(-5 * (dx * dx + dy * dy)));
+            }
+        falloffAt_ = u.glowPos;
+        falloffPixels_ = size;
+    }
+    // The firelight adds (1, 0.52, 0.18) x glow x flicker x falloff x 0.2: a tile is drawn
+    // again once its red would move by a whole step of 255.
+    const float light = u.glow * u.flicker;
+    constexpr float steps = 0.2f * 255;
+    for (int r = 0; r < moved.rows(); ++r)
+        for (int c = 0; c < moved.columns(); ++c) {
+            const std::size_t i = std::size_t(r) * std::size_t(moved.columns()) + std::size_t(c);
+            if (steps * std::abs(light - tileLight_[i]) * tileFalloff_[i] >= 1) {
+                moved.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
+                tileLight_[i] = light;
+            }
+        }
+    glowAt_ = now;
+    if (moved.isEmpty())
+        return;
+    // The rest of the layer as it was: the glints keep the time they were drawn at.
+    FrostUniforms c = u;
+    c.time = layerInputs_.time;
+    GpuRenderPassDescriptor compose;
+    compose.colorAttachments[0].texture = frostLayer_;
+    // The rectangles may take in a few tiles that did not move: they are drawn too.
+    const std::vector<GpuRegion> regions = moved.regions();
+    if (u.level > 0.001f)
+        renderer_->encodeRegions(compose, commandBuffer, c, regions, true);
+    else
+        renderer_->encodeFirelight(compose, commandBuffer, c, regions);
+    for (const GpuRegion& r : regions) {
+        const QRect pixels(r.x, r.y, r.width, r.height);
+        changed.add(pixels);
+        layerArea_.add(pixels);
+        for (int row = r.y / OverlayDamage::tile; row <= (r.y + r.height - 1) / OverlayDamage::tile; ++row)
+            for (int column = r.x / OverlayDamage::tile; column <= (r.x + r.width - 1) / OverlayDamage::tile; ++column)
+                tileLight_[std::size_t(row) * std::size_t(moved.columns()) + std::size_t(column)] = light;
+    }
+    layerInputs_.glow = u.glow;
+    layerInputs_.flicker = u.flicker;
+    ++layerCompositions_;
+}
+
+void FrostView::setTier(DrawTiers::Tier tier)
+{
+    chooser_ = DrawTiers::TierChooser(fps_, DrawTiers::defaultShare, tier);
+    useTier(tier);
+}
+
+void FrostView::useTier(DrawTiers::Tier tier)
+{
+    if (tier == tier_)
+        return;
+    tier_ = tier;
+    // What the economical tier held back is drawn now.
+    layerRenderer_ = nullptr;
+    keptFrame_ = nullptr;
 }
 
 void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, double pointsWide)
@@ -361,7 +471,8 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     // of its glints and a slow melt (a point a second at most): it is drawn again at the
     // frost layer's slow rate rather than every frame. Snow switched off melts fast and is
     // drawn every frame. A pile cut, hidden, moved or gone is drawn at once.
-    bool settled = n > 0 && effect_ == ScreenEffect::snow && snowMelt < settledMelt;
+    bool settled = tier_ == DrawTiers::Tier::economical && n > 0 && effect_ == ScreenEffect::snow
+        && snowMelt < settledMelt;
     for (std::size_t i = 0; settled && i < n; i += 3)
         settled = v[i].a.z > 0.5f && v[i].a.z < 2.5f;
     const bool fresh = keptFrame_ != frame.get() || keptParticles_.pixels() != size;
@@ -420,6 +531,14 @@ void FrostView::draw()
     const GpuDrawablePtr drawable = frame_ ? surface_->drawableFor(frame_) : surface_->nextDrawable();
     if (!drawable)
         return;
+    // What a full frame costs depends on its size and on what it shows.
+    std::uint64_t conditions = std::uint64_t(std::uint32_t(pixels.width())) << 32 | std::uint32_t(pixels.height());
+    conditions ^= std::uint64_t(effect_) << 56 | std::uint64_t(level > 0.001f) << 60 | std::uint64_t(glow > 0.001f) << 61
+        | std::uint64_t(misty) << 62;
+    chooser_.retarget(fps_);
+    chooser_.restartOnChange(conditions);
+    useTier(chooser_.tier());
+    DrawTiers::FrameMeter meter(chooser_, gpu().queue.get());
     const GpuCommandBufferPtr commands = gpu().queue ? gpu().queue->commandBuffer() : nullptr;
     if (!commands)
         return;
@@ -428,6 +547,7 @@ void FrostView::draw()
         encodeFrame(drawable->renderPassDescriptor(), *commands, pointsWide);
         commands->present(drawable);
         commands->commit();
+        meter.committed(*commands);
         ++framesPresented_;
         return;
     }
@@ -438,6 +558,7 @@ void FrostView::draw()
         ++framesPresented_;
     }
     commands->commit();
+    meter.committed(*commands);
 }
 
 bool FrostView::mouseDown(QPointF at, double time)

@@ -9,6 +9,7 @@
 #include "overlay/SnowRenderer.h"
 #include "overlay/WindowSurfaces.h"
 #include "platform/Screens.h"
+#include "shaders/DrawTiers.h"
 
 #include <QObject>
 #include <QPointF>
@@ -134,6 +135,16 @@ public:
     // rectangles.
     void encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& commandBuffer, std::vector<GpuRegion>& damage,
                     double pointsWide = 0);
+    // The full tier composes the frost layer whenever what it shows moved (the level, the
+    // glow, the flicker, the glints' twinkle) and draws lying snow every frame; the
+    // economical tier holds them at the slow rates below and redraws the firelight only on
+    // the tiles where it moved by a whole 8-bit step (DrawTiers::economies()). draw() chooses
+    // from what full frames cost (VELMORA_DRAW_TIER forces one); setTier() forces one for
+    // frames drawn from now on (tests, measurements). Economical until draw() chooses.
+    DrawTiers::Tier tier() const { return tier_; }
+    void setTier(DrawTiers::Tier tier);
+    const DrawTiers::TierChooser& tierChooser() const { return chooser_; }
+
     // Frames drawn by draw() so far (stepped, whether or not anything changed), and of
     // those the ones that changed something and were presented.
     long framesDrawn() const { return framesDrawn_; }
@@ -189,6 +200,12 @@ private:
     // `changed` (a damage of the layer's size) where it may now differ. False when no layer
     // texture can be had.
     bool composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
+    // The economical tier's redraw of a layer whose firelight alone moved (strength or
+    // flicker): only the tiles where it moved by a whole 8-bit step since they were drawn.
+    void composeFirelight(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
+    // Notes that the layer's tiles hold the firelight of `u` (a composition of all of it).
+    void heldFirelight(const FrostUniforms& u);
+    void useTier(DrawTiers::Tier tier);
     void updateTimer();
 
     Services services_;
@@ -215,6 +232,16 @@ private:
     // Where the composed layer may be anything but transparent, and the wiped pixels then.
     OverlayDamage layerArea_;
     QRect layerWiped_;
+    // The firelight (glow x flicker) each tile of the layer was last drawn with, and the
+    // strongest falloff of the light over each tile (exp(-5 d^2), d in screen heights) for
+    // the fire's point it was worked out for.
+    std::vector<float> tileLight_;
+    std::vector<float> tileFalloff_;
+    Float2 falloffAt_ { -1e9f, -1e9f };
+    QSize falloffPixels_;
+    double glowAt_ = -1e9;
+    DrawTiers::Tier tier_ = DrawTiers::Tier::economical;
+    DrawTiers::TierChooser chooser_ { 30, DrawTiers::defaultShare, DrawTiers::forced() };
 
     // The window's kept frame (draw()), and the tiles its particles touch.
     GpuTexturePtr frame_;

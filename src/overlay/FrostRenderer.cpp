@@ -218,6 +218,36 @@ void FrostRenderer::encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer
     encoder->endEncoding();
 }
 
+bool FrostRenderer::drawsRegions(const FrostUniforms& uniforms) const
+{
+    return uniforms.level > noCold && fieldTex_ && (uniforms.style > 0.5f) == fieldIsMist_;
+}
+
+void FrostRenderer::encodeFirelight(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer,
+                                    const FrostUniforms& uniforms, const std::vector<GpuRegion>& regions)
+{
+    if (regions.empty())
+        return;
+    pass.colorAttachments[0].loadAction = LoadAction::load;
+    auto encoder = commandBuffer.makeRenderEncoder(pass);
+    if (!encoder)
+        return;
+    FrostUniforms u = uniforms;
+    u.sizePx = { float(widthPx_), float(heightPx_) };
+    u.scale = float(scale_);
+    std::vector<Float4> rects;
+    rects.reserve(regions.size());
+    for (const GpuRegion& r : regions)
+        rects.push_back({ float(r.x), float(r.y), float(r.width), float(r.height) });
+    const Float4 target { float(widthPx_), float(heightPx_), 0, 0 };
+    encoder->setPipelineState(gpu().frostFirelightRects);
+    encoder->setVertexBytes(rects.data(), rects.size() * sizeof(Float4), 0);
+    encoder->setVertexBytes(target, 1);
+    encoder->setFragmentBytes(u, 0);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, int(rects.size() * 6));
+    encoder->endEncoding();
+}
+
 void FrostRenderer::readCoverage()
 {
     if (thresholdOf_ == fieldTex_.get() && !tileThreshold_.empty())

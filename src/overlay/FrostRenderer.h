@@ -89,6 +89,12 @@ public:
     // in these regions).
     void encodeRegions(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FrostUniforms& uniforms,
                        const std::vector<GpuRegion>& regions, bool keep = false);
+    // The layer without cold (the firelight alone) drawn again over `regions` only, the rest of
+    // the target left as it is; as encode() gives it there.
+    void encodeFirelight(GpuRenderPassDescriptor pass, GpuCommandBuffer& commandBuffer, const FrostUniforms& uniforms,
+                         const std::vector<GpuRegion>& regions);
+    // Whether encodeRegions() can draw these uniforms over rectangles (rather than whole).
+    bool drawsRegions(const FrostUniforms& uniforms) const;
     // Marks in `area` (a damage over this renderer's pixels) every tile where the layer for
     // these uniforms may be anything but transparent: where the cold can reach by the
     // pattern, and around the fire where its light shows. False (nothing marked) when that

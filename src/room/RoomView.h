@@ -6,6 +6,7 @@
 #include "room/RoomLogPile.h"
 #include "room/RoomScene.h"
 #include "room/RoomUniforms.h"
+#include "shaders/DrawTiers.h"
 
 #include <QPointF>
 #include <QRect>
@@ -233,8 +234,19 @@ public:
     const std::optional<RoomUniforms>& frameUniforms() const { return frameUniforms_; }
 
     // The fire layer's size in texels for a frame: the soft fire (flame bodies, smoke, haze)
-    // at one texel per two drawable pixels, never finer than one per point; at least 8 x 8.
-    static QSize fireLayerSize(const RoomUniforms& u);
+    // at one texel per point in the full tier; in the economical one at one texel per two
+    // drawable pixels, never finer than one per point. At least 8 x 8.
+    static QSize fireLayerSize(const RoomUniforms& u, DrawTiers::Tier tier = DrawTiers::Tier::economical);
+
+    // How the view draws: the full tier draws the whole room every frame with the live
+    // light, the weather at every frame and the fire layer at one texel per point; the
+    // economical tier is the kept frame above (DrawTiers::economies()). Economical until the
+    // window chooses. A change redraws the whole frame.
+    DrawTiers::Tier tier() const { return tier_; }
+    void setTier(DrawTiers::Tier tier);
+    // What a frame's cost depends on, for the window's tier chooser: the drawable size, the
+    // room, whether the fire burns, whether a cross-fade runs.
+    std::uint64_t costConditions() const;
 
     // Passes the benchmark switches off: "fire", "snow", "base", "window", "firebox".
     static QSet<QString>& benchSkip();
@@ -313,6 +325,7 @@ private:
     bool paneStillValid_ = false;
     float paneWeatherTime_ = -1;   // the weather's clock the panes were last drawn at
     double lastLogsLayer_ = -1e9;
+    DrawTiers::Tier tier_ = DrawTiers::Tier::economical;
     bool fireLayerClear_ = false;
     HeldLight lightKey(const RoomUniforms& u) const;
     void holdLight(RoomUniforms& u, const HeldLight& h) const;

@@ -51,11 +51,11 @@ QRect openingBox(const RoomUniforms& u, float cx, float cy, float hx, float hy)
 
 } // namespace
 
-QSize RoomView::fireLayerSize(const RoomUniforms& u)
+QSize RoomView::fireLayerSize(const RoomUniforms& u, DrawTiers::Tier tier)
 {
     // The layer is soft throughout: sampled with filtering, two pixels a texel lose nothing
     // that shows, and a quarter of the texels cost a quarter as much.
-    const float perPoint = std::min(1.0f, 0.5f * std::max(u.scale, 1e-3f));
+    const float perPoint = tier == DrawTiers::Tier::full ? 1.0f : std::min(1.0f, 0.5f * std::max(u.scale, 1e-3f));
     const float pointsW = u.firebox.z / std::max(u.scale, 1e-3f), pointsH = u.firebox.w / std::max(u.scale, 1e-3f);
     return { std::max(int(std::ceil(pointsW * perPoint)), 8), std::max(int(std::ceil(pointsH * perPoint)), 8) };
 }
@@ -86,6 +86,29 @@ void RoomView::holdLight(RoomUniforms& u, const HeldLight& h) const
     u.hover = h.hover;
 }
 
+void RoomView::setTier(DrawTiers::Tier tier)
+{
+    if (tier == tier_)
+        return;
+    tier_ = tier;
+    // What the kept frame holds was drawn for the other tier.
+    frameValid_ = false;
+    heldSet_ = false;
+    paneStillValid_ = false;
+    paneWeatherTime_ = -1;
+    fireLayerClear_ = false;
+    lastExtras_.clear();
+}
+
+std::uint64_t RoomView::costConditions() const
+{
+    std::uint64_t h = std::uint64_t(std::uint32_t(drawableSize_.width())) << 32 | std::uint32_t(drawableSize_.height());
+    h ^= std::uint64_t(qHash(scene_->name())) * 0x9e3779b97f4a7c15ull;
+    h ^= (model_.lit ? 1ull : 0ull) << 62;
+    h ^= (texB_.cold ? 1ull : 0ull) << 63;
+    return h;
+}
+
 bool RoomView::fireboxMoves() const
 {
     return model_.lit || light_ > 0.002f || burst_ > 0 || model_.smoke > 0.01 || pile_.isMoving() || !burns_.isEmpty();
@@ -94,7 +117,7 @@ bool RoomView::fireboxMoves() const
 void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u)
 {
     const GPU& gpu = GPU::shared();
-    const QSize layerSize = fireLayerSize(u);
+    const QSize layerSize = fireLayerSize(u, tier_);
     const int fw = layerSize.width(), fh = layerSize.height();
     if (makeFireTargets(layerSize))
         fireLayerClear_ = false;
@@ -273,6 +296,17 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     auto live = uniforms(size, shaderTime());
     if (!live)
         return std::nullopt;
+    if (tier_ == DrawTiers::Tier::full) {
+        // Every pass over the whole frame, as the room is designed to be drawn.
+        GpuRenderPassDescriptor whole;
+        whole.colorAttachments[0] = { frameTex_, LoadAction::dontCare, StoreAction::store, {} };
+        encode(whole, commands, *live);
+        frameValid_ = true;
+        frameUniforms_ = *live;
+        lastFull_ = clock_.now();
+        ++fullRedraws_;
+        return std::vector<QRect> { QRect(QPoint(0, 0), size) };
+    }
     RoomUniforms u = *live;
     const RoomLayout& layout = scene_->layout();
     const double now = clock_.now();

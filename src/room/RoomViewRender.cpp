@@ -166,7 +166,7 @@ std::vector<LogLayerGPU> RoomView::logLayers(Float4 fb, float scale) const
 
 float RoomView::windowWeatherTime(float time) const
 {
-    if (scene_->layout().isRainy())
+    if (scene_->layout().isRainy() || tier_ == DrawTiers::Tier::full)
         return time;
     return float(std::floor(double(time) * snowStepsPerSecond) / snowStepsPerSecond);
 }
@@ -273,7 +273,7 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
         sparks.resize(1);
 
     // The soft fire at a lower resolution than the drawable.
-    const QSize layerSize = fireLayerSize(u);
+    const QSize layerSize = fireLayerSize(u, tier_);
     const int fw = layerSize.width(), fh = layerSize.height();
     makeFireTargets(layerSize);
     if (fireTargets_.size() != 3)
@@ -290,6 +290,7 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
             encoder->setFragmentTexture(gpu.noiseTex, 0);
             encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
             encoder->endEncoding();
+            fireLayerClear_ = false;
         }
     }
 

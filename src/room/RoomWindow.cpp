@@ -130,6 +130,10 @@ bool RoomWindow::drawFrame()
     const QSize size = view_->drawableSize();
     if (surface_->drawableSize() != size)
         surface_->setDrawableSize(size);
+    chooser_.retarget(fps_);
+    chooser_.restartOnChange(view_->costConditions());
+    view_->setTier(chooser_.tier());
+    DrawTiers::FrameMeter meter(chooser_, GPU::shared().queue.get());
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
     if (!commands)
         return false;
@@ -171,6 +175,7 @@ bool RoomWindow::drawFrame()
         }
     }
     commands->commit();
+    meter.committed(*commands);
     fullPresent_ = false;
     ++framesDrawn_;
     return true;

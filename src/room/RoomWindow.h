@@ -56,6 +56,8 @@ public:
     bool drawFrame();
     // Frames drawn since the window was made.
     int framesDrawn() const { return framesDrawn_; }
+    // Chooses the view's tier from what its full frames cost (VELMORA_DRAW_TIER forces one).
+    const DrawTiers::TierChooser& tierChooser() const { return chooser_; }
 
 signals:
     void occludedChanged(bool occluded);
@@ -86,4 +88,5 @@ private:
     bool fullPresent_ = true;   // the window needs the whole frame (exposed, resized)
     bool wasOccluded_ = false;
     int framesDrawn_ = 0;
+    DrawTiers::TierChooser chooser_ { double(fps_), DrawTiers::defaultShare, DrawTiers::forced() };
 };

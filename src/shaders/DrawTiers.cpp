@@ -1,9 +1,12 @@
 #include "shaders/DrawTiers.h"
 
+#include "platform/gpu/GpuCommands.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <time.h>
 
 namespace DrawTiers {
 
@@ -33,13 +36,26 @@ std::optional<Tier> forced()
 namespace {
 // Surfaces add their rows here as they gain an economical tier.
 constexpr Economy table[] = {
-    {"room", "firelight over the painting", "a wall patch holds 0.25-0.35 s", "RoomView"},
-    {"room", "firebox walls and log glow", "6 Hz", "RoomView"},
-    {"room", "snow behind the panes", "12 Hz", "RoomView"},
-    {"room", "soft fire layer", "half resolution", "RoomView"},
-    {"overlay", "frost layer recomposed", "4-8 Hz", "FrostView"},
-    {"overlay", "snow lying still redrawn", "4 Hz", "FrostView"},
-    {"fireplace", "picture shown one frame late", "every frame", "TolvekView"},
+    {"room", "firelight over the painting held in steps of 1/96 (spill 1/48, cross-fade 1/64); the whole room "
+             "redrawn when it moved a step", "at most 4 Hz", "RoomView::renderFrame, fullRedrawsPerSecond, lightStep"},
+    {"room", "between whole redraws only what moves drawn again (firebox, panes, papers, what is carried)",
+     "every frame", "RoomView::renderFrame"},
+    {"room", "painted logs and firebox walls kept in a layer while the fire burns", "6 Hz",
+     "RoomView::encodeFireStill, logsLayerPerSecond"},
+    {"room", "the panes' still parts (glass, painting, frost in steps of 1/128) kept in a layer",
+     "when the light or the frost moved a step", "RoomView::renderFrame, paneStill_, frostStep"},
+    {"room", "snow behind the panes (rain moves every frame)", "12 Hz",
+     "RoomView::windowWeatherTime, snowStepsPerSecond"},
+    {"room", "soft fire layer (flames, smoke, haze)", "a texel per two pixels, never finer than one per point",
+     "RoomView::fireLayerSize"},
+    {"overlay", "frost layer recomposed for a new level, glow or the ice's glints", "4 Hz",
+     "FrostView::composeLayer, layerStale, layerRefresh"},
+    {"overlay", "firelight on the glass: only the tiles where it moved by a whole 8-bit step",
+     "8 Hz while it flickers, 4 Hz otherwise", "FrostView::composeFirelight, layerFlickerRefresh"},
+    {"overlay", "snow lying still redrawn (a pile cut, hidden or moved at once)", "4 Hz",
+     "FrostView::encodeKept, settledMelt"},
+    {"fireplace", "picture shown one frame late: one pass a frame instead of two", "every frame",
+     "TolvekView::encodeFrame, FireLayers::encodeOneFrameBehind"},
     {"lofi", "frame kept; only tiles where primitives were or are drawn and shown", "every frame", "LofiView"},
     {"lofi", "painting copied from a picture of it placed, not sampled again", "every frame", "LofiRenderer"},
     {"lofi", "a still frame draws and shows nothing", "every frame", "LofiView"},
@@ -99,6 +115,53 @@ void TierChooser::restart()
 {
     measuring_ = true;
     seen_ = 0;
+}
+
+void TierChooser::retarget(double framesPerSecond)
+{
+    if (framesPerSecond == framesPerSecond_)
+        return;
+    framesPerSecond_ = framesPerSecond;
+    if (!measuring_)
+        chosen_ = measuredCost_ <= budget() ? Tier::full : Tier::economical;
+}
+
+bool TierChooser::restartOnChange(std::uint64_t conditions)
+{
+    if (conditions_ == conditions)
+        return false;
+    const bool first = !conditions_;
+    conditions_ = conditions;
+    // The first conditions are the ones the chooser was made for: it measures already.
+    if (!first)
+        restart();
+    return !first;
+}
+
+double processCpuSeconds()
+{
+    timespec t {};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
+        return 0;
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+FrameMeter::FrameMeter(TierChooser& chooser, GpuCommandQueue* queue)
+    : chooser_(chooser), measuring_(chooser.measuring() && queue)
+{
+    if (!measuring_)
+        return;
+    queue->waitUntilInFlightAtMost(0);
+    start_ = processCpuSeconds();
+}
+
+void FrameMeter::committed(GpuCommandBuffer& buffer)
+{
+    if (!measuring_)
+        return;
+    measuring_ = false;
+    buffer.waitUntilCompleted();
+    chooser_.frameCost(processCpuSeconds() - start_);
 }
 
 void TierChooser::setFramesPerSecond(double framesPerSecond)

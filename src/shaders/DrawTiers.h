@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
+
+class GpuCommandBuffer;
+class GpuCommandQueue;
 
 // Every surface (fireplace window, room, overlay, lofi scene) can draw in one of two tiers:
 // full, every pass every frame at the resolution and rate the design gives, or economical,
@@ -32,6 +36,15 @@ struct Economy {
 // Every economy of every surface, in one table, so a new surface reuses what is there.
 std::span<const Economy> economies();
 
+// The share of the frame interval a full frame may cost (CPU of all the program's threads,
+// the rasteriser's included) for a surface to draw in the full tier: a quarter of a core at
+// the surface's rate, so that three surfaces at once stay under one core.
+inline constexpr double defaultShare = 0.25;
+
+// CPU seconds used so far by every thread of the program: what a frame costs on a software
+// rasteriser (its threads draw) and on a GPU (only the driver's work) alike.
+double processCpuSeconds();
+
 // Chooses a surface's tier from the cost of its full frames. Until it has measured (and again
 // after `restart()`, when the screen size or the effects change) it asks for full frames: the
 // surface draws them, times each one and reports it with `frameCost`. After a few frames to warm
@@ -51,6 +64,13 @@ public:
     void frameCost(double seconds);
     void restart();
     void setFramesPerSecond(double framesPerSecond);
+    // A new rate for frames that cost what they did (a drag, a covered window): decides again
+    // from the cost already measured, without drawing full frames to measure again (on a
+    // software rasteriser those are slow); while measuring, the new budget applies.
+    void retarget(double framesPerSecond);
+    // Restarts when `conditions` (a digest of what makes a frame cost what it does: its size,
+    // the effect, whether the fire burns) differs from the one given before; true then.
+    bool restartOnChange(std::uint64_t conditions);
 
     // The median full-frame cost of the last measurement (0 before one).
     double measuredCost() const { return measuredCost_; }
@@ -65,6 +85,22 @@ private:
     int seen_ = 0;
     double samples_[measuredFrames] = {};
     double measuredCost_ = 0;
+    std::optional<std::uint64_t> conditions_;
+};
+
+// Times one frame for a chooser that measures (does nothing otherwise): the CPU of every
+// thread from before the frame's work is committed until the GPU has finished it. Made before
+// the frame is encoded (it first waits for earlier work, which is not this frame's);
+// `committed` after the frame's buffer is committed.
+class FrameMeter {
+public:
+    FrameMeter(TierChooser& chooser, GpuCommandQueue* queue);
+    void committed(GpuCommandBuffer& buffer);
+
+private:
+    TierChooser& chooser_;
+    bool measuring_;
+    double start_ = 0;
 };
 
 } // namespace DrawTiers

@@ -133,6 +133,7 @@ std::vector<PipelineRecipe> overlayPipelines()
         { &GPU::snowFireflies, "snowVertex", "snowDrawFireflies", one(bgra, BlendMode::over), "snowDrawFireflies" },
         { &GPU::frostIceRects, "overlayRectVertex", "frostDrawIce", one(bgra), "frostDrawIce" },
         { &GPU::frostMistRects, "overlayRectVertex", "frostDrawMist", one(bgra), "frostDrawMist" },
+        { &GPU::frostFirelightRects, "overlayRectVertex", "frostDrawFirelight", one(bgra), "frostDrawFirelight" },
     };
 }
 

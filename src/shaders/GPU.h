@@ -118,6 +118,8 @@ public:
     // frostDraw's result there.
     GpuPipelinePtr frostIceRects;
     GpuPipelinePtr frostMistRects;
+    // The firelight alone over rectangles (no cold on the glass), with frostDraw's result there.
+    GpuPipelinePtr frostFirelightRects;
     static constexpr PixelFormat logsLayerFormat = PixelFormat::rgba16Float;
     static constexpr std::array<PixelFormat, 2> paneStillFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float };
     static constexpr std::array<PixelFormat, 2> fireStillFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float };

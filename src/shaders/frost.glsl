@@ -281,6 +281,19 @@ vec4 frostDrawIce()
     return c;
 }
 
+// The firelight alone, where no cold is on the glass (GPU::frostFirelightRects): frostDraw's
+// result there without reading the pattern or the wipes.
+vec4 frostDrawFirelight()
+{
+    vec2 pt = gl_FragCoord.xy / frostScale;
+    float H = frostSizePx.y / frostScale;
+    vec2 toFire = (pt - frostGlowPos) / H;
+    toFire.y *= 1.25;
+    FrostSample s;
+    s.gd2 = dot(toFire, toFire);
+    return vec4(frostFirelight(s), 0.0);
+}
+
 vec4 frostDrawMist()
 {
     FrostSample s = frostSample();

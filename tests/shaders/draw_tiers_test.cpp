@@ -114,3 +114,44 @@ TEST(DrawTiers, EveryEconomyIsDescribed)
     }
     EXPECT_TRUE(surfaces.count("room") && surfaces.count("overlay") && surfaces.count("fireplace"));
 }
+
+TEST(DrawTiers, ANewRateDecidesAgainFromTheCostMeasured)
+{
+    struct Case {
+        double cost;
+        double newRate;
+        Tier expected;
+    };
+    // Measured at 24 fps with half the interval (20.8 ms), then the rate changes.
+    const Case cases[] = {
+        {0.015, 60, Tier::economical}, // a drag: 8.3 ms is too little
+        {0.015, 4, Tier::full},        // a covered room
+        {0.030, 4, Tier::full},
+        {0.030, 24, Tier::economical}, // back again
+    };
+    for (const Case& c : cases) {
+        TierChooser chooser(24, 0.5, std::nullopt);
+        feed(chooser, c.cost, TierChooser::warmUpFrames + TierChooser::measuredFrames);
+        chooser.retarget(c.newRate);
+        EXPECT_FALSE(chooser.measuring()) << "no full frames to measure again";
+        EXPECT_EQ(chooser.tier(), c.expected) << c.cost << " at " << c.newRate;
+    }
+    // Before any measurement the new rate is the budget the measurement is held against.
+    TierChooser chooser(24, 0.5, std::nullopt);
+    chooser.retarget(4);
+    feed(chooser, 0.1, TierChooser::warmUpFrames + TierChooser::measuredFrames);
+    EXPECT_EQ(chooser.tier(), Tier::full);
+}
+
+TEST(DrawTiers, NewConditionsMeasureAgainTheSameOnesDoNot)
+{
+    TierChooser chooser(30, 0.25, std::nullopt);
+    EXPECT_FALSE(chooser.restartOnChange(1)) << "the first conditions are the ones being measured";
+    feed(chooser, 0.001, TierChooser::warmUpFrames + TierChooser::measuredFrames);
+    ASSERT_FALSE(chooser.measuring());
+    EXPECT_FALSE(chooser.restartOnChange(1));
+    EXPECT_FALSE(chooser.measuring());
+    EXPECT_TRUE(chooser.restartOnChange(2));   // a larger screen, another effect
+    EXPECT_TRUE(chooser.measuring());
+    EXPECT_EQ(chooser.tier(), Tier::full);
+}

@@ -106,6 +106,7 @@ TEST(GPU, BuildsTheOverlaysOwnPipelinesWithTheRest)
         { gpu.snowFireflies, "snowVertex", "snowDrawFireflies", BlendMode::over },
         { gpu.frostIceRects, "overlayRectVertex", "frostDrawIce", BlendMode::none },
         { gpu.frostMistRects, "overlayRectVertex", "frostDrawMist", BlendMode::none },
+        { gpu.frostFirelightRects, "overlayRectVertex", "frostDrawFirelight", BlendMode::none },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fragment);

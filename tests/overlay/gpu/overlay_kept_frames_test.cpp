@@ -385,3 +385,141 @@ TEST_F(OverlayKeptFrames, APileCutOrHiddenWhileSnowLiesStillGoesAtTheNextFrame)
         EXPECT_LE(presented, 4);
     }
 }
+
+TEST_F(OverlayKeptFrames, EachTierShowsWhatItsWholeFramesShow)
+{
+    // Ice with its glints, a flickering fire and snow lying still: the economical tier holds
+    // the layer and the lying snow at their slow rates, the full tier composes whatever moved
+    // at every frame. The kept frame shows what the tier's whole frame shows (in the
+    // economical tier, at the frames it presents).
+    struct Case {
+        DrawTiers::Tier tier;
+        int fewestCompositions;
+        int mostCompositions;
+        int fewestPresented;
+    };
+    for (const Case c : { Case { DrawTiers::Tier::full, 30, 30, 30 }, Case { DrawTiers::Tier::economical, 2, 10, 2 } }) {
+        SCOPED_TRACE(DrawTiers::name(c.tier));
+        const int w = 480, h = 300;
+        FrostView whole(QSizeF(w, h), nullptr, services(17));
+        FrostView kept(QSizeF(w, h), nullptr, services(17));
+        const std::vector<SnowSurface> edges { window(1, 40, 120, 300, 150) };
+        for (FrostView* v : { &whole, &kept }) {
+            v->setTier(c.tier);
+            v->surfaces = edges;
+            v->amount = 3;
+            for (int i = 0; i < 50 * 30; ++i)
+                v->snow().step(1.0f / 30, i < 30 * 30 ? 3.0f : 0.0f, 0.04f, edges);
+            v->snowRate = 0;
+            v->snowMelt = 0.04f;
+            v->level = 1.1f;
+            v->glow = 0.7f;
+            v->glowPos = QPointF(400, 260);
+        }
+        auto frame = target(PixelFormat::bgra8Unorm, w, h);
+        std::vector<GpuRegion> damage;
+        clock.advance(1.0 / 30);
+        auto first = target(PixelFormat::bgra8Unorm, w, h);
+        run([&](GpuCommandBuffer& commands) { whole.encodeFrame(GpuRenderPassDescriptor::clearing(first, { 0, 0, 0, 0 }), commands); });
+        run([&](GpuCommandBuffer& commands) { kept.encodeKept(frame, commands, damage); });
+        const long composed = kept.layerCompositions();
+        int presented = 0;
+        for (int i = 0; i < 30; ++i) {
+            clock.advance(1.0 / 30);
+            auto full = target(PixelFormat::bgra8Unorm, w, h);
+            run([&](GpuCommandBuffer& commands) { whole.encodeFrame(GpuRenderPassDescriptor::clearing(full, { 0, 0, 0, 0 }), commands); });
+            run([&](GpuCommandBuffer& commands) { kept.encodeKept(frame, commands, damage); });
+            presented += !damage.empty();
+            // The economical tier's frames in between keep the lying snow of the last one.
+            if (c.tier == DrawTiers::Tier::full || !damage.empty()) {
+                ASSERT_EQ(differing(render(full), render(frame)), 0) << "frame " << i;
+            }
+        }
+        EXPECT_GE(kept.layerCompositions() - composed, c.fewestCompositions);
+        EXPECT_LE(kept.layerCompositions() - composed, c.mostCompositions);
+        EXPECT_GE(presented, c.fewestPresented);
+    }
+}
+
+TEST_F(OverlayKeptFrames, TheEconomicalFirelightIsRedrawnOnlyWhereItMovedByAStep)
+{
+    // The firelight on the glass, flickering for two seconds, alone and over ice: against the
+    // exact light of each moment (the full tier), each frame the economical tier redraws is
+    // nowhere a whole 8-bit step off, and it redraws far less than the light's reach.
+    for (const float level : { 0.0f, 1.1f }) {
+        SCOPED_TRACE(level);
+        const int w = 640, h = 360;
+        FrostView exact(QSizeF(w, h), nullptr, services(23));
+        FrostView cheap(QSizeF(w, h), nullptr, services(23));
+        exact.setTier(DrawTiers::Tier::full);
+        for (FrostView* v : { &exact, &cheap }) {
+            v->snowRate = 0;
+            v->level = level;
+            v->glow = 0.9f;
+            v->glowPos = QPointF(500, 300);
+        }
+        auto frame = target(PixelFormat::bgra8Unorm, w, h);
+        std::vector<GpuRegion> damage;
+        clock.advance(1.0 / 30);
+        auto first = target(PixelFormat::bgra8Unorm, w, h);
+        run([&](GpuCommandBuffer& commands) { exact.encodeFrame(GpuRenderPassDescriptor::clearing(first, { 0, 0, 0, 0 }), commands); });
+        run([&](GpuCommandBuffer& commands) { cheap.encodeKept(frame, commands, damage); });
+        const std::size_t reach = cheap.lastDamagePixels();
+        ASSERT_GT(reach, std::size_t(w * h / 4));
+        std::size_t redrawn = 0;
+        int presented = 0;
+        for (int i = 0; i < 60; ++i) {
+            clock.advance(1.0 / 30);
+            auto full = target(PixelFormat::bgra8Unorm, w, h);
+            run([&](GpuCommandBuffer& commands) { exact.encodeFrame(GpuRenderPassDescriptor::clearing(full, { 0, 0, 0, 0 }), commands); });
+            run([&](GpuCommandBuffer& commands) { cheap.encodeKept(frame, commands, damage); });
+            redrawn += cheap.lastDamagePixels();
+            presented += !damage.empty();
+            if (damage.empty())
+                continue;
+            const QImage a = render(full), b = render(frame);
+            int largest = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                         std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+                }
+            // Over ice the glints keep their twinkle between the slow redraws of the layer.
+            if (level == 0) {
+                ASSERT_LE(largest, 1) << "frame " << i;
+            }
+        }
+        // At most eight redraws a second, each of the tiles the light moved by a step.
+        EXPECT_LE(presented, 17);
+        EXPECT_GT(presented, 4);
+        if (level == 0) {
+            EXPECT_LT(redrawn, reach * std::size_t(presented) / 2);
+        }
+    }
+
+    // A change of the light under a step at its strongest redraws nothing.
+    FrostView still(QSizeF(640, 360), nullptr, services(29));
+    still.snowRate = 0;
+    still.glow = 0.9f;
+    still.glowPos = QPointF(500, 300);
+    still.steadyGlow = true;
+    auto frame = target(PixelFormat::bgra8Unorm, 640, 360);
+    std::vector<GpuRegion> damage;
+    clock.advance(1.0 / 30);
+    run([&](GpuCommandBuffer& commands) { still.encodeKept(frame, commands, damage); });
+    const std::size_t reach = still.lastDamagePixels();
+    ASSERT_FALSE(damage.empty());
+    for (int i = 0; i < 20; ++i) {
+        still.glow += 0.0005f;   // 20 x 0.0005 x 0.88 x 51: 0.45 of a step
+        clock.advance(0.3);
+        run([&](GpuCommandBuffer& commands) { still.encodeKept(frame, commands, damage); });
+        EXPECT_TRUE(damage.empty()) << i;
+    }
+    // A whole step at the fire's point is drawn there.
+    still.glow += 0.03f;
+    clock.advance(0.3);
+    run([&](GpuCommandBuffer& commands) { still.encodeKept(frame, commands, damage); });
+    ASSERT_FALSE(damage.empty());
+    EXPECT_LT(still.lastDamagePixels(), reach);
+}
