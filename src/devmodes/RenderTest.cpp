@@ -548,15 +548,30 @@ QImage background(int width, int height, const QString& path)
 
 QImage composite(const QImage& bg, const QImage& overlay)
 {
-    QImage out(bg.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out = bg.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         fatal("no picture can be made");
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect whole(QPoint(0, 0), bg.size());
-    p.drawImage(whole, bg);
-    p.drawImage(whole, overlay);
+    QImage top = overlay.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (top.size() != out.size())
+        top = top.scaled(out.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (top.isNull())
+        fatal("no picture can be made");
+    // Source over, saturating: glows and flames add light with colour above their alpha,
+    // which QPainter's byte arithmetic would wrap around.
+    for (int y = 0; y < out.height(); ++y) {
+        auto* d = reinterpret_cast<quint32*>(out.scanLine(y));
+        const auto* s = reinterpret_cast<const quint32*>(top.constScanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const quint32 src = s[x];
+            const quint32 keep = 255 - (src >> 24);
+            quint32 result = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const quint32 sum = ((src >> shift) & 0xff) + (((d[x] >> shift) & 0xff) * keep + 127) / 255;
+                result |= std::min<quint32>(sum, 255) << shift;
+            }
+            d[x] = result;
+        }
+    }
     return out;
 }
 

@@ -56,7 +56,8 @@ QImage image(const GpuTexturePtr& texture);
 // load; then a light and a dark mock window and the menu-bar band.
 QImage background(int width, int height, const QString& path = {});
 
-// `overlay` laid over `bg` (stretched to it when the sizes differ), at bg's size.
+// `overlay` laid over `bg` (stretched to it when the sizes differ), at bg's size. Colour
+// above alpha (added light) adds up and saturates at white.
 QImage composite(const QImage& bg, const QImage& overlay);
 
 // `bg` at w x h with a translucent Dock bar of 600 x 68 at the bottom, x 420 to 1020.
