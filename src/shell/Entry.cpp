@@ -1,6 +1,7 @@
 #include "shell/Entry.h"
 
 #include "devmodes/LofiTest.h"
+#include "devmodes/RenderTest.h"
 #include "devmodes/SoundTest.h"
 #include "lofiaudio/LofiAudio.h"
 #include "platform/App.h"
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace Entry {
 
@@ -94,14 +96,12 @@ DevJob findDevJob(const QStringList& args)
 
 namespace {
 
-// The GPU context needs a display and a Qt application; without a folder nothing is
-// drawn, so neither is asked for.
-int runLofiTest(const QStringList& args)
+// The GPU context needs a display and a Qt application: runs `job` inside one (or in the
+// one there is). 1 without a display.
+int withGui(const std::function<void()>& job)
 {
-    if (!LofiTest::options(args))
-        return 0;
     if (QGuiApplication::instance()) {
-        LofiTest::run(args);
+        job();
         return 0;
     }
     QString why;
@@ -116,8 +116,16 @@ int runLofiTest(const QStringList& args)
     static char name[] = "velmora";
     static char* qtArgv[] = { name, nullptr };
     QGuiApplication app(qtArgc, qtArgv);
-    LofiTest::run(args);
+    job();
     return 0;
+}
+
+// Without a folder nothing is drawn, so no display is asked for.
+int runLofiTest(const QStringList& args)
+{
+    if (!LofiTest::options(args))
+        return 0;
+    return withGui([&] { LofiTest::run(args); });
 }
 
 } // namespace
@@ -132,11 +140,12 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
     switch (job.kind) {
     case K::renderTest: {
         const int i = args.indexOf(QStringLiteral("--render-test"));
-        if (i + 1 >= args.size()) {
-            std::printf("usage: Velmora --render-test <outdir> [background]\n");
+        // The usage line and the tests not built here need no display.
+        if (i + 1 >= args.size() || RenderTest::special().kind != RenderTest::Special::none) {
+            RenderTest::run(args);
             return 0;
         }
-        return 0;
+        return withGui([&] { RenderTest::run(args); });
     }
     case K::listSurfaces:
         return SurfaceListing::run(argc, argv);
