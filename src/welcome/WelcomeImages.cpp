@@ -98,8 +98,9 @@ QImage WelcomeImages::coverRounded(const QImage& image, QSize target, qreal radi
 
 QImage WelcomeImages::shadow(int radius, int blur, qreal alpha)
 {
+    // The rectangle is wide enough for its middle to keep the full shade after blurring.
     const int m = shadowMargin(blur);
-    const int side = 2 * (m + radius) + 2;
+    const int side = 2 * (m + radius + blur) + 2;
     QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
     {

@@ -20,8 +20,10 @@ public:
     // A picture scaled to cover w x h pixels, centred, overflow cut off, corners rounded.
     static QImage coverRounded(const QImage& image, QSize target, qreal radius);
     static QImage shadow(int radius, int blur, qreal alpha);
-    // Margin of the shadow picture around its rectangle.
+    // Margin of the shadow picture around its rectangle, and the nine-patch border (the
+    // margin, the corner and the blur's reach inward).
     static int shadowMargin(int blur) { return blur * 3 / 2 + 1; }
+    static int shadowBorder(int radius, int blur) { return shadowMargin(blur) + radius + blur; }
 
 private:
     std::shared_ptr<WelcomeArt> art_;

@@ -77,12 +77,13 @@ Item {
         height: items.height + 10
 
         BorderImage {
+            // The shadow picture's margin; its border adds the corner and the blur's reach.
             readonly property int margin: 28
             x: -margin
             y: -margin + 10
             width: parent.width + 2 * margin
             height: parent.height + 2 * margin
-            border { left: margin + 10; right: margin + 10; top: margin + 10; bottom: margin + 10 }
+            border { left: margin + 28; right: margin + 28; top: margin + 28; bottom: margin + 28 }
             source: "image://welcome/shadow/10/18/0.3"
         }
         Rectangle {
