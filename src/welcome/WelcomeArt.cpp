@@ -9,6 +9,36 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <atomic>
+
+namespace {
+
+// The pictures' own worker. At exit a decode still running stops after its current
+// picture and is waited for, before anything it uses is torn down: what the decode reads
+// of the catalogue and the rooms is made before the worker, so it outlives it.
+struct Decoders {
+    std::atomic<bool> stopping{false};
+    QThreadPool pool;
+    ~Decoders()
+    {
+        stopping = true;
+        pool.waitForDone();
+    }
+};
+
+Decoders& decoders()
+{
+    static Decoders& d = []() -> Decoders& {
+        if (const auto study = LofiSpec::named(QStringLiteral("study")))
+            (void)study->imageURL();
+        (void)RoomScene::load(QStringLiteral("pixelcabin"));
+        static Decoders made;
+        return made;
+    }();
+    return d;
+}
+
+} // namespace
 
 QString WelcomeArt::Pic::key() const
 {
@@ -89,6 +119,8 @@ QHash<QString, QImage> WelcomeArt::decodeAll(const std::vector<Pic>& list, const
 {
     QHash<QString, QImage> images;
     for (const Pic& pic : list) {
+        if (decoders().stopping)
+            break;
         std::optional<QString> file;
         if (pic.room.startsWith(QLatin1String("lofi:")))
             file = sources.scene ? sources.scene(pic.room.mid(5)) : std::nullopt;
@@ -114,7 +146,7 @@ void WelcomeArt::load(bool sync)
         return;
     }
     std::shared_ptr<WelcomeArt> self = shared_from_this();
-    QThreadPool::globalInstance()->start([self, list = std::move(list)]() mutable {
+    decoders().pool.start([self, list = std::move(list)]() mutable {
         QHash<QString, QImage> images = decodeAll(list, self->sources_);
         // The store moves on with the result, so its last owner lets go on the main thread.
         QMetaObject::invokeMethod(
