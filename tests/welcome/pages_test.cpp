@@ -176,14 +176,22 @@ TEST_F(PagesTest, PlaceholdersBeforeThePicturesAndTheFireLightsAfterAPause)
 {
     Page page(2, false, true);
     const QRect picture(200, 100, 1240, 300);
-    // Taken at once: the fire stays cold for 0.7 s.
+    QQuickItem* fire = page.find("firePicture");
+    ASSERT_TRUE(fire);
+    // Lit again from cold, then taken at once: the fire stays cold for 0.7 s.
+    QMetaObject::invokeMethod(fire, "light");
     const double cold = brightness(page.grab(), picture);
+    const double litWhenTaken = fire->property("burning").toDouble();
     Page empty(2);
     const double noPictures = brightness(empty.grab(), picture);
     EXPECT_GT(noPictures, cold + 30) << "the faint grey placeholder over white is lighter than the painting";
     QTest::qWait(2700);
+    EXPECT_DOUBLE_EQ(fire->property("burning").toDouble(), 1.0);
     const double lit = brightness(page.grab(), picture);
-    EXPECT_GT(lit, cold + 5) << "the burning painting has faded in";
+    // A very slow machine may have taken the first picture late; the fade is then under way.
+    if (litWhenTaken < 0.2)
+        EXPECT_GT(lit, cold + 5) << "the burning painting has faded in";
+    EXPECT_GE(lit, cold);
 }
 
 TEST(WelcomeWindow, FixedTitledWindowThatReportsItsClosing)

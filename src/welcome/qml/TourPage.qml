@@ -42,6 +42,7 @@ Item {
     Component {
         id: firePicture
         FirePicture {
+            objectName: "firePicture"
             cold: "pixelcabin/night/0/1640"
             lit: "pixelcabin/night/1/1640"
             shown: page.current === 2
