@@ -12,15 +12,19 @@
 #include "room/RoomScene.h"
 #include "room/WallpaperManager.h"
 #include "shell/LofiScenes.h"
+#include "shell/MainMenu.h"
 #include "shell/StatusMenuView.h"
 #include "shell/TickRules.h"
 #include "shell/OverlayPanel.h"
 #include "shell/RoomPanel.h"
 #include "shell/TolvekPanel.h"
 #include "shell/Updates.h"
+#include "welcome/WelcomeModel.h"
+#include "welcome/WelcomeWindowController.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
 #include <algorithm>
@@ -282,10 +286,34 @@ void AppDelegate::screensChanged()
 
 void AppDelegate::showWelcome()
 {
-    // The welcome tour is not part of the program yet; its window opens here once it is.
+    // While the tour is open the program is an ordinary application: the tour's window
+    // has a taskbar entry and carries the main menu. Closing it leaves only the desktop
+    // windows, which stay out of the taskbar.
+    if (!welcome_) {
+        QPointer<AppDelegate> self(this);
+        welcome_ = std::make_unique<WelcomeWindowController>();
+        welcome_->setMenuBar(MainMenu::build(welcome_->window(), [self] {
+            if (self)
+                self->terminate();
+        }));
+        welcome_->onClose = [self] {
+            // Later, never inside the window's own closing; a tour reopened meanwhile stays.
+            QTimer::singleShot(0, [self] {
+                if (self && self->welcome_ && !self->welcome_->window()->isVisible())
+                    self->welcome_.reset();
+            });
+        };
+    }
+    welcome_->show();
 }
 
-void AppDelegate::openTour() { showWelcome(); }
+void AppDelegate::openTour()
+{
+    // An open tour comes to the front and goes back to its first page.
+    showWelcome();
+    if (welcome_)
+        welcome_->model().go(0);
+}
 
 void AppDelegate::applicationWillTerminate()
 {

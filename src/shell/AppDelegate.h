@@ -28,6 +28,7 @@ class PowerSource;
 class RoomScene;
 class StatusItem;
 class WallpaperManager;
+class WelcomeWindowController;
 class WindowListSource;
 
 // Everything the controller works with from outside. An empty member takes the real thing
@@ -138,6 +139,7 @@ public:
     FireplacePanel* tolvek() const { return tolvek_.get(); }
     RoomDesk* room() const { return room_.get(); }
     LofiDesk* lofiWindow() const { return lofiWindow_.get(); }
+    WelcomeWindowController* welcome() const { return welcome_.get(); }
     const std::shared_ptr<const RoomScene>& roomScene() const { return roomScene_; }
     const std::optional<LofiSceneInfo>& lofiSpec() const { return lofiSpec_; }
     std::vector<ScreenOverlay*> overlays() const;
@@ -250,4 +252,5 @@ private:
     bool started_ = false;
     bool terminated_ = false;
     QTimer screensSettle_;
+    std::unique_ptr<WelcomeWindowController> welcome_;
 };

@@ -6,6 +6,7 @@
 #include "lofiaudio/LofiAudio.h"
 #include "platform/App.h"
 #include "shell/SurfaceListing.h"
+#include "welcome/WelcomeRender.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -161,8 +162,9 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
         return 0;
     case K::lofiTest:
         return runLofiTest(args);
-    // The other jobs arrive with their subsystems; until then they do nothing.
     case K::renderWelcome:
+        return WelcomeRender::main(job.path);
+    // The other jobs arrive with their subsystems; until then they do nothing.
     case K::fireTest:
     case K::bench:
     case K::none:

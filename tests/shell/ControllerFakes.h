@@ -450,7 +450,7 @@ public:
             return covered;
         };
         s.environment = env;
-        s.arguments = QStringList{QStringLiteral("velmora")};
+        s.arguments = arguments;
         s.log = [this](const QString& line) { logLines.push_back(line); };
         s.statusItem = statusItem;
         s.observeScreens = false;
@@ -530,6 +530,7 @@ public:
     bool covered = false;
     std::vector<std::vector<QRectF>> coverQueries;
     QProcessEnvironment env;
+    QStringList arguments{QStringLiteral("velmora")};
     std::vector<QString> logLines;
     bool statusItem = false;
     bool withRooms = false;

@@ -52,12 +52,12 @@ protected:
         ASSERT_TRUE(process.waitForStarted(5000));
     }
 
-    Outcome run(const QStringList& args, bool display = true) const
+    Outcome run(const QStringList& args, bool display = true, int timeoutMs = 20000) const
     {
         QProcess process;
         start(process, args, display);
         Outcome result;
-        EXPECT_TRUE(process.waitForFinished(20000));
+        EXPECT_TRUE(process.waitForFinished(timeoutMs));
         result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.out = process.readAllStandardOutput();
         result.err = process.readAllStandardError();
@@ -89,7 +89,6 @@ TEST_F(Program, JobsNotBuiltYetExitSilently)
 {
     const QStringList cases[] = {
         {QStringLiteral("--lofi-test")},
-        {QStringLiteral("--render-welcome"), home.filePath(QStringLiteral("w")), QStringLiteral("--bench")},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
@@ -97,6 +96,18 @@ TEST_F(Program, JobsNotBuiltYetExitSilently)
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+TEST_F(Program, RenderWelcomeWritesEveryPageWithoutADisplay)
+{
+    const QString folder = home.filePath(QStringLiteral("w"));
+    // Five pages with their waits (5.4 s) and every picture decoded: generous on a loaded machine.
+    const Outcome r = run({QStringLiteral("--render-welcome"), folder, QStringLiteral("--bench")}, false, 120000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, QByteArray("wrote page0\nwrote page1\nwrote page2\nwrote page3\nwrote page0-dark\n"));
+    for (const char* name : {"page0", "page1", "page2", "page3", "page0-dark"})
+        EXPECT_EQ(QImage(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")).size(),
+                  QSize(1640, 1160)) << name;
 }
 
 TEST_F(Program, LofiTestRendersAScenesPictureOrExplainsARefusedNumber)
