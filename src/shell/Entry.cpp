@@ -1,5 +1,6 @@
 #include "shell/Entry.h"
 
+#include "devmodes/Bench.h"
 #include "devmodes/LofiTest.h"
 #include "devmodes/SoundTest.h"
 #include "lofiaudio/LofiAudio.h"
@@ -94,14 +95,11 @@ DevJob findDevJob(const QStringList& args)
 
 namespace {
 
-// The GPU context needs a display and a Qt application; without a folder nothing is
-// drawn, so neither is asked for.
-int runLofiTest(const QStringList& args)
+// Runs `job` with the Qt application the GPU context needs, made here unless there is one.
+template <typename Job> int withApplication(Job job)
 {
-    if (!LofiTest::options(args))
-        return 0;
     if (QGuiApplication::instance()) {
-        LofiTest::run(args);
+        job();
         return 0;
     }
     QString why;
@@ -116,8 +114,17 @@ int runLofiTest(const QStringList& args)
     static char name[] = "velmora";
     static char* qtArgv[] = { name, nullptr };
     QGuiApplication app(qtArgc, qtArgv);
-    LofiTest::run(args);
+    job();
     return 0;
+}
+
+// The GPU context needs a display and a Qt application; without a folder nothing is
+// drawn, so neither is asked for.
+int runLofiTest(const QStringList& args)
+{
+    if (!LofiTest::options(args))
+        return 0;
+    return withApplication([&] { LofiTest::run(args); });
 }
 
 } // namespace
@@ -152,10 +159,11 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
         return 0;
     case K::lofiTest:
         return runLofiTest(args);
+    case K::bench:
+        return withApplication([] { Bench::run(); });
     // The other jobs arrive with their subsystems; until then they do nothing.
     case K::renderWelcome:
     case K::fireTest:
-    case K::bench:
     case K::none:
         return 0;
     }
