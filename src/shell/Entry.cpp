@@ -1,5 +1,6 @@
 #include "shell/Entry.h"
 
+#include "devmodes/Bench.h"
 #include "devmodes/LofiTest.h"
 #include "devmodes/RenderTest.h"
 #include "devmodes/SoundTest.h"
@@ -162,11 +163,12 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
         return 0;
     case K::lofiTest:
         return runLofiTest(args);
+    case K::bench:
+        return withGui([] { Bench::run(); });
     case K::renderWelcome:
         return WelcomeRender::main(job.path);
     // The other jobs arrive with their subsystems; until then they do nothing.
     case K::fireTest:
-    case K::bench:
     case K::none:
         return 0;
     }

@@ -167,7 +167,8 @@ TEST_F(Program, MigratesThePrototypeOnceOnFirstStart)
     proto.write(R"({"fuel": 1234, "roomScene": "maple", "someone.else": 1})");
     proto.close();
 
-    ASSERT_EQ(run({QStringLiteral("--bench")}, false).status, 0);
+    // A developer mode that ends at once (its usage line): the migration runs before any.
+    ASSERT_EQ(run({QStringLiteral("--render-test")}, false).status, 0);
     QJsonObject stored = storedDefaults();
     EXPECT_EQ(stored.value(QStringLiteral("fuel")).toDouble(), 1234);
     EXPECT_EQ(stored.value(QStringLiteral("roomScene")).toString(), QStringLiteral("maple"));
@@ -178,7 +179,7 @@ TEST_F(Program, MigratesThePrototypeOnceOnFirstStart)
     ASSERT_TRUE(proto.open(QIODevice::WriteOnly | QIODevice::Truncate));
     proto.write(R"({"fuel": 99, "snowAmount": 3.0})");
     proto.close();
-    ASSERT_EQ(run({QStringLiteral("--bench")}, false).status, 0);
+    ASSERT_EQ(run({QStringLiteral("--render-test")}, false).status, 0);
     stored = storedDefaults();
     EXPECT_EQ(stored.value(QStringLiteral("fuel")).toDouble(), 1234);
     EXPECT_FALSE(stored.contains(QStringLiteral("snowAmount")));

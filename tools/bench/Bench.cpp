@@ -22,13 +22,6 @@ std::vector<Case>& cases()
     return list;
 }
 
-double clockMs(clockid_t clock)
-{
-    timespec t {};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 struct Stop : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -41,18 +34,6 @@ int add(const Case& c)
     return int(cases().size());
 }
 
-double cpuMs() { return clockMs(CLOCK_PROCESS_CPUTIME_ID); }
-double wallMs() { return clockMs(CLOCK_MONOTONIC); }
-
-void Meter::restart()
-{
-    cpu0_ = bench::cpuMs();
-    wall0_ = bench::wallMs();
-}
-
-double Meter::cpuMs() const { return bench::cpuMs() - cpu0_; }
-double Meter::wallMs() const { return bench::wallMs() - wall0_; }
-
 void print(const char* format, ...)
 {
     std::va_list args;
@@ -62,14 +43,6 @@ void print(const char* format, ...)
     std::fputc('\n', stdout);
     std::fflush(stdout);
     va_end(args);
-}
-
-double median(std::vector<double>& values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void require(bool condition, const QString& what)

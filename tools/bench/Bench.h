@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devmodes/BenchTiming.h"
+
 #include <QString>
 
 #include <functional>
@@ -30,29 +32,14 @@ struct Case {
 // Adds a case to the list (BENCH_CASE does it when the program starts).
 int add(const Case& c);
 
-// The process's CPU time so far in milliseconds, every thread counted.
-double cpuMs();
-// A monotonic wall clock in milliseconds.
-double wallMs();
-
-// CPU and wall time from when it is made (or restarted).
-class Meter {
-public:
-    Meter() { restart(); }
-    void restart();
-    double cpuMs() const;
-    double wallMs() const;
-
-private:
-    double cpu0_ = 0;
-    double wall0_ = 0;
-};
+// The clocks, shared with the program's --bench report.
+using BenchTiming::cpuMs;
+using BenchTiming::Meter;
+using BenchTiming::median;
+using BenchTiming::wallMs;
 
 // Prints one line of figures, indented under the case's heading.
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// The median of some figures (the list is sorted in place).
-double median(std::vector<double>& values);
 
 // Stops the case with a message when what it needs is not there (no GL, no file).
 void require(bool condition, const QString& what);

@@ -301,6 +301,16 @@ void GpuCommandQueue::finish(std::size_t count)
     for (const auto& buffer : finished) {
         gl.glDeleteSync(static_cast<GLsync>(buffer->fence_));
         buffer->fence_ = nullptr;
+        if (buffer->queries_[0]) {
+            // The fence has passed, so both results are there; nanoseconds.
+            GLuint64 start = 0, end = 0;
+            gl.glGetQueryObjectui64v(buffer->queries_[0], GL_QUERY_RESULT, &start);
+            gl.glGetQueryObjectui64v(buffer->queries_[1], GL_QUERY_RESULT, &end);
+            gl.glDeleteQueries(2, buffer->queries_);
+            buffer->queries_[0] = buffer->queries_[1] = 0;
+            buffer->gpuStart_ = double(start) / 1e9;
+            buffer->gpuEnd_ = double(end) / 1e9;
+        }
         buffer->status_ = GpuCommandStatus::completed;
         buffer->recorded_.reset();   // lets go of the textures, buffers and pipelines
     }
@@ -422,6 +432,10 @@ void GpuCommandBuffer::commit()
     encoderOpen_ = false;
     auto& d = queue_.device().impl();
     auto& gl = d.current("GpuCommandBuffer::commit");
+    if (measureGpu_) {
+        gl.glGenQueries(2, queries_);
+        gl.glQueryCounter(queries_[0], GL_TIMESTAMP);
+    }
     auto& arena = recorded_->bytes;
     const std::size_t alignment = static_cast<std::size_t>(d.uniformAlignment);
 
@@ -592,6 +606,8 @@ void GpuCommandBuffer::commit()
         d.restoreOffscreen();
     presents_.clear();
 
+    if (queries_[1])
+        gl.glQueryCounter(queries_[1], GL_TIMESTAMP);
     fence_ = gl.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     gl.glFlush();
     status_ = GpuCommandStatus::committed;

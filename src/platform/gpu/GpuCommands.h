@@ -101,6 +101,13 @@ public:
     void waitUntilCompleted();
     GpuCommandStatus status() const { return status_; }
 
+    // Asks, before commit, for the GPU's clock at the start and the end of this buffer's
+    // work (timer queries; a software rasteriser reports its threads' clock). Read once
+    // completed, in seconds of the GPU's clock; 0 when not asked for or not known.
+    void measureGpuTime() { measureGpu_ = status_ == GpuCommandStatus::notCommitted; }
+    double gpuStartTime() const { return gpuStart_; }
+    double gpuEndTime() const { return gpuEnd_; }
+
     struct Recorded;   // the recorded work (GpuCommands.cpp)
 
 private:
@@ -120,6 +127,10 @@ private:
     GpuCommandStatus status_ = GpuCommandStatus::notCommitted;
     bool encoderOpen_ = false;
     void* fence_ = nullptr;   // GLsync
+    bool measureGpu_ = false;
+    unsigned queries_[2] = { 0, 0 };   // GL timestamp queries at the start and the end
+    double gpuStart_ = 0;
+    double gpuEnd_ = 0;
 };
 
 // Records the draws of one render pass into its command buffer. Slots are 0 to 30; bytes
