@@ -3,7 +3,7 @@
 # corpora made of the committed assets and seeds, after replaying every kept regression
 # input. Builds the fuzzing configuration (clang, ASan + UBSan) in build-fuzz first.
 #   tools/fuzz.sh [-j N] SECONDS [TARGET...]
-# Targets: room_layout settings custom_docks update_feed update_archive window_list
+# Targets: room_layout dropped_files settings custom_docks update_feed update_archive window_list
 # (window_list needs an X server: it runs under its own Xvfb). Prints one line per target:
 # inputs run, coverage reached, corpus size. Exits non-zero on any crash, hang or
 # sanitizer report; the input is left in build-fuzz/fuzz/findings/.
@@ -14,7 +14,7 @@ if [[ ${1:-} == -j ]]; then jobs=$2; shift 2; fi
 seconds=${1:?usage: tools/fuzz.sh [-j N] SECONDS [TARGET...]}
 shift
 targets=("$@")
-((${#targets[@]})) || targets=(room_layout settings custom_docks update_feed update_archive window_list)
+((${#targets[@]})) || targets=(room_layout dropped_files settings custom_docks update_feed update_archive window_list)
 
 build=${VELMORA_FUZZ_BUILD:-$top/build-fuzz}
 if [[ ! -f $build/CMakeCache.txt ]]; then
@@ -29,6 +29,8 @@ cmake --build "$build" --target velmora_fuzz -j "$jobs" >/dev/null
 work=$build/fuzz
 mkdir -p "$work/findings"
 export QT_QPA_PLATFORM=offscreen
+# Qt warns on every broken file name the fuzzer makes up; quiet keeps the logs readable.
+export QT_LOGGING_RULES=${QT_LOGGING_RULES:-default.warning=false}
 # Leaks are reported separately by ASan at exit and Qt keeps caches: only crashes count.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -62,7 +64,7 @@ for target in "${targets[@]}"; do
   corpus=$work/corpus/$target
   mkdir -p "$corpus"
   run=("$exe")
-  [[ $target == window_list ]] && run=(xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$exe")
+  [[ $target == window_list ]] && run=(env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$exe")
   log=$work/$target.log
   regressions=$top/fuzz/regressions/$target
   if [[ -d $regressions ]] && compgen -G "$regressions/*" >/dev/null; then
