@@ -19,7 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
+    // A clock moved past the 2-second rule, so that every input is read.
+    static ManualClock clock(10);
+    clock.advance(3);
     CustomDocks::resetForTests();
+    CustomDocks::setClockForTests(&clock);
     CustomDocks::setSettingsPathForTests(path);
     CustomDocks::reloadPelvaneIfNeeded();
     static const QRectF windows[] = {
