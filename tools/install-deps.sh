@@ -14,7 +14,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev jackd2
   libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev
-  xvfb xauth tzdata openbox xdotool wmctrl dbus-daemon
+  xvfb xauth tzdata openbox xdotool wmctrl dbus-daemon xcompmgr clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev
   libglib2.0-bin gsettings-desktop-schemas dconf-cli dconf-gsettings-backend dconf-service x11-xserver-utils
 )

@@ -363,7 +363,7 @@ TolvekWindow::TolvekWindow(FireModel& model, FireAudio& audio, Defaults* default
     view_ = std::make_unique<TolvekView>(QRectF(0, 0, TolvekView::width, TolvekView::height), model, audio);
     setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
     setTitle(QStringLiteral("Velmora"));
-    const QSize size(int(TolvekView::width), int(TolvekView::height));
+    const QSize size{int(TolvekView::width), int(TolvekView::height)};
     resize(size);
     setMinimumSize(size);
     setMaximumSize(size);

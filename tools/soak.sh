@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Soak run: the program on a throw-away desktop (Xvfb, openbox, xcompmgr, a JACK dummy server for
+# sound) with the heaviest settings, sampling resident memory, CPU and open file
+# descriptors every INTERVAL seconds. First snow at the highest amount with frost over the
+# fireplace, then (with --scenes) each lofi scene in turn with its sound on, one program
+# run per phase. Ends with a table per phase and the growth per hour after warm-up.
+#   tools/soak.sh [--minutes N] [--warmup N] [--interval S] [--scenes] [--program PATH]
+# --minutes is per phase (default 60), --warmup the minutes left out of the growth
+# (default 5), --interval the seconds between samples (default 30).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+minutes=60 warmup=5 interval=30 scenes=0 program=$top/build/velmora
+while (($#)); do
+  case $1 in
+    --minutes) minutes=$2; shift 2 ;;
+    --warmup) warmup=$2; shift 2 ;;
+    --interval) interval=$2; shift 2 ;;
+    --scenes) scenes=1; shift ;;
+    --program) program=$2; shift 2 ;;
+    *) echo "soak: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[[ -x $program ]] || { echo "soak: no program at $program (build it first)" >&2; exit 2; }
+for tool in Xvfb openbox xcompmgr jackd; do
+  command -v "$tool" >/dev/null || { echo "soak: $tool is missing (tools/install-deps.sh)" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/velmora-soak.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A private display and window manager, and a JACK server of our own with no sound card.
+Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(head -1 "$work/display")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+# The overlays (snow, frost) need a compositing manager.
+xcompmgr >/dev/null 2>&1 &
+pids+=($!)
+export JACK_DEFAULT_SERVER=velmora-soak-$$
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+sleep 2
+
+phases=(snow)
+if ((scenes)); then
+  mapfile -t ids < <(grep -o 'scene(QStringLiteral("[a-z]*")' "$top/src/scenes/LofiCatalog.cpp" | grep -o '"[a-z]*"' | tr -d '"')
+  phases+=("${ids[@]}")
+fi
+
+# One phase: a fresh user with the phase's settings, the program run for --minutes.
+run_phase() {
+  local phase=$1 home=$work/home-$1
+  mkdir -p "$home/.config/velmora" "$home/runtime"
+  chmod 700 "$home/runtime"
+  local scene=''
+  [[ $phase != snow ]] && scene=", \"lofiScene\": \"$phase\", \"lofiSound\": true"
+  cat >"$home/.config/velmora/defaults.json" <<JSON
+{"migratedFromTolvek": true, "snowOn": true, "snowAmount": 1000, "frost": true, "frostAmount": 1,
+ "mistAmount": 1, "sound": true, "rainSound": true, "roomOn": false, "updates.launchedBefore": true,
+ "updates.automaticChecks": false$scene}
+JSON
+  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache XDG_RUNTIME_DIR=$home/runtime \
+    "$program" >"$work/$phase.log" 2>&1 &
+  local pid=$!
+  pids+=($pid)
+  local ticks; ticks=$(getconf CLK_TCK)
+  local samples=$((minutes * 60 / interval)) last_cpu='' last_t=''
+  : >"$work/$phase.samples"
+  for ((i = 0; i <= samples; i++)); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "soak: the program ended during $phase (see $work/$phase.log)" >&2; return 1
+    fi
+    local now; now=$(date +%s.%N)
+    local rss; rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+    local cpu; cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    local fds; fds=$(ls "/proc/$pid/fd" | wc -l)
+    local share='-'
+    [[ -n $last_cpu ]] && share=$(awk -v c="$cpu" -v lc="$last_cpu" -v t="$now" -v lt="$last_t" -v k="$ticks" \
+      'BEGIN {printf "%.1f", 100 * (c - lc) / k / (t - lt)}')
+    echo "$((i * interval)) $rss $share $fds" >>"$work/$phase.samples"
+    last_cpu=$cpu last_t=$now
+    ((i < samples)) && sleep "$interval"
+  done
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+}
+
+summary=()
+for phase in "${phases[@]}"; do
+  run_phase "$phase" || { summary+=("$phase: ended early"); continue; }
+  echo "== $phase: seconds, RSS kB, CPU % of one core, open fds"
+  cat "$work/$phase.samples"
+  # Least-squares slope of RSS over time after warm-up, in MB per hour; fds min and max.
+  summary+=("$(awk -v w=$((warmup * 60)) -v p="$phase" '
+    $1 >= w { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2
+              if (f == "" || $4 < f) f = $4; if ($4 > F) F = $4
+              if ($3 != "-") { c += $3; cn++ } }
+    END { if (n < 2) { print p ": too short for a growth figure"; exit }
+          s = (n * sxy - sx * sy) / (n * sxx - sx * sx)
+          printf "%s: RSS growth %.2f MB/h after %d min warm-up (%d samples), CPU %.1f%%, fds %d..%d\n",
+                 p, s * 3600 / 1024, w / 60, n, cn ? c / cn : 0, f, F }' "$work/$phase.samples")")
+done
+echo "== growth after warm-up"
+printf '%s\n' "${summary[@]}"
+echo "(samples and logs in $work)"
