@@ -2,7 +2,7 @@
 
 #include "lofi/LofiKitLights.h"
 #include "lofi/LofiKitPuddles.h"
-#include "scenes/WallClock.h"
+#include "lofi/LofiKitClock.h"
 
 #include <cmath>
 
@@ -112,9 +112,7 @@ void DinerScene::frame(Sketch& n, Sketch& a, float, float, float t, float dt, co
         }
     }
     if (on.has(QStringLiteral("clock"))) {
-        const float th = 2 * kPi * secondsHand(LofiClock::now()) / 60 - kPi / 2;
-        for (int i = 0; i < 6; ++i)
-            n.px(241 + float(i) * std::cos(th), 65 + float(i) * std::sin(th), rgb(170, 40, 40), 1);
+        SecondHand::now().pixels(n, {241, 65}, 6, rgb(170, 40, 40), 1);
     }
     if (on.has(QStringLiteral("steam")))
         steam.step(n, dt);

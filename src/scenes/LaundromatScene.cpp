@@ -2,7 +2,7 @@
 
 #include "lofi/LofiKitLights.h"
 #include "lofi/LofiKitPuddles.h"
-#include "scenes/WallClock.h"
+#include "lofi/LofiKitClock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,9 +157,7 @@ void LaundromatScene::frame(Sketch& n, Sketch& a, float, float, float t, float d
     }
 
     if (on.has(QStringLiteral("clock"))) {
-        const float th = 2 * kPi * secondsHand(LofiClock::now()) / 60 - kPi / 2;
-        for (int k = 0; k < 5; ++k)
-            n.px(83.8f + float(k) * std::cos(th), 32 + float(k) * std::sin(th), rgb(184, 65, 63), 1);
+        SecondHand::now().pixels(n, {83.8f, 32}, 5, rgb(184, 65, 63), 1);
     }
 
     if (on.has(QStringLiteral("steam")))

@@ -1,7 +1,7 @@
 #include "scenes/StationScene.h"
 
 #include "lofi/LofiKitPuddles.h"
-#include "scenes/WallClock.h"
+#include "lofi/LofiKitClock.h"
 
 #include <cmath>
 
@@ -90,9 +90,7 @@ void StationScene::frame(Sketch& n, Sketch& a, float, float, float t, float dt, 
     }
 
     if (on.has(QStringLiteral("clock"))) {
-        const float th = 2 * kPi * secondsHand(LofiClock::now()) / 60 - kPi / 2;
-        for (int i = 0; i < 9; ++i)
-            n.px(97.5f + float(i) * std::cos(th), 22.5f + float(i) * std::sin(th), rgb(190, 40, 40), 1);
+        SecondHand::now().pixels(n, {97.5f, 22.5f}, 9, rgb(190, 40, 40), 1);
     }
     if (on.has(QStringLiteral("lamps"))) {
         const std::vector<Vec3>& list = lamps();

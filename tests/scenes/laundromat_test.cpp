@@ -4,7 +4,7 @@
 
 #include "PixelSceneTestSupport.h"
 #include "platform/Clock.h"
-#include "scenes/WallClock.h"
+#include "lofi/LofiKitClock.h"
 
 #include <cmath>
 
@@ -257,7 +257,7 @@ TEST_F(Laundromat, ClockHandFollowsTheWallClock)
         float pos;
     } cases[] = {{0, 0}, {0.1, 0.8f}, {0.125, 1}, {12.2, 13}, {12.5, 13}, {12.9, 13}, {59.9, 60}};
     for (const Case& c : cases)
-        EXPECT_NEAR(secondsHand(1'700'000'040.0 + c.second), c.pos, 1e-3) << c.second;
+        EXPECT_NEAR(SecondHand::at(1'700'000'040.0 + c.second).pos, c.pos, 1e-3) << c.second;
 
     struct Pixels {
         double second;
