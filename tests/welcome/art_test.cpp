@@ -124,19 +124,27 @@ TEST(WelcomeArt, BackgroundLoadPublishesEverythingOnceOnTheMainThread)
     welcomeTestApp();
     QTemporaryDir dir;
     auto art = std::make_shared<WelcomeArt>(fakeSources(dir, true));
-    QSignalSpy published(art.get(), &WelcomeArt::imagesChanged);
+    // What the store holds is read while it publishes: once the decode's result has been
+    // handed over, its last owner lets go and the store is gone.
+    int published = 0, revision = 0;
+    bool study = false, cabin = false;
+    QObject::connect(art.get(), &WelcomeArt::imagesChanged, art.get(), [&, raw = art.get()] {
+        ++published;
+        revision = raw->revision();
+        study = raw->has("lofi:study/-/0/1640");
+        cabin = raw->has("pixelcabin/night/1/1640");
+    });
     std::weak_ptr<WelcomeArt> weak = art;
     art->load(false);
     EXPECT_TRUE(art->images().isEmpty());
     EXPECT_EQ(art->revision(), 0);
     // The decode keeps the store alive even when its owner lets go.
-    WelcomeArt* raw = art.get();
     art.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return published.count() > 0; }, 20000));
-    EXPECT_EQ(published.count(), 1);
-    EXPECT_EQ(raw->revision(), 1);
-    EXPECT_TRUE(raw->has("lofi:study/-/0/1640"));
-    EXPECT_TRUE(raw->has("pixelcabin/night/1/1640"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published > 0; }, 20000));
+    EXPECT_EQ(published, 1);
+    EXPECT_EQ(revision, 1);
+    EXPECT_TRUE(study);
+    EXPECT_TRUE(cabin);
     QTest::qWait(50);
     EXPECT_TRUE(weak.expired());
 }
