@@ -12,7 +12,7 @@ packages=(
   libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-ewmh-dev libx11-xcb-dev libxcb-shm0-dev
   librtaudio-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libasound2-dev libjack-jackd2-dev jackd2
-  libsodium-dev zlib1g-dev
+  libsodium-dev zlib1g-dev locales
   libgtest-dev libgmock-dev
   xvfb xauth tzdata openbox xdotool wmctrl dbus-daemon xcompmgr clang libclang-rt-14-dev
   desktop-file-utils appstream dpkg-dev

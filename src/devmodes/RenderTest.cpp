@@ -13,16 +13,26 @@
 #include "platform/gpu/GpuCommands.h"
 #include "platform/gpu/GpuDevice.h"
 #include "platform/gpu/GpuTexture.h"
+#include "platform/Clock.h"
+#include "platform/Thumbnails.h"
+#include "room/Burning.h"
 #include "room/RoomScene.h"
 #include "room/RoomView.h"
 #include "shaders/GPU.h"
 
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <QTimer>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -634,8 +644,20 @@ void run(const QStringList& args, const Printer& print)
     QDir().mkpath(out.absolutePath());
 
     const Choice choice = special();
-    if (choice.kind != Special::none) {
-        // The site, burn and snowball tests come with their own modes.
+    switch (choice.kind) {
+    case Special::none:
+        break;
+    case Special::burnTest:
+        burnTest(choice.value, out, print);
+        return;
+    case Special::burnVideo:
+        burnVideo(choice.value, out, print);
+        return;
+    case Special::snowballTest:
+        snowballTest(out, print);
+        return;
+    default:
+        // The site tests come with their own modes.
         notBuilt(choice);
         return;
     }
@@ -649,6 +671,475 @@ void run(const QStringList& args)
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     });
+}
+
+
+// --- Burn test, burn video, snowball test ---------------------------------------------
+
+namespace {
+
+constexpr int videoW = 2304;
+constexpr int videoH = 1440;
+
+const QString burnTestUsage = QStringLiteral("TOLVEK_BURN_TEST=scene,time,file[,fps]");
+const QString burnVideoUsage = QStringLiteral("TOLVEK_BURN_VIDEO=scene,time,file,fps,seconds,dropAt");
+
+QString fromChars(const char* first, std::to_chars_result result)
+{
+    if (result.ec != std::errc())
+        return {};
+    return QString::fromLatin1(first, int(result.ptr - first));
+}
+
+// Pixels of a frame cut out of `frame`; null when the cut is empty.
+QImage cut(const QImage& frame, QRect crop)
+{
+    crop = crop.intersected(frame.rect());
+    if (crop.isEmpty())
+        return {};
+    return frame.copy(crop);
+}
+
+// CGRect's integral: the smallest whole-point rectangle holding `r`.
+QRect integral(QRectF r)
+{
+    const int x0 = int(std::floor(r.left())), y0 = int(std::floor(r.top()));
+    const int x1 = int(std::ceil(r.right())), y1 = int(std::ceil(r.bottom()));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+QString numberRefusal(const char* what, double value)
+{
+    return QStringLiteral("the %1 must be a finite number, 0 or more, not %2").arg(QLatin1String(what), general(value));
+}
+
+// The file's picture as the fire burns it. The thumbnail is made on a worker and uploaded on
+// this (the main) thread, so the wait runs this thread's events instead of blocking it; a
+// picture that is not there by the deadline counts as none, and a late one is dropped with
+// `context`.
+GpuTexturePtr filePicture(const QString& path, const PictureWait& wait)
+{
+    FileThumbnailer own;
+    Thumbnailer& thumbnails = wait.thumbnails ? *wait.thumbnails : own;
+    std::optional<QImage> answer;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject context;
+    thumbnails.picture(QFileInfo(path).absoluteFilePath(), Burning::pictureSide, &context, [&](QImage image) {
+        answer = std::move(image);
+        loop.quit();
+    });
+    if (!answer) {
+        deadline.start(wait.deadline);
+        loop.exec();
+    }
+    if (!answer || answer->isNull())
+        return nullptr;
+    return Burning::texture(*answer, Burning::pictureSide);
+}
+
+// The room both burn modes draw: shown at its time, settled for 30 seconds, three logs.
+std::unique_ptr<RoomView> burnRoom(const std::shared_ptr<const RoomScene>& scene, const QString& time)
+{
+    auto view = std::make_unique<RoomView>(QSizeF(W, H), scene, FireModel::shared(), nullptr);
+    view->setBackingScale(1);
+    view->show(time);
+    view->advance(30);
+    view->debugPile = std::pair {3, 0.0f};
+    return view;
+}
+
+// The fire values of every burn frame, whatever the fire model holds.
+void burnValues(RoomUniforms& u)
+{
+    u.light = 1;
+    u.intensity = 0.85f;
+    u.lit = 1;
+    u.logs = 3;
+    u.charAmt = 0.35f;
+    u.topLog = 0.8f;
+    u.dragKind = 0;
+    u.frost = 0;
+}
+
+QImage roomShot(RoomView& view, const RoomUniforms& u, int w, int h)
+{
+    GpuTexturePtr texture = target(w, h);
+    GpuRenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = texture;
+    GpuCommandBufferPtr buffer = commands();
+    view.encode(pass, buffer, u);
+    return finish(buffer, texture);
+}
+
+qint64 freeBytes(const QDir& out)
+{
+    const QStorageInfo storage(out.absolutePath());
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+} // namespace
+
+std::optional<double> decimal(const QString& piece)
+{
+    QByteArray text = piece.toLatin1();
+    if (piece.isEmpty() || QString::fromLatin1(text) != piece)
+        return std::nullopt;
+    const char* first = text.constData();
+    const char* last = first + text.size();
+    if (*first == '+') {
+        ++first;
+        if (first != last && *first == '-')
+            return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (end != last || first == last)
+        return std::nullopt;
+    // Out of range reads as the infinity (or zero) it rounds to, and is refused later.
+    if (error == std::errc::result_out_of_range) {
+        const bool negative = *first == '-';
+        std::string digits(first, last);
+        const double rounded = std::strtod(digits.c_str(), nullptr);
+        return std::isinf(rounded) ? (negative ? -HUGE_VAL : HUGE_VAL) : rounded;
+    }
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<BurnRequest> burnTestRequest(const QString& value)
+{
+    const QStringList pieces = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (pieces.size() < 3)
+        return std::nullopt;
+    BurnRequest request;
+    request.room = pieces[0];
+    request.time = pieces[1];
+    request.file = pieces[2];
+    if (pieces.size() > 3)
+        request.fps = decimal(pieces[3]).value_or(12);
+    return request;
+}
+
+std::optional<BurnRequest> burnVideoRequest(const QString& value)
+{
+    const QStringList pieces = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (pieces.size() != 6)
+        return std::nullopt;
+    const auto fps = decimal(pieces[3]), seconds = decimal(pieces[4]), dropAt = decimal(pieces[5]);
+    if (!fps || !seconds || !dropAt)
+        return std::nullopt;
+    return BurnRequest {pieces[0], pieces[1], pieces[2], *fps, *seconds, *dropAt};
+}
+
+QString burnTestRefusal(const BurnRequest& request)
+{
+    const QString head = QStringLiteral("TOLVEK_BURN_TEST: ");
+    if (!std::isfinite(request.fps) || request.fps < 0)
+        return head + numberRefusal("frame rate", request.fps);
+    if (double(3.14f) * request.fps >= maxFrames + 1.0)
+        return head + QStringLiteral("%1 frames per second would make more than %2 frames").arg(general(request.fps)).arg(maxFrames);
+    return {};
+}
+
+QString burnVideoRefusal(const BurnRequest& request)
+{
+    const QString head = QStringLiteral("TOLVEK_BURN_VIDEO: ");
+    if (!std::isfinite(request.fps) || request.fps < 0)
+        return head + numberRefusal("frame rate", request.fps);
+    if (!std::isfinite(request.seconds) || request.seconds < 0)
+        return head + numberRefusal("length in seconds", request.seconds);
+    // "clip.json" has no way to say an infinite or undefined time.
+    if (!std::isfinite(request.dropAt))
+        return head + QStringLiteral("the drop time must be a finite number, not ") + general(request.dropAt);
+    if (request.seconds * request.fps >= maxFrames + 1.0)
+        return head + QStringLiteral("%1 seconds at %2 frames per second would make more than %3 frames")
+                          .arg(general(request.seconds), general(request.fps))
+                          .arg(maxFrames);
+    return {};
+}
+
+QString diskRefusal(const char* variable, int count, QSize crop, qint64 freeBytes)
+{
+    if (freeBytes < 0 || count <= 0 || crop.isEmpty())
+        return {};
+    const double need = double(count) * crop.width() * crop.height() * 4;
+    if (need <= double(freeBytes))
+        return {};
+    return QStringLiteral("%1: %2 frames of %3 x %4 may take up to %5 MB, and the output folder has %6 MB free")
+        .arg(QLatin1String(variable))
+        .arg(count)
+        .arg(crop.width())
+        .arg(crop.height())
+        .arg(fixed(std::ceil(need / 1e6), 0), fixed(std::floor(double(freeBytes) / 1e6), 0));
+}
+
+int burnTestFrames(double fps)
+{
+    // 3.14 seconds, the float constant as the frame count has always been worked out.
+    const double count = double(3.14f) * fps;
+    return std::isfinite(count) && count > 0 ? int(std::min(count, double(maxFrames))) : 0;
+}
+
+QRect burnTestCrop(QRectF f)
+{
+    const QRectF grown(f.left() - 0.35 * f.width(), f.top() - 0.3 * f.height(), f.width() * 1.7, f.height() * 1.6);
+    return integral(grown).intersected(QRect(0, 0, W, H));
+}
+
+QRect burnVideoCrop(QRectF f)
+{
+    const double cw = std::min(1.6 * 2.3 * f.width(), double(videoW));
+    const double ch = cw * 10 / 16;
+    const double x = std::min(videoW - cw, std::max(0.0, 1.6 * f.center().x() - 0.5 * cw));
+    const double y = std::min(videoH - ch, std::max(0.0, 1.6 * f.center().y() - 0.52 * ch));
+    // Rounding outward must not reach past the frame.
+    return integral(QRectF(x, y, cw, ch)).intersected(QRect(0, 0, videoW, videoH));
+}
+
+QPointF burnVideoDrop(QRectF f) { return {f.center().x() + 0.1 * f.width(), f.top() + 0.32 * f.height()}; }
+
+QPointF dropInCrop(QPointF drop, QRect crop) { return {1.6 * drop.x() - crop.x(), 1.6 * drop.y() - crop.y()}; }
+
+int burnVideoFrames(double fps, double seconds)
+{
+    const double count = seconds * fps;
+    return std::isfinite(count) && count > 0 ? int(std::min(count, double(maxFrames))) : 0;
+}
+
+QByteArray clipJson(QRect crop, QPointF drop, double fps, double dropAt)
+{
+    const QString json = QStringLiteral("{\"crop\": [%1, %2, %3, %4], \"drop\": [%5, %6], \"fps\": %7, \"dropAt\": %8}")
+                             .arg(crop.x())
+                             .arg(crop.y())
+                             .arg(crop.width())
+                             .arg(crop.height())
+                             .arg(fixed(drop.x(), 1), fixed(drop.y(), 1), general(fps), general(dropAt));
+    return json.toUtf8();
+}
+
+QString burnVideoLine(int frames, QRect crop)
+{
+    return QStringLiteral("burn video: %1 frames, crop (%2.0, %3.0, %4.0, %5.0)")
+        .arg(frames)
+        .arg(crop.x())
+        .arg(crop.y())
+        .arg(crop.width())
+        .arg(crop.height());
+}
+
+QString fixed(double value, int decimals)
+{
+    char text[512];
+    const QString out = fromChars(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals));
+    return out.isEmpty() ? general(value) : out;
+}
+
+QString general(double value)
+{
+    char text[64];
+    return fromChars(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6));
+}
+
+QString shortest(float value)
+{
+    char text[64];
+    QString out = fromChars(text, std::to_chars(text, text + sizeof text, value));
+    if (!out.contains(QLatin1Char('.')) && !out.contains(QLatin1Char('e')) && !out.contains(QLatin1Char('n')))
+        out += QStringLiteral(".0");
+    return out;
+}
+
+void burnTest(const QString& value, const QDir& out, const Printer& print, const PictureWait& wait)
+{
+    const std::optional<BurnRequest> request = burnTestRequest(value);
+    const std::shared_ptr<const RoomScene> scene = request ? RoomScene::load(request->room) : nullptr;
+    if (!scene) {
+        print(burnTestUsage);
+        return;
+    }
+    if (const QString refusal = burnTestRefusal(*request); !refusal.isEmpty()) {
+        print(refusal);
+        return;
+    }
+    const double fps = request->fps;
+    std::unique_ptr<RoomView> view = burnRoom(scene, request->time);
+    GpuTexturePtr picture = filePicture(request->file, wait);
+    if (!picture) {
+        print(QStringLiteral("no picture of ") + request->file);
+        return;
+    }
+    const QRectF firebox = view->rect(scene->layout().firebox);
+    const QRect crop = burnTestCrop(firebox);
+    const int count = burnTestFrames(fps);
+    if (const QString refusal = diskRefusal("TOLVEK_BURN_TEST", count, crop.size(), freeBytes(out)); !refusal.isEmpty()) {
+        print(refusal);
+        return;
+    }
+    view->burns().items.push_back(view->paperItem(
+        picture, QPointF(firebox.center().x() + 20, firebox.top() + 0.3 * firebox.height()), 0, {}));
+
+    for (int i = 0; i < count; ++i) {
+        view->advance(float(1 / fps));
+        std::optional<RoomUniforms> u = view->uniforms(QSize(W, H), float(i / fps + 10));
+        if (!u)
+            continue;
+        burnValues(*u);
+        const QImage frame = cut(roomShot(*view, *u, W, H), crop);
+        if (frame.isNull())
+            continue;
+        write(frame, out, QString::asprintf("burn_%04d.png", i));
+    }
+    print(QStringLiteral("burn test: %1 frames").arg(count));
+}
+
+void burnVideo(const QString& value, const QDir& out, const Printer& print, const PictureWait& wait)
+{
+    const std::optional<BurnRequest> request = burnVideoRequest(value);
+    const std::shared_ptr<const RoomScene> scene = request ? RoomScene::load(request->room) : nullptr;
+    if (!scene) {
+        print(burnVideoUsage);
+        return;
+    }
+    if (const QString refusal = burnVideoRefusal(*request); !refusal.isEmpty()) {
+        print(refusal);
+        return;
+    }
+    const double fps = request->fps;
+    std::unique_ptr<RoomView> view = burnRoom(scene, request->time);
+    GpuTexturePtr picture = filePicture(request->file, wait);
+    if (!picture) {
+        print(QStringLiteral("no picture of ") + request->file);
+        return;
+    }
+    const QRectF firebox = view->rect(scene->layout().firebox);
+    const QRect crop = burnVideoCrop(firebox);
+    const QPointF drop = burnVideoDrop(firebox);
+    const int count = burnVideoFrames(fps, request->seconds);
+    if (const QString refusal = diskRefusal("TOLVEK_BURN_VIDEO", count, crop.size(), freeBytes(out)); !refusal.isEmpty()) {
+        print(refusal);
+        return;
+    }
+    {
+        // A clip description that cannot be written leaves the frames still worth making.
+        QSaveFile clip(out.filePath(QStringLiteral("clip.json")));
+        if (clip.open(QIODevice::WriteOnly)) {
+            clip.write(clipJson(crop, dropInCrop(drop, crop), fps, request->dropAt));
+            clip.commit();
+        }
+    }
+
+    bool thrown = false;
+    for (int i = 0; i < count; ++i) {
+        const double t = i / fps;
+        if (!thrown && t >= request->dropAt) {
+            view->burns().items.push_back(view->paperItem(picture, drop, 0, {}));
+            thrown = true;
+        }
+        view->advance(float(1 / fps));
+        std::optional<RoomUniforms> u = view->uniforms(QSize(videoW, videoH), float(t + 10));
+        if (!u)
+            continue;
+        burnValues(*u);
+        const QImage frame = cut(roomShot(*view, *u, videoW, videoH), crop);
+        if (frame.isNull())
+            continue;
+        write(frame, out, QString::asprintf("v_%04d.png", i));
+    }
+    print(burnVideoLine(count, crop));
+}
+
+void snowballTest(const QDir& out, const Printer& print)
+{
+    std::vector<SnowSurface> surfaces = {surface(1, {30, 40, 560, 480}, 32, 588, 15, false, 10),
+                                         surface(2, {900, 120, 500, 420}, 902, 1398, 15, false, 10),
+                                         surface(3, {420, 832, 600, 68}, 422, 1018, 20, true, 26)};
+    const QRectF fire(700, 640, 150, 120);
+
+    QImage ground = background(W, H);
+    {
+        QPainter p(&ground);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const SnowSurface& s : surfaces)
+            if (!s.isDock) {
+                QPainterPath window;
+                window.addRoundedRect(s.rect, 10, 10);
+                p.fillPath(window, QColor::fromRgbF(0.16f, 0.17f, 0.2f));
+            }
+    }
+    ground = dockPicture(ground, W, H);
+    {
+        QPainter p(&ground);
+        p.fillRect(fire, QColor::fromRgbF(0.95f, 0.45f, 0.1f, 0.85f));
+    }
+    const FrostUniforms record = frostRecord({0, 0}, 0, 0, 0, 0);
+    SnowField field(QSizeF(W, H));
+
+    const auto render = [&](FrostRenderer& frost, SnowRenderer& snow, float time) {
+        GpuTexturePtr texture = target(W, H);
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0].texture = texture;
+        GpuCommandBufferPtr buffer = commands();
+        frost.encode(pass, *buffer, record,
+                     [&](GpuRenderEncoder& enc) { snow.encode(field, enc, QSizeF(W, H), time); });
+        return composite(ground, finish(buffer, texture));
+    };
+
+    if (qEnvironmentVariable("TOLVEK_SNOWBALL_TEST") == QLatin1String("blizzard")) {
+        for (int i = 0; i < 600; ++i)
+            field.step(dt, 3, 0, surfaces);
+        const double start = Clock::media().now();
+        for (int i = 0; i < 300; ++i)
+            field.step(dt, 3, 0, surfaces);
+        const double elapsed = Clock::media().now() - start;
+        print(QStringLiteral("blizzard: %1 flakes, step %2 ms").arg(field.flakes().size()).arg(fixed(elapsed / 300 * 1000, 3)));
+        FrostRenderer frost(W, H, 1.0, 3.7f);
+        SnowRenderer snow;
+        write(render(frost, snow, 1), out, QStringLiteral("blizzard.png"));
+        return;
+    }
+
+    field.fireTarget = fire;
+    field.fireLit = true;
+    field.onFire = [&](float radius, bool lit) {
+        print(QStringLiteral("snowball in the fire: r %1, lit %2").arg(fixed(radius, 1), lit ? QStringLiteral("yes") : QStringLiteral("no")));
+    };
+    for (int i = 0; i < 1800; ++i)
+        field.step(dt, 1, 0, surfaces);
+    FrostRenderer frost(W, H, 1.0, 3.7f);
+    SnowRenderer snow;
+    int f = 0;
+    const auto step = [&](int n, float rate, const std::function<void(int)>& action) {
+        for (int k = 1; k <= n; ++k) {
+            if (action)
+                action(k);
+            field.step(dt, rate, 0, surfaces);
+            ++f;
+            if (f % 2 == 0)
+                write(render(frost, snow, float(f) / 30), out, QString::asprintf("ball_%03d.png", f / 2));
+        }
+    };
+    const auto heldRadius = [&] { return field.held ? double(field.held->radius()) : 0.0; };
+
+    step(4, 0.3f, {});
+    print(QStringLiteral("snow depth on the first window: ") + shortest(field.snowDepth(QPointF(100, 34))));
+    const bool grabbed = field.pickUp(QPointF(100, 34));
+    print(QStringLiteral("grabbed: ") + (grabbed ? QStringLiteral("true") : QStringLiteral("false")));
+    step(45, 0.3f, [&](int k) { field.carry(QPointF(100 + 9.5 * k, 34)); });
+    print(QStringLiteral("ball after rolling 430 pt: r ") + fixed(heldRadius(), 1));
+    field.release({300, 0});
+    step(80, 0.3f, {});
+    field.pickUp(QPointF(960, 113));
+    step(30, 0.3f, [&](int k) { field.carry(QPointF(960 + 8 * k, 113)); });
+    print(QStringLiteral("second ball: r ") + fixed(heldRadius(), 1));
+    field.release({120, -650});
+    step(60, 0.3f, {});
+    // The second window closes: its snow falls.
+    std::erase_if(surfaces, [](const SnowSurface& s) { return s.id == 2; });
+    step(50, 0.3f, {});
 }
 
 } // namespace RenderTest

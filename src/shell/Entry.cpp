@@ -142,8 +142,8 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
     switch (job.kind) {
     case K::renderTest: {
         const int i = args.indexOf(QStringLiteral("--render-test"));
-        // The usage line and the tests not built here need no display.
-        if (i + 1 >= args.size() || RenderTest::special().kind != RenderTest::Special::none) {
+        // The usage line needs no display.
+        if (i + 1 >= args.size()) {
             RenderTest::run(args);
             return 0;
         }

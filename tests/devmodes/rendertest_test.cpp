@@ -121,15 +121,16 @@ TEST(RenderTestDriver, UsageWithoutFolderAndSpecialTestsEndWithoutTheSuite)
         EXPECT_EQ(printed, QStringList {"usage: Velmora --render-test <outdir> [background]"});
     }
 
-    // A special test creates the folder (with its parents) and prints no closing line.
+    // A special test creates the folder (with its parents) and prints only its own lines,
+    // no closing line: here the burn test's usage, chosen over the snowball test.
     printed.clear();
     const QString folder = dir.filePath(QStringLiteral("a/b"));
     {
-        Environment env(std::map<std::string, std::string> {{"TOLVEK_SNOWBALL_TEST", ""}});
+        Environment env(std::map<std::string, std::string> {{"TOLVEK_BURN_TEST", "lodge,night"}, {"TOLVEK_SNOWBALL_TEST", ""}});
         RenderTest::run({"velmora", "--render-test", folder}, print);
     }
     EXPECT_TRUE(QDir(folder).exists());
-    EXPECT_TRUE(printed.isEmpty()) << printed.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(printed, QStringList {"TOLVEK_BURN_TEST=scene,time,file[,fps]"});
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
