@@ -356,6 +356,12 @@ TEST_F(Program, TheFireBurnsFromItsSavedStateAndIsSavedWithTheFireplacesPlaceAtT
     QProcess program;
     start(program, {});
     EXPECT_FALSE(program.waitForFinished(2500)) << program.readAllStandardError().constData();
+    // On a loaded machine start-up can outlast those 2.5 s; the termination this test is about
+    // comes once the program is up, which its first save shows.
+    QElapsedTimer up;
+    up.start();
+    while (storedDefaults().value(QStringLiteral("savedAt")).toDouble() <= savedAt && up.elapsed() < 30000)
+        QThread::msleep(100);
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitCode(), 0);
