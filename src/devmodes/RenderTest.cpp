@@ -1,5 +1,7 @@
 #include "devmodes/RenderTest.h"
 
+#include "devmodes/SiteTests.h"
+
 #include "fireplace/Declarations.h"
 #include "fireplace/FireModel.h"
 #include "fireplace/FireRenderer.h"
@@ -634,13 +636,37 @@ void run(const QStringList& args, const Printer& print)
     QDir().mkpath(out.absolutePath());
 
     const Choice choice = special();
-    if (choice.kind != Special::none) {
-        // The site, burn and snowball tests come with their own modes.
+    switch (choice.kind) {
+    case Special::none:
+        break;
+    case Special::siteFrames:
+        siteFrames(choice.value, out, print);
+        return;
+    case Special::siteFire:
+        siteFire(choice.value, out, print);
+        return;
+    default:
+        // The burn and snowball tests come with their own modes.
         notBuilt(choice);
         return;
     }
     const QString backgroundPath = at + 2 < args.size() ? args[at + 2] : QString();
     Suite(out, backgroundPath, print).run();
+}
+
+bool draws()
+{
+    const Choice choice = special();
+    switch (choice.kind) {
+    case Special::none:
+        return true;
+    case Special::siteFrames:
+        return siteFramesJob(choice.value).has_value();
+    case Special::siteFire:
+        return siteFireJob(choice.value).has_value();
+    default:
+        return false;
+    }
 }
 
 void run(const QStringList& args)
