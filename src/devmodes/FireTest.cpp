@@ -45,6 +45,7 @@ void fireTest(const QString& folder, const FirePrinter& print)
         if (!scene)
             continue;
         RoomView view(QSizeF(1440, 900), scene, FireModel::shared(), nullptr);
+        RoomShots::drawAsDesigned(view);
         view.show(job.time);
         view.advance(30);
         view.debugPile = std::pair {int(job.logs), 0.0f};

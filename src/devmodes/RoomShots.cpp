@@ -46,6 +46,8 @@ GpuTexturePtr draw(RoomView& view, const RoomUniforms& u)
 
 } // namespace
 
+void drawAsDesigned(RoomView& view) { view.setTier(DrawTiers::Tier::full); }
+
 QImage frame(RoomView& view, const RoomUniforms& u) { return RenderTest::image(draw(view, u)); }
 
 QImage opaqueFrame(RoomView& view, const RoomUniforms& u) { return LofiTest::image(draw(view, u)); }

@@ -14,6 +14,10 @@ class RoomView;
 // waited for.
 namespace RoomShots {
 
+// Every frame of `view` drawn whole, as a GPU that affords it draws the room: the fire
+// layer at one texel per point, the weather behind the panes at every frame.
+void drawAsDesigned(RoomView& view);
+
 // One frame of `view` with the record `u` into a fresh bgra8Unorm target of the record's
 // drawable size, read back premultiplied (RenderTest::image). A target or command buffer
 // that cannot be made stops the program with a message: nothing after it could be drawn.

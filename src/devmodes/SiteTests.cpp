@@ -187,6 +187,7 @@ void siteFrames(const QString& value, const QDir& out, const Printer& print)
         return;
     }
     RoomView view(QSizeF(W, H), job->scene, FireModel::shared(), nullptr);
+    RoomShots::drawAsDesigned(view);
     view.show(job->time);
     view.advance(30);
     const QRectF f = view.rect(job->scene->layout().firebox);
@@ -219,6 +220,7 @@ void siteFire(const QString& value, const QDir& out, const Printer& print)
     }
     const QRect crop = RoomShots::clippedCrop(job->x, job->y, job->w, job->h, QSize(W, H));
     RoomView view(QSizeF(W, H), job->scene, FireModel::shared(), nullptr);
+    RoomShots::drawAsDesigned(view);
     for (const QString& time : RoomScene::timesOfDay()) {
         // From the second time on this starts a cross-fade; 30 seconds finish it.
         view.show(time);

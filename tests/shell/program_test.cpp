@@ -85,6 +85,32 @@ TEST_F(Program, RenderTestWithoutFolderPrintsUsage)
     EXPECT_EQ(r.out, QByteArray("usage: Velmora --render-test <outdir> [background]\n"));
 }
 
+TEST_F(Program, SiteTestsRefuseBadValuesWithTheUsageLineWithoutADisplay)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* usage;
+    };
+    const Case cases[] = {
+        {"TOLVEK_SITE_FRAMES", "lodge,night,48,0", "TOLVEK_SITE_FRAMES=scene,time,count,fps\n"},
+        {"TOLVEK_SITE_FIRE", "lodge,100000,24,520,380,400,300", "TOLVEK_SITE_FIRE=scene,count,fps,x,y,w,h\n"},
+    };
+    const QString folder = home.filePath(QStringLiteral("site"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        QProcess process;
+        QProcessEnvironment env = environment(false);
+        env.insert(QLatin1String(c.variable), QLatin1String(c.value));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VELMORA_BINARY), {QStringLiteral("--render-test"), folder});
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardOutput(), QByteArray(c.usage));
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+}
+
 TEST_F(Program, JobsNotBuiltYetExitSilently)
 {
     const QStringList cases[] = {

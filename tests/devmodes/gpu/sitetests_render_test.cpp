@@ -84,6 +84,19 @@ QRect firebox(const QString& room)
     return view.rect(scene->layout().firebox).toAlignedRect();
 }
 
+// The union of a room's window panes in a 1440 x 900 picture.
+QRect panes(const QString& room)
+{
+    const auto scene = RoomScene::load(room);
+    if (!scene)
+        return {};
+    RoomView view(QSizeF(1440, 900), scene, FireModel::shared(), nullptr);
+    QRectF all;
+    for (const LayoutRect& pane : scene->layout().usedPanes())
+        all = all.united(view.rect(pane));
+    return all.toAlignedRect();
+}
+
 } // namespace
 
 TEST(SiteFramesRender, StepsAndFramePairsAtFullSize)
@@ -110,8 +123,12 @@ TEST(SiteFramesRender, StepsAndFramePairsAtFullSize)
     EXPECT_GT(flamePixels(burning, box), area / 200);
     EXPECT_GT(flamePixels(lit0, box), area / 200);
     EXPECT_LT(flamePixels(cold, box), area / 1000);
-    // The flames move from one frame of the sequence to the next.
+    // The flames move from one frame of the sequence to the next, 1/24 s later, and so does
+    // the snow behind the panes of the cold room (no firelight changing there).
     EXPECT_NE(lit0.copy(box), lit1.copy(box));
+    const QRect window = panes(QStringLiteral("lodge"));
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_NE(cold.copy(window), QImage(dir.filePath("cold_0001.png")).copy(window));
     // The match burns where it is held, low in the firebox; the carried log is not alight.
     const QRect matchArea(box.center().x() - 30 - 40, box.center().y() + 10 - 60, 80, 80);
     EXPECT_GT(flamePixels(QImage(dir.filePath("step_match.png")), matchArea), 20);
