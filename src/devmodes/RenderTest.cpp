@@ -1,7 +1,6 @@
 #include "devmodes/RenderTest.h"
 
 #include "devmodes/SiteTests.h"
-
 #include "fireplace/Declarations.h"
 #include "fireplace/FireModel.h"
 #include "fireplace/FireRenderer.h"
