@@ -1,5 +1,6 @@
 #include "devmodes/RenderTest.h"
 
+#include "devmodes/SiteTests.h"
 #include "fireplace/Declarations.h"
 #include "fireplace/FireModel.h"
 #include "fireplace/FireRenderer.h"
@@ -195,12 +196,6 @@ constexpr RoomState roomStates[] = {
     {"cold", 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},
     {"frost", 0, 0, 0, 1, 0, 0, 1.1f, 0, 1, 0},
 };
-
-void notBuilt(const Choice& choice)
-{
-    std::fprintf(stderr, "--render-test: the test that %s selects is not built in this version\n",
-                 choice.variable.toUtf8().constData());
-}
 
 class Suite {
 public:
@@ -656,13 +651,33 @@ void run(const QStringList& args, const Printer& print)
     case Special::snowballTest:
         snowballTest(out, print);
         return;
-    default:
-        // The site tests come with their own modes.
-        notBuilt(choice);
+    case Special::siteFrames:
+        siteFrames(choice.value, out, print);
+        return;
+    case Special::siteFire:
+        siteFire(choice.value, out, print);
         return;
     }
     const QString backgroundPath = at + 2 < args.size() ? args[at + 2] : QString();
     Suite(out, backgroundPath, print).run();
+}
+
+bool draws()
+{
+    const Choice choice = special();
+    switch (choice.kind) {
+    case Special::none:
+        return true;
+    case Special::siteFrames:
+        return siteFramesJob(choice.value).has_value();
+    case Special::siteFire:
+        return siteFireJob(choice.value).has_value();
+    case Special::burnTest:
+    case Special::burnVideo:
+    case Special::snowballTest:
+        return true;
+    }
+    return true;
 }
 
 void run(const QStringList& args)

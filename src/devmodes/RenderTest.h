@@ -46,6 +46,10 @@ QStringList rooms();
 // Lines printed to standard output (tests pass their own).
 using Printer = std::function<void(const QString& line)>;
 
+// Whether the test the environment chooses draws (and so needs the GPU), rather than only
+// printing its usage line.
+bool draws();
+
 // The whole mode on the process arguments and environment.
 void run(const QStringList& args);
 void run(const QStringList& args, const Printer& print);

@@ -1,6 +1,7 @@
 #include "shell/Entry.h"
 
 #include "devmodes/Bench.h"
+#include "devmodes/FireTest.h"
 #include "devmodes/LofiTest.h"
 #include "devmodes/RenderTest.h"
 #include "devmodes/SoundTest.h"
@@ -142,8 +143,8 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
     switch (job.kind) {
     case K::renderTest: {
         const int i = args.indexOf(QStringLiteral("--render-test"));
-        // The usage line needs no display.
-        if (i + 1 >= args.size()) {
+        // The usage lines need no display.
+        if (i + 1 >= args.size() || !RenderTest::draws()) {
             RenderTest::run(args);
             return 0;
         }
@@ -167,8 +168,8 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
         return withGui([] { Bench::run(); });
     case K::renderWelcome:
         return WelcomeRender::main(job.path);
-    // The other jobs arrive with their subsystems; until then they do nothing.
     case K::fireTest:
+        return withGui([&] { Bench::fireTest(job.path); });
     case K::none:
         return 0;
     }

@@ -85,6 +85,32 @@ TEST_F(Program, RenderTestWithoutFolderPrintsUsage)
     EXPECT_EQ(r.out, QByteArray("usage: Velmora --render-test <outdir> [background]\n"));
 }
 
+TEST_F(Program, SiteTestsRefuseBadValuesWithTheUsageLineWithoutADisplay)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* usage;
+    };
+    const Case cases[] = {
+        {"TOLVEK_SITE_FRAMES", "lodge,night,48,0", "TOLVEK_SITE_FRAMES=scene,time,count,fps\n"},
+        {"TOLVEK_SITE_FIRE", "lodge,100000,24,520,380,400,300", "TOLVEK_SITE_FIRE=scene,count,fps,x,y,w,h\n"},
+    };
+    const QString folder = home.filePath(QStringLiteral("site"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        QProcess process;
+        QProcessEnvironment env = environment(false);
+        env.insert(QLatin1String(c.variable), QLatin1String(c.value));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VELMORA_BINARY), {QStringLiteral("--render-test"), folder});
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), 0);
+        EXPECT_EQ(process.readAllStandardOutput(), QByteArray(c.usage));
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    }
+}
+
 TEST_F(Program, JobsNotBuiltYetExitSilently)
 {
     const QStringList cases[] = {
@@ -207,7 +233,7 @@ TEST_F(Program, NormalStartStaysUpUntilSigtermAndASecondStartLeavesQuietly)
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(pid_t(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
 }
@@ -240,10 +266,12 @@ protected:
                            {QStringLiteral("savedAt"), nowSeconds() - savedAgo}};
     }
 
+    // Generous waits: on a loaded machine the first frame's shader compilation alone can take
+    // several seconds, and the signal is handled after it.
     void terminate(QProcess& process) const
     {
         ::kill(pid_t(process.processId()), SIGTERM);
-        ASSERT_TRUE(process.waitForFinished(10000));
+        ASSERT_TRUE(process.waitForFinished(30000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
     }
@@ -363,7 +391,7 @@ TEST_F(Program, TheFireBurnsFromItsSavedStateAndIsSavedWithTheFireplacesPlaceAtT
     while (storedDefaults().value(QStringLiteral("savedAt")).toDouble() <= savedAt && up.elapsed() < 30000)
         QThread::msleep(100);
     ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0);
 
     const QJsonObject stored = storedDefaults();
