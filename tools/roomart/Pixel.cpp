@@ -379,10 +379,80 @@ RoomLayers paintVillage(const RoomDef&)
     Pix::mulMap(p.amb, QRect(breast.left() - 4, 5, 4, floorY - 5), 0.7);
     Pix::mulMap(p.amb, QRect(breast.right() + 1, 5, 4, floorY - 5), 0.7);
     Pix::mulMap(p.fire, QRect(breast.left(), 0, breast.width(), 70), 0.45);
-    // A round mirror above the mantel.
-    p.ellipse(QRect(209, 20, 31, 31), pal("#b08a3a"));
-    p.ellipse(QRect(212, 23, 25, 25), pal("#7e96a6"));
-    p.line(218, 28, 224, 34, pal("#c0d0da"));
+    // A round convex mirror above the mantel, hung on a red ribbon: a beaded gilt frame,
+    // an ebony fillet, and in the glass the room behind the viewer bent round the curve
+    // (its window, the green wall, the floor), darkening towards the rim, with a glint.
+    {
+        const double cx = 224.5, cy = 36.0;
+        for (int y = 5; y < 21; ++y)
+            p.px(224, y, (y & 1) ? pal("#8e2228") : pal("#b8282c"));
+        p.shade(QRect(208, 19, 34, 34), [&](int x, int y) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::hypot(dx, dy);
+            const QColor keep = QColor(p.img.pixel(x, y));
+            if (d > 16.2)
+                return keep;
+            // Lit from the upper left.
+            const double facing = (-dx - dy) / std::max(d, 1e-6);
+            if (d > 12.6) {
+                const double a = std::atan2(dy, dx);
+                const bool bead = d > 13.4 && d < 15.4 && std::cos(a * 14) > 0.2;
+                if (d > 15.4 || d < 13.2)
+                    return facing > 0.3 ? pal("#a07c34") : pal("#5e4418");
+                if (bead)
+                    return facing > 0.2 ? pal("#f2d488") : facing > -0.4 ? pal("#c89a44") : pal("#7e5e24");
+                return facing > 0 ? pal("#8a6a2c") : pal("#5e4418");
+            }
+            if (d > 11.4)
+                return pal("#241a12");
+            // The glass: u, v across the disc.
+            const double u = dx / 11.4, v = dy / 11.4, r = d / 11.4;
+            const double horizon = 0.3 - 0.3 * u * u, ceiling = -0.62 + 0.3 * u * u;
+            QColor c;
+            if (v > horizon) {
+                c = ((x + y) & 3) == 0 ? pal("#5a4030") : pal("#6a4a32");  // the floorboards
+                if (v > horizon + 0.3 && std::abs(u) < 0.6)
+                    c = ((x + y) & 1) ? pal("#7e2a2c") : pal("#8e3430");  // the rug
+            } else if (v < ceiling) {
+                c = pal("#b8b2a0");  // the ceiling
+            } else {
+                c = (((x + y / 3) % 4) == 0) ? pal("#4e7060") : pal("#42604f");  // the wallpaper
+                if (v > horizon - 0.14)
+                    c = pal("#6a4a30");  // panelling
+                // The window across the room, bent by the curve, its bars dark.
+                const double wu = u + 0.1 * v * v, wv = v + 0.08 * u * u;
+                if (wu > -0.05 && wu < 0.6 && wv > -0.5 && wv < 0.08) {
+                    const bool bar = std::abs(wu - 0.27) < 0.06 || std::abs(wv + 0.2) < 0.06;
+                    c = bar ? pal("#d8d0c0") : (wv < -0.2 ? pal("#dfe8f0") : pal("#c2d2de"));
+                }
+                if (wu > 0.6 && wu < 0.78 && wv > -0.56 && wv < 0.2)
+                    c = pal("#9a262c");  // a curtain
+            }
+            // Darker towards the rim, in dithered steps.
+            const double rim = smoothstep(0.6, 1.0, r);
+            if (bayer4(x, y) < rim)
+                c = c.darker(rim > 0.6 ? 170 : 135);
+            // A glint along the upper left of the curve.
+            const double a = std::atan2(v, u);
+            if (r > 0.66 && r < 0.84 && a < -1.75 && a > -2.75)
+                c = pal("#eef4f6");
+            return c;
+        });
+        // The bow on top.
+        p.rect(220, 17, 3, 3, pal("#b8282c"));
+        p.rect(226, 17, 3, 3, pal("#b8282c"));
+        p.px(220, 17, pal("#e0484c"));
+        p.px(226, 17, pal("#e0484c"));
+        p.rect(223, 18, 3, 2, pal("#8e2228"));
+        p.px(222, 21, pal("#8e2228"));
+        p.px(226, 21, pal("#8e2228"));
+        // A sprig of holly on the frame.
+        p.px(238, 25, pal("#24482c"));
+        p.px(239, 24, pal("#2e5a34"));
+        p.px(240, 26, pal("#2e5a34"));
+        p.px(237, 24, pal("#c8302c"));
+        p.px(238, 23, pal("#e0484c"));
+        Pix::mulMap(p.amb, QRect(211, 52, 28, 2), 0.75);
+    }
 
     const QRect& fb = village.firebox;
     fireboxInterior(p, fb, fb.top(), std::nullopt, {pal("#5a2e24"), pal("#6a3a2c"), pal("#4a2820")}, pal("#1a1210"), pal("#4e4844"));
