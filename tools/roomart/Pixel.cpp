@@ -767,21 +767,61 @@ RoomLayers paintBlossom(const RoomDef&)
         for (int x = 198; x < 280; x += 7)
             q.drawRect(x, 66 + (x % 3), 3, 1);
     });
+    // A row of blossom far off, beyond a hedge.
+    sceneryLayer(*o, 0.35, [](QPainter& q) {
+        for (int x = 196; x < 282; ++x) {
+            const int top = 58 - int(4 * std::abs(std::sin(x / 5.0)) + 2 * hash2(x, 0, 61));
+            for (int y = top; y < 64; ++y) {
+                const double n = hash2(x, y, 62);
+                q.setBrush(y < top + 2 ? pal("#f6c6d4") : n < 0.5 ? pal("#e6a0b6") : pal("#c88aa2"));
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+        q.setBrush(pal("#3e6a34"));
+        q.drawRect(196, 63, 86, 3);
+        q.setBrush(pal("#4e7c3e"));
+        for (int x = 197; x < 282; x += 3)
+            q.drawRect(x, 63, 2, 1);
+    });
     sceneryLayer(*o, 0.0, [](QPainter& q) {
-        const struct { int x, y, r; } trees[] = {{214, 40, 15}, {258, 36, 17}};
+        // Cherry trees: a forked trunk and clumps of blossom lit from the upper left, with
+        // the branches showing in the gaps.
+        struct Clump { int x, y, r; };
+        const struct { int x, base; Clump clumps[5]; } trees[] = {
+            {214, 72, {{214, 42, 10}, {205, 47, 8}, {224, 46, 8}, {212, 32, 8}, {222, 36, 7}}},
+            {258, 70, {{258, 38, 11}, {247, 43, 8}, {269, 42, 9}, {255, 27, 8}, {266, 30, 7}}},
+        };
         for (const auto& t : trees) {
-            q.setBrush(pal("#4a3630"));
-            q.drawRect(t.x - 1, t.y, 3, 30);
-            q.drawRect(t.x - 5, t.y + 6, 5, 1);
-            q.drawRect(t.x + 1, t.y + 3, 6, 1);
-            for (int y = -t.r; y <= t.r; ++y)
-                for (int x = -t.r - 4; x <= t.r + 4; ++x) {
-                    const double d = std::hypot(x / 1.25, double(y)) + 3 * (hash2(t.x + x, t.y + y, 56) - 0.5);
-                    if (d > t.r)
+            q.setBrush(pal("#3e2c28"));
+            q.drawRect(t.x - 1, t.base - 24, 3, 24);
+            q.setBrush(pal("#5a423a"));
+            q.drawRect(t.x - 1, t.base - 24, 1, 24);
+            q.setBrush(pal("#3e2c28"));
+            for (int i = 0; i < 9; ++i) {
+                q.drawRect(t.x - 2 - i, t.base - 24 - i, 2, 1);
+                q.drawRect(t.x + 1 + i, t.base - 26 - i, 2, 1);
+                q.drawRect(t.x, t.base - 24 - i, 1, 1);
+            }
+            for (int y = t.base - 50; y < t.base - 12; ++y)
+                for (int x = t.x - 24; x <= t.x + 24; ++x) {
+                    double best = -1, nx = 0, ny = 0;
+                    for (const Clump& c : t.clumps) {
+                        const double dx = (x + 0.5 - c.x) / c.r, dy = (y + 0.5 - c.y) / (c.r * 0.85);
+                        const double inside = 1 - std::hypot(dx, dy);
+                        if (inside > best) {
+                            best = inside;
+                            nx = dx;
+                            ny = dy;
+                        }
+                    }
+                    best += 0.25 * (hash2(x, y, 56) - 0.5);
+                    if (best <= 0 || (best < 0.18 && hash2(x / 2, y / 2, 63) < 0.35))
                         continue;
-                    const double h = hash2((t.x + x) / 2, (t.y + y) / 2, 57);
-                    q.setBrush(y > t.r / 3 && h < 0.6 ? pal("#d87a98") : h < 0.3 ? pal("#fbd4de") : pal("#f2a8bc"));
-                    q.drawRect(t.x + x, t.y + y, 1, 1);
+                    const double light = -0.6 * nx - 0.8 * ny + 0.25 * (hash2(x, y, 57) - 0.5);
+                    const double level = light + bayer4(x, y) * 0.35;
+                    QColor c = level > 0.75 ? pal("#fde2ea") : level > 0.25 ? pal("#f6b8ca") : level > -0.3 ? pal("#e58fab") : pal("#c06888");
+                    q.setBrush(c);
+                    q.drawRect(x, y, 1, 1);
                 }
         }
         // Petals on the grass.
@@ -1091,11 +1131,67 @@ RoomLayers paintStudy(const RoomDef&)
         p.px(x, 51, pal("#ffd880"));
         Pix::setMap(p.glow, QRect(x, 51, 1, 1), 1.2);
     }
-    // A portrait above.
-    p.rect(138, 14, 44, 30, pal("#b08a3a"));
-    p.rect(141, 17, 38, 24, pal("#2e3a2e"));
-    p.ellipse(QRect(153, 21, 14, 14), pal("#c89a7a"));
-    p.rect(150, 33, 20, 8, pal("#3a2a3a"));
+    // A portrait above: a bearded gentleman in a dark coat, lit from the left against a
+    // dark ground, in a bevelled gilt frame.
+    p.shade(QRect(138, 14, 44, 30), [](int x, int y) {
+        const int dx = std::min(x - 138, 181 - x), dy = std::min(y - 14, 43 - y);
+        const int d = std::min(dx, dy);
+        const bool lit = (x - 138) < (y - 14) ? (x - 138) == d : (y - 14) == d;
+        if (d == 0)
+            return lit ? pal("#e8c870") : pal("#6a5020");
+        if (d == 1)
+            return ((x + y) % 3 == 0) ? pal("#f0d890") : pal("#b08a3a");
+        return lit ? pal("#8a6a28") : pal("#c8a048");
+    });
+    {
+        static const char* sitter[] = {
+            "       HHHHHH         ",
+            "     HHhhhhhHHH       ",
+            "    HhhHHHHHHHHH      ",
+            "    gHFFFFFffHHg      ",
+            "    gFFFFFFfffsg      ",
+            "    gFFEFFFEffsg      ",
+            "     FFFFFFffss       ",
+            "     fFFFsFffss       ",
+            "     FmmmmmmmsH       ",
+            "     fmmmFFmms        ",
+            "      fmmmmmms        ",
+            "       mmmmmm         ",
+            "      CCTTTcc         ",
+            "   KKKCCTTTccKKK      ",
+            " KkkKKKCTTTcKKKKKK    ",
+            "KkkKKKKKTTTKKKKKKKK   ",
+            "kkKKKKKKKTKKKKKKKKKK  ",
+            "kKKKKKKKKKKKKKKKKKKKK ",
+            "KKKKKKKKKKKKKKKKKKKKKK",
+            "KKKKKKKKKKKKKKKKKKKKKK",
+            "KKKKKKKKKKKKKKKKKKKKKK",
+            "KKKKKKKKKKKKKKKKKKKKKK"};
+        p.shade(QRect(141, 17, 38, 24), [&](int x, int y) {
+            const int u = x - 149, v = y - 19;
+            const char k = (u >= 0 && u < 22 && v >= 0 && v < 22) ? sitter[v][u] : ' ';
+            switch (k) {
+            case 'H': return pal("#3a2a1e");
+            case 'h': return pal("#5e4632");
+            case 'g': return pal("#8a8272");
+            case 'F': return pal("#e2b690");
+            case 'f': return pal("#c08a6a");
+            case 's': return pal("#8a5a44");
+            case 'E': return pal("#2a1c18");
+            case 'm': return pal("#7a6a5a");
+            case 'C': return pal("#ece6d6");
+            case 'c': return pal("#b0a898");
+            case 'T': return pal("#7a1e24");
+            case 'K': return pal("#1c1a22");
+            case 'k': return pal("#38344a");
+            default: break;
+            }
+            // The ground: warm light behind the head, falling off into shadow.
+            const double r = std::hypot((x + 0.5 - 158) / 14.0, (y + 0.5 - 25) / 11.0);
+            const double level = clamp01(1.15 - r);
+            return bayer4(x, y) < level * 0.9 ? (level > 0.6 ? pal("#4e5a3c") : pal("#36402c")) : pal("#222a20");
+        });
+    }
     // Brass fender along the front of the hearth, kept in front of the fire.
     p.rect(fb.left() + 2, fb.bottom() - 3, fb.width() - 4, 2, pal("#d0a858"));
     p.rect(fb.left() + 2, fb.bottom() - 1, fb.width() - 4, 1, pal("#7a5a28"));
