@@ -1417,41 +1417,128 @@ RoomLayers paintLake(const RoomDef&)
     o->sunAt = {260, 56};
     o->moonAt = {270, 30};
     o->starSeed = 116;
+    // Far peaks, faint behind the rain; a nearer range, its faces lit and shaded, with a
+    // band of cloud caught on it.
+    sceneryLayer(*o, 0.65, [](QPainter& q) {
+        for (int x = 150; x < 292; ++x) {
+            const int top = 44 - int(10 * std::abs(std::sin((x - 150) / 23.0)) + 4 * hash2(x / 3, 0, 121));
+            for (int y = top; y < 58; ++y) {
+                q.setBrush(y < top + 2 && (x & 1) ? pal("#8a9aa2") : pal("#6a7a82"));
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+    });
+    sceneryLayer(*o, 0.4, [](QPainter& q) {
+        const QPoint peaks[] = {{150, 50}, {170, 36}, {196, 50}, {224, 30}, {256, 49}, {280, 40}, {300, 54}};
+        for (int x = 150; x < 292; ++x) {
+            int i = 0;
+            while (i + 2 < int(std::size(peaks)) && x >= peaks[i + 1].x())
+                ++i;
+            const QPoint a = peaks[i], b = peaks[i + 1];
+            const int top = a.y() + (b.y() - a.y()) * (x - a.x()) / std::max(1, b.x() - a.x());
+            const bool litFace = b.y() < a.y();  // rising to the right: the face looks left, to the light
+            for (int y = top; y < 58; ++y) {
+                QColor c = litFace ? pal("#566a6c") : pal("#3e4e52");
+                if (y - top > 3 && hash2(x / 2, y / 3, 122) < 0.18)
+                    c = litFace ? pal("#4a5c5e") : pal("#34444a");  // gullies
+                if (y < top + 2 && top < 40)
+                    c = pal("#c8d0d4");  // snow on the summits
+                q.setBrush(c);
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+    });
+    sceneryLayer(*o, 0.85, [](QPainter& q) {
+        q.setBrush(pal("#9aa6ac"));
+        for (int x = 150; x < 292; ++x) {
+            const double wisp = std::sin(x / 13.0) + std::sin(x / 5.3 + 1.0) * 0.5;
+            if (wisp < 0.3)
+                continue;
+            const int y = 46 + int(2 * std::sin(x / 17.0));
+            q.drawRect(x, y, 1, 1);
+            if (wisp > 0.9 && (x & 1))
+                q.drawRect(x, y - 1, 1, 1);
+        }
+    });
+    // The far shore's forest: pines as small spires.
+    sceneryLayer(*o, 0.3, [](QPainter& q) {
+        q.setBrush(pal("#24382c"));
+        q.drawRect(150, 57, 142, 3);
+        for (int x = 150; x < 292; x += 2) {
+            const int h = 3 + int(hash2(x, 0, 117) * 5);
+            for (int k = 0; k < h; ++k)
+                q.drawRect(x - k / 3, 57 - h + k, 1 + 2 * (k / 3), 1);
+        }
+        q.setBrush(pal("#2e4636"));
+        for (int x = 151; x < 292; x += 4)
+            q.drawRect(x, 56 - int(hash2(x, 0, 117) * 3), 1, 2);
+    });
+    // The lake: the sky's light on the water, the far shore mirrored dark beneath it, and
+    // the rain's rings and ripples.
+    sceneryLayer(*o, 0.55, [](QPainter& q) {
+        for (int y = 60; y < 96; ++y)
+            for (int x = 150; x < 292; ++x) {
+                QColor c = ((y & 1) && hash2(x / 5, y, 124) < 0.3) ? pal("#6e7e88") : pal("#46565e");
+                q.setBrush(c);
+                q.drawRect(x, y, 1, 1);
+            }
+    });
     sceneryLayer(*o, 0.45, [](QPainter& q) {
-        q.setBrush(pal("#4e5e62"));
-        q.drawPolygon(QPolygon({QPoint(150, 58), QPoint(172, 38), QPoint(196, 50), QPoint(224, 30), QPoint(256, 48), QPoint(280, 40),
-                                QPoint(292, 58)}));
-    });
-    sceneryLayer(*o, 0.35, [](QPainter& q) {
-        q.setBrush(pal("#2e4a3a"));
-        q.drawRect(150, 56, 142, 4);
-        for (int x = 150; x < 292; x += 3)
-            q.drawRect(x, 56 - int(hash2(x, 0, 117) * 5), 2, 5);
-    });
-    sceneryLayer(*o, 0.5, [](QPainter& q) {
-        q.setBrush(pal("#46565e"));
-        q.drawRect(150, 60, 142, 36);
-        q.setBrush(pal("#7a8a94"));
-        for (int i = 0; i < 50; ++i)
-            q.drawRect(150 + int(hash2(i, 1, 118) * 140), 62 + int(hash2(i, 2, 118) * 32), 2 + int(hash2(i, 3, 118) * 5), 1);
+        for (int x = 150; x < 292; ++x) {
+            const int depth = 2 + int(hash2(x, 0, 117) * 4);
+            for (int y = 60; y < 60 + depth; ++y) {
+                if ((y & 1) && hash2(x, y, 125) < 0.35)
+                    continue;  // ripples break the reflection
+                q.setBrush(pal("#2a3e34"));
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+        // Rings where the drops land.
+        q.setBrush(pal("#9aaab2"));
+        for (int i = 0; i < 26; ++i) {
+            const int cx = 152 + int(hash2(i, 1, 126) * 136), cy = 66 + int(hash2(i, 2, 126) * 20);
+            const int r = 1 + int(hash2(i, 3, 126) * 2);
+            q.drawRect(cx - r - 1, cy, 1, 1);
+            q.drawRect(cx + r + 1, cy, 1, 1);
+            q.drawRect(cx - r, cy - 1, 2 * r + 1, 1);
+            q.drawRect(cx - r, cy + 1, 2 * r + 1, 1);
+        }
     });
     sceneryLayer(*o, 0.0, [](QPainter& q) {
-        // The dock and a rowing boat tied to it.
+        // The dock on its posts, their reflections wavering below, and a rowing boat tied to it.
+        q.setBrush(pal("#3a2a1e"));
+        for (int x = 198; x < 236; x += 8) {
+            q.drawRect(x, 81, 2, 6);
+            for (int y = 87; y < 92; y += 2)
+                q.drawRect(x + (y / 2 & 1), y, 1, 1);
+        }
         q.setBrush(pal("#6a4a30"));
         q.drawRect(196, 78, 40, 3);
-        for (int x = 198; x < 236; x += 8)
-            q.drawRect(x, 81, 2, 6);
         q.setBrush(pal("#8a6a48"));
         q.drawRect(196, 78, 40, 1);
+        q.setBrush(pal("#54381f"));
+        for (int x = 199; x < 236; x += 4)
+            q.drawRect(x, 79, 1, 2);
         q.setBrush(pal("#a83a2a"));
         q.drawPolygon(QPolygon({QPoint(244, 84), QPoint(268, 84), QPoint(264, 88), QPoint(248, 88)}));
-        q.setBrush(pal("#5a2a1e"));
-        q.drawRect(246, 84, 20, 1);
-        q.setBrush(pal("#4a6a3a"));
-        q.drawRect(150, 90, 142, 6);
-        q.setBrush(pal("#5a7a44"));
-        for (int x = 152; x < 290; x += 5)
-            q.drawRect(x, 88, 1, 2);
+        q.setBrush(pal("#c85a3a"));
+        q.drawRect(245, 84, 22, 1);
+        q.setBrush(pal("#7a2a1e"));
+        q.drawRect(249, 87, 14, 1);
+        q.setBrush(pal("#3a2a1e"));
+        q.drawRect(236, 82, 8, 1);  // the painter's rope
+        // The near bank: grass and reeds.
+        q.setBrush(pal("#3e5a32"));
+        q.drawRect(150, 91, 142, 5);
+        for (int x = 150; x < 292; ++x) {
+            const int h = int(hash2(x, 4, 127) * 7);
+            if (h < 2)
+                continue;
+            q.setBrush(h > 5 ? pal("#7a8a4a") : hash2(x, 5, 127) < 0.5 ? pal("#4e6e3a") : pal("#5e7e44"));
+            q.drawRect(x, 91 - h, 1, h);
+            if (h > 5)
+                q.setBrush(pal("#5a3a24")), q.drawRect(x, 91 - h, 1, 2);  // a bulrush head
+        }
     });
     // A cabin on the far shore shows a light at dusk.
     sceneryLayer(*o, 0.3, [](QPainter& q) {

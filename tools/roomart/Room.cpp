@@ -204,9 +204,10 @@ QImage compose(const RoomDef& def, const RoomLayers& layers, Time time, bool lit
             }
             if (pixel) {
                 // Bands even to the eye: fine steps where the light is faint, so the edge of
-                // the firelight fades out in small steps instead of one coarse dithered ring.
+                // the firelight fades out in small steps instead of one coarse dithered ring;
+                // the faintest tail is let go, so the light still ends where it did.
                 win = band(win, 4, x, y);
-                fire = perceptualBand(fire, 14, x, y);
+                fire = perceptualBand(fire * smoothstep(0.07, 0.2, fire), 14, x, y);
                 amb = band(amb, 16, x, y, 0.5);
             }
             if (lit && layers.outdoors)
