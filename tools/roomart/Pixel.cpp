@@ -195,6 +195,44 @@ RoomLayers paintCabin(const RoomDef&)
     });
     Pix::mulMap(p.amb, QRect(206, 108, 82, 20), 0.7);
 
+    // A mug on the bench and boots drying under it.
+    p.rect(218, 98, 5, 6, pal("#c8c0b0"));
+    p.rect(218, 98, 5, 1, pal("#e8e2d6"));
+    p.rect(223, 99, 2, 3, pal("#a8a090"));
+    p.rect(219, 99, 3, 1, pal("#4a3020"));
+    for (int b = 0; b < 2; ++b) {
+        const int x = 244 + b * 10;
+        p.rect(x, 113, 5, 11, pal("#4a3022"));
+        p.rect(x, 121, 9, 3, pal("#4a3022"));
+        p.rect(x, 113, 1, 11, pal("#6a4a32"));
+        p.rect(x, 113, 5, 2, pal("#8a3a2a"));  // the wool sock's top
+        p.rect(x, 124, 9, 1, pal("#22160e"));
+    }
+    Pix::mulMap(p.amb, QRect(242, 124, 22, 2), 0.6);
+    // Snowshoes crossed on the wall: bent ash frames, rawhide lattice, leather bindings.
+    for (int side = 0; side < 2; ++side) {
+        p.shade(QRect(6, 60, 40, 56), [&](int x, int y) {
+            const QColor keep = QColor(p.img.pixel(x, y));
+            // Each shoe is an ellipse with a long tail, tilted one way or the other.
+            const double cx = 26 + (side ? 4 : -4), cy = 82;
+            const double a = side ? 0.42 : -0.42;
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+            const double w = v < 0 ? 7.5 : 7.5 * std::max(0.0, 1 - v / 22);
+            const double r = v < 0 ? std::hypot(u / 7.5, v / 12) : std::abs(u) / std::max(w, 0.01);
+            if (v < -12 || v > 24 || r > 1.0)
+                return keep;
+            if (r > 0.78 || v > 18)
+                return (u < 0) ? pal("#c8a06a") : pal("#9a7444");  // the frame
+            if (std::abs(v + 2) < 1.0 || std::abs(v - 10) < 0.8)
+                return pal("#8a6a44");  // cross bars
+            if (std::abs(v - 4) < 2.5 && std::abs(u) < 3.5)
+                return pal("#5a3a24");  // the binding
+            return ((x + y) % 3 == 0 || (x - y + 300) % 3 == 0) ? pal("#cdb98e") : keep;
+        });
+    }
+    p.rect(25, 58, 2, 3, pal("#3a2a1e"));  // the peg
+
     // The log basket.
     logBasket(p, cabin.basket, pal("#c0904c"), pal("#9a6c34"), pal("#6a4824"), 17);
 
