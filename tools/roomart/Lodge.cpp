@@ -423,9 +423,15 @@ RoomLayers paint(const RoomDef& def)
                 if (stripe < 0.05)
                     c = c * 0.8;
             }
-            // Woven texture: warp and weft.
-            const double weave = 0.9 + 0.07 * std::sin(x * 2.2) * std::sin(y * 2.6) + 0.08 * (fbm(x / 3, y / 3, 2, 141) - 0.5);
-            return c * weave * (0.9 + 0.2 * fbm(X * 5, Z * 5, 3, 142));
+            // Woven texture: warp and weft laid on the floor, so it foreshortens with it; wool fuzz.
+            const double weave = 0.88 + 0.14 * std::sin(X * 190) * std::sin(Z * 210) + 0.12 * (fbm(X * 70, Z * 70, 2, 141) - 0.5);
+            c = c * weave * (0.9 + 0.2 * fbm(X * 5, Z * 5, 3, 142));
+            // Worn paler where feet go, in front of the hearth.
+            const double wear = smoothstep(0.55, 0.0, std::hypot((u - 0.5) * 1.5, (v - 0.7) * 1.4)) * (0.5 + 0.5 * fbm(X * 9, Z * 9, 3, 143));
+            c = mix(c, c * 0.8 + Vec3(0.1, 0.09, 0.08), 0.45 * wear);
+            // A soft ruck across one corner: lit on its near side, a shadow behind.
+            const double t = (u * 0.8 + v * 0.55 - 0.36) / 0.05;
+            return c * (1 - 0.4 * t * std::exp(-t * t));
         });
         L.ambient.multiply(rug.subtracted(rug.translated(0, 4)), [](double, double) { return 0.8; });
     }

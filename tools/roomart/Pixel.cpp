@@ -549,6 +549,54 @@ RoomLayers paintVillage(const RoomDef&)
 
     logBasket(p, village.basket, pal("#c0904c"), pal("#9a6c34"), pal("#6a4824"), 36);
 
+    // A green velvet wing chair by the window, turned to the fire, a knitted throw over it.
+    {
+        const QColor dark = pal("#24381f"), mid = pal("#3a5632"), light = pal("#52723f"), shine = pal("#6e8e54");
+        Pix::mulMap(p.amb, QRect(14, 133, 52, 4), 0.55);
+        p.rect(19, 133, 2, 3, pal("#3a2212"));
+        p.rect(57, 133, 2, 3, pal("#3a2212"));
+        // The back, rounded at the top, and the wing on the fire's side.
+        p.shade(QRect(20, 92, 28, 30), [&](int x, int y) {
+            const int u = x - 20, v = y - 92;
+            if (v < 3 && (u < 3 - v || u > 24 + v))
+                return QColor(p.img.pixel(x, y));
+            if (u == 0 || v == 0)
+                return dark;
+            if ((u + v * 2) % 9 == 0 && v > 4 && v < 24)
+                return dark;  // buttoned
+            return u > 18 ? light : mid;
+        });
+        p.shade(QRect(46, 96, 6, 24), [&](int x, int y) {
+            const int u = x - 46, v = y - 96;
+            if (v < 2 && u > 3)
+                return QColor(p.img.pixel(x, y));
+            return u == 0 ? dark : (u > 3 ? shine : light);
+        });
+        // Seat cushion, arms with rolled fronts, the skirt.
+        p.rect(22, 117, 34, 6, light);
+        p.rect(22, 117, 34, 1, shine);
+        p.rect(14, 110, 8, 22, mid);
+        p.rect(14, 110, 8, 2, light);
+        p.rect(14, 110, 1, 22, dark);
+        p.rect(52, 110, 10, 22, light);
+        p.rect(52, 110, 10, 2, shine);
+        p.rect(61, 112, 1, 20, mid);
+        p.rect(16, 123, 44, 10, mid);
+        p.rect(16, 123, 44, 1, dark);
+        p.rect(16, 131, 44, 2, dark);
+        for (int x = 18; x < 58; x += 3)
+            p.px(x, 132, light);  // fringe
+        // The throw: red and cream stripes over the back and down one side.
+        p.shade(QRect(24, 92, 14, 18), [&](int x, int y) {
+            const int u = x - 24, v = y - 92;
+            if (v > 10 + u / 2)
+                return QColor(p.img.pixel(x, y));
+            const bool stripe = ((x + y) / 2) % 3 == 0;
+            return stripe ? pal("#efe4cc") : (u > 9 ? pal("#c8383a") : pal("#9a262a"));
+        });
+        Pix::mulMap(p.fire, QRect(14, 92, 20, 42), 0.8);
+    }
+
     // An oval rug.
     for (int y = 134; y < 178; ++y)
         for (int x = 100; x < 300; ++x) {
@@ -1007,27 +1055,69 @@ RoomLayers paintCamp(const RoomDef&)
     o->moonRadius = 5;
     o->starSeed = 77;
     o->starDensity = 0.01;
-    sceneryLayer(*o, 0.6, [](QPainter& q) {
-        q.setBrush(pal("#7a8aa0"));
-        q.drawPolygon(QPolygon({QPoint(0, 86), QPoint(30, 60), QPoint(58, 72), QPoint(96, 44), QPoint(130, 66), QPoint(160, 56),
-                                QPoint(200, 74), QPoint(236, 50), QPoint(276, 70), QPoint(320, 58), QPoint(320, 90), QPoint(0, 90)}));
-        q.setBrush(pal("#e8eef4"));
-        q.drawPolygon(QPolygon({QPoint(90, 49), QPoint(96, 44), QPoint(102, 49), QPoint(98, 48), QPoint(94, 50)}));
-        q.drawPolygon(QPolygon({QPoint(230, 55), QPoint(236, 50), QPoint(243, 55), QPoint(238, 54), QPoint(234, 56)}));
+    // A far range, pale with distance; the nearer range with its faces to the west sun lit
+    // and the others in shade, snow on the high peaks, gullies down the slopes.
+    sceneryLayer(*o, 0.78, [](QPainter& q) {
+        for (int x = 0; x < 320; ++x) {
+            const int top = 62 - int(12 * std::abs(std::sin(x / 29.0 + 0.7)) + 5 * std::abs(std::sin(x / 11.0)));
+            for (int y = top; y < 90; ++y) {
+                q.setBrush(y < top + 2 && top < 54 ? pal("#dfe6ee") : pal("#8a98ac"));
+                q.drawRect(x, y, 1, 1);
+            }
+        }
     });
+    sceneryLayer(*o, 0.5, [](QPainter& q) {
+        const QPoint peaks[] = {{-10, 90}, {0, 86}, {30, 60}, {58, 72}, {96, 44}, {130, 66}, {160, 56},
+                                {200, 74}, {236, 50}, {276, 70}, {320, 58}, {340, 80}};
+        for (int x = 0; x < 320; ++x) {
+            int i = 0;
+            while (i + 2 < int(std::size(peaks)) && x >= peaks[i + 1].x())
+                ++i;
+            const QPoint a = peaks[i], b = peaks[i + 1];
+            const int top = a.y() + (b.y() - a.y()) * (x - a.x()) / std::max(1, b.x() - a.x());
+            const bool litFace = b.y() > a.y();  // falling to the right: the face looks towards the sun
+            const int peakY = std::min(a.y(), b.y());
+            for (int y = top; y < 90; ++y) {
+                QColor c = litFace ? pal("#8494aa") : pal("#66748a");
+                if (y - top > 2 && hash2(x / 2, y / 4, 82) < 0.16)
+                    c = litFace ? pal("#74849a") : pal("#5a687c");
+                const int snowLine = peakY + 9 + int(3 * hash2(x / 2, 0, 83));
+                if (peakY < 62 && y < snowLine && y < top + 8)
+                    c = litFace ? pal("#f0f4f8") : pal("#c4d0de");
+                q.setBrush(c);
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+    });
+    // The forest on the far shore: spires of pine.
     sceneryLayer(*o, 0.3, [](QPainter& q) {
         q.setBrush(pal("#2a4a34"));
-        q.drawRect(0, 86, 320, 5);
-        for (int x = 0; x < 320; x += 3)
-            q.drawRect(x, 86 - int(hash2(x, 0, 78) * 5) - 1, 2, 6);
+        q.drawRect(0, 87, 320, 4);
+        for (int x = 0; x < 320; x += 2) {
+            const int h = 3 + int(hash2(x, 0, 78) * 6);
+            for (int k = 0; k < h; ++k)
+                q.drawRect(x - k / 3, 87 - h + k, 1 + 2 * (k / 3), 1);
+        }
+        q.setBrush(pal("#36583e"));
+        for (int x = 1; x < 320; x += 4)
+            q.drawRect(x, 86 - int(hash2(x, 0, 78) * 4), 1, 2);
     });
-    // The lake shows the sky, a shade darker, with ripples.
+    // The lake shows the sky, a shade darker, the forest mirrored under the far shore, ripples.
     sceneryLayer(*o, 0.8, [](QPainter& q) {
         q.setBrush(pal("#6a7a8a"));
         q.drawRect(0, 91, 320, 17);
         q.setBrush(pal("#b8c8d8"));
         for (int i = 0; i < 60; ++i)
             q.drawRect(int(hash2(i, 1, 79) * 318), 92 + int(hash2(i, 2, 79) * 15), 2 + int(hash2(i, 3, 79) * 4), 1);
+    });
+    sceneryLayer(*o, 0.5, [](QPainter& q) {
+        q.setBrush(pal("#2e4a3a"));
+        for (int x = 0; x < 320; ++x) {
+            const int depth = 1 + int(hash2(x, 0, 78) * 4);
+            for (int y = 91; y < 91 + depth; ++y)
+                if (!((y & 1) && hash2(x, y, 84) < 0.4))
+                    q.drawRect(x, y, 1, 1);
+        }
     });
     // A canoe pulled up on the shore.
     for (int x = 250; x < 278; ++x) {
