@@ -1059,9 +1059,10 @@ RoomLayers paintCamp(const RoomDef&)
     // and the others in shade, snow on the high peaks, gullies down the slopes.
     sceneryLayer(*o, 0.78, [](QPainter& q) {
         for (int x = 0; x < 320; ++x) {
-            const int top = 62 - int(12 * std::abs(std::sin(x / 29.0 + 0.7)) + 5 * std::abs(std::sin(x / 11.0)));
+            auto tri = [](double t) { return 1 - std::abs(2 * (t - std::floor(t)) - 1); };
+            const int top = 64 - int(14 * tri(x / 41.0 + 0.3) + 5 * tri(x / 13.0));
             for (int y = top; y < 90; ++y) {
-                q.setBrush(y < top + 2 && top < 54 ? pal("#dfe6ee") : pal("#8a98ac"));
+                q.setBrush(y < top + 2 && top < 50 ? pal("#dfe6ee") : pal("#8a98ac"));
                 q.drawRect(x, y, 1, 1);
             }
         }
