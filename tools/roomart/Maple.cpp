@@ -573,17 +573,32 @@ RoomLayers paint(const RoomDef& def)
     {
         const double base = P.at(1.2, 1, 2.5).y();
         struct Pumpkin { double x, r, squash; const char* colour; };
-        const Pumpkin pumpkins[] = {{1250, 46, 0.72, "#d7742a"}, {1330, 34, 0.7, "#e08a36"}, {1292, 28, 0.78, "#c86a24"}};
+        const Pumpkin pumpkins[] = {{1292, 28, 0.78, "#c86a24"}, {1250, 46, 0.72, "#d7742a"}, {1330, 34, 0.7, "#e08a36"}};
         for (const Pumpkin& pk : pumpkins) {
             const double cy = base - pk.r * pk.squash + (pk.r < 30 ? -pk.r * 1.2 : 0);
             L.ambient.multiply(ellipsePath(QRectF(pk.x - pk.r * 1.2, base - 10, pk.r * 2.4, 18)), [](double, double) { return 0.55; });
             C.fill(ellipsePath(QRectF(pk.x - pk.r, cy - pk.r * pk.squash, 2 * pk.r, 2 * pk.r * pk.squash)), [&](double x, double y) {
                 const double u = (x - pk.x) / pk.r, v = (y - cy) / (pk.r * pk.squash);
-                const double ribs = 0.75 + 0.25 * std::abs(std::cos(std::asin(std::clamp(u, -1.0, 1.0)) * 4));
-                const double shade = 0.6 + 0.45 * (1 - v) * 0.5 - 0.2 * u;
-                return hex(pk.colour) * (ribs * shade);
+                const double nz = std::sqrt(std::max(0.0, 1 - u * u - v * v));
+                // Lobes between deep creases, running round the body to the stem.
+                const double around = std::asin(std::clamp(u / std::max(std::sqrt(1 - v * v), 1e-3), -1.0, 1.0)) / M_PI * 7 + 0.5;
+                const double crease = std::abs(around - std::floor(around) - 0.5) * 2;
+                const double lobe = 0.68 + 0.32 * std::sqrt(std::max(0.0, 1 - crease * crease));
+                // Lit from the window, up and to the right; a soft sheen on the lit side.
+                const double lambert = clamp01(0.45 * u - 0.5 * v + 0.74 * nz);
+                const Vec3 base = hex(pk.colour) * (0.95 + 0.1 * fbm(x / 4, y / 4, 2, 285));
+                return base * ((0.3 + 0.8 * lambert) * lobe) + Vec3(1, 0.85, 0.6) * (0.22 * std::pow(lambert, 14) * lobe);
             });
-            C.fill(roundedPath(QRectF(pk.x - 4, cy - pk.r * pk.squash - 12, 8, 16), 3), hex("#4e5a2a"));
+            QPainterPath stem;
+            const double top = cy - pk.r * pk.squash;
+            stem.moveTo(pk.x - 1, top + 4);
+            stem.cubicTo(pk.x - 2, top - 6, pk.x + 2, top - 12, pk.x + 8, top - 14);
+            QPainterPathStroker st;
+            st.setWidth(6);
+            st.setCapStyle(Qt::RoundCap);
+            C.fill(st.createStroke(stem), [&](double x, double y) {
+                return mix(hex("#5a6a2e"), hex("#8a7a4a"), clamp01((top - y) / 14)) * (0.75 + 0.35 * clamp01((x - pk.x + 3) / 8));
+            });
         }
     }
 
