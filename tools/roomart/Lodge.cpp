@@ -423,9 +423,15 @@ RoomLayers paint(const RoomDef& def)
                 if (stripe < 0.05)
                     c = c * 0.8;
             }
-            // Woven texture: warp and weft.
-            const double weave = 0.9 + 0.07 * std::sin(x * 2.2) * std::sin(y * 2.6) + 0.08 * (fbm(x / 3, y / 3, 2, 141) - 0.5);
-            return c * weave * (0.9 + 0.2 * fbm(X * 5, Z * 5, 3, 142));
+            // Woven texture: warp and weft laid on the floor, so it foreshortens with it; wool fuzz.
+            const double weave = 0.88 + 0.14 * std::sin(X * 190) * std::sin(Z * 210) + 0.12 * (fbm(X * 70, Z * 70, 2, 141) - 0.5);
+            c = c * weave * (0.9 + 0.2 * fbm(X * 5, Z * 5, 3, 142));
+            // Worn paler where feet go, in front of the hearth.
+            const double wear = smoothstep(0.55, 0.0, std::hypot((u - 0.5) * 1.5, (v - 0.7) * 1.4)) * (0.5 + 0.5 * fbm(X * 9, Z * 9, 3, 143));
+            c = mix(c, c * 0.8 + Vec3(0.1, 0.09, 0.08), 0.45 * wear);
+            // A soft ruck across one corner: lit on its near side, a shadow behind.
+            const double t = (u * 0.8 + v * 0.55 - 0.36) / 0.05;
+            return c * (1 - 0.4 * t * std::exp(-t * t));
         });
         L.ambient.multiply(rug.subtracted(rug.translated(0, 4)), [](double, double) { return 0.8; });
     }
@@ -502,12 +508,27 @@ RoomLayers paint(const RoomDef& def)
             const int count = int((br.x() - bl.x()) / (2 * r)) - row / 2;
             const double startX = bl.x() + r + (row & 1) * r + (row / 2) * r;
             for (int i = 0; i < count; ++i) {
-                const QPointF c(startX + i * 2 * r * 0.97 + rng.range(-2, 2), y + rng.range(-2, 1));
-                const double rr = r * rng.range(0.86, 1.0);
+                const QPointF c(startX + i * 2 * r * 0.97 + rng.range(-3, 3), y + rng.range(-3, 2));
+                const double rr = r * rng.range(0.8, 1.04);
                 const bool birch = rng.chance(0.2);
-                // A shadowed gap behind each round.
+                // A shadowed gap behind each piece, the ends of the row behind deep in it.
                 C.fill(ellipsePath(QRectF(c.x() - rr - 3, c.y() - rr - 1, 2 * rr + 6, 2 * rr + 5)), hex("#1c140e"));
-                paintLogEnd(C, c, rr, std::uint32_t(163 + row * 31 + i), birch);
+                paintLogEnd(C, c + QPointF(rng.range(-4, 4), 3), rr * 0.96, std::uint32_t(563 + row * 31 + i), false);
+                C.multiply(ellipsePath(QRectF(c.x() - rr - 3, c.y() - rr - 1, 2 * rr + 6, 2 * rr + 5)), [&](double x, double y) {
+                    return Vec3(1, 1, 1) * (0.12 + 0.1 * clamp01(1 - std::hypot(x - c.x(), y - c.y() - 4) / rr));
+                });
+                // Most of the stack is split: halves and quarters, turned every way.
+                const double kind = rng.uniform();
+                const double turn = rng.range(0, 2 * M_PI);
+                const std::uint32_t seed = std::uint32_t(163 + row * 31 + i);
+                if (kind < 0.3) {
+                    paintLogEnd(C, c, rr, seed, birch);
+                } else if (kind < 0.65) {
+                    paintSplitEnd(C, c, rr * 1.2, turn, turn + M_PI, seed, birch);
+                } else {
+                    paintSplitEnd(C, c, rr * 1.25, turn, turn + M_PI * rng.range(0.42, 0.6), seed, birch);
+                    paintSplitEnd(C, c + QPointF(rr * 0.35, rr * 0.2), rr * 1.1, turn + M_PI * 1.1, turn + M_PI * 1.6, seed + 7, birch);
+                }
             }
         }
         L.ambient.multiply(ellipsePath(QRectF(bl.x() - 20, bl.y() - 12, br.x() - bl.x() + 40, 26)),
@@ -620,10 +641,16 @@ RoomLayers paint(const RoomDef& def)
                     if (py > hills + 4)
                         o.albedo.at(x, y) = hex("#dde4ec");
                 } else if (py > ridge) {
-                    o.cover.at(x, y) = 1;
+                    o.cover.at(x, y) = clamp01(py - ridge);
                     o.haze.at(x, y) = 0.62;
-                    const double rock = fbm(px / 30, py / 12, 3, 188);
-                    o.albedo.at(x, y) = rock > 0.58 ? hex("#7d8898") : hex("#eef2f7");
+                    // Snowfields and rock ribs: faces turned to the sun lit, the others blue;
+                    // the slope is read along the ridge a little further down the fall line.
+                    auto ridgeAt = [](double u) { return 395 - 55 * fbm(u / 260, 0.5, 4, 182) + 8 * std::sin(u / 90); };
+                    const double along = px + 0.8 * (py - ridge) * (fbm(px / 50, py / 50, 2, 192) > 0.5 ? 1 : -1);
+                    const double slope = ridgeAt(along + 3) - ridgeAt(along - 3);
+                    const double lit = slope > 0 ? 1.0 : 0.78;
+                    const bool rib = fbm(along / 9, py / 45, 3, 188) > 0.6 && py - ridge > 6;
+                    o.albedo.at(x, y) = (rib ? hex("#6e7a8a") : mix(hex("#c4cfdd"), hex("#f2f5fa"), lit > 0.9 ? 1.0 : 0.0)) * (rib ? lit : 1.0);
                 }
             }
         }
@@ -632,21 +659,33 @@ RoomLayers paint(const RoomDef& def)
         const double pines[] = {372, 548, 1352, 1405};
         for (double px : pines) {
             const double base = 500 + rng.range(0, 40), height = rng.range(190, 250), width = height * 0.42;
-            for (int tier = 0; tier < 7; ++tier) {
-                const double t0 = tier / 7.0;
-                const double topY = base - height + t0 * height * 0.85;
-                const double wTier = width * (0.25 + 0.75 * (tier + 1) / 7.0);
-                QPainterPath tri = polygonPath({{px, topY}, {px + wTier * 0.5, topY + height * 0.22}, {px - wTier * 0.5, topY + height * 0.22}});
-                QImage cov = coverageMask(tri, W, H);
-                const QRect rb = tri.boundingRect().toAlignedRect().intersected(o.box);
+            const std::uint32_t seed = std::uint32_t(190 + px);
+            // Trunk under the lowest boughs.
+            o.albedo.fill(rectPath(QRectF(px - 4, base - 20, 8, 20)), hex("#4a3628"));
+            o.cover.add(rectPath(QRectF(px - 4, base - 20, 8, 20)), [](double, double) { return 1.0; });
+            // Boughs from the bottom up, each tier drooping at its tips, snow on its upper
+            // side, needles dark beneath and lit on the left.
+            for (int tier = 6; tier >= 0; --tier) {
+                const double apexY = base - height + tier / 7.0 * height * 0.85;
+                const double tierH = height * 0.22;
+                const double half = width * (0.25 + 0.75 * (tier + 1) / 7.0) * 0.5;
+                const QRect rb = QRectF(px - half - 2, apexY - 1, 2 * half + 4, tierH * 1.25).toAlignedRect().intersected(o.box);
                 for (int y = rb.top(); y <= rb.bottom(); ++y)
                     for (int x = rb.left(); x <= rb.right(); ++x) {
-                        const double k = qAlpha(cov.pixel(x, y)) / 255.0;
+                        const double u = (x + 0.5 - px) / half, v = (y + 0.5 - apexY) / tierH;
+                        const double edge = 1.0 - 0.1 * std::abs(std::sin(u * M_PI * 2.5)) + 0.12 * u * u;
+                        const double side = v * (1.0 + 0.15 * (fbm(x / 4.0, y / 4.0, 2, seed) - 0.5)) - std::abs(u);
+                        const double k = clamp01(std::min(side * half, (edge - v) * tierH) + 0.5);
                         if (k <= 0)
                             continue;
-                        const double v = (y + 0.5 - topY) / (height * 0.22);
-                        const double snow = fbm(x / 5.0, y / 3.0, 2, 190 + tier) + 0.35 * (1 - v);
-                        const Vec3 c = snow > 0.78 ? hex("#eef2f6") : mix(hex("#16281c"), hex("#284030"), fbm(x / 8.0, y / 8.0, 2, 191));
+                        const double snowLine = 0.5 * edge + 0.22 * (fbm(x / 7.0, y / 5.0, 3, seed + 1) - 0.5) + 0.12 * (1 - std::abs(u));
+                        Vec3 c;
+                        if (v < snowLine || (v > edge - 0.07 && fbm(x / 3.0, y / 3.0, 2, seed + 2) > 0.62)) {
+                            c = mix(hex("#f4f7fb"), hex("#c2cddc"), clamp01(0.45 + 0.55 * u));
+                        } else {
+                            const double n = fbm(x / 5.0, y / 3.0, 3, seed + 3);
+                            c = mix(hex("#12231a"), hex("#2e4a36"), clamp01(n * (0.9 - 0.5 * u))) * (0.8 + 0.25 * (edge - v));
+                        }
                         o.albedo.at(x, y) = mix(o.albedo.at(x, y), c, k);
                         o.cover.at(x, y) = std::max(o.cover.at(x, y), k);
                         o.haze.at(x, y) *= 1 - k;

@@ -107,6 +107,21 @@ RoomLayers paint(const RoomDef& def)
     const Vec3 wallColour = hex("#e6d7bb"), panelColour = hex("#7d8f74");
 
     auto wallAt = [&](double along, double Y, std::uint32_t seed) {
+        // A coved cornice where the wall meets the ceiling: lit from below, its cove in shade.
+        const double cornice = 0.075;
+        if (Y < ceilY + cornice) {
+            const double v = (Y - ceilY) / cornice;
+            const Vec3 white = hex("#f2ecdf") * (0.97 + 0.04 * fbm(along * 30, Y * 30, 2, seed + 7));
+            if (v < 0.12)
+                return white * 0.9;
+            if (v < 0.62)
+                return white * (0.62 + 0.36 * smoothstep(0.12, 0.62, v));
+            if (v < 0.74)
+                return white * (1.02 + 0.06 * std::sin((v - 0.62) / 0.12 * M_PI));
+            if (v < 0.8)
+                return white * 0.7;
+            return white * (0.86 + 0.1 * (v - 0.8) / 0.2);
+        }
         if (Y < wainscotY - 0.03)
             return plaster(along, Y, seed, wallColour);
         if (Y < wainscotY) {
@@ -126,14 +141,12 @@ RoomLayers paint(const RoomDef& def)
         return c * 0.97;
     };
 
-    // Ceiling: plaster between two oak beams across the room.
+    // Ceiling: hand-trowelled plaster, its swirls catching the light.
     C.fill(QRectF(0, 0, W, bwTL.y() + 1), [&](double x, double y) {
         const double Z = P.f * ceilY / std::min(y - P.vy, -1e-6);
         const double X = (x - P.vx) * Z / P.f;
-        const double beam = std::fmod(Z, 0.9);
-        if (beam < 0.14)
-            return woodGrain(X, beam * 3, 201, hex("#5c4028")) * (0.7 + 0.3 * std::sin(beam / 0.14 * M_PI));
-        return plaster(X, Z, 202, hex("#efe7d6")) * 0.92;
+        const double swirl = fbm(X * 3 + 2 * fbm(X * 1.5, Z * 1.5, 2, 207), Z * 6, 3, 208);
+        return plaster(X, Z, 202, hex("#f1e9d8")) * (0.94 + 0.08 * (swirl - 0.5));
     });
     // Side walls and the back wall.
     auto sideWall = [&](double x, double y) {
@@ -148,6 +161,46 @@ RoomLayers paint(const RoomDef& def)
         const double X = (x - P.vx) * backZ / P.f, Y = (y - P.vy) * backZ / P.f;
         return wallAt(X + 0.21, Y, 205);
     });
+    // Two old oak beams run from the front of the room to the back wall, their undersides
+    // and inner faces in view.
+    for (const double X0 : {-1.5, 1.3}) {
+        const double bw = 0.17, drop = 0.12, Yb = ceilY + drop;
+        const double Xs = X0 < 0 ? X0 + bw / 2 : X0 - bw / 2;  // the face turned to the room
+        const QPainterPath footprint = quad(P.at(X0 - bw / 2, ceilY, 1.6), P.at(X0 + bw / 2, ceilY, 1.6),
+                                            P.at(X0 + bw / 2, Yb, backZ), P.at(X0 - bw / 2, Yb, backZ))
+                                           .united(quad(P.at(Xs, ceilY, 1.6), P.at(Xs, ceilY, backZ), P.at(Xs, Yb, backZ), P.at(Xs, Yb, 1.6)))
+                                           .united(quad(P.at(X0 - bw / 2, Yb, 1.6), P.at(X0 + bw / 2, Yb, 1.6),
+                                                        P.at(X0 + bw / 2, Yb, backZ), P.at(X0 - bw / 2, Yb, backZ)));
+        const Vec3 oak = hex("#5e4028");
+        C.fill(footprint, [&, X0, Xs, Yb](double x, double y) {
+            const double dy = y - P.vy, dx = x - P.vx;
+            // The underside.
+            const double Zb = P.f * Yb / std::min(dy, -1e-6);
+            const double Xb = dx * Zb / P.f;
+            if (Zb <= backZ && std::abs(Xb - X0) <= bw / 2) {
+                const double u = (Xb - X0) / bw + 0.5;
+                const double edge = std::min(u, 1 - u);
+                return woodGrain(Zb * 1.5, u * 0.4, 209, oak) * (0.62 + 0.1 * smoothstep(0, 0.1, edge)) *
+                       (0.9 + 0.15 * fbm(Zb * 8, u * 3, 3, 210));
+            }
+            // The face turned to the room.
+            const double Zs = P.f * Xs / (std::abs(dx) < 1e-6 ? 1e-6 : dx);
+            const double Ys = dy * Zs / P.f;
+            if (Zs > 0 && Zs <= backZ && Ys >= ceilY && Ys <= Yb) {
+                const double v = (Ys - ceilY) / drop;
+                Vec3 c = woodGrain(Zs * 1.5, v * 0.3, 211, oak) * (0.78 + 0.12 * v);
+                // Adze marks and a split along the grain.
+                c = c * (0.9 + 0.15 * fbm(Zs * 14, v * 2, 2, 212));
+                if (std::abs(fbm(Zs * 2, v * 1.2, 2, 213) - 0.5) < 0.012 && v > 0.2 && v < 0.8)
+                    c = c * 0.55;
+                return v > 0.93 ? c * 1.12 : c;
+            }
+            return C.at(std::clamp(int(x), 0, W - 1), std::clamp(int(y), 0, H - 1));
+        });
+        // The beam shades the plaster beside it.
+        L.ambient.multiply(footprint, [](double, double) { return 0.88; });
+    }
+
     // Floor: oak boards.
     const QPainterPath floor = polygonPath({{0, P.at(-halfW, 1, 1.0).y()}, bwBL, bwBR, {double(W), P.at(halfW, 1, 1.0).y()},
                                             {double(W), double(H)}, {0, double(H)}});
@@ -520,17 +573,32 @@ RoomLayers paint(const RoomDef& def)
     {
         const double base = P.at(1.2, 1, 2.5).y();
         struct Pumpkin { double x, r, squash; const char* colour; };
-        const Pumpkin pumpkins[] = {{1250, 46, 0.72, "#d7742a"}, {1330, 34, 0.7, "#e08a36"}, {1292, 28, 0.78, "#c86a24"}};
+        const Pumpkin pumpkins[] = {{1292, 28, 0.78, "#c86a24"}, {1250, 46, 0.72, "#d7742a"}, {1330, 34, 0.7, "#e08a36"}};
         for (const Pumpkin& pk : pumpkins) {
             const double cy = base - pk.r * pk.squash + (pk.r < 30 ? -pk.r * 1.2 : 0);
             L.ambient.multiply(ellipsePath(QRectF(pk.x - pk.r * 1.2, base - 10, pk.r * 2.4, 18)), [](double, double) { return 0.55; });
             C.fill(ellipsePath(QRectF(pk.x - pk.r, cy - pk.r * pk.squash, 2 * pk.r, 2 * pk.r * pk.squash)), [&](double x, double y) {
                 const double u = (x - pk.x) / pk.r, v = (y - cy) / (pk.r * pk.squash);
-                const double ribs = 0.75 + 0.25 * std::abs(std::cos(std::asin(std::clamp(u, -1.0, 1.0)) * 4));
-                const double shade = 0.6 + 0.45 * (1 - v) * 0.5 - 0.2 * u;
-                return hex(pk.colour) * (ribs * shade);
+                const double nz = std::sqrt(std::max(0.0, 1 - u * u - v * v));
+                // Lobes between deep creases, running round the body to the stem.
+                const double around = std::asin(std::clamp(u / std::max(std::sqrt(1 - v * v), 1e-3), -1.0, 1.0)) / M_PI * 7 + 0.5;
+                const double crease = std::abs(around - std::floor(around) - 0.5) * 2;
+                const double lobe = 0.68 + 0.32 * std::sqrt(std::max(0.0, 1 - crease * crease));
+                // Lit from the window, up and to the right; a soft sheen on the lit side.
+                const double lambert = clamp01(0.45 * u - 0.5 * v + 0.74 * nz);
+                const Vec3 base = hex(pk.colour) * (0.95 + 0.1 * fbm(x / 4, y / 4, 2, 285));
+                return base * ((0.3 + 0.8 * lambert) * lobe) + Vec3(1, 0.85, 0.6) * (0.22 * std::pow(lambert, 14) * lobe);
             });
-            C.fill(roundedPath(QRectF(pk.x - 4, cy - pk.r * pk.squash - 12, 8, 16), 3), hex("#4e5a2a"));
+            QPainterPath stem;
+            const double top = cy - pk.r * pk.squash;
+            stem.moveTo(pk.x - 1, top + 4);
+            stem.cubicTo(pk.x - 2, top - 6, pk.x + 2, top - 12, pk.x + 8, top - 14);
+            QPainterPathStroker st;
+            st.setWidth(6);
+            st.setCapStyle(Qt::RoundCap);
+            C.fill(st.createStroke(stem), [&](double x, double y) {
+                return mix(hex("#5a6a2e"), hex("#8a7a4a"), clamp01((top - y) / 14)) * (0.75 + 0.35 * clamp01((x - pk.x + 3) / 8));
+            });
         }
     }
 
@@ -640,6 +708,11 @@ RoomLayers paint(const RoomDef& def)
             const double d = std::hypot((x - r.center().x()) / (r.width() * 1.2), (y - r.center().y()) / (r.height() * 0.85));
             return 0.6 * clamp01(1 - d);
         });
+        // Light thrown up from the sill and the floor onto the ceiling by the window.
+        w.add(rectPath(QRectF(700, 0, W - 700, bwTL.y() + 40)), [&](double x, double y) {
+            const double d = std::hypot((x - r.center().x()) / 620, (y - bwTL.y()) / 160);
+            return 0.32 * clamp01(1 - d) * clamp01(1 - d);
+        });
         w.blur(28);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
@@ -649,99 +722,197 @@ RoomLayers paint(const RoomDef& def)
 
     L.logSprites = {logSprite(460, 100, 301, false), logSprite(440, 94, 302, false)};
 
-    // The garden: maples in autumn colour, a fence, wet grass.
+    // The garden in the rain: a maple in full autumn colour close by, a picket fence and
+    // a wet lawn strewn with leaves; across the lane a whitewashed cottage under a slate
+    // roof, a lamp post, a smaller maple, and wooded hills fading into the mist.
     auto outdoor = std::make_shared<Outdoor>(makeOutdoor(W, H, glassBox.toAlignedRect()));
     {
         Outdoor& o = *outdoor;
         o.topY = glassBox.top();
         o.horizonY = P.vy + 20;
         o.sunAt = {1300, 440};
-        o.moonAt = {1400, 320};
+        o.moonAt = {1420, 318};
         o.starSeed = 311;
-        for (int y = o.box.top(); y <= o.box.bottom(); ++y) {
-            for (int x = o.box.left(); x <= o.box.right(); ++x) {
+        const QRect box = o.box;
+        auto put = [&](int x, int y, const Vec3& c, double k, double hz) {
+            if (k <= 0)
+                return;
+            o.albedo.at(x, y) = mix(o.albedo.at(x, y), c, k);
+            o.haze.at(x, y) = lerp(o.haze.at(x, y), hz, k);
+            o.cover.at(x, y) = std::max(o.cover.at(x, y), k);
+        };
+        auto paintPath = [&](const QPainterPath& path, double hz, const std::function<Vec3(double, double)>& colour) {
+            const QImage cov = coverageMask(path, W, H);
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    put(x, y, colour(x + 0.5, y + 0.5), qAlpha(cov.pixel(x, y)) / 255.0, hz);
+        };
+        const double lane = 492, lawn = 506;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
                 const double px = x + 0.5, py = y + 0.5;
-                const double far = 470 - 22 * fbm(px / 40, 0.3, 4, 312) - 14 * std::abs(std::sin(px / 23));
-                const double ground = 505 + 4 * std::sin(px / 50);
-                if (py > ground) {
-                    o.cover.at(x, y) = 1;
-                    const double n = fbm(px / 8, py / 4, 3, 313);
-                    Vec3 grass = mix(hex("#4a5a2c"), hex("#6a7238"), n);
-                    // Fallen leaves on the lawn.
-                    const double leaf = hash2(int(px / 3), int(py / 2), 314);
-                    if (leaf < 0.08)
-                        grass = leaf < 0.04 ? hex("#b8482a") : hex("#d08a2a");
-                    o.albedo.at(x, y) = grass * (0.8 + 0.3 * smoothstep(ground, ground + 120, py));
-                } else if (py > far) {
-                    o.cover.at(x, y) = 1;
-                    o.haze.at(x, y) = 0.35;
-                    const double n = fbm(px / 9, py / 9, 3, 315);
-                    o.albedo.at(x, y) = mix(hex("#5a3a22"), hex("#8a5a26"), n) * (n > 0.6 ? 1.2 : 0.9);
+                // Low rain clouds: streaks of the horizon's colour across the sky.
+                const double cloud = fbm(px / 140, py / 34, 4, 320);
+                put(x, y, hex("#c8c8c4") * (0.8 + 0.3 * cloud), 0.55 * smoothstep(0.38, 0.72, cloud), 1.0);
+                // Far hills under woods, nearly lost in the mist.
+                const double hill = 452 - 26 * fbm(px / 160, 0.7, 3, 321) - 5 * fbm(px / 12, 1.3, 2, 322);
+                if (py > hill) {
+                    const double n = fbm(px / 7, py / 5, 3, 323);
+                    put(x, y, mix(hex("#5a4634"), hex("#8a6a3e"), n), clamp01(py - hill), 0.78 - 0.1 * n);
                 }
-            }
-        }
-        // Two maples near the window: dark trunks, crowns of red, orange and gold.
-        Rng rng(316);
-        struct Tree { double x, base, r; };
-        const Tree trees[] = {{1260, 560, 150}, {1450, 540, 130}};
-        for (const Tree& t : trees) {
-            QPainterPath trunk = polygonPath({{t.x - 10, t.base}, {t.x + 10, t.base}, {t.x + 5, t.base - t.r * 1.4}, {t.x - 5, t.base - t.r * 1.4}});
-            const QImage cov = coverageMask(trunk, W, H);
-            for (int y = o.box.top(); y <= o.box.bottom(); ++y)
-                for (int x = o.box.left(); x <= o.box.right(); ++x) {
-                    const double k = qAlpha(cov.pixel(x, y)) / 255.0;
-                    if (k > 0) {
-                        o.albedo.at(x, y) = mix(o.albedo.at(x, y), hex("#2e2420"), k);
-                        o.cover.at(x, y) = std::max(o.cover.at(x, y), k);
-                        o.haze.at(x, y) *= 1 - k;
+                // The wood along the far side of the lane: a bumpy line of autumn crowns.
+                const double wood = 470 - 14 * fbm(px / 26, 2.1, 3, 324) - 6 * std::abs(std::sin(px / 17));
+                if (py > wood) {
+                    const Cell c = cellular(px / 6, py / 5, 325);
+                    const double n = fbm(px / 30, py / 30, 2, 326);
+                    Vec3 col = n < 0.45 ? hex("#8a3a22") : n < 0.6 ? hex("#a8602a") : hex("#9a7a34");
+                    col = col * (0.7 + 0.35 * c.id) * (0.8 + 0.3 * smoothstep(0, 0.25, c.d2 - c.d1));
+                    put(x, y, col, clamp01(py - wood), 0.5);
+                }
+                // The lane, wet and shining with the sky in its puddles.
+                if (py > lane) {
+                    const double puddle = smoothstep(0.58, 0.64, fbm(px / 40, py / 6, 3, 327));
+                    const Vec3 road = hex("#5e5a56") * (0.8 + 0.2 * fbm(px / 3, py / 2, 2, 328));
+                    put(x, y, road * (1 - 0.3 * puddle), clamp01(py - lane), 0.12 + 0.45 * puddle);
+                }
+                // The lawn: wet grass, fallen leaves, darker near the window.
+                if (py > lawn) {
+                    const double n = fbm(px / 6, py / 3, 3, 329);
+                    Vec3 grass = mix(hex("#3e5226"), hex("#64742f"), n);
+                    const Cell leaf = cellular(px / 5, py / 3.2, 330, 0.9);
+                    const double strewn = 0.08 + 0.16 * smoothstep(0.5, 0.7, fbm(px / 50, py / 20, 2, 331));
+                    if (leaf.id < strewn && leaf.d1 < 0.42) {
+                        const double h = leaf.id / strewn;
+                        grass = (h < 0.35 ? hex("#a8301e") : h < 0.7 ? hex("#d06a22") : hex("#d8a532")) *
+                                (0.75 + 0.35 * (1 - leaf.d1 / 0.42));
                     }
-                }
-            const QPointF crown(t.x, t.base - t.r * 1.7);
-            for (int y = o.box.top(); y <= o.box.bottom(); ++y)
-                for (int x = o.box.left(); x <= o.box.right(); ++x) {
-                    const double dx = (x - crown.x()) / t.r, dy = (y - crown.y()) / (t.r * 0.85);
-                    const double d = std::hypot(dx, dy) + 0.45 * (fbm(x / 16.0, y / 16.0, 4, 317) - 0.5);
-                    if (d > 1)
-                        continue;
-                    const double k = clamp01((1 - d) * 14);
-                    const double hue = fbm(x / 40.0, y / 40.0, 3, 318);
-                    Vec3 c = hue < 0.42 ? hex("#b3261e") : hue < 0.58 ? hex("#d9531e") : hex("#e59a28");
-                    const double clump = fbm(x / 7.0, y / 7.0, 3, 319);
-                    c = c * (0.55 + 0.6 * clump - 0.25 * dy);
-                    o.albedo.at(x, y) = mix(o.albedo.at(x, y), c, k);
-                    o.cover.at(x, y) = std::max(o.cover.at(x, y), k);
-                    o.haze.at(x, y) *= 1 - k * 0.9;
-                }
-        }
-        // A picket fence across the garden.
-        for (int y = o.box.top(); y <= o.box.bottom(); ++y)
-            for (int x = o.box.left(); x <= o.box.right(); ++x) {
-                const double px = x + 0.5, py = y + 0.5;
-                const double u = std::fmod(px, 22.0);
-                const double top = 560 - (u < 11 ? 0 : 0) - 6 * (1 - std::abs(u - 5.5) / 5.5);
-                const bool picket = u < 11 && py > top && py < 620;
-                const bool rail = (std::abs(py - 575) < 3 || std::abs(py - 605) < 3);
-                if (picket || rail) {
-                    o.albedo.at(x, y) = hex("#dcd6c8") * (picket ? 0.95 + 0.05 * (u / 11) : 0.8);
-                    o.cover.at(x, y) = 1;
-                    o.haze.at(x, y) = 0.05;
+                    const double depth = smoothstep(lawn, box.bottom(), py);
+                    put(x, y, grass * (1.0 - 0.3 * depth), clamp01(py - lawn), 0.1 * (1 - depth));
                 }
             }
-        // A lit window of the house across the lane, and a lamp post.
-        const QRectF house(1236, 410, 90, 70);
-        o.albedo.fill(rectPath(house), hex("#8a8076"));
-        o.albedo.fill(polygonPath({{house.left() - 10, house.top()}, {house.center().x(), house.top() - 34}, {house.right() + 10, house.top()}}),
-                      hex("#5a4a44"));
-        const QPainterPath whole = rectPath(house).united(polygonPath({{house.left() - 10, house.top()}, {house.center().x(), house.top() - 34},
-                                                                       {house.right() + 10, house.top()}}));
-        o.cover.multiply(whole, [](double, double) { return 0.0; });
-        o.cover.add(whole, [](double, double) { return 1.0; });
-        o.haze.multiply(whole, [](double, double) { return 0.0; });
-        o.haze.add(whole, [](double, double) { return 0.45; });
-        o.albedo.fill(rectPath(QRectF(house.left() + 16, house.top() + 20, 18, 22)), hex("#2a2624"));
-        o.albedo.fill(rectPath(QRectF(house.left() + 56, house.top() + 20, 18, 22)), hex("#2a2624"));
-        o.lamps.add(rectPath(QRectF(house.left() + 16, house.top() + 20, 18, 22)), [](double, double) { return 0.9; });
-        o.lamps.add(rectPath(QRectF(house.left() + 56, house.top() + 20, 18, 22)), [](double, double) { return 0.9; });
+        }
+
+        // The cottage across the lane: its gable end towards us, a side wall going away.
+        const QPainterPath front = polygonPath({{1372, lane}, {1432, lane}, {1432, 455}, {1402, 429}, {1372, 455}});
+        const QPainterPath side = polygonPath({{1338, 459}, {1372, 455}, {1372, lane}, {1338, lane - 2}});
+        const QPainterPath roof = polygonPath({{1334, 461}, {1372, 456}, {1402, 428}, {1365, 433}});
+        const QPainterPath chimney = polygonPath({{1368, 420}, {1378, 419}, {1378, 440}, {1368, 441}});
+        auto siding = [&](double y, double k) { return hex("#e4ddd0") * k * (std::fmod(y, 4.0) < 1 ? 0.82 : 1.0); };
+        paintPath(side, 0.3, [&](double, double y) { return siding(y, 0.7); });
+        paintPath(front, 0.3, [&](double x, double y) { return siding(y, 0.95 - 0.1 * (x - 1372) / 60); });
+        paintPath(roof, 0.3, [&](double x, double y) {
+            const bool seam = std::fmod(y - 0.14 * x, 5.0) < 1;
+            return hex("#4a4c56") * (seam ? 0.7 : 0.95 + 0.1 * hash2(int(x / 4), int(y / 5), 332));
+        });
+        paintPath(polygonPath({{1370, 456}, {1402, 427}, {1436, 456}, {1433, 458}, {1402, 431}, {1373, 458}}), 0.3,
+                  [](double, double) { return hex("#3a3430"); });  // the bargeboards
+        paintPath(chimney, 0.3, [](double x, double y) { return brick(x / 40, y / 40, 0.1, 0.05, 333, hex("#8a4a36")); });
+        const QRectF lit[] = {{1395, 437, 9, 9}, {1378, 463, 11, 13}, {1415, 463, 11, 13}, {1347, 466, 9, 12}};
+        for (const QRectF& w : lit) {
+            paintPath(rectPath(w.adjusted(-1.5, -1.5, 1.5, 1.5)), 0.3, [](double, double) { return hex("#f0ece2"); });
+            paintPath(rectPath(w), 0.3, [](double, double) { return hex("#2c2e34"); });
+            o.lamps.add(rectPath(w), [](double, double) { return 0.95; });
+            paintPath(rectPath(QRectF(w.center().x() - 0.5, w.top(), 1, w.height())), 0.3, [](double, double) { return hex("#e8e2d6"); });
+        }
+        paintPath(rectPath(QRectF(1397, 470, 10, lane - 470)), 0.3, [](double, double) { return hex("#4e2e26"); });  // the door
+        // Smoke from the chimney, drifting with the weather.
+        for (int y = box.top(); y <= 420; ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const double t = (420 - y) / 150.0;
+                const double cx = 1373 + 60 * t * t + 10 * std::sin(t * 5);
+                const double d = std::abs(x + 0.5 - cx) / (4 + 26 * t);
+                const double k = clamp01(1 - d) * (0.5 - 0.45 * t) * fbm(x / 9.0, y / 7.0, 3, 334) * 1.4;
+                put(x, y, hex("#c8c6c2"), clamp01(k), 0.9);
+            }
+        // A lamp post by the lane.
+        paintPath(rectPath(QRectF(1316, 432, 3, lane + 6 - 432)), 0.15, [](double, double) { return hex("#23211f"); });
+        paintPath(polygonPath({{1311, 424}, {1324, 424}, {1322, 436}, {1313, 436}}), 0.15, [](double, double) { return hex("#2a2622"); });
+        paintPath(rectPath(QRectF(1313.5, 426, 8, 8)), 0.15, [](double, double) { return hex("#8a8272"); });
+        o.lamps.add(ellipsePath(QRectF(1287, 400, 62, 62)), [](double x, double y) {
+            const double d = std::hypot(x - 1317.5, y - 430) / 31;
+            return d < 0.14 ? 1.0 : 0.35 * std::pow(clamp01(1 - d), 2);
+        });
+
+        // Autumn crowns: clumps of leaves, lit from above, thinning to gaps at the rim.
+        struct Clump { double x, y, r; };
+        auto crown = [&](const std::vector<Clump>& clumps, double leaf, double hz, double warm, std::uint32_t seed) {
+            const Vec3 ramp[] = {hex("#7e1a18"), hex("#b02c1c"), hex("#d0561e"), hex("#e58a26"), hex("#e8b23a")};
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const double px = x + 0.5, py = y + 0.5;
+                    double best = -1, nx = 0, ny = 0;
+                    for (const Clump& c : clumps) {
+                        const double dx = (px - c.x) / c.r, dy = (py - c.y) / (c.r * 0.85);
+                        const double inside = 1 - std::hypot(dx, dy);
+                        if (inside > best) {
+                            best = inside;
+                            nx = dx;
+                            ny = dy;
+                        }
+                    }
+                    best += 0.36 * (fbm(px / 14, py / 14, 3, seed) - 0.5);
+                    if (best <= 0)
+                        continue;
+                    const Cell c = cellular(px / leaf, py / (leaf * 0.8), seed + 1, 0.9);
+                    // Towards the rim the leaves thin out and the sky shows between them.
+                    if (c.id > 0.15 + 5 * best)
+                        continue;
+                    const double nz = std::sqrt(std::max(0.0, 1 - nx * nx - ny * ny));
+                    const double lambert = clamp01(-0.35 * nx - 0.6 * ny + 0.72 * nz);
+                    // Hollows between the clumps lie in the crown's own shade.
+                    const double hollow = smoothstep(0.55, 0.7, fbm(px / 22, py / 22, 3, seed + 3)) * smoothstep(0.05, 0.2, best);
+                    const double light = (0.45 + 0.7 * lambert) * (0.82 + 0.3 * c.id) * (1 - 0.35 * hollow) *
+                                         (0.72 + 0.28 * smoothstep(0, 0.2, c.d2 - c.d1));
+                    const double h = clamp01(fbm(px / 90, py / 70, 3, seed + 2) * 1.1 - 0.1 + 0.5 * (c.id - 0.5) + warm) * 3.999;
+                    const int i = int(h);
+                    const Vec3 col = mix(ramp[i], ramp[i + 1], h - i);
+                    put(x, y, col * light, clamp01(best * 30), hz);
+                }
+        };
+        auto limbs = [&](const std::vector<std::vector<QPointF>>& branches, double width, double hz) {
+            for (const auto& b : branches)
+                for (std::size_t i = 1; i < b.size(); ++i) {
+                    QPainterPath seg;
+                    seg.moveTo(b[i - 1]);
+                    seg.lineTo(b[i]);
+                    QPainterPathStroker st;
+                    st.setWidth(std::max(1.2, width * (1 - double(i - 1) / b.size())));
+                    st.setCapStyle(Qt::RoundCap);
+                    paintPath(st.createStroke(seg), hz, [&](double x, double) { return hex("#2a211e") * (0.8 + 0.4 * fbm(x / 3, 1, 2, 335)); });
+                }
+        };
+        // The small maple across the lane.
+        limbs({{{1452, lane + 2}, {1451, 440}, {1444, 414}}, {{1451, 452}, {1462, 426}}}, 5, 0.35);
+        crown({{1448, 412, 36}, {1430, 424, 24}, {1466, 420, 26}, {1450, 392, 24}}, 2.6, 0.32, 0.25, 336);
+        // The fence along the garden's end, in front of the lane.
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double u = std::fmod(px - 1200, 21.0);
+                const double top = 548 - 7 * (1 - std::abs(u - 5.5) / 5.5);
+                const bool picket = u < 11 && py > top && py < 606;
+                const bool rail = std::abs(py - 562) < 2.5 || std::abs(py - 592) < 2.5;
+                if (picket || rail) {
+                    const double shade = picket ? (u < 2 ? 1.05 : u > 9 ? 0.72 : 0.92) : 0.78;
+                    const double wet = 0.92 + 0.08 * fbm(px / 2, py / 8, 2, 337);
+                    put(x, y, hex("#e2ddd2") * shade * wet * (picket && py > 598 ? 0.7 : 1.0), 1, 0.04);
+                }
+                if (!picket && !rail && py > 606 && py < 610 && u < 13)
+                    put(x, y, hex("#24301a"), 0.6, 0.04);  // their shadows in the grass
+            }
+        // The near maple: a trunk in the garden, limbs into a crown that fills the top panes.
+        paintPath(polygonPath({{1238, 660}, {1266, 660}, {1262, 560}, {1257, 470}, {1250, 470}, {1244, 560}}), 0.0, [](double x, double y) {
+            const double ridges = 0.75 + 0.25 * std::sin(x * 1.3 + 3 * fbm(x / 4, y / 30, 2, 338));
+            return hex("#3a2e28") * ridges * (x < 1250 ? 1.15 : 0.8);
+        });
+        limbs({{{1253, 480}, {1232, 420}, {1218, 360}, {1222, 300}},
+               {{1254, 470}, {1268, 400}, {1300, 330}, {1330, 290}},
+               {{1256, 440}, {1300, 410}, {1350, 392}, {1400, 380}},
+               {{1248, 430}, {1230, 392}, {1206, 380}, {1190, 378}},
+               {{1280, 372}, {1290, 320}, {1282, 276}}},
+              8, 0.0);
+        crown({{1250, 300, 110}, {1330, 300, 95}, {1400, 330, 70}, {1214, 372, 60}, {1370, 388, 50}, {1300, 372, 60}, {1440, 300, 50}},
+              4.4, 0.0, 0.0, 339);
     }
     L.exterior = [outdoor](const TimeLight& tl) { return outdoor->render(tl); };
     return L;

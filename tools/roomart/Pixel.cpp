@@ -195,6 +195,44 @@ RoomLayers paintCabin(const RoomDef&)
     });
     Pix::mulMap(p.amb, QRect(206, 108, 82, 20), 0.7);
 
+    // A mug on the bench and boots drying under it.
+    p.rect(218, 98, 5, 6, pal("#c8c0b0"));
+    p.rect(218, 98, 5, 1, pal("#e8e2d6"));
+    p.rect(223, 99, 2, 3, pal("#a8a090"));
+    p.rect(219, 99, 3, 1, pal("#4a3020"));
+    for (int b = 0; b < 2; ++b) {
+        const int x = 244 + b * 10;
+        p.rect(x, 113, 5, 11, pal("#4a3022"));
+        p.rect(x, 121, 9, 3, pal("#4a3022"));
+        p.rect(x, 113, 1, 11, pal("#6a4a32"));
+        p.rect(x, 113, 5, 2, pal("#8a3a2a"));  // the wool sock's top
+        p.rect(x, 124, 9, 1, pal("#22160e"));
+    }
+    Pix::mulMap(p.amb, QRect(242, 124, 22, 2), 0.6);
+    // Snowshoes crossed on the wall: bent ash frames, rawhide lattice, leather bindings.
+    for (int side = 0; side < 2; ++side) {
+        p.shade(QRect(6, 60, 40, 56), [&](int x, int y) {
+            const QColor keep = QColor(p.img.pixel(x, y));
+            // Each shoe is an ellipse with a long tail, tilted one way or the other.
+            const double cx = 26 + (side ? 4 : -4), cy = 82;
+            const double a = side ? 0.42 : -0.42;
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double u = dx * std::cos(a) + dy * std::sin(a), v = -dx * std::sin(a) + dy * std::cos(a);
+            const double w = v < 0 ? 7.5 : 7.5 * std::max(0.0, 1 - v / 22);
+            const double r = v < 0 ? std::hypot(u / 7.5, v / 12) : std::abs(u) / std::max(w, 0.01);
+            if (v < -12 || v > 24 || r > 1.0)
+                return keep;
+            if (r > 0.78 || v > 18)
+                return (u < 0) ? pal("#c8a06a") : pal("#9a7444");  // the frame
+            if (std::abs(v + 2) < 1.0 || std::abs(v - 10) < 0.8)
+                return pal("#8a6a44");  // cross bars
+            if (std::abs(v - 4) < 2.5 && std::abs(u) < 3.5)
+                return pal("#5a3a24");  // the binding
+            return ((x + y) % 3 == 0 || (x - y + 300) % 3 == 0) ? pal("#cdb98e") : keep;
+        });
+    }
+    p.rect(25, 58, 2, 3, pal("#3a2a1e"));  // the peg
+
     // The log basket.
     logBasket(p, cabin.basket, pal("#c0904c"), pal("#9a6c34"), pal("#6a4824"), 17);
 
@@ -379,10 +417,80 @@ RoomLayers paintVillage(const RoomDef&)
     Pix::mulMap(p.amb, QRect(breast.left() - 4, 5, 4, floorY - 5), 0.7);
     Pix::mulMap(p.amb, QRect(breast.right() + 1, 5, 4, floorY - 5), 0.7);
     Pix::mulMap(p.fire, QRect(breast.left(), 0, breast.width(), 70), 0.45);
-    // A round mirror above the mantel.
-    p.ellipse(QRect(209, 20, 31, 31), pal("#b08a3a"));
-    p.ellipse(QRect(212, 23, 25, 25), pal("#7e96a6"));
-    p.line(218, 28, 224, 34, pal("#c0d0da"));
+    // A round convex mirror above the mantel, hung on a red ribbon: a beaded gilt frame,
+    // an ebony fillet, and in the glass the room behind the viewer bent round the curve
+    // (its window, the green wall, the floor), darkening towards the rim, with a glint.
+    {
+        const double cx = 224.5, cy = 36.0;
+        for (int y = 5; y < 21; ++y)
+            p.px(224, y, (y & 1) ? pal("#8e2228") : pal("#b8282c"));
+        p.shade(QRect(208, 19, 34, 34), [&](int x, int y) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy, d = std::hypot(dx, dy);
+            const QColor keep = QColor(p.img.pixel(x, y));
+            if (d > 16.2)
+                return keep;
+            // Lit from the upper left.
+            const double facing = (-dx - dy) / std::max(d, 1e-6);
+            if (d > 12.6) {
+                const double a = std::atan2(dy, dx);
+                const bool bead = d > 13.4 && d < 15.4 && std::cos(a * 14) > 0.2;
+                if (d > 15.4 || d < 13.2)
+                    return facing > 0.3 ? pal("#a07c34") : pal("#5e4418");
+                if (bead)
+                    return facing > 0.2 ? pal("#f2d488") : facing > -0.4 ? pal("#c89a44") : pal("#7e5e24");
+                return facing > 0 ? pal("#8a6a2c") : pal("#5e4418");
+            }
+            if (d > 11.4)
+                return pal("#241a12");
+            // The glass: u, v across the disc.
+            const double u = dx / 11.4, v = dy / 11.4, r = d / 11.4;
+            const double horizon = 0.3 - 0.3 * u * u, ceiling = -0.62 + 0.3 * u * u;
+            QColor c;
+            if (v > horizon) {
+                c = ((x + y) & 3) == 0 ? pal("#5a4030") : pal("#6a4a32");  // the floorboards
+                if (v > horizon + 0.3 && std::abs(u) < 0.6)
+                    c = ((x + y) & 1) ? pal("#7e2a2c") : pal("#8e3430");  // the rug
+            } else if (v < ceiling) {
+                c = pal("#b8b2a0");  // the ceiling
+            } else {
+                c = (((x + y / 3) % 4) == 0) ? pal("#4e7060") : pal("#42604f");  // the wallpaper
+                if (v > horizon - 0.14)
+                    c = pal("#6a4a30");  // panelling
+                // The window across the room, bent by the curve, its bars dark.
+                const double wu = u + 0.1 * v * v, wv = v + 0.08 * u * u;
+                if (wu > -0.05 && wu < 0.6 && wv > -0.5 && wv < 0.08) {
+                    const bool bar = std::abs(wu - 0.27) < 0.06 || std::abs(wv + 0.2) < 0.06;
+                    c = bar ? pal("#d8d0c0") : (wv < -0.2 ? pal("#dfe8f0") : pal("#c2d2de"));
+                }
+                if (wu > 0.6 && wu < 0.78 && wv > -0.56 && wv < 0.2)
+                    c = pal("#9a262c");  // a curtain
+            }
+            // Darker towards the rim, in dithered steps.
+            const double rim = smoothstep(0.6, 1.0, r);
+            if (bayer4(x, y) < rim)
+                c = c.darker(rim > 0.6 ? 170 : 135);
+            // A glint along the upper left of the curve.
+            const double a = std::atan2(v, u);
+            if (r > 0.66 && r < 0.84 && a < -1.75 && a > -2.75)
+                c = pal("#eef4f6");
+            return c;
+        });
+        // The bow on top.
+        p.rect(220, 17, 3, 3, pal("#b8282c"));
+        p.rect(226, 17, 3, 3, pal("#b8282c"));
+        p.px(220, 17, pal("#e0484c"));
+        p.px(226, 17, pal("#e0484c"));
+        p.rect(223, 18, 3, 2, pal("#8e2228"));
+        p.px(222, 21, pal("#8e2228"));
+        p.px(226, 21, pal("#8e2228"));
+        // A sprig of holly on the frame.
+        p.px(238, 25, pal("#24482c"));
+        p.px(239, 24, pal("#2e5a34"));
+        p.px(240, 26, pal("#2e5a34"));
+        p.px(237, 24, pal("#c8302c"));
+        p.px(238, 23, pal("#e0484c"));
+        Pix::mulMap(p.amb, QRect(211, 52, 28, 2), 0.75);
+    }
 
     const QRect& fb = village.firebox;
     fireboxInterior(p, fb, fb.top(), std::nullopt, {pal("#5a2e24"), pal("#6a3a2c"), pal("#4a2820")}, pal("#1a1210"), pal("#4e4844"));
@@ -440,6 +548,54 @@ RoomLayers paintVillage(const RoomDef&)
     p.rect(180, 128, 88, 2, pal("#9a948a"));
 
     logBasket(p, village.basket, pal("#c0904c"), pal("#9a6c34"), pal("#6a4824"), 36);
+
+    // A green velvet wing chair by the window, turned to the fire, a knitted throw over it.
+    {
+        const QColor dark = pal("#24381f"), mid = pal("#3a5632"), light = pal("#52723f"), shine = pal("#6e8e54");
+        Pix::mulMap(p.amb, QRect(14, 133, 52, 4), 0.55);
+        p.rect(19, 133, 2, 3, pal("#3a2212"));
+        p.rect(57, 133, 2, 3, pal("#3a2212"));
+        // The back, rounded at the top, and the wing on the fire's side.
+        p.shade(QRect(20, 92, 28, 30), [&](int x, int y) {
+            const int u = x - 20, v = y - 92;
+            if (v < 3 && (u < 3 - v || u > 24 + v))
+                return QColor(p.img.pixel(x, y));
+            if (u == 0 || v == 0)
+                return dark;
+            if ((u + v * 2) % 9 == 0 && v > 4 && v < 24)
+                return dark;  // buttoned
+            return u > 18 ? light : mid;
+        });
+        p.shade(QRect(46, 96, 6, 24), [&](int x, int y) {
+            const int u = x - 46, v = y - 96;
+            if (v < 2 && u > 3)
+                return QColor(p.img.pixel(x, y));
+            return u == 0 ? dark : (u > 3 ? shine : light);
+        });
+        // Seat cushion, arms with rolled fronts, the skirt.
+        p.rect(22, 117, 34, 6, light);
+        p.rect(22, 117, 34, 1, shine);
+        p.rect(14, 110, 8, 22, mid);
+        p.rect(14, 110, 8, 2, light);
+        p.rect(14, 110, 1, 22, dark);
+        p.rect(52, 110, 10, 22, light);
+        p.rect(52, 110, 10, 2, shine);
+        p.rect(61, 112, 1, 20, mid);
+        p.rect(16, 123, 44, 10, mid);
+        p.rect(16, 123, 44, 1, dark);
+        p.rect(16, 131, 44, 2, dark);
+        for (int x = 18; x < 58; x += 3)
+            p.px(x, 132, light);  // fringe
+        // The throw: red and cream stripes over the back and down one side.
+        p.shade(QRect(24, 92, 14, 18), [&](int x, int y) {
+            const int u = x - 24, v = y - 92;
+            if (v > 10 + u / 2)
+                return QColor(p.img.pixel(x, y));
+            const bool stripe = ((x + y) / 2) % 3 == 0;
+            return stripe ? pal("#efe4cc") : (u > 9 ? pal("#c8383a") : pal("#9a262a"));
+        });
+        Pix::mulMap(p.fire, QRect(14, 92, 20, 42), 0.8);
+    }
 
     // An oval rug.
     for (int y = 134; y < 178; ++y)
@@ -697,21 +853,61 @@ RoomLayers paintBlossom(const RoomDef&)
         for (int x = 198; x < 280; x += 7)
             q.drawRect(x, 66 + (x % 3), 3, 1);
     });
+    // A row of blossom far off, beyond a hedge.
+    sceneryLayer(*o, 0.35, [](QPainter& q) {
+        for (int x = 196; x < 282; ++x) {
+            const int top = 58 - int(4 * std::abs(std::sin(x / 5.0)) + 2 * hash2(x, 0, 61));
+            for (int y = top; y < 64; ++y) {
+                const double n = hash2(x, y, 62);
+                q.setBrush(y < top + 2 ? pal("#f6c6d4") : n < 0.5 ? pal("#e6a0b6") : pal("#c88aa2"));
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+        q.setBrush(pal("#3e6a34"));
+        q.drawRect(196, 63, 86, 3);
+        q.setBrush(pal("#4e7c3e"));
+        for (int x = 197; x < 282; x += 3)
+            q.drawRect(x, 63, 2, 1);
+    });
     sceneryLayer(*o, 0.0, [](QPainter& q) {
-        const struct { int x, y, r; } trees[] = {{214, 40, 15}, {258, 36, 17}};
+        // Cherry trees: a forked trunk and clumps of blossom lit from the upper left, with
+        // the branches showing in the gaps.
+        struct Clump { int x, y, r; };
+        const struct { int x, base; Clump clumps[5]; } trees[] = {
+            {214, 72, {{214, 42, 10}, {205, 47, 8}, {224, 46, 8}, {212, 32, 8}, {222, 36, 7}}},
+            {258, 70, {{258, 38, 11}, {247, 43, 8}, {269, 42, 9}, {255, 27, 8}, {266, 30, 7}}},
+        };
         for (const auto& t : trees) {
-            q.setBrush(pal("#4a3630"));
-            q.drawRect(t.x - 1, t.y, 3, 30);
-            q.drawRect(t.x - 5, t.y + 6, 5, 1);
-            q.drawRect(t.x + 1, t.y + 3, 6, 1);
-            for (int y = -t.r; y <= t.r; ++y)
-                for (int x = -t.r - 4; x <= t.r + 4; ++x) {
-                    const double d = std::hypot(x / 1.25, double(y)) + 3 * (hash2(t.x + x, t.y + y, 56) - 0.5);
-                    if (d > t.r)
+            q.setBrush(pal("#3e2c28"));
+            q.drawRect(t.x - 1, t.base - 24, 3, 24);
+            q.setBrush(pal("#5a423a"));
+            q.drawRect(t.x - 1, t.base - 24, 1, 24);
+            q.setBrush(pal("#3e2c28"));
+            for (int i = 0; i < 9; ++i) {
+                q.drawRect(t.x - 2 - i, t.base - 24 - i, 2, 1);
+                q.drawRect(t.x + 1 + i, t.base - 26 - i, 2, 1);
+                q.drawRect(t.x, t.base - 24 - i, 1, 1);
+            }
+            for (int y = t.base - 50; y < t.base - 12; ++y)
+                for (int x = t.x - 24; x <= t.x + 24; ++x) {
+                    double best = -1, nx = 0, ny = 0;
+                    for (const Clump& c : t.clumps) {
+                        const double dx = (x + 0.5 - c.x) / c.r, dy = (y + 0.5 - c.y) / (c.r * 0.85);
+                        const double inside = 1 - std::hypot(dx, dy);
+                        if (inside > best) {
+                            best = inside;
+                            nx = dx;
+                            ny = dy;
+                        }
+                    }
+                    best += 0.25 * (hash2(x, y, 56) - 0.5);
+                    if (best <= 0 || (best < 0.18 && hash2(x / 2, y / 2, 63) < 0.35))
                         continue;
-                    const double h = hash2((t.x + x) / 2, (t.y + y) / 2, 57);
-                    q.setBrush(y > t.r / 3 && h < 0.6 ? pal("#d87a98") : h < 0.3 ? pal("#fbd4de") : pal("#f2a8bc"));
-                    q.drawRect(t.x + x, t.y + y, 1, 1);
+                    const double light = -0.6 * nx - 0.8 * ny + 0.25 * (hash2(x, y, 57) - 0.5);
+                    const double level = light + bayer4(x, y) * 0.35;
+                    QColor c = level > 0.75 ? pal("#fde2ea") : level > 0.25 ? pal("#f6b8ca") : level > -0.3 ? pal("#e58fab") : pal("#c06888");
+                    q.setBrush(c);
+                    q.drawRect(x, y, 1, 1);
                 }
         }
         // Petals on the grass.
@@ -859,27 +1055,70 @@ RoomLayers paintCamp(const RoomDef&)
     o->moonRadius = 5;
     o->starSeed = 77;
     o->starDensity = 0.01;
-    sceneryLayer(*o, 0.6, [](QPainter& q) {
-        q.setBrush(pal("#7a8aa0"));
-        q.drawPolygon(QPolygon({QPoint(0, 86), QPoint(30, 60), QPoint(58, 72), QPoint(96, 44), QPoint(130, 66), QPoint(160, 56),
-                                QPoint(200, 74), QPoint(236, 50), QPoint(276, 70), QPoint(320, 58), QPoint(320, 90), QPoint(0, 90)}));
-        q.setBrush(pal("#e8eef4"));
-        q.drawPolygon(QPolygon({QPoint(90, 49), QPoint(96, 44), QPoint(102, 49), QPoint(98, 48), QPoint(94, 50)}));
-        q.drawPolygon(QPolygon({QPoint(230, 55), QPoint(236, 50), QPoint(243, 55), QPoint(238, 54), QPoint(234, 56)}));
+    // A far range, pale with distance; the nearer range with its faces to the west sun lit
+    // and the others in shade, snow on the high peaks, gullies down the slopes.
+    sceneryLayer(*o, 0.78, [](QPainter& q) {
+        for (int x = 0; x < 320; ++x) {
+            auto tri = [](double t) { return 1 - std::abs(2 * (t - std::floor(t)) - 1); };
+            const int top = 64 - int(14 * tri(x / 41.0 + 0.3) + 5 * tri(x / 13.0));
+            for (int y = top; y < 90; ++y) {
+                q.setBrush(y < top + 2 && top < 50 ? pal("#dfe6ee") : pal("#8a98ac"));
+                q.drawRect(x, y, 1, 1);
+            }
+        }
     });
+    sceneryLayer(*o, 0.5, [](QPainter& q) {
+        const QPoint peaks[] = {{-10, 90}, {0, 86}, {30, 60}, {58, 72}, {96, 44}, {130, 66}, {160, 56},
+                                {200, 74}, {236, 50}, {276, 70}, {320, 58}, {340, 80}};
+        for (int x = 0; x < 320; ++x) {
+            int i = 0;
+            while (i + 2 < int(std::size(peaks)) && x >= peaks[i + 1].x())
+                ++i;
+            const QPoint a = peaks[i], b = peaks[i + 1];
+            const int top = a.y() + (b.y() - a.y()) * (x - a.x()) / std::max(1, b.x() - a.x());
+            const bool litFace = b.y() > a.y();  // falling to the right: the face looks towards the sun
+            const int peakY = std::min(a.y(), b.y());
+            for (int y = top; y < 90; ++y) {
+                QColor c = litFace ? pal("#8494aa") : pal("#66748a");
+                if (y - top > 2 && hash2(x / 2, y / 4, 82) < 0.16)
+                    c = litFace ? pal("#74849a") : pal("#5a687c");
+                const int snowLine = peakY + 9 + int(3 * hash2(x / 2, 0, 83));
+                if (peakY < 62 && y < snowLine && y < top + 8)
+                    c = litFace ? pal("#f0f4f8") : pal("#c4d0de");
+                q.setBrush(c);
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+    });
+    // The forest on the far shore: spires of pine.
     sceneryLayer(*o, 0.3, [](QPainter& q) {
         q.setBrush(pal("#2a4a34"));
-        q.drawRect(0, 86, 320, 5);
-        for (int x = 0; x < 320; x += 3)
-            q.drawRect(x, 86 - int(hash2(x, 0, 78) * 5) - 1, 2, 6);
+        q.drawRect(0, 87, 320, 4);
+        for (int x = 0; x < 320; x += 2) {
+            const int h = 3 + int(hash2(x, 0, 78) * 6);
+            for (int k = 0; k < h; ++k)
+                q.drawRect(x - k / 3, 87 - h + k, 1 + 2 * (k / 3), 1);
+        }
+        q.setBrush(pal("#36583e"));
+        for (int x = 1; x < 320; x += 4)
+            q.drawRect(x, 86 - int(hash2(x, 0, 78) * 4), 1, 2);
     });
-    // The lake shows the sky, a shade darker, with ripples.
+    // The lake shows the sky, a shade darker, the forest mirrored under the far shore, ripples.
     sceneryLayer(*o, 0.8, [](QPainter& q) {
         q.setBrush(pal("#6a7a8a"));
         q.drawRect(0, 91, 320, 17);
         q.setBrush(pal("#b8c8d8"));
         for (int i = 0; i < 60; ++i)
             q.drawRect(int(hash2(i, 1, 79) * 318), 92 + int(hash2(i, 2, 79) * 15), 2 + int(hash2(i, 3, 79) * 4), 1);
+    });
+    sceneryLayer(*o, 0.5, [](QPainter& q) {
+        q.setBrush(pal("#2e4a3a"));
+        for (int x = 0; x < 320; ++x) {
+            const int depth = 1 + int(hash2(x, 0, 78) * 4);
+            for (int y = 91; y < 91 + depth; ++y)
+                if (!((y & 1) && hash2(x, y, 84) < 0.4))
+                    q.drawRect(x, y, 1, 1);
+        }
     });
     // A canoe pulled up on the shore.
     for (int x = 250; x < 278; ++x) {
@@ -1021,11 +1260,67 @@ RoomLayers paintStudy(const RoomDef&)
         p.px(x, 51, pal("#ffd880"));
         Pix::setMap(p.glow, QRect(x, 51, 1, 1), 1.2);
     }
-    // A portrait above.
-    p.rect(138, 14, 44, 30, pal("#b08a3a"));
-    p.rect(141, 17, 38, 24, pal("#2e3a2e"));
-    p.ellipse(QRect(153, 21, 14, 14), pal("#c89a7a"));
-    p.rect(150, 33, 20, 8, pal("#3a2a3a"));
+    // A portrait above: a bearded gentleman in a dark coat, lit from the left against a
+    // dark ground, in a bevelled gilt frame.
+    p.shade(QRect(138, 14, 44, 30), [](int x, int y) {
+        const int dx = std::min(x - 138, 181 - x), dy = std::min(y - 14, 43 - y);
+        const int d = std::min(dx, dy);
+        const bool lit = (x - 138) < (y - 14) ? (x - 138) == d : (y - 14) == d;
+        if (d == 0)
+            return lit ? pal("#e8c870") : pal("#6a5020");
+        if (d == 1)
+            return ((x + y) % 3 == 0) ? pal("#f0d890") : pal("#b08a3a");
+        return lit ? pal("#8a6a28") : pal("#c8a048");
+    });
+    {
+        static const char* sitter[] = {
+            "       HHHHHH         ",
+            "     HHhhhhhHHH       ",
+            "    HhhHHHHHHHHH      ",
+            "    gHFFFFFffHHg      ",
+            "    gFFFFFFfffsg      ",
+            "    gFFEFFFEffsg      ",
+            "     FFFFFFffss       ",
+            "     fFFFsFffss       ",
+            "     FmmmmmmmsH       ",
+            "     fmmmFFmms        ",
+            "      fmmmmmms        ",
+            "       mmmmmm         ",
+            "      CCTTTcc         ",
+            "   KKKCCTTTccKKK      ",
+            " KkkKKKCTTTcKKKKKK    ",
+            "KkkKKKKKTTTKKKKKKKK   ",
+            "kkKKKKKKKTKKKKKKKKKK  ",
+            "kKKKKKKKKKKKKKKKKKKKK ",
+            "KKKKKKKKKKKKKKKKKKKKKK",
+            "KKKKKKKKKKKKKKKKKKKKKK",
+            "KKKKKKKKKKKKKKKKKKKKKK",
+            "KKKKKKKKKKKKKKKKKKKKKK"};
+        p.shade(QRect(141, 17, 38, 24), [&](int x, int y) {
+            const int u = x - 149, v = y - 19;
+            const char k = (u >= 0 && u < 22 && v >= 0 && v < 22) ? sitter[v][u] : ' ';
+            switch (k) {
+            case 'H': return pal("#3a2a1e");
+            case 'h': return pal("#5e4632");
+            case 'g': return pal("#8a8272");
+            case 'F': return pal("#e2b690");
+            case 'f': return pal("#c08a6a");
+            case 's': return pal("#8a5a44");
+            case 'E': return pal("#2a1c18");
+            case 'm': return pal("#7a6a5a");
+            case 'C': return pal("#ece6d6");
+            case 'c': return pal("#b0a898");
+            case 'T': return pal("#7a1e24");
+            case 'K': return pal("#1c1a22");
+            case 'k': return pal("#38344a");
+            default: break;
+            }
+            // The ground: warm light behind the head, falling off into shadow.
+            const double r = std::hypot((x + 0.5 - 158) / 14.0, (y + 0.5 - 25) / 11.0);
+            const double level = clamp01(1.15 - r);
+            return bayer4(x, y) < level * 0.9 ? (level > 0.6 ? pal("#4e5a3c") : pal("#36402c")) : pal("#222a20");
+        });
+    }
     // Brass fender along the front of the hearth, kept in front of the fire.
     p.rect(fb.left() + 2, fb.bottom() - 3, fb.width() - 4, 2, pal("#d0a858"));
     p.rect(fb.left() + 2, fb.bottom() - 1, fb.width() - 4, 1, pal("#7a5a28"));
@@ -1251,41 +1546,128 @@ RoomLayers paintLake(const RoomDef&)
     o->sunAt = {260, 56};
     o->moonAt = {270, 30};
     o->starSeed = 116;
+    // Far peaks, faint behind the rain; a nearer range, its faces lit and shaded, with a
+    // band of cloud caught on it.
+    sceneryLayer(*o, 0.65, [](QPainter& q) {
+        for (int x = 150; x < 292; ++x) {
+            const int top = 44 - int(10 * std::abs(std::sin((x - 150) / 23.0)) + 4 * hash2(x / 3, 0, 121));
+            for (int y = top; y < 58; ++y) {
+                q.setBrush(y < top + 2 && (x & 1) ? pal("#8a9aa2") : pal("#6a7a82"));
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+    });
+    sceneryLayer(*o, 0.4, [](QPainter& q) {
+        const QPoint peaks[] = {{150, 50}, {170, 36}, {196, 50}, {224, 30}, {256, 49}, {280, 40}, {300, 54}};
+        for (int x = 150; x < 292; ++x) {
+            int i = 0;
+            while (i + 2 < int(std::size(peaks)) && x >= peaks[i + 1].x())
+                ++i;
+            const QPoint a = peaks[i], b = peaks[i + 1];
+            const int top = a.y() + (b.y() - a.y()) * (x - a.x()) / std::max(1, b.x() - a.x());
+            const bool litFace = b.y() < a.y();  // rising to the right: the face looks left, to the light
+            for (int y = top; y < 58; ++y) {
+                QColor c = litFace ? pal("#566a6c") : pal("#3e4e52");
+                if (y - top > 3 && hash2(x / 2, y / 3, 122) < 0.18)
+                    c = litFace ? pal("#4a5c5e") : pal("#34444a");  // gullies
+                if (y < top + 2 && top < 40)
+                    c = pal("#c8d0d4");  // snow on the summits
+                q.setBrush(c);
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+    });
+    sceneryLayer(*o, 0.85, [](QPainter& q) {
+        q.setBrush(pal("#9aa6ac"));
+        for (int x = 150; x < 292; ++x) {
+            const double wisp = std::sin(x / 13.0) + std::sin(x / 5.3 + 1.0) * 0.5;
+            if (wisp < 0.3)
+                continue;
+            const int y = 46 + int(2 * std::sin(x / 17.0));
+            q.drawRect(x, y, 1, 1);
+            if (wisp > 0.9 && (x & 1))
+                q.drawRect(x, y - 1, 1, 1);
+        }
+    });
+    // The far shore's forest: pines as small spires.
+    sceneryLayer(*o, 0.3, [](QPainter& q) {
+        q.setBrush(pal("#24382c"));
+        q.drawRect(150, 57, 142, 3);
+        for (int x = 150; x < 292; x += 2) {
+            const int h = 3 + int(hash2(x, 0, 117) * 5);
+            for (int k = 0; k < h; ++k)
+                q.drawRect(x - k / 3, 57 - h + k, 1 + 2 * (k / 3), 1);
+        }
+        q.setBrush(pal("#2e4636"));
+        for (int x = 151; x < 292; x += 4)
+            q.drawRect(x, 56 - int(hash2(x, 0, 117) * 3), 1, 2);
+    });
+    // The lake: the sky's light on the water, the far shore mirrored dark beneath it, and
+    // the rain's rings and ripples.
+    sceneryLayer(*o, 0.55, [](QPainter& q) {
+        for (int y = 60; y < 96; ++y)
+            for (int x = 150; x < 292; ++x) {
+                QColor c = ((y & 1) && hash2(x / 5, y, 124) < 0.3) ? pal("#6e7e88") : pal("#46565e");
+                q.setBrush(c);
+                q.drawRect(x, y, 1, 1);
+            }
+    });
     sceneryLayer(*o, 0.45, [](QPainter& q) {
-        q.setBrush(pal("#4e5e62"));
-        q.drawPolygon(QPolygon({QPoint(150, 58), QPoint(172, 38), QPoint(196, 50), QPoint(224, 30), QPoint(256, 48), QPoint(280, 40),
-                                QPoint(292, 58)}));
-    });
-    sceneryLayer(*o, 0.35, [](QPainter& q) {
-        q.setBrush(pal("#2e4a3a"));
-        q.drawRect(150, 56, 142, 4);
-        for (int x = 150; x < 292; x += 3)
-            q.drawRect(x, 56 - int(hash2(x, 0, 117) * 5), 2, 5);
-    });
-    sceneryLayer(*o, 0.5, [](QPainter& q) {
-        q.setBrush(pal("#46565e"));
-        q.drawRect(150, 60, 142, 36);
-        q.setBrush(pal("#7a8a94"));
-        for (int i = 0; i < 50; ++i)
-            q.drawRect(150 + int(hash2(i, 1, 118) * 140), 62 + int(hash2(i, 2, 118) * 32), 2 + int(hash2(i, 3, 118) * 5), 1);
+        for (int x = 150; x < 292; ++x) {
+            const int depth = 2 + int(hash2(x, 0, 117) * 4);
+            for (int y = 60; y < 60 + depth; ++y) {
+                if ((y & 1) && hash2(x, y, 125) < 0.35)
+                    continue;  // ripples break the reflection
+                q.setBrush(pal("#2a3e34"));
+                q.drawRect(x, y, 1, 1);
+            }
+        }
+        // Rings where the drops land.
+        q.setBrush(pal("#9aaab2"));
+        for (int i = 0; i < 26; ++i) {
+            const int cx = 152 + int(hash2(i, 1, 126) * 136), cy = 66 + int(hash2(i, 2, 126) * 20);
+            const int r = 1 + int(hash2(i, 3, 126) * 2);
+            q.drawRect(cx - r - 1, cy, 1, 1);
+            q.drawRect(cx + r + 1, cy, 1, 1);
+            q.drawRect(cx - r, cy - 1, 2 * r + 1, 1);
+            q.drawRect(cx - r, cy + 1, 2 * r + 1, 1);
+        }
     });
     sceneryLayer(*o, 0.0, [](QPainter& q) {
-        // The dock and a rowing boat tied to it.
+        // The dock on its posts, their reflections wavering below, and a rowing boat tied to it.
+        q.setBrush(pal("#3a2a1e"));
+        for (int x = 198; x < 236; x += 8) {
+            q.drawRect(x, 81, 2, 6);
+            for (int y = 87; y < 92; y += 2)
+                q.drawRect(x + (y / 2 & 1), y, 1, 1);
+        }
         q.setBrush(pal("#6a4a30"));
         q.drawRect(196, 78, 40, 3);
-        for (int x = 198; x < 236; x += 8)
-            q.drawRect(x, 81, 2, 6);
         q.setBrush(pal("#8a6a48"));
         q.drawRect(196, 78, 40, 1);
+        q.setBrush(pal("#54381f"));
+        for (int x = 199; x < 236; x += 4)
+            q.drawRect(x, 79, 1, 2);
         q.setBrush(pal("#a83a2a"));
         q.drawPolygon(QPolygon({QPoint(244, 84), QPoint(268, 84), QPoint(264, 88), QPoint(248, 88)}));
-        q.setBrush(pal("#5a2a1e"));
-        q.drawRect(246, 84, 20, 1);
-        q.setBrush(pal("#4a6a3a"));
-        q.drawRect(150, 90, 142, 6);
-        q.setBrush(pal("#5a7a44"));
-        for (int x = 152; x < 290; x += 5)
-            q.drawRect(x, 88, 1, 2);
+        q.setBrush(pal("#c85a3a"));
+        q.drawRect(245, 84, 22, 1);
+        q.setBrush(pal("#7a2a1e"));
+        q.drawRect(249, 87, 14, 1);
+        q.setBrush(pal("#3a2a1e"));
+        q.drawRect(236, 82, 8, 1);  // the painter's rope
+        // The near bank: grass and reeds.
+        q.setBrush(pal("#3e5a32"));
+        q.drawRect(150, 91, 142, 5);
+        for (int x = 150; x < 292; ++x) {
+            const int h = int(hash2(x, 4, 127) * 7);
+            if (h < 2)
+                continue;
+            q.setBrush(h > 5 ? pal("#7a8a4a") : hash2(x, 5, 127) < 0.5 ? pal("#4e6e3a") : pal("#5e7e44"));
+            q.drawRect(x, 91 - h, 1, h);
+            if (h > 5)
+                q.setBrush(pal("#5a3a24")), q.drawRect(x, 91 - h, 1, 2);  // a bulrush head
+        }
     });
     // A cabin on the far shore shows a light at dusk.
     sceneryLayer(*o, 0.3, [](QPainter& q) {

@@ -173,6 +173,13 @@ double band(double v, int levels, int x, int y, double zone = 0.3)
     return b / levels;
 }
 
+// A band on the square root of the light: the steps look alike from faint to bright.
+double perceptualBand(double v, int levels, int x, int y)
+{
+    const double b = band(std::sqrt(std::max(v, 0.0)), levels, x, y, 0.25);
+    return b * b;
+}
+
 } // namespace
 
 QImage compose(const RoomDef& def, const RoomLayers& layers, Time time, bool lit)
@@ -196,8 +203,11 @@ QImage compose(const RoomDef& def, const RoomLayers& layers, Time time, bool lit
                 fire = layers.fireReach.at(x, y) / (1 + 2.2 * d * d);
             }
             if (pixel) {
+                // Bands even to the eye: fine steps where the light is faint, so the edge of
+                // the firelight fades out in small steps instead of one coarse dithered ring;
+                // the faintest tail is let go, so the light still ends where it did.
                 win = band(win, 4, x, y);
-                fire = band(fire, 6, x, y);
+                fire = perceptualBand(fire * smoothstep(0.07, 0.2, fire), 14, x, y);
                 amb = band(amb, 16, x, y, 0.5);
             }
             if (lit && layers.outdoors)

@@ -28,3 +28,7 @@ Vec3 wicker(double u, double v, std::uint32_t seed);
 QImage logSprite(int w, int h, std::uint32_t seed, bool birch);
 // Paints a log lying in a basket, its cut end towards the viewer.
 void paintLogEnd(Canvas& c, QPointF centre, double radius, std::uint32_t seed, bool birch);
+
+// Paints a split piece of firewood, its end towards us: a wedge of the log between two
+// angles (radians), bark only on the round side.
+void paintSplitEnd(Canvas& c, QPointF centre, double radius, double from, double to, std::uint32_t seed, bool birch);

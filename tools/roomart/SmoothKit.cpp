@@ -240,3 +240,30 @@ void paintLogEnd(Canvas& c, QPointF centre, double radius, std::uint32_t seed, b
         return wood;
     });
 }
+
+void paintSplitEnd(Canvas& c, QPointF centre, double radius, double from, double to, std::uint32_t seed, bool birch)
+{
+    // The wedge's apex is the heart of the log; its piece sits round the wedge's middle.
+    const double mid = (from + to) / 2;
+    const QPointF apex = centre - QPointF(std::cos(mid), std::sin(mid)) * radius * 0.45;
+    QPainterPath wedge;
+    wedge.moveTo(apex);
+    const QRectF disc(apex.x() - radius, apex.y() - radius, 2 * radius, 2 * radius);
+    wedge.arcTo(disc, -from * 180 / M_PI, -(to - from) * 180 / M_PI);
+    wedge.closeSubpath();
+    c.fill(wedge, [&](double x, double y) {
+        const double dx = (x - apex.x()) / radius, dy = (y - apex.y()) / radius;
+        const double r = std::hypot(dx, dy);
+        const double ang = std::atan2(dy, dx);
+        if (r > 0.9) {
+            const Vec3 bark = birch ? hex("#ddd6c8") : hex("#4a3624");
+            return bark * (0.6 + 0.3 * fbm(ang * 4, r * 8, 2, seed) - 0.2 * dy);
+        }
+        const double rings = 0.5 + 0.5 * std::sin(r * 26 + fbm(ang * 2, r * 3, 2, seed) * 4);
+        Vec3 wood = mix(hex("#d8b682"), hex("#a87f4c"), rings * 0.5);
+        // The split faces are rough and catch less light than the sawn end.
+        const double edge = std::min(std::abs(std::remainder(ang - from, 2 * M_PI)), std::abs(std::remainder(to - ang, 2 * M_PI))) * r;
+        wood = wood * (0.82 + 0.2 * (1 - r) - 0.12 * dy) * (0.75 + 0.25 * smoothstep(0.0, 0.08, edge));
+        return wood * (0.92 + 0.12 * fbm(x / 3, y / 3, 2, seed + 5));
+    });
+}
