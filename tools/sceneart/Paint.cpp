@@ -33,6 +33,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -125,17 +126,47 @@ struct Canvas {
         p.drawEllipse(QPointF(cx, cy), rx, ry);
         p.setBrush(Qt::NoBrush);
     }
-    // A soft light: rings of falling strength (solid steps on the art grid).
+    // The 4 x 4 ordered-dither threshold of an art pixel, 0 to 15.
+    static int bayer(int x, int y)
+    {
+        static const int m[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+        return m[y & 3][x & 3];
+    }
+    // A soft light. On the art grid it falls off in four dithered steps, as a pixel artist
+    // would shade it; painted, it is a smooth radial gradient.
     void glow(double cx, double cy, double r, const QColor& col, double strength = 0.5)
     {
-        const int steps = pixel ? 3 : 12;
-        for (int i = steps; i >= 1; --i) {
-            QColor k = col;
-            k.setAlphaF(strength / steps);
-            const double rr = r * i / steps;
-            p.setBrush(k);
-            p.drawEllipse(QPointF(cx, cy), rr * (pixel ? 1 : 9.0 / 16), rr);
+        if (pixel) {
+            const int x0 = int(std::floor(cx - r)), x1 = int(std::ceil(cx + r));
+            const int y0 = int(std::floor(cy - r)), y1 = int(std::ceil(cy + r));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
+                    if (d >= 1)
+                        continue;
+                    const double f = (1 - d) * (1 - d) * 4;
+                    const int step = std::min(4, int(f + bayer(x, y) / 16.0));
+                    if (step <= 0)
+                        continue;
+                    QColor k = col;
+                    k.setAlphaF(std::min(1.0, strength * step / 4 * 1.2));
+                    p.fillRect(QRect(x, y, 1, 1), k);
+                }
+            return;
         }
+        QRadialGradient g(QPointF(0, 0), 1);
+        for (int i = 0; i <= 8; ++i) {
+            QColor k = col;
+            const double t = i / 8.0;
+            k.setAlphaF(strength * std::pow(1 - t, 2.2));
+            g.setColorAt(t, k);
+        }
+        p.save();
+        p.translate(cx, cy);
+        p.scale(r * 9.0 / 16, r);
+        p.setBrush(g);
+        p.drawEllipse(QPointF(0, 0), 1, 1);
+        p.restore();
         p.setBrush(Qt::NoBrush);
     }
     // Lights at fractions of the picture.
@@ -177,20 +208,54 @@ struct Canvas {
         p.drawImage(0, 0, src);
         p.restore();
     }
-    // Night outside: sky, a far skyline with lit windows, rain streaks.
+    // Night outside: sky with a few stars, a hazy far skyline, nearer blocks with roof
+    // clutter and lit windows (warm and cool, some half-lit), rain or snow.
     void nightOutside(const QColor& skyTop, const QColor& skyLow, bool rain, bool snow, double horizon)
     {
         vgrad(QRectF(0, 0, w, h), skyTop, skyLow);
-        const QColor bld = mix(skyTop, c(0, 0, 0), 0.45);
-        double x = 0;
-        while (x < w) {
-            const double bw = rnd.range(0.03, 0.08) * w, top = (horizon - rnd.range(0.05, 0.22)) * h;
-            rect(x, top, x + bw, h, bld);
-            for (double wy = top + 0.02 * h; wy < h; wy += 0.035 * h)
-                for (double wx = x + 0.008 * w; wx < x + bw - 0.01 * w; wx += 0.015 * w)
-                    if (rnd.unit() < 0.22)
-                        rect(wx, wy, wx + 0.006 * w, wy + 0.012 * h, c(255, 205, 130));
-            x += bw + rnd.range(0, 0.01) * w;
+        for (int i = 0; i < (pixel ? 40 : 160); ++i) {
+            const double sx = rnd.unit() * w, sy = rnd.unit() * horizon * 0.6 * h;
+            QColor k(230, 232, 255);
+            k.setAlphaF(rnd.range(0.3, 0.9));
+            rect(sx, sy, sx + (pixel ? 1 : 0.0012), sy + (pixel ? 1 : 0.002), k);
+        }
+        // The city's glow low on the sky.
+        glow(0.5 * w, horizon * h, 0.6 * h, c(255, 150, 120), 0.18);
+        const QColor win[] = {c(255, 205, 130), c(255, 180, 100), c(250, 230, 170), c(170, 200, 255)};
+        for (int layer = 0; layer < 2; ++layer) {
+            const QColor bld = layer == 0 ? mix(skyLow, skyTop, 0.55) : mix(skyTop, c(0, 0, 0), 0.5);
+            const double lit = layer == 0 ? 0.12 : 0.22, rise = layer == 0 ? 0.08 : 0.0;
+            double x = layer == 0 ? -rnd.range(0, 0.03) * w : 0;
+            while (x < w) {
+                const double bw = rnd.range(0.03, 0.08) * w, top = (horizon - rise - rnd.range(0.05, 0.22)) * h;
+                rect(x, top, x + bw, h, bld);
+                rect(x, top, x + bw, top + (pixel ? 1 : 0.003), bld.lighter(125));  // the lit parapet
+                const double clutter = rnd.unit();
+                if (clutter < 0.3)  // a water tank
+                    rect(x + bw * 0.2, top - 0.025 * h, x + bw * 0.45, top, bld);
+                else if (clutter < 0.55)  // an aerial
+                    rect(x + bw * 0.7, top - 0.05 * h, x + bw * 0.7 + (pixel ? 1 : 0.0015), top, bld);
+                if (layer == 1)
+                    for (double wy = top + 0.02 * h; wy < h; wy += 0.035 * h)
+                        for (double wx = x + 0.008 * w; wx < x + bw - 0.01 * w; wx += 0.015 * w)
+                            if (rnd.unit() < lit) {
+                                QColor k = win[int(rnd.unit() * 4) & 3];
+                                if (rnd.unit() < 0.3)
+                                    k = mix(k, bld, 0.5);
+                                rect(wx, wy, wx + 0.006 * w, wy + 0.012 * h, k);
+                            }
+                if (layer == 0)
+                    for (double wy = top + 0.03 * h; wy < h; wy += 0.05 * h)
+                        for (double wx = x + 0.01 * w; wx < x + bw - 0.01 * w; wx += 0.02 * w)
+                            if (rnd.unit() < lit)
+                                rect(wx, wy, wx + (pixel ? 1 : 0.003), wy + (pixel ? 1 : 0.005), mix(win[0], bld, 0.45));
+                x += bw + rnd.range(0, 0.01) * w;
+            }
+            if (layer == 0) {  // haze between the far and the near blocks
+                QColor haze = skyLow;
+                haze.setAlphaF(0.35);
+                rect(0, (horizon - 0.1) * h, w, h, haze);
+            }
         }
         weather(rain, snow);
     }
@@ -233,10 +298,60 @@ struct Canvas {
         }
     }
     // A room's back wall and floor.
+    // Papered wall with a faint stripe, darker up under the ceiling; a skirting board; a
+    // floor of boards whose seams close up towards the wall.
     void room(const QColor& wall, const QColor& floor, double floorY)
     {
-        vgrad(QRectF(0, 0, w, floorY * h), wall.lighter(115), wall.darker(120));
-        vgrad(QRectF(0, floorY * h, w, h - floorY * h), floor, floor.darker(160));
+        const double fy = floorY * h;
+        vgrad(QRectF(0, 0, w, fy), wall.darker(125), wall.lighter(108));
+        vgrad(QRectF(0, fy, w, h - fy), floor.lighter(112), floor.darker(170));
+        QColor stripe = wall.darker(112);
+        stripe.setAlphaF(pixel ? 0.45 : 0.25);
+        const double pitch = pixel ? 10 : 0.022;
+        for (double x = 0; x < w; x += pitch)
+            rect(x, 0, x + (pixel ? 1 : 0.004), fy, stripe);
+        // Speckle, so the wall reads as a surface and not a fill.
+        for (int i = 0; i < (pixel ? 260 : 4000); ++i) {
+            const double x = rnd.unit() * w, y = rnd.unit() * fy;
+            QColor k = rnd.unit() < 0.5 ? wall.darker(118) : wall.lighter(110);
+            k.setAlphaF(pixel ? 0.5 : 0.18);
+            rect(x, y, x + (pixel ? 1 : 0.0025), y + (pixel ? 1 : 0.004), k);
+        }
+        // Dark under the ceiling, in dithered steps on the grid.
+        if (pixel) {
+            for (int y = 0; y < int(fy * 0.3); ++y)
+                for (int x = 0; x < artW; ++x) {
+                    const double k = 1 - y / (fy * 0.3);
+                    if (k * 16 > bayer(x, y) + 4) {
+                        QColor d(0, 0, 0);
+                        d.setAlphaF(0.12);
+                        p.fillRect(QRect(x, y, 1, 1), d);
+                    }
+                }
+        } else {
+            QLinearGradient g(QPointF(0, 0), QPointF(0, fy * 0.35));
+            g.setColorAt(0, QColor(0, 0, 0, 70));
+            g.setColorAt(1, QColor(0, 0, 0, 0));
+            p.fillRect(QRectF(0, 0, w, fy * 0.35), g);
+        }
+        // The boards: seams closer together near the wall, joints staggered.
+        const QColor seam = floor.darker(150);
+        double prev = fy;
+        for (int i = 1; i <= 9; ++i) {
+            const double t = double(i) / 9, y = fy + (h - fy) * t * t;
+            const double lw = pixel ? 1 : 0.002;
+            rect(0, y, w, y + lw, seam);
+            for (double x = rnd.range(0, 0.2) * w; x < w; x += rnd.range(0.18, 0.3) * w)
+                rect(x, prev, x + (pixel ? 1 : 0.0015), y, seam);
+            prev = y;
+        }
+        // The skirting board and the shadow it throws on the floor.
+        const double sk = pixel ? 3 : 0.018;
+        rect(0, fy - sk, w, fy, wall.darker(170));
+        rect(0, fy - sk, w, fy - sk + (pixel ? 1 : 0.003), wall.darker(130));
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(0.25);
+        rect(0, fy, w, fy + (pixel ? 1 : 0.008), shade);
     }
     // Window frames round rectangles in art pixels.
     void frames(const std::vector<ARect>& list, const QColor& col)
@@ -333,24 +448,176 @@ const std::map<QString, Painter>& painters()
     static const std::map<QString, Painter> table{
         {"street", [](Canvas& k, const LofiSpec& s) {
              k.nightOutside(c(20, 22, 48), c(70, 50, 90), false, false, 0.62);
-             // Houses on both sides narrowing towards the far end.
-             k.poly({{0, 0}, {0.42, 0.3}, {0.42, 0.76}, {0.2, 1}, {0, 1}}, c(34, 30, 44));
-             k.poly({{1, 0}, {0.6, 0.3}, {0.6, 0.63}, {0.7, 0.62}, {0.8, 1}, {1, 1}}, c(40, 32, 46));
-             k.through(s.masks[0], [](Canvas& o) { o.wetGround({0, 0, 1, 1}, c(38, 36, 52), c(200, 120, 170)); });
+             k.glow(0.51, 0.55, 0.3, c(255, 140, 150), 0.35);  // the far end's lights in the wet air
+             // The two rows of houses, each a facade in perspective: floors follow the roof
+             // and foot lines, bays close up towards the far end.
+             struct Facade {
+                 double nearX, farX;
+                 std::function<double(double)> top, foot;
+                 QColor tone;
+             };
+             const Facade sides[] = {
+                 {0, 0.42, [](double x) { return 0.3 * x / 0.42; },
+                  [](double x) { return x < 0.2 ? 1.0 : 1 - 0.24 * (x - 0.2) / 0.22; }, c(46, 36, 58)},
+                 {1, 0.6, [](double x) { return 0.3 * (1 - x) / 0.4; },
+                  [](double x) {
+                      return x > 0.8 ? 1.0 : x > 0.7 ? 0.62 + 0.38 * (x - 0.7) / 0.1 : 0.63 - 0.1 * (x - 0.6);
+                  },
+                  c(52, 38, 60)}};
+             const QPolygonF shapes[] = {
+                 QPolygonF({QPointF(0, 0), QPointF(0.42, 0.3), QPointF(0.42, 0.76), QPointF(0.2, 1), QPointF(0, 1)}),
+                 QPolygonF({QPointF(1, 0), QPointF(0.6, 0.3), QPointF(0.6, 0.63), QPointF(0.7, 0.62), QPointF(0.8, 1),
+                            QPointF(1, 1)})};
+             const QColor warm[] = {c(255, 196, 120), c(255, 170, 110), c(250, 214, 150), c(190, 210, 255)};
+             for (int side = 0; side < 2; ++side) {
+                 const Facade& f = sides[side];
+                 QPainterPath clip;
+                 clip.addPolygon(shapes[side]);
+                 k.p.save();
+                 k.p.setClipPath(clip);
+                 k.vgrad({0, 0, 1, 1}, f.tone.darker(150), f.tone);
+                 const auto at = [&](double x, double v) { return f.top(x) + v * (f.foot(x) - f.top(x)); };
+                 const auto quad = [&](double xa, double xb, double va, double vb, const QColor& col) {
+                     k.poly({{float(xa), float(at(xa, va))}, {float(xb), float(at(xb, va))}, {float(xb), float(at(xb, vb))},
+                             {float(xa), float(at(xa, vb))}},
+                            col);
+                 };
+                 // Bays from near to far.
+                 std::vector<double> xs;
+                 for (int i = 0; i <= 9; ++i) {
+                     const double t = 1 - std::pow(1 - i / 9.0, 1.8);
+                     xs.push_back(f.nearX + (f.farX - f.nearX) * t);
+                 }
+                 for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+                     const double xa = xs[i], xb = xs[i + 1], span = xb - xa;
+                     const double xa2 = xa + span * 0.12, xb2 = xb - span * 0.12;
+                     quad(xa, xb, 0, 1, i % 2 ? f.tone : f.tone.lighter(108));
+                     // Upper floors: two rows of windows, some lit behind their curtains.
+                     for (double v : {0.12, 0.34}) {
+                         const bool lit = k.rnd.unit() < 0.55;
+                         const QColor col = lit ? mix(warm[int(k.rnd.unit() * 4) & 3], f.tone, 0.3) : f.tone.darker(170);
+                         const double wa = xa2 + span * 0.04, wb = xb2 - span * 0.04;
+                         quad(xa2, xb2, v, v + 0.14, f.tone.darker(200));
+                         quad(wa, wb, v + 0.015, v + 0.13, col);
+                         if (lit) {
+                             quad(wa, wb, v + 0.015, v + 0.05, col.darker(130));  // the blind
+                             quad(wa, wb, v + 0.09, v + 0.13, col.lighter(108));
+                         }
+                         quad(wa + (wb - wa) * 0.48, wa + (wb - wa) * 0.52, v + 0.015, v + 0.13, f.tone.darker(200));
+                         quad(wa, wb, v + 0.07, v + 0.078, f.tone.darker(200));
+                         quad(xa, xb, v + 0.14, v + 0.155, f.tone.lighter(125));  // the sill
+                     }
+                     // The shop on the ground floor under its awning, lit from inside.
+                     const QColor shop = mix(warm[(i + side) % 3], f.tone, 0.28);
+                     quad(xa2, xb2, 0.62, 0.97, shop.darker(160));
+                     quad(xa2 + span * 0.03, xb2 - span * 0.03, 0.64, 0.9, shop);
+                     quad(xa2 + span * 0.03, xb2 - span * 0.03, 0.64, 0.7, shop.lighter(112));  // the light inside
+                     quad(xa2 + span * 0.03, xb2 - span * 0.03, 0.82, 0.9, shop.darker(135));   // the counter
+                     for (double v : {0.735, 0.8}) {  // shelves of goods
+                         quad(xa2 + span * 0.03, xb2 - span * 0.03, v, v + 0.012, shop.darker(190));
+                         for (double u = 0.05; u < 0.92; u += 0.12) {
+                             const double ga = xa2 + (xb2 - xa2) * u, gb = ga + (xb2 - xa2) * 0.08;
+                             quad(ga, gb, v - 0.035 * k.rnd.range(0.5, 1), v,
+                                  mix(shop, k.rnd.unit() < 0.5 ? c(170, 60, 70) : c(60, 110, 130), 0.55));
+                         }
+                     }
+                     const QColor cloth = (i + side) % 2 ? c(150, 50, 60) : c(50, 90, 110);
+                     quad(xa, xb, 0.55, 0.6, cloth);
+                     quad(xa, xb, 0.6, 0.615, cloth.darker(160));
+                     quad(xa, xa + span * 0.04, 0, 1, f.tone.darker(140));  // the pipe between bays
+                 }
+                 // The eaves' dark line and the cables that run along the walls.
+                 quad(f.nearX, f.farX, 0, 0.03, f.tone.darker(220));
+                 quad(f.nearX, f.farX, 0.5, 0.508, c(20, 18, 26));
+                 k.p.restore();
+             }
+             // Wires strung across the street, sagging.
+             for (int i = 0; i < 5; ++i) {
+                 const double y0 = 0.03 + 0.06 * i, y1 = 0.05 + 0.055 * i;
+                 QPainterPath path(QPointF(0.12 + 0.05 * i, y0));
+                 path.quadTo(QPointF(0.5, y0 + 0.08), QPointF(0.9 - 0.05 * i, y1));
+                 QPen pen(c(16, 14, 24), 2.5);
+                 pen.setCosmetic(true);
+                 k.p.setPen(pen);
+                 k.p.drawPath(path);
+                 k.p.setPen(Qt::NoPen);
+             }
+             // The wet road: dark tarmac, then the lights smeared down it as reflections.
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.vgrad({0, 0.6, 1, 0.4}, c(52, 44, 72), c(22, 20, 34));
+                 for (int j = 0; j < 2600; ++j) {  // the sheen of wet tarmac, in thin horizontal glints
+                     const double y = o.rnd.range(0.6, 1), x = o.rnd.unit();
+                     QColor g = o.rnd.unit() < 0.5 ? c(150, 130, 190) : c(14, 12, 22);
+                     g.setAlphaF(o.rnd.range(0.1, 0.3));
+                     o.rect(x, y, x + o.rnd.range(0.004, 0.02) * (0.5 + y), y + 0.0015, g);
+                 }
+                 const double streaks[][5] = {{0.247, 0.62, 255, 120, 200}, {0.394, 0.72, 120, 240, 255},
+                                              {0.532, 0.64, 120, 230, 255}, {0.727, 0.64, 255, 110, 200},
+                                              {0.462, 0.62, 255, 170, 110}, {0.53, 0.63, 255, 170, 110},
+                                              {0.77, 0.7, 255, 140, 90}};
+                 for (const auto& st : streaks) {
+                     for (int j = 0; j < 40; ++j) {
+                         QColor col = c(int(st[2]), int(st[3]), int(st[4]));
+                         const double y = st[1] + j * 0.009 + o.rnd.range(0, 0.006);
+                         col.setAlphaF(0.35 * (1 - j / 40.0));
+                         const double wdt = 0.006 + 0.0004 * j + o.rnd.range(0, 0.006);
+                         o.rect(st[0] - wdt, y, st[0] + wdt, y + 0.004, col);
+                     }
+                 }
+                 // The white line down the middle, broken and wet.
+                 for (int j = 0; j < 8; ++j) {
+                     const double t0 = j / 8.0 + 0.02, t1 = t0 + 0.05;
+                     const auto px = [](double t) { return QPointF(0.52 - 0.06 * t * t, 0.66 + 0.34 * t * t); };
+                     QColor col = c(200, 200, 210);
+                     col.setAlphaF(0.35);
+                     const QPointF a = px(t0), b = px(t1);
+                     o.poly({{float(a.x() - 0.002), float(a.y())}, {float(a.x() + 0.002), float(a.y())},
+                             {float(b.x() + 0.006 * t1), float(b.y())}, {float(b.x() - 0.006 * t1), float(b.y())}},
+                            col);
+                 }
+             });
              const double signs[][7] = {{0.224, 0, 0.27, 0.14, 255, 120, 200}, {0.383, 0.335, 0.405, 0.42, 120, 240, 255},
                                         {0.518, 0.33, 0.546, 0.46, 120, 230, 255}, {0.715, 0.335, 0.74, 0.46, 255, 110, 200}};
              for (const auto& g : signs) {
                  const QColor col = c(int(g[4]), int(g[5]), int(g[6]));
-                 k.glow((g[0] + g[2]) / 2, (g[1] + g[3]) / 2, (g[3] - g[1]) * 0.9, col, 0.35);
-                 k.rect(g[0], g[1], g[2], g[3], col.darker(170));
-                 k.rect(g[0] + 0.003, g[1] + 0.006, g[2] - 0.003, g[3] - 0.006, col);
+                 k.glow((g[0] + g[2]) / 2, (g[1] + g[3]) / 2, (g[3] - g[1]) * 1.4, col, 0.45);
+                 k.rect(g[0] - 0.002, g[1], g[2] + 0.002, g[3], c(20, 16, 30));
+                 k.rect(g[0] + 0.003, g[1] + 0.006, g[2] - 0.003, g[3] - 0.006, col.darker(115));
+                 // The characters: bright strokes of tube down the sign.
+                 const double cw = g[2] - g[0], chh = g[3] - g[1];
+                 const QColor tube = mix(col, c(255, 255, 255), 0.55);
+                 const double lx = g[0] + cw * 0.25, rx = g[2] - cw * 0.25, t = chh * 0.03;
+                 for (int j = 0; j < 3; ++j) {
+                     const double y0 = g[1] + chh * (0.1 + 0.29 * j), y1 = y0 + chh * 0.22, my = (y0 + y1) / 2;
+                     const int shape = int(k.rnd.unit() * 64);
+                     if (shape & 1)
+                         k.rect(lx, y0, rx, y0 + t, tube);
+                     if (shape & 2)
+                         k.rect(lx, my, rx, my + t, tube);
+                     if (shape & 4 || !(shape & 3))
+                         k.rect(lx, y1 - t, rx, y1, tube);
+                     if (shape & 8)
+                         k.rect(lx, y0, lx + cw * 0.07, y1, tube);
+                     if (shape & 16 || !(shape & 8))
+                         k.rect((lx + rx) / 2 - cw * 0.035, y0, (lx + rx) / 2 + cw * 0.035, y1, tube);
+                     if (shape & 32)
+                         k.rect(rx - cw * 0.07, y0, rx, my, tube);
+                 }
              }
              const double lanterns[][6] = {{0.097, 0.36, 0.07, 255, 90, 80}, {0.77, 0.505, 0.035, 255, 140, 90},
                                            {0.462, 0.51, 0.022, 255, 170, 110}, {0.53, 0.54, 0.022, 255, 170, 110}};
              for (const auto& l : lanterns) {
                  const QColor col = c(int(l[3]), int(l[4]), int(l[5]));
-                 k.glow(l[0], l[1], l[2] * 1.6 * 16 / 9, col, 0.3);
-                 k.ellipse(l[0], l[1], l[2] * 0.35, l[2] * 0.55 * 16 / 9, col);
+                 k.glow(l[0], l[1], l[2] * 1.6 * 16 / 9, col, 0.4);
+                 const double rx = l[2] * 0.35, ry = l[2] * 0.55 * 16 / 9;
+                 k.rect(l[0] - 0.0008, l[1] - ry * 1.6, l[0] + 0.0008, l[1] - ry, c(20, 16, 24));  // the cord
+                 k.rect(l[0] - rx * 0.5, l[1] - ry * 1.08, l[0] + rx * 0.5, l[1] - ry * 0.9, c(30, 22, 20));
+                 k.ellipse(l[0], l[1], rx, ry, col.darker(130));
+                 k.ellipse(l[0] - rx * 0.15, l[1] - ry * 0.1, rx * 0.7, ry * 0.8, col);
+                 for (double v = -0.6; v <= 0.6; v += 0.3)  // the paper's ribs
+                     k.rect(l[0] - rx * std::sqrt(1 - v * v), l[1] + v * ry, l[0] + rx * std::sqrt(1 - v * v),
+                            l[1] + v * ry + 0.0012, col.darker(150));
+                 k.rect(l[0] - rx * 0.5, l[1] + ry * 0.9, l[0] + rx * 0.5, l[1] + ry * 1.08, c(30, 22, 20));
              }
          }},
         {"rooftop", [](Canvas& k, const LofiSpec&) {
@@ -476,43 +743,221 @@ const std::map<QString, Painter>& painters()
              k.rect(54, 88, 68, 90, c(110, 110, 120));
          }},
         {"sakura", [](Canvas& k, const LofiSpec& s) {
-             k.vgrad({0, 0, 1, 0.65}, c(30, 30, 70), c(120, 90, 140));
-             k.rect(0, 0.6, 1, 1, c(60, 70, 60));
-             k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 1, 1}, c(40, 50, 90), c(255, 200, 220)); });
-             for (int i = 0; i < 90; ++i)
-                 k.ellipse(k.rnd.range(0, 0.45), k.rnd.range(0.05, 0.55), 0.03, 0.05, c(255, 190, 215));
-             k.bulbs(LofiData::sakuraLights(), c(255, 190, 120), 3);
-             for (const auto& st : {QPointF(0.655, 0.062), QPointF(0.827, 0.133), QPointF(0.92, 0.057)})
-                 k.ellipse(st.x(), st.y(), 0.0012, 0.002, c(235, 235, 255));
+             // Dusk: violet overhead, peach where the sun went down behind the far bank.
+             QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.64));
+             sky.setColorAt(0, c(38, 34, 84));
+             sky.setColorAt(0.55, c(130, 92, 150));
+             sky.setColorAt(1, c(246, 176, 160));
+             k.p.fillRect(QRectF(0, 0, 1, 0.66), sky);
+             for (int i = 0; i < 9; ++i) {  // long thin clouds catching the last light
+                 QColor cl = c(255, 190, 200);
+                 cl.setAlphaF(0.12);
+                 k.ellipse(k.rnd.range(0.4, 1), k.rnd.range(0.2, 0.45), k.rnd.range(0.06, 0.16), k.rnd.range(0.006, 0.014), cl);
+             }
+             for (const auto& st : {QPointF(0.655, 0.062), QPointF(0.827, 0.133), QPointF(0.92, 0.057)}) {
+                 k.glow(st.x(), st.y(), 0.012, c(220, 225, 255), 0.5);
+                 k.ellipse(st.x(), st.y(), 0.0012, 0.002, c(245, 245, 255));
+             }
+             // Far hills and the town on the far bank, its windows among the table's lights.
+             k.poly({{0.3, 0.6}, {0.45, 0.52}, {0.58, 0.5}, {0.72, 0.46}, {0.86, 0.47}, {1, 0.43}, {1, 0.64}, {0.3, 0.64}},
+                    c(96, 74, 120));
+             k.poly({{0.44, 0.6}, {0.52, 0.56}, {0.62, 0.55}, {0.75, 0.52}, {1, 0.5}, {1, 0.66}, {0.44, 0.66}}, c(70, 56, 96));
+             const double houses[][4] = {{0.56, 0.41, 0.64, 0.6},  {0.64, 0.47, 0.7, 0.6},  {0.76, 0.46, 0.82, 0.6},
+                                         {0.82, 0.455, 0.86, 0.6}, {0.9, 0.44, 0.96, 0.6}, {0.96, 0.43, 1.0, 0.6}};
+             for (const auto& hs : houses) {
+                 k.rect(hs[0], hs[1], hs[2], hs[3], c(52, 40, 70));
+                 k.poly({{float(hs[0] - 0.008), float(hs[1])}, {float((hs[0] + hs[2]) / 2), float(hs[1] - 0.035)},
+                         {float(hs[2] + 0.008), float(hs[1])}},
+                        c(40, 30, 56));
+             }
+             // Far bank: grass going blue in the dusk.
+             k.vgrad({0, 0.57, 1, 0.12}, c(62, 66, 92), c(46, 60, 66));
+             for (int i = 0; i < 160; ++i) {  // a line of bushes and small blossoming trees along it
+                 const double x = k.rnd.range(0.4, 1), y = k.rnd.range(0.575, 0.6);
+                 const bool pink = k.rnd.unit() < 0.35;
+                 k.ellipse(x, y, k.rnd.range(0.006, 0.016), k.rnd.range(0.01, 0.022),
+                           pink ? mix(c(150, 100, 140), c(230, 170, 190), k.rnd.unit()) : mix(c(40, 48, 64), c(60, 70, 84), k.rnd.unit()));
+             }
+             // The river: the sky mirrored, darker towards us, with the town's lights drawn down it.
+             k.through(s.masks[0], [](Canvas& o) {
+                 QLinearGradient g(QPointF(0, 0.62), QPointF(0, 1));
+                 g.setColorAt(0, c(210, 150, 165));
+                 g.setColorAt(0.3, c(110, 84, 140));
+                 g.setColorAt(1, c(34, 36, 76));
+                 o.p.fillRect(QRectF(0, 0.6, 1, 0.4), g);
+                 for (int i = 0; i < 1400; ++i) {
+                     const double x = o.rnd.unit(), y = o.rnd.range(0.62, 1);
+                     QColor k2 = o.rnd.unit() < 0.6 ? c(255, 210, 220) : c(24, 24, 60);
+                     k2.setAlphaF(o.rnd.range(0.08, 0.3));
+                     o.rect(x, y, x + o.rnd.range(0.006, 0.03) * (0.4 + y), y + 0.0018, k2);
+                 }
+                 for (const Vec3& l : LofiData::sakuraLights()) {
+                     if (l.y > 0.62)
+                         continue;
+                     for (int j = 0; j < 28; ++j) {
+                         QColor w = c(255, 200, 130);
+                         w.setAlphaF(0.3 * (1 - j / 28.0));
+                         const double y = 0.64 + j * 0.008, hw = 0.002 + 0.00025 * std::sqrt(l.z) + o.rnd.range(0, 0.004);
+                         o.rect(l.x - hw, y, l.x + hw, y + 0.003, w);
+                     }
+                 }
+             });
+             // The near bank: a stone edge along the water, grass, a path.
+             const std::vector<Vec2> bank{{0, 0.6},    {0.47, 0.63}, {0.43, 0.66}, {0.42, 0.72},
+                                          {0.48, 0.78}, {0.58, 0.836}, {0.76, 0.925}, {0.83, 0.97},
+                                          {1, 0.97},    {1, 1},        {0, 1}};
+             k.poly(bank, c(58, 74, 62));
+             QPolygonF edge;
+             for (const Vec2& v : std::vector<Vec2>{{0.47, 0.63}, {0.43, 0.66}, {0.42, 0.72}, {0.48, 0.78}, {0.58, 0.836},
+                                                     {0.76, 0.925}, {0.83, 0.97}, {1, 0.97}})
+                 edge << QPointF(v.x, v.y);
+             QPen stone(c(120, 110, 130), 9);
+             stone.setCosmetic(true);
+             k.p.setPen(stone);
+             k.p.drawPolyline(edge);
+             stone.setColor(c(170, 150, 165));
+             stone.setWidthF(3);
+             k.p.setPen(stone);
+             k.p.drawPolyline(edge.translated(0, -0.003));
+             k.p.setPen(Qt::NoPen);
+             k.poly({{0, 0.86}, {0.2, 0.8}, {0.38, 0.78}, {0.5, 0.86}, {0.62, 1}, {0, 1}}, c(150, 124, 120));  // the path
+             for (int i = 0; i < 500; ++i) {  // fallen petals on the path and the grass
+                 const double x = k.rnd.range(0, 0.6), y = k.rnd.range(0.78, 1);
+                 QColor pc = c(255, 200, 220);
+                 pc.setAlphaF(0.7);
+                 k.ellipse(x, y, 0.002, 0.0022, pc);
+             }
+             // The cherry tree: a dark trunk and boughs under masses of blossom, lit from the sky.
+             k.poly({{0.16, 0.84}, {0.2, 0.84}, {0.205, 0.6}, {0.26, 0.42}, {0.24, 0.41}, {0.19, 0.55}, {0.12, 0.38},
+                     {0.105, 0.39}, {0.17, 0.6}},
+                    c(48, 34, 40));
+             k.poly({{0.2, 0.56}, {0.34, 0.34}, {0.35, 0.35}, {0.21, 0.6}}, c(48, 34, 40));
+             for (int layer = 0; layer < 3; ++layer)
+                 for (int i = 0; i < 260; ++i) {
+                     const double a = k.rnd.unit() * 6.2832, r = std::sqrt(k.rnd.unit());
+                     const double x = 0.2 + 0.26 * r * std::cos(a), y = 0.2 + 0.24 * r * std::sin(a) * (layer == 2 ? 0.9 : 1);
+                     const double lit = std::clamp(0.5 - (y - 0.2) * 2.2 + layer * 0.25 + k.rnd.range(-0.15, 0.15), 0.0, 1.0);
+                     QColor col = mix(c(170, 96, 140), c(255, 214, 228), lit);
+                     col.setAlphaF(0.9);
+                     k.ellipse(x, y - layer * 0.015, k.rnd.range(0.008, 0.026), k.rnd.range(0.014, 0.04), col);
+                 }
+             // A second tree leaning in from the right edge.
+             for (int i = 0; i < 260; ++i) {
+                 const double a = k.rnd.unit() * 6.2832, r = std::sqrt(k.rnd.unit());
+                 const double x = 1.0 + 0.12 * r * std::cos(a), y = 0.1 + 0.14 * r * std::sin(a);
+                 QColor col = mix(c(170, 96, 140), c(250, 205, 222), k.rnd.range(0.2, 0.9));
+                 col.setAlphaF(0.9);
+                 k.ellipse(x, y, k.rnd.range(0.008, 0.02), k.rnd.range(0.014, 0.034), col);
+             }
+             // The lights: paper lanterns on posts for the big ones, lit windows for the small.
+             for (const Vec3& l : LofiData::sakuraLights()) {
+                 const double r = 2.2 * std::sqrt(l.z) / 640;
+                 k.glow(l.x, l.y, r * 16 / 9, c(255, 190, 110), 0.35);
+                 if (l.z >= 80) {
+                     const double bw = r * 0.16, bh = bw * 16 / 9 * 1.3;
+                     if (l.y < 0.6)  // hung from the boughs
+                         k.rect(l.x - 0.0006, l.y - bh * 5, l.x + 0.0006, l.y - bh, c(50, 38, 40));
+                     else  // on a post by the path
+                         k.rect(l.x - bw * 0.15, l.y + bh, l.x + bw * 0.15, l.y + bh * 4, c(50, 38, 40));
+                     k.rect(l.x - bw * 1.1, l.y - bh * 1.2, l.x + bw * 1.1, l.y - bh, c(50, 38, 40));
+                     k.ellipse(l.x, l.y, bw, bh, c(255, 196, 120));
+                     k.ellipse(l.x, l.y, bw * 0.6, bh * 0.7, c(255, 236, 190));
+                 } else {
+                     const double hw = 0.0015 + r * 0.05;
+                     k.rect(l.x - hw, l.y - hw * 1.4, l.x + hw, l.y + hw * 1.4, c(255, 210, 140));
+                 }
+             }
          }},
         {"crossing", [](Canvas& k, const LofiSpec&) {
              // A summer sky over the sea, the sun low over the water where the glints gather.
-             k.vgrad({0, 0, 1, 0.52}, c(80, 150, 225), c(250, 225, 190));
-             k.glow(0.33, 0.455, 0.22 * 16 / 9, c(255, 215, 150), 0.5);
+             QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.52));
+             sky.setColorAt(0, c(58, 126, 212));
+             sky.setColorAt(0.6, c(140, 190, 232));
+             sky.setColorAt(1, c(252, 228, 196));
+             k.p.fillRect(QRectF(0, 0, 1, 0.53), sky);
+             k.glow(0.33, 0.455, 0.22 * 16 / 9, c(255, 215, 150), 0.55);
              k.ellipse(0.33, 0.455, 0.025, 0.045, c(255, 248, 225));
-             k.rect(0, 0.5, 1, 0.62, c(70, 140, 170));  // the far shore's haze behind the sea
-             k.through(LofiMask::poly(CrossingScene::sea()),
-                       [](Canvas& o) { o.water({0, 0.5, 1, 0.12}, c(60, 130, 190), c(255, 245, 215)); });
-             k.poly({{0, 0.585}, {0.3, 0.585}, {0.45, 0.6}, {0.62, 0.6}, {0.78, 0.56}, {1, 0.55}, {1, 1}, {0, 1}},
-                    c(120, 175, 85));
+             // Towering clouds, lit on top and shaded below.
+             const double clouds[][4] = {{0.72, 0.2, 0.13, 0.1}, {0.9, 0.28, 0.09, 0.07}, {0.1, 0.16, 0.1, 0.07}, {0.5, 0.33, 0.07, 0.03}};
+             for (const auto& cl : clouds)
+                 for (int i = 0; i < 70; ++i) {
+                     const double a = k.rnd.range(3.3, 6.1), r = std::sqrt(k.rnd.unit());
+                     const double x = cl[0] + cl[2] * r * std::cos(a), y = cl[1] + cl[3] * 1.6 * r * std::sin(a) * 0.8;
+                     const double lit = std::clamp((cl[1] - y) / (cl[3] * 1.3) + 0.3 + k.rnd.range(-0.1, 0.1), 0.0, 1.0);
+                     const double rr = k.rnd.range(0.35, 0.6) * cl[2] * 0.4;
+                     k.ellipse(x, y, rr, rr * 16 / 9, mix(c(196, 206, 230), c(255, 252, 246), lit));
+                 }
+             // Headlands either side of the bay, blue with distance.
+             k.poly({{0, 0.5}, {0.08, 0.47}, {0.18, 0.48}, {0.3, 0.52}, {0.3, 0.6}, {0, 0.6}}, c(96, 150, 160));
+             k.poly({{0.74, 0.52}, {0.84, 0.485}, {0.95, 0.49}, {1, 0.5}, {1, 0.6}, {0.74, 0.6}}, c(104, 156, 166));
+             k.rect(0, 0.515, 1, 0.62, c(92, 150, 150));  // the far shore's haze behind the sea
+             k.through(LofiMask::poly(CrossingScene::sea()), [](Canvas& o) {
+                 QLinearGradient g(QPointF(0, 0.52), QPointF(0, 0.6));
+                 g.setColorAt(0, c(120, 170, 210));
+                 g.setColorAt(1, c(40, 110, 170));
+                 o.p.fillRect(QRectF(0, 0.5, 1, 0.12), g);
+                 for (int i = 0; i < 700; ++i) {  // glitter thickest under the sun
+                     const double x = std::clamp(0.33 + o.rnd.range(-1, 1) * o.rnd.range(0, 0.45), 0.0, 1.0);
+                     const double y = o.rnd.range(0.515, 0.6), len = o.rnd.range(0.003, 0.012) * (1 + 10 * (y - 0.52));
+                     QColor gl = c(255, 245, 215);
+                     gl.setAlphaF(o.rnd.range(0.2, 0.6) * (1 - std::min(1.0, std::abs(x - 0.33) * 2)));
+                     o.rect(x - len / 2, y, x + len / 2, y + 0.0016, gl);
+                 }
+             });
+             // The grass: lighter far away, deep and blade-textured close by.
+             QLinearGradient grass(QPointF(0, 0.55), QPointF(0, 1));
+             grass.setColorAt(0, c(140, 186, 96));
+             grass.setColorAt(1, c(70, 128, 56));
+             QPainterPath land;
+             land.addPolygon(QPolygonF({QPointF(0, 0.585), QPointF(0.3, 0.585), QPointF(0.45, 0.6), QPointF(0.62, 0.6),
+                                        QPointF(0.78, 0.56), QPointF(1, 0.55), QPointF(1, 1), QPointF(0, 1)}));
+             k.p.fillPath(land, grass);
              // The two meadows the dragonflies keep to, a lighter green with flowers.
              k.poly({{0.02, 0.66}, {0.08, 0.615}, {0.26, 0.618}, {0.3, 0.68}, {0.29, 0.9}, {0.22, 0.935}, {0.05, 0.93},
                      {0.015, 0.86}},
-                    c(140, 195, 95));
+                    QColor(160, 210, 105, 130));
              k.poly({{0.67, 0.64}, {0.72, 0.596}, {0.95, 0.592}, {0.99, 0.65}, {0.985, 0.87}, {0.93, 0.915},
                      {0.71, 0.91}, {0.665, 0.85}},
-                    c(140, 195, 95));
-             for (int i = 0; i < 260; ++i) {
+                    QColor(160, 210, 105, 130));
+             for (int i = 0; i < 5000; ++i) {
+                 const double x = k.rnd.unit(), y = k.rnd.range(0.6, 1);
+                 const double len = 0.004 + 0.02 * (y - 0.6);
+                 QColor b = k.rnd.unit() < 0.5 ? c(60, 110, 44) : c(170, 210, 110);
+                 b.setAlphaF(0.35);
+                 k.rect(x, y - len, x + 0.0009 + 0.001 * (y - 0.6), y, b);
+             }
+             for (int i = 0; i < 700; ++i) {
                  const bool left = i % 2 == 0;
                  const double x = left ? k.rnd.range(0.03, 0.28) : k.rnd.range(0.68, 0.97);
                  const double y = left ? k.rnd.range(0.63, 0.92) : k.rnd.range(0.61, 0.9);
-                 k.ellipse(x, y, 0.002, 0.0035, i % 3 ? c(250, 240, 180) : c(240, 160, 200));
+                 const double sz = 0.0012 + 0.003 * (y - 0.6);
+                 QColor stem = c(90, 140, 60);
+                 k.rect(x - 0.0004, y, x + 0.0004, y + sz * 3, stem);
+                 k.ellipse(x, y, sz, sz * 16 / 9, i % 3 ? c(250, 240, 180) : i % 5 ? c(240, 160, 200) : c(255, 255, 250));
              }
-             // The road to the crossing and the track across it.
-             k.poly({{0.3, 1}, {0.55, 1}, {0.42, 0.64}, {0.36, 0.64}}, c(150, 140, 130));
-             k.rect(0, 0.625, 1, 0.655, c(120, 105, 95));
-             k.rect(0, 0.63, 1, 0.635, c(200, 200, 205));
-             k.rect(0, 0.645, 1, 0.65, c(200, 200, 205));
+             // The road to the crossing, its edges and the track across it on its ballast.
+             QLinearGradient road(QPointF(0, 0.64), QPointF(0, 1));
+             road.setColorAt(0, c(170, 162, 150));
+             road.setColorAt(1, c(120, 112, 104));
+             QPainterPath rp;
+             rp.addPolygon(QPolygonF({QPointF(0.3, 1), QPointF(0.55, 1), QPointF(0.42, 0.64), QPointF(0.36, 0.64)}));
+             k.p.fillPath(rp, road);
+             k.poly({{0.31, 1}, {0.318, 1}, {0.3615, 0.64}, {0.3605, 0.64}}, c(235, 235, 225));
+             k.poly({{0.532, 1}, {0.54, 1}, {0.4195, 0.64}, {0.4185, 0.64}}, c(235, 235, 225));
+             k.rect(0, 0.62, 1, 0.66, c(126, 112, 100));
+             for (double x = 0.003; x < 1; x += 0.012)  // sleepers
+                 k.rect(x, 0.627, x + 0.005, 0.652, c(88, 70, 58));
+             k.rect(0, 0.63, 1, 0.635, c(210, 210, 214));
+             k.rect(0, 0.635, 1, 0.637, c(110, 104, 104));
+             k.rect(0, 0.645, 1, 0.65, c(210, 210, 214));
+             k.rect(0, 0.65, 1, 0.652, c(110, 104, 104));
+             // Telegraph poles along the line and their wires.
+             for (double x : {0.62, 0.74, 0.9}) {
+                 const double top = 0.42 - (x - 0.62) * 0.4, foot = 0.625;
+                 k.rect(x - 0.0018, top, x + 0.0018, foot, c(90, 70, 58));
+                 k.rect(x - 0.012, top + 0.01, x + 0.012, top + 0.015, c(90, 70, 58));
+             }
+             wire(k, {{0.608, 0.432}, {0.728, 0.384}, {0.888, 0.32}, {1, 0.28}}, 1.5, c(70, 60, 60));
              // Two signals: a near one at the left of the road, a far one at the right.
              for (std::size_t i = 0; i < CrossingScene::lamps.size(); i += 2) {
                  const auto& l = CrossingScene::lamps[i];
@@ -712,12 +1157,104 @@ const std::map<QString, Painter>& painters()
              k.poly({{81, 116}, {86, 111}, {87, 112}, {82, 118}}, c(200, 90, 70));
          }},
         {"veranda", [](Canvas& k, const LofiSpec& s) {
-             k.vgrad({0, 0, 1, 0.6}, c(250, 190, 120), c(220, 140, 80));
-             for (int i = 0; i < 120; ++i)
-                 k.ellipse(k.rnd.range(0.4, 1), k.rnd.range(0, 0.4), 0.03, 0.05, mix(c(220, 70, 30), c(240, 150, 40), k.rnd.unit()));
-             k.rect(0, 0.6, 1, 1, c(110, 90, 60));
-             k.rect(0, 0.78, 0.65, 1, c(140, 100, 60));  // the veranda's boards
-             k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 1, 1}, c(50, 80, 70), c(250, 200, 140)); });
+             // A warm autumn afternoon: the sun high on the right behind the maples.
+             QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.55));
+             sky.setColorAt(0, c(250, 214, 160));
+             sky.setColorAt(1, c(236, 168, 112));
+             k.p.fillRect(QRectF(0, 0, 1, 0.6), sky);
+             k.glow(0.8, 0.16, 0.5, c(255, 240, 200), 0.7);
+             // Far trees in the haze, then the garden's mossy ground and its bamboo fence.
+             for (int i = 0; i < 220; ++i) {
+                 const double y = k.rnd.range(0.38, 0.5);
+                 k.ellipse(k.rnd.range(0, 1), y, k.rnd.range(0.015, 0.04), k.rnd.range(0.03, 0.06),
+                           mix(mix(c(214, 140, 90), c(196, 150, 96), k.rnd.unit()), c(170, 110, 80), (y - 0.38) * 6));
+             }
+             QLinearGradient moss(QPointF(0, 0.5), QPointF(0, 1));
+             moss.setColorAt(0, c(150, 140, 80));
+             moss.setColorAt(1, c(84, 92, 50));
+             k.p.fillRect(QRectF(0, 0.5, 1, 0.5), moss);
+             k.rect(0, 0.47, 1, 0.56, c(170, 150, 100));
+             for (double x = 0; x < 1; x += 0.011) {  // the fence's canes
+                 k.rect(x, 0.465, x + 0.008, 0.56, mix(c(190, 170, 110), c(150, 128, 80), std::fmod(x * 37, 1.0)));
+                 k.rect(x, 0.465, x + 0.0025, 0.56, c(210, 192, 140));
+             }
+             k.rect(0, 0.49, 1, 0.497, c(110, 80, 50));
+             k.rect(0, 0.53, 1, 0.537, c(110, 80, 50));
+             for (int i = 0; i < 1800; ++i) {  // moss and fallen leaves on the ground
+                 const double x = k.rnd.unit(), y = k.rnd.range(0.56, 1);
+                 QColor m = k.rnd.unit() < 0.6 ? mix(c(110, 120, 60), c(170, 160, 90), k.rnd.unit())
+                                              : mix(c(210, 80, 40), c(240, 160, 60), k.rnd.unit());
+                 m.setAlphaF(0.6);
+                 k.ellipse(x, y, 0.002 + 0.004 * (y - 0.5), 0.0025 + 0.005 * (y - 0.5), m);
+             }
+             // The maples: dark trunks, then crowns of red and orange lit at their edges by the sun.
+             k.poly({{0.56, 0.56}, {0.585, 0.56}, {0.58, 0.3}, {0.62, 0.18}, {0.61, 0.17}, {0.57, 0.28}, {0.55, 0.2},
+                     {0.54, 0.21}, {0.565, 0.32}},
+                    c(70, 44, 36));
+             k.poly({{0.93, 0.58}, {0.955, 0.58}, {0.95, 0.3}, {0.99, 0.2}, {0.98, 0.19}, {0.94, 0.28}, {0.92, 0.3}},
+                    c(70, 44, 36));
+             const double crowns[][4] = {{0.58, 0.14, 0.17, 0.16}, {0.95, 0.12, 0.14, 0.16}, {0.42, 0.06, 0.1, 0.1},
+                                         {0.78, 0.03, 0.12, 0.08}};
+             for (const auto& cr : crowns)
+                 for (int i = 0; i < 240; ++i) {
+                     const double a = k.rnd.unit() * 6.2832, r = std::sqrt(k.rnd.unit());
+                     const double x = cr[0] + cr[2] * r * std::cos(a), y = cr[1] + cr[3] * r * std::sin(a);
+                     const double sun = std::clamp(1 - std::hypot((x - 0.8) * 1.6, y - 0.16) * 2.2, 0.0, 1.0);
+                     const double lit = std::clamp(0.25 + 0.6 * r * (1 - (y - cr[1]) / cr[3]) * 0.6 + sun * 0.5 +
+                                                       k.rnd.range(-0.15, 0.15),
+                                                   0.0, 1.0);
+                     QColor col = mix(mix(c(150, 40, 30), c(200, 70, 30), k.rnd.unit()), c(250, 170, 70), lit);
+                     col.setAlphaF(0.92);
+                     k.ellipse(x, y, k.rnd.range(0.008, 0.02), k.rnd.range(0.014, 0.034), col);
+                 }
+             // Stones round the pond and a stone lantern beside it.
+             for (const Vec2& v : VerandaScene::pond()) {
+                 k.ellipse(v.x, v.y + 0.006, 0.016, 0.022, c(120, 116, 104));
+                 k.ellipse(v.x - 0.003, v.y, 0.012, 0.016, c(160, 154, 138));
+             }
+             k.rect(0.895, 0.6, 0.915, 0.7, c(140, 134, 120));
+             k.poly({{0.875, 0.6}, {0.935, 0.6}, {0.92, 0.58}, {0.89, 0.58}}, c(120, 114, 100));
+             k.rect(0.885, 0.54, 0.925, 0.58, c(150, 144, 128));
+             k.rect(0.897, 0.55, 0.913, 0.57, c(255, 210, 140));
+             k.poly({{0.87, 0.545}, {0.94, 0.545}, {0.905, 0.515}}, c(110, 104, 92));
+             k.rect(0.88, 0.7, 0.93, 0.715, c(120, 114, 100));
+             // The pond mirrors the sky and the maples.
+             k.through(s.masks[0], [](Canvas& o) {
+                 QLinearGradient g(QPointF(0, 0.63), QPointF(0, 0.76));
+                 g.setColorAt(0, c(200, 120, 80));
+                 g.setColorAt(0.5, c(90, 90, 70));
+                 g.setColorAt(1, c(40, 64, 60));
+                 o.p.fillRect(QRectF(0, 0.6, 1, 0.2), g);
+                 for (int i = 0; i < 600; ++i) {
+                     const double x = o.rnd.range(0.67, 0.87), y = o.rnd.range(0.63, 0.76);
+                     QColor q = o.rnd.unit() < 0.5 ? c(250, 200, 140) : c(30, 50, 50);
+                     q.setAlphaF(o.rnd.range(0.15, 0.4));
+                     o.rect(x, y, x + o.rnd.range(0.004, 0.016), y + 0.0018, q);
+                 }
+                 for (int i = 0; i < 14; ++i)  // leaves floating on the water
+                     o.ellipse(o.rnd.range(0.68, 0.86), o.rnd.range(0.64, 0.75), 0.004, 0.005, c(220, 80, 40));
+             });
+             // The veranda: the eaves' beam overhead, a post, and boards going out to the edge.
+             k.rect(0, 0, 1, 0.06, c(66, 44, 34));
+             k.rect(0, 0.06, 1, 0.08, c(96, 66, 48));
+             for (double x = 0.02; x < 1; x += 0.07)
+                 k.rect(x, 0, x + 0.012, 0.06, c(80, 54, 40));
+             k.rect(0.01, 0.08, 0.045, 0.8, c(96, 66, 48));
+             k.rect(0.01, 0.08, 0.016, 0.8, c(130, 94, 66));
+             QLinearGradient boards(QPointF(0, 0.78), QPointF(0, 1));
+             boards.setColorAt(0, c(170, 120, 76));
+             boards.setColorAt(1, c(120, 80, 50));
+             k.p.fillRect(QRectF(0, 0.78, 0.65, 0.22), boards);
+             for (int i = 0; i < 8; ++i) {
+                 const double y = 0.78 + 0.22 * std::pow(i / 8.0, 1.4);
+                 k.rect(0, y, 0.65, y + 0.002, c(100, 66, 40));
+             }
+             k.rect(0, 0.78, 0.65, 0.787, c(200, 150, 100));  // the sunlit edge
+             k.rect(0.65, 0.78, 0.656, 1, c(90, 60, 38));
+             // A cushion and a tray under the tea.
+             k.poly({{0.15, 0.86}, {0.27, 0.86}, {0.285, 0.95}, {0.13, 0.95}}, c(150, 66, 56));  // the cushion
+             k.poly({{0.155, 0.865}, {0.265, 0.865}, {0.275, 0.94}, {0.14, 0.94}}, c(176, 84, 66));
+             k.rect(0.24, 0.825, 0.33, 0.84, c(70, 40, 30));
              k.rect(0.7248, 0.08, 0.7272, 0.135, c(60, 50, 40));  // the wind bell's cord
              k.ellipse(0.726, 0.165, 0.016, 0.032, c(140, 195, 215));  // the glass bell
              k.ellipse(0.722, 0.148, 0.004, 0.008, c(235, 250, 255));
@@ -905,6 +1442,57 @@ const std::map<QString, Painter>& painters()
     return table;
 }
 
+// The last touch on the art grid: the corners fall off in dithered steps and the shadows
+// lean towards one cool colour, which ties the scene's colours together.
+void finishPixel(QImage& image)
+{
+    for (int y = 0; y < artH; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < artW; ++x) {
+            const double dx = (x + 0.5 - artW / 2.0) / (artW / 2.0), dy = (y + 0.5 - artH / 2.0) / (artH / 2.0);
+            const double d = std::max(0.0, (dx * dx + dy * dy - 0.6) / 1.4);
+            const int step = std::min(3, int(d * 3 * 16 + Canvas::bayer(x, y)) / 16);
+            const QColor in = QColor::fromRgb(row[x]);
+            const double lum = (0.3 * in.red() + 0.59 * in.green() + 0.11 * in.blue()) / 255;
+            QColor out = mix(in, c(30, 24, 60), 0.12 * std::max(0.0, 0.5 - lum));
+            if (step > 0)
+                out = mix(out, c(12, 10, 24), 0.1 * step);
+            row[x] = out.rgb();
+        }
+    }
+}
+
+// The last touch on a painting: a soft vignette and a faint grain of canvas.
+void finishPainted(QImage& image, std::uint32_t seed)
+{
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(paintW / 2.0, paintH / 2.0), paintW * 0.62);
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(0.6, QColor(0, 0, 0, 0));
+    g.setColorAt(1, QColor(8, 6, 20, 110));
+    p.fillRect(image.rect(), g);
+    p.end();
+    // Grain at a quarter of the size, smoothed up, so it reads as texture and not noise.
+    Seeded rnd(seed ^ 0x9e3779b9u);
+    QImage grain(paintW / 4, paintH / 4, QImage::Format_ARGB32);
+    for (int y = 0; y < grain.height(); ++y)
+        for (int x = 0; x < grain.width(); ++x) {
+            const int v = int(rnd.unit() * 255);
+            grain.setPixel(x, y, qRgba(v, v, v, 255));
+        }
+    grain = grain.scaled(paintW, paintH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < paintH; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* gr = reinterpret_cast<const QRgb*>(grain.constScanLine(y));
+        for (int x = 0; x < paintW; ++x) {
+            const int n = (qRed(gr[x]) - 128) / 32;
+            row[x] = qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
+                          std::clamp(qBlue(row[x]) + n, 0, 255));
+        }
+    }
+}
+
 } // namespace
 
 QImage paintScene(const LofiSpec& spec)
@@ -917,8 +1505,11 @@ QImage paintScene(const LofiSpec& spec)
     if (it != painters().end())
         it->second(k, spec);
     k.p.end();
-    if (!spec.pixel)
+    if (!spec.pixel) {
+        finishPainted(k.image, seed);
         return k.image;
+    }
+    finishPixel(k.image);
     return k.image.scaled(artW * artScale, artH * artScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
