@@ -314,7 +314,7 @@ struct Canvas {
         for (int i = 0; i < (pixel ? 260 : 4000); ++i) {
             const double x = rnd.unit() * w, y = rnd.unit() * fy;
             QColor k = rnd.unit() < 0.5 ? wall.darker(118) : wall.lighter(110);
-            k.setAlphaF(pixel ? 0.5 : 0.18);
+            k.setAlphaF(pixel ? 0.3 : 0.18);
             rect(x, y, x + (pixel ? 1 : 0.0025), y + (pixel ? 1 : 0.004), k);
         }
         // Dark under the ceiling, in dithered steps on the grid.
@@ -775,18 +775,94 @@ const std::map<QString, Painter>& painters()
              k.cup(127, 136, c(220, 210, 200));
          }},
         {"camper", [](Canvas& k, const LofiSpec& s) {
-             k.vgrad({0, 0, 320, 100}, c(8, 10, 30), c(30, 40, 80));
-             k.bulbs(LofiData::camperStars(), c(240, 240, 255), 0.5);
-             k.ellipse(106, 25, 8, 8, c(240, 240, 220));
-             k.rect(0, 92, 320, 180, c(25, 40, 30));
-             k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 320, 180}, c(20, 30, 60), c(200, 210, 240)); });
-             k.rect(20, 95, 110, 140, c(200, 190, 170));  // the camper
-             k.rect(30, 100, 50, 115, c(255, 200, 120));
+             k.vgrad({0, 0, 320, 100}, c(8, 10, 30), c(38, 44, 86));
+             for (int i = 0; i < 260; ++i) {  // the milky way, a faint dithered band across the sky
+                 const double t = k.rnd.unit(), x = 180 + 140 * t + k.rnd.range(-14, 14), y = 70 - 70 * t + k.rnd.range(-10, 10);
+                 QColor mw = c(120, 130, 180);
+                 mw.setAlphaF(0.35);
+                 k.rect(std::floor(x), std::floor(y), std::floor(x) + 1, std::floor(y) + 1, mw);
+             }
+             for (const Vec3& st : LofiData::camperStars()) {
+                 const double x = std::floor(st.x * 320), y = std::floor(st.y * 180);
+                 k.rect(x, y, x + 1, y + 1, c(240, 240, 255));
+             }
+             k.glow(106, 25, 16, c(170, 210, 240), 0.25);  // the moon, with its seas
+             k.ellipse(106, 25, 8, 8, c(236, 238, 222));
+             k.rect(102, 21, 105, 23, c(200, 204, 196));
+             k.rect(107, 26, 110, 29, c(200, 204, 196));
+             k.rect(104, 29, 106, 30, c(210, 214, 204));
+             // Mountains far off, then nearer hills, then the pines on the far shore.
+             k.poly({{0, 80}, {40, 58}, {70, 70}, {110, 52}, {150, 72}, {200, 56}, {250, 74}, {290, 60}, {320, 70}, {320, 96}, {0, 96}},
+                    c(34, 40, 72));
+             k.poly({{0, 86}, {60, 76}, {120, 84}, {180, 78}, {240, 86}, {320, 80}, {320, 96}, {0, 96}}, c(24, 30, 52));
+             for (int x = 0; x < 320; x += 5) {
+                 const int h = 6 + int(k.rnd.unit() * 10), base = 95;
+                 k.poly({{float(x + 2.5), float(base - h)}, {float(x + 6), float(base)}, {float(x - 1), float(base)}}, c(14, 24, 32));
+             }
+             // The meadow, with tufts of grass catching the moonlight.
+             k.vgrad({0, 92, 320, 88}, c(30, 46, 40), c(14, 24, 20));
+             for (int i = 0; i < 420; ++i) {
+                 const int x = int(k.rnd.unit() * 320), y = 94 + int(k.rnd.unit() * 86);
+                 k.rect(x, y, x + 1, y + 1 + (y > 140), k.rnd.unit() < 0.5 ? c(44, 66, 52) : c(10, 18, 16));
+             }
+             // The lake, the sky and the far shore upside down, the moon's light laid on it.
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.vgrad({0, 90, 320, 60}, c(30, 40, 80), c(12, 16, 40));
+                 o.water({0, 90, 320, 60}, QColor(0, 0, 0, 0), c(90, 110, 170));
+                 for (int i = 0; i < 70; ++i) {
+                     const int x = 128 + int(o.rnd.unit() * 58), y = 94 + int(o.rnd.unit() * 20);
+                     o.rect(x, y, x + 1 + int(o.rnd.unit() * 3), y + 1, c(170, 200, 230));
+                 }
+             });
+             // The camper: cream over teal, a rounded roof, lit windows, wheels and an awning.
+             k.glow(40, 130, 24, c(255, 190, 110), 0.14);  // the window's light on the grass
+             k.rect(22, 138, 112, 142, c(8, 12, 12));  // its shadow
+             k.rect(24, 99, 108, 136, c(60, 130, 130));
+             k.rect(24, 99, 108, 118, c(226, 216, 190));
+             k.rect(26, 95, 106, 99, c(226, 216, 190));
+             k.rect(30, 93, 100, 95, c(210, 200, 176));
+             k.rect(24, 118, 108, 120, c(190, 180, 156));
+             k.rect(104, 102, 110, 132, c(226, 216, 190));  // the rounded front
+             k.rect(106, 104, 109, 114, c(120, 160, 190));  // the windscreen in shadow
+             k.rect(24, 134, 110, 136, c(40, 90, 90));
+             k.rect(30, 100, 50, 115, c(255, 200, 120));   // the lit window, curtain half drawn
+             k.rect(30, 100, 36, 115, c(220, 140, 100));
+             k.rect(30, 107, 50, 108, c(200, 150, 90));
+             k.rect(56, 102, 64, 132, c(190, 180, 156));   // the door and its window
+             k.rect(58, 104, 62, 112, c(255, 190, 110));
+             k.rect(62, 120, 63, 122, c(60, 60, 60));
+             k.rect(72, 102, 96, 112, c(255, 190, 110));
+             k.rect(83, 102, 84, 112, c(190, 180, 156));
+             k.rect(54, 132, 66, 134, c(90, 90, 90));      // the step
+             k.poly({{44, 96}, {74, 96}, {80, 104}, {38, 104}}, c(200, 90, 70));  // the striped awning
+             for (int x = 40; x < 78; x += 6)
+                 k.rect(x, 98, x + 3, 104, c(236, 220, 200));
+             for (const int wx : {38, 92}) {  // the wheels
+                 k.ellipse(wx, 136, 6, 6, c(20, 20, 24));
+                 k.ellipse(wx, 136, 3, 3, c(160, 160, 160));
+             }
+             // A camp chair and a kettle on a crate beside the camper.
+             k.rect(112, 128, 122, 131, c(60, 110, 150));
+             k.rect(112, 122, 114, 131, c(60, 110, 150));
+             k.rect(113, 131, 114, 138, c(80, 80, 80));
+             k.rect(121, 131, 122, 138, c(80, 80, 80));
              // The lantern hanging from a post beside the camper.
              k.rect(133, 112, 135, 142, c(70, 55, 40));
              k.rect(128, 113, 135, 115, c(70, 55, 40));
+             k.rect(128, 115, 129, 120, c(40, 36, 30));
              k.rect(126, 120, 131, 129, c(60, 45, 30));
              k.rect(127, 122, 130, 128, c(255, 200, 120));
+             k.rect(128, 124, 129, 127, c(255, 240, 190));
+             // Pines close by at the right edge frame the picture.
+             for (const auto& pine : {std::pair{296.0, 60.0}, std::pair{314.0, 40.0}, std::pair{282.0, 96.0}}) {
+                 const double x = pine.first, top = pine.second;
+                 for (int t = 0; t < 5; ++t) {
+                     const double y = top + t * (170 - top) / 6, w = 6 + t * 5;
+                     k.poly({{float(x), float(y)}, {float(x + w), float(y + (170 - top) / 4)}, {float(x - w), float(y + (170 - top) / 4)}},
+                            t % 2 ? c(16, 34, 32) : c(22, 44, 40));
+                 }
+                 k.rect(x - 1, 166, x + 2, 180, c(30, 22, 18));
+             }
          }},
         {"ramen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 70, 50), c(90, 55, 40), 0.7);
@@ -1570,18 +1646,87 @@ const std::map<QString, Painter>& painters()
          }},
         {"kitchen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(220, 200, 170), c(150, 110, 80), 0.75);
+             // Tiles behind the worktop, cupboards above it.
+             k.rect(40, 62, 150, 106, c(226, 232, 228));
+             for (int y = 62; y < 106; y += 6)
+                 k.rect(40, y, 150, y + 1, c(190, 200, 196));
+             for (int y = 62; y < 106; y += 6)
+                 for (int x = 40 + (y / 6 % 2) * 3; x < 150; x += 6)
+                     k.rect(x, y, x + 1, y + 6, c(190, 200, 196));
+             for (int x = 40; x < 140; x += 25) {
+                 k.rect(x, 18, x + 24, 54, c(120, 150, 130));
+                 k.rect(x + 2, 20, x + 22, 52, c(140, 172, 150));
+                 k.rect(x + 20, 42, x + 21, 48, c(200, 180, 120));
+             }
+             k.rect(38, 54, 142, 56, c(90, 110, 96));
+             // The window: snow outside, white frames, a sill, curtains at the sides.
              outsideThrough(k, s.masks[0], c(15, 20, 50), c(70, 75, 110), false, true, 0.8);
-             k.boxes(KitchenScene::front(), c(180, 80, 60));
-             k.poly({{2, 140}, {21, 80}, {42, 140}}, c(30, 90, 50));
+             k.frames(KitchenScene::panes(), c(236, 232, 222));
+             k.rect(150, 104, 296, 108, c(240, 236, 226));
+             k.rect(150, 108, 296, 110, c(180, 170, 156));
+             for (const int cx : {146, 294})
+                 for (int x = cx; x < cx + 8; ++x)
+                     k.rect(x, 14, x + 1, 118, (x - cx) % 3 ? c(200, 70, 60) : c(160, 50, 46));
+             k.rect(140, 12, 304, 14, c(120, 90, 60));
+             // The poinsettia on the sill before the middle pane.
+             const ARect& f = KitchenScene::front()[0];
+             k.rect(f.x0, f.y0, f.x1, std::min(f.y1, 104.0f), c(22, 26, 58));  // the night behind it
+             k.rect(f.x0 + 4, f.y0 + 12, f.x1 - 4, f.y1 - 2, c(190, 110, 70));
+             k.rect(f.x0 + 3, f.y0 + 12, f.x1 - 3, f.y0 + 14, c(160, 90, 60));
+             for (int i = 0; i < 14; ++i) {
+                 const double a = i * 0.45, r = 4 + (i % 3) * 2;
+                 const double x = (f.x0 + f.x1) / 2.0 + r * std::cos(a), y = f.y0 + 6 + r * 0.6 * std::sin(a);
+                 k.ellipse(x, y, 3, 2, i % 4 ? c(200, 40, 50) : c(40, 100, 50));
+             }
+             k.rect((f.x0 + f.x1) / 2 - 1, f.y0 + 5, (f.x0 + f.x1) / 2 + 1, f.y0 + 7, c(250, 220, 90));
+             // The Christmas tree in its pot, tiers of branches and parcels beneath.
+             for (int t = 0; t < 5; ++t) {
+                 const double y = 82 + t * 11, w = 6 + t * 4;
+                 k.poly({{21, float(y)}, {float(21 + w), float(y + 16)}, {float(21 - w), float(y + 16)}}, c(30, 90, 50));
+                 k.poly({{21, float(y)}, {float(21 + w), float(y + 16)}, {float(21 + w * 0.2), float(y + 16)}}, c(22, 70, 40));
+             }
+             k.rect(15, 138, 28, 148, c(170, 60, 50));
+             k.rect(14, 138, 29, 140, c(200, 80, 66));
+             k.rect(30, 140, 40, 148, c(60, 90, 160));
+             k.rect(34, 140, 36, 148, c(230, 200, 90));
+             k.rect(2, 142, 13, 148, c(220, 200, 90));
+             k.rect(7, 142, 8, 148, c(200, 60, 60));
              k.ellipse(21, 79, 2, 2, c(255, 225, 140));  // the star
              k.bulbsArt(KitchenScene::tree(), c(255, 220, 140));
              k.bulbsArt(KitchenScene::garland(), c(255, 120, 100));
-             k.rect(70, 102, 132, 106, c(110, 100, 95));  // the hob, with the kettle on it
-             k.rect(92, 106, 128, 160, c(60, 60, 60));     // the oven and its window
+             // The worktop with the hob, the kettle on it, the cupboards and the oven below.
+             k.rect(38, 106, 150, 160, c(120, 150, 130));
+             for (int x = 40; x < 150; x += 22)
+                 if (x + 20 < 92 || (x > 128 && x + 20 <= 150)) {
+                     k.rect(x, 110, x + 20, 156, c(140, 172, 150));
+                     k.rect(x + 17, 114, x + 18, 122, c(200, 180, 120));
+                 }
+             k.rect(36, 102, 152, 106, c(170, 150, 130));
+             k.rect(36, 102, 152, 103, c(200, 184, 164));
+             k.rect(70, 101, 132, 103, c(60, 60, 64));  // the hob, with the kettle on it
+             k.rect(92, 106, 128, 160, c(60, 60, 60));  // the oven and its window
+             k.rect(94, 108, 126, 112, c(80, 80, 84));
+             k.rect(99, 109, 101, 111, c(180, 180, 180));
+             k.rect(119, 109, 121, 111, c(180, 180, 180));
+             k.rect(99, 115, 120, 130, c(30, 28, 30));
              k.rect(101, 117, 118, 128, c(200, 100, 50));
+             k.rect(101, 117, 118, 119, c(240, 150, 80));
+             k.rect(98, 113, 122, 114, c(160, 160, 166));
              k.ellipse(83, 96, 7, 6, c(190, 190, 200));
+             k.ellipse(81, 94, 3, 2, c(230, 230, 236));
              k.rect(81, 88, 86, 91, c(150, 150, 160));
-             k.rect(235, 136, 280, 140, c(120, 85, 60));   // the table and the tea
+             k.rect(89, 93, 93, 95, c(150, 150, 160));  // the spout
+             k.rect(76, 88, 78, 94, c(60, 60, 64));     // the handle
+             // The table with its cloth, the tea, and a chair pulled up.
+             k.rect(230, 136, 285, 140, c(236, 232, 222));
+             k.rect(230, 140, 285, 150, c(200, 60, 60));
+             for (int x = 232; x < 285; x += 6)
+                 k.rect(x, 140, x + 3, 150, c(236, 232, 222));
+             k.rect(236, 150, 238, 168, c(120, 85, 60));
+             k.rect(277, 150, 279, 168, c(120, 85, 60));
+             k.rect(290, 120, 293, 168, c(120, 85, 60));
+             k.rect(286, 142, 306, 145, c(140, 100, 70));
+             k.rect(303, 145, 305, 168, c(120, 85, 60));
              k.cup(255, 136, c(230, 60, 50));
          }},
     };
@@ -1596,13 +1741,13 @@ void finishPixel(QImage& image)
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < artW; ++x) {
             const double dx = (x + 0.5 - artW / 2.0) / (artW / 2.0), dy = (y + 0.5 - artH / 2.0) / (artH / 2.0);
-            const double d = std::max(0.0, (dx * dx + dy * dy - 0.6) / 1.4);
+            const double d = std::max(0.0, (dx * dx + dy * dy - 0.8) / 1.2);
             const int step = std::min(3, int(d * 3 * 16 + Canvas::bayer(x, y)) / 16);
             const QColor in = QColor::fromRgb(row[x]);
             const double lum = (0.3 * in.red() + 0.59 * in.green() + 0.11 * in.blue()) / 255;
             QColor out = mix(in, c(30, 24, 60), 0.12 * std::max(0.0, 0.5 - lum));
             if (step > 0)
-                out = mix(out, c(12, 10, 24), 0.1 * step);
+                out = mix(out, c(12, 10, 24), 0.08 * step);
             row[x] = out.rgb();
         }
     }
