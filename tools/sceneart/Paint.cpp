@@ -353,6 +353,26 @@ struct Canvas {
         shade.setAlphaF(0.25);
         rect(0, fy, w, fy + (pixel ? 1 : 0.008), shade);
     }
+    // A tiled floor from the wall line down, in perspective: rows deepen towards the
+    // viewer, columns fan out from the middle, the two colours alternate.
+    void tileFloor(double floorY, const QColor& a, const QColor& b)
+    {
+        const double fy = floorY * h;
+        double prev = fy;
+        for (int i = 1; i <= 8; ++i) {
+            const double t = double(i) / 8, y = fy + (h - fy) * t * t;
+            for (int x = 0; x < artW; ++x)
+                for (int yy = int(prev); yy < int(y); ++yy) {
+                    const double spread = 1 + 2.5 * (yy - fy) / (h - fy);
+                    const int col = int(std::floor((x - 160) / (16 * spread)));
+                    p.fillRect(QRect(x, yy, 1, 1), ((col + i) & 1) ? a : b);
+                }
+            prev = y;
+        }
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(0.25);
+        rect(0, fy, w, fy + 1, shade);
+    }
     // Window frames round rectangles in art pixels.
     void frames(const std::vector<ARect>& list, const QColor& col)
     {
@@ -1328,15 +1348,86 @@ const std::map<QString, Painter>& painters()
          }},
         {"aurora", [](Canvas& k, const LofiSpec& s) {
              k.room(c(100, 70, 50), c(80, 55, 40), 0.78);
-             k.through(s.masks[0], [](Canvas& o) {
-                 o.vgrad({0, 0, 320, 180}, c(5, 10, 30), c(30, 60, 80));
-                 o.rect(0, 100, 320, 180, c(220, 230, 240));
+             for (int y = 4; y < 136; y += 9) {  // the cabin's log wall
+                 k.rect(0, y, 320, y + 1, c(70, 46, 32));
+                 k.rect(0, y + 1, 320, y + 2, c(134, 96, 70));
+                 for (int x = int(k.rnd.unit() * 40); x < 320; x += 40 + int(k.rnd.unit() * 30))
+                     k.rect(x, y + 4, x + 3, y + 5, c(84, 58, 40));  // knots
+             }
+             // The stone chimney breast behind the stove.
+             k.rect(186, 0, 252, 140, c(100, 96, 96));
+             for (int y = 0; y < 140; y += 7)
+                 for (int x = 186 + (y / 7 % 2) * 5; x < 252; x += 11) {
+                     k.rect(x, y, std::min(x + 10, 252), y + 6, mix(c(120, 114, 112), c(86, 82, 84), k.rnd.unit()));
+                     k.rect(x, y, std::min(x + 10, 252), y + 1, c(140, 134, 130));
+                 }
+             // The night outside the whole window: a snowy slope and pines under the sky.
+             k.through(LofiMask::artPoly(AuroraScene::window()), [](Canvas& o) {
+                 o.vgrad({0, 0, 320, 110}, c(5, 10, 30), c(26, 56, 76));
+                 o.poly({{0, 96}, {60, 84}, {120, 92}, {180, 82}, {180, 180}, {0, 180}}, c(60, 80, 110));
+                 o.vgrad({0, 104, 320, 76}, c(200, 214, 230), c(150, 170, 200));
+                 for (int i = 0; i < 22; ++i) {
+                     const double x = 12 + o.rnd.unit() * 160, base = 100 + o.rnd.unit() * 12, h = 10 + o.rnd.unit() * 14;
+                     o.poly({{float(x), float(base - h)}, {float(x + h * 0.35), float(base)}, {float(x - h * 0.35), float(base)}},
+                            c(14, 28, 36));
+                     o.rect(x - 1, base - h * 0.5, x + 2, base - h * 0.5 + 1, c(200, 214, 230));  // snow on the boughs
+                 }
              });
              // The aurora's curtains, violet at the ray tips and green at the hem.
              k.through(s.masks[1], [](Canvas& o) { o.vgrad({0, 0, 320, 78}, c(120, 80, 190), c(110, 255, 190)); });
              for (const Vec2& st : LofiData::auroraStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
-             k.boxes(AuroraScene::front(), c(90, 60, 45));
+             // The window's frame and glazing bars along its slanting edges.
+             const auto& win = AuroraScene::window();
+             for (std::size_t i = 0; i < win.size(); ++i) {
+                 const auto& a0 = win[i];
+                 const auto& a1 = win[(i + 1) % win.size()];
+                 QPen pen(c(70, 46, 32), 3);
+                 k.p.setPen(pen);
+                 k.p.drawLine(QPointF(a0.first, a0.second), QPointF(a1.first, a1.second));
+                 k.p.setPen(Qt::NoPen);
+             }
+             k.p.setPen(QPen(c(70, 46, 32), 2));
+             k.p.drawLine(QPointF(89, 10), QPointF(89, 130));
+             k.p.setPen(Qt::NoPen);
+             k.rect(8, 136, 170, 141, c(120, 84, 58));  // the sill
+             // Before the glass: an armchair, the desk with the laptop, the telescope on its
+             // tripod and the side table with the mug.
+             k.rect(4, 110, 31, 166, c(150, 50, 46));
+             k.rect(4, 110, 31, 114, c(180, 70, 60));
+             for (int y = 118; y < 166; y += 8)
+                 k.rect(4, y, 31, y + 1, c(110, 36, 36));
+             for (int x = 8; x < 31; x += 8)
+                 k.rect(x, 110, x + 1, 166, c(110, 36, 36));
+             k.rect(28, 139, 74, 143, c(140, 98, 64));
+             k.rect(28, 143, 74, 146, c(100, 70, 46));
+             k.rect(30, 146, 33, 172, c(100, 70, 46));
+             k.rect(69, 146, 72, 172, c(100, 70, 46));
+             k.rect(33, 152, 69, 154, c(100, 70, 46));
+             k.rect(28, 120, 40, 139, c(90, 130, 90));  // a plant on the desk
+             for (int i = 0; i < 10; ++i)
+                 k.ellipse(34 + k.rnd.range(-5, 5), 124 + k.rnd.range(-4, 8), 3, 2, c(60, 120, 70));
+             k.rect(30, 132, 38, 139, c(170, 100, 70));
+             k.rect(42, 124, 61, 136, c(30, 32, 40));  // the laptop
+             k.rect(43, 125, 60, 135, c(120, 190, 240));
+             k.rect(39, 136, 64, 139, c(60, 62, 70));
+             k.poly(std::vector<Vec2>{{78, 99}, {86, 95}, {122, 115}, {120, 126}, {110, 125}, {78, 109}}, c(60, 70, 96));
+             k.poly(std::vector<Vec2>{{80, 100}, {86, 97}, {121, 116}, {119, 119}}, c(110, 124, 160));
+             k.rect(110, 114, 122, 126, c(190, 160, 90));  // the brass ring of the objective
+             k.rect(112, 116, 120, 124, c(40, 50, 70));
+             for (const auto& leg : {std::pair{86.0, 153.0}, std::pair{96.0, 153.0}, std::pair{106.0, 153.0}}) {
+                 k.p.setPen(QPen(c(70, 50, 36), 2));
+                 k.p.drawLine(QPointF(96, 114), QPointF(leg.first, leg.second));
+                 k.p.setPen(Qt::NoPen);
+             }
+             k.rect(98, 142, 118, 145, c(140, 98, 64));
+             k.rect(100, 145, 102, 154, c(100, 70, 46));
+             k.rect(114, 145, 116, 154, c(100, 70, 46));
+             k.cup(108, 142, c(220, 210, 200));  // the mug
+             // A rug on the boards, the stove and its firelight.
+             k.ellipse(150, 164, 70, 12, c(120, 50, 50));
+             k.ellipse(150, 164, 62, 9, c(160, 110, 70));
+             k.ellipse(150, 164, 54, 7, c(130, 60, 56));
              k.rect(214, 0, 222, 104, c(35, 33, 37));  // the stove pipe
              k.glow(219, 128, 30, c(255, 140, 60), 0.15);
              k.rect(198, 104, 242, 150, c(40, 38, 42));  // the stove, its firebox and hearth
@@ -1345,13 +1436,14 @@ const std::map<QString, Painter>& painters()
              k.rect(205, 136, 233, 138, c(90, 80, 75));
              k.rect(200, 150, 204, 156, c(30, 28, 32));
              k.rect(236, 150, 240, 156, c(30, 28, 32));
+             k.rect(190, 156, 250, 160, c(110, 104, 100));
              k.rect(227, 95, 241, 102, c(150, 150, 160));  // the kettle
              k.rect(231, 93, 237, 95, c(120, 120, 130));
              k.rect(241, 96, 245, 98, c(150, 150, 160));
-             k.cup(108, 142, c(220, 210, 200));  // the mug
-             k.rect(42, 124, 61, 136, c(30, 32, 40));  // the laptop
-             k.rect(43, 125, 60, 135, c(120, 190, 240));
-             k.rect(39, 136, 64, 139, c(60, 62, 70));
+             k.rect(258, 100, 270, 150, c(90, 60, 40));  // logs stacked by the stove
+             for (int y = 102; y < 150; y += 6)
+                 for (int x = 258; x < 270; x += 6)
+                     k.ellipse(x + 3, y + 3, 3, 3, c(170, 130, 90));
          }},
         {"greenhouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 100, 80), c(80, 70, 55), 0.8);
@@ -1534,14 +1626,67 @@ const std::map<QString, Painter>& painters()
          }},
         {"store", [](Canvas& k, const LofiSpec& s) {
              k.room(c(170, 175, 172), c(130, 130, 135), 0.8);
-             k.through(s.masks[0], [](Canvas& o) {
+             k.tileFloor(0.8, c(200, 204, 206), c(170, 176, 180));
+             for (int x = 0; x < 320; x += 40)  // ceiling panels
+                 k.rect(x, 0, x + 1, 44, c(150, 156, 156));
+             k.rect(0, 44, 320, 45, c(150, 156, 156));
+             // The street outside the whole window, things before the glass painted after.
+             k.through(LofiMask::artPoly(StoreScene::glass()), [](Canvas& o) {
                  o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
                  o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
              });
              k.neon(StoreScene().signs);
-             k.boxes(StoreScene::front(), c(200, 120, 60));
-             for (int i = 0; i < 3; ++i)  // the fridges
-                 k.rect(5 + 42 * i, 60, 42 + 42 * i, 150, c(200, 230, 240));
+             {
+                 const auto& g = StoreScene::glass();
+                 QPolygonF frame;
+                 for (const auto& v : g)
+                     frame << QPointF(v.first, v.second);
+                 k.p.setPen(QPen(c(90, 96, 104), 2));
+                 k.p.drawPolygon(frame);
+                 k.p.drawLine(QPointF(236, 45), QPointF(236, 137));
+                 k.p.setPen(Qt::NoPen);
+             }
+             // The fridges: lit glass doors on shelves of bottles and cans.
+             k.rect(2, 52, 131, 154, c(110, 116, 124));
+             k.rect(2, 52, 131, 58, c(60, 150, 200));
+             for (int x = 10; x < 120; x += 14)
+                 k.rect(x, 54, x + 8, 56, c(230, 240, 250));
+             for (int i = 0; i < 3; ++i) {
+                 const int x0 = 5 + 42 * i, x1 = 42 + 42 * i;
+                 k.rect(x0, 60, x1, 150, c(206, 236, 246));
+                 for (int y = 74; y < 150; y += 16) {
+                     k.rect(x0, y, x1, y + 1, c(150, 170, 180));
+                     for (int x = x0 + 1; x < x1 - 1; x += 3) {
+                         const QColor drink[] = {c(220, 60, 50), c(60, 150, 70), c(240, 180, 50), c(60, 90, 200), c(240, 240, 240)};
+                         const int hgt = 6 + int(k.rnd.unit() * 5);
+                         const QColor col = drink[int(k.rnd.unit() * 5) % 5];
+                         k.rect(x, y - hgt, x + 2, y, col);
+                         k.rect(x, y - hgt, x + 1, y - hgt + 1, col.lighter(150));
+                     }
+                 }
+                 k.rect(x1 - 3, 90, x1 - 2, 116, c(90, 96, 104));  // the handle
+                 k.rect(x1, 60, x1 + 5, 150, c(110, 116, 124));
+             }
+             // Before the glass: the water boiler with the noodle cup, the eat-in table with the
+             // laptop, a basket on the floor and a stool.
+             k.rect(150, 96, 166, 128, c(236, 236, 232));
+             k.rect(150, 96, 166, 99, c(200, 60, 60));
+             k.rect(154, 102, 162, 106, c(60, 70, 90));
+             k.rect(156, 106, 160, 109, c(160, 160, 160));
+             k.rect(150, 124, 166, 128, c(180, 180, 176));
+             k.rect(163, 127, 209, 131, c(200, 150, 100));
+             k.rect(163, 131, 209, 133, c(150, 104, 70));
+             k.rect(166, 133, 169, 143, c(90, 90, 96));
+             k.rect(203, 133, 206, 143, c(90, 90, 96));
+             k.rect(205, 138, 214, 151, c(200, 50, 50));  // the basket
+             for (int x = 206; x < 214; x += 2)
+                 k.rect(x, 140, x + 1, 150, c(150, 30, 36));
+             k.rect(206, 135, 207, 139, c(200, 50, 50));
+             k.rect(212, 135, 213, 139, c(200, 50, 50));
+             k.rect(224, 122, 244, 126, c(220, 60, 60));  // the stool
+             k.rect(226, 126, 228, 153, c(120, 120, 128));
+             k.rect(240, 126, 242, 153, c(120, 120, 128));
+             k.rect(226, 140, 242, 141, c(120, 120, 128));
              for (const Vec3& tb : StoreScene::tubes()) {  // the ceiling tubes
                  k.rect(tb.x - 0.7 * tb.z - 1, tb.y - 2, tb.x + 0.7 * tb.z + 1, tb.y + 1, c(170, 175, 180));
                  k.rect(tb.x - 0.7 * tb.z, tb.y - 1, tb.x + 0.7 * tb.z, tb.y, c(255, 255, 245));
