@@ -1004,8 +1004,8 @@ const std::map<QString, Painter>& painters()
              for (int i = 0; i < 160; ++i) {  // a line of bushes and small blossoming trees along it
                  const double x = k.rnd.range(0.4, 1), y = k.rnd.range(0.575, 0.6);
                  const bool pink = k.rnd.unit() < 0.35;
-                 k.ellipse(x, y, k.rnd.range(0.006, 0.016), k.rnd.range(0.01, 0.022),
-                           pink ? mix(c(150, 100, 140), c(230, 170, 190), k.rnd.unit()) : mix(c(40, 48, 64), c(60, 70, 84), k.rnd.unit()));
+                 k.ellipse(x, y, k.rnd.range(0.005, 0.012), k.rnd.range(0.008, 0.018),
+                           pink ? mix(c(130, 96, 130), c(190, 140, 170), k.rnd.unit()) : mix(c(46, 52, 72), c(62, 70, 88), k.rnd.unit()));
              }
              // The river: the sky mirrored, darker towards us, with the town's lights drawn down it.
              k.through(s.masks[0], [](Canvas& o) {
