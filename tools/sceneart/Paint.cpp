@@ -726,11 +726,43 @@ const std::map<QString, Painter>& painters()
          }},
         {"train", [](Canvas& k, const LofiSpec& s) {
              k.room(c(60, 70, 90), c(45, 40, 50), 0.72);
+             // The carriage: a curved ceiling, wood veneer under the window, a luggage rack.
+             k.vgrad({0, 0, 320, 10}, c(40, 46, 62), c(70, 80, 100));
+             k.rect(0, 122, 320, 130, c(120, 84, 60));
+             for (int x = 0; x < 320; x += 40)
+                 k.rect(x, 122, x + 1, 130, c(90, 62, 44));
+             k.rect(0, 122, 320, 123, c(160, 120, 86));
              outsideThrough(k, s.masks[0], c(10, 12, 30), c(40, 30, 70), true, false, 0.7);
              k.frames(TrainScene::panes(), c(150, 150, 165));
-             k.rect(165, 112, 190, 123, c(170, 120, 80));  // the table's lamp and mug before the glass
+             k.rect(59, 41, 224, 49, c(110, 114, 128));  // the band between the panes
+             k.rect(59, 44, 224, 45, c(180, 184, 196));
+             // Curtains gathered at the sides of the window.
+             for (const int cx : {48, 224})
+                 for (int x = cx; x < cx + 11; ++x)
+                     k.rect(x, 10, x + 1, 122, (x - cx) % 3 ? c(150, 60, 70) : c(120, 44, 54));
+             k.rect(44, 8, 240, 10, c(170, 170, 180));
+             k.rect(48, 78, 59, 81, c(200, 170, 90));
+             k.rect(224, 78, 235, 81, c(200, 170, 90));
+             k.rect(0, 130, 320, 134, c(90, 80, 70));  // the heater ledge along the wall
+             // The facing seats: high backs in patterned cloth, headrest covers.
+             for (const auto& seat : {std::pair{0, 44}, std::pair{262, 320}}) {
+                 const int x0 = seat.first, x1 = seat.second;
+                 k.rect(x0, 60, x1, 170, c(60, 70, 130));
+                 for (int y = 62; y < 170; y += 4)
+                     for (int x = x0 + ((y / 4) % 2) * 2; x < x1; x += 4)
+                         k.rect(x, y, x + 1, y + 1, c(90, 100, 160));
+                 k.rect(x0 + 4, 62, x1 - 4, 74, c(230, 228, 220));
+                 k.rect(x0, 140, x1, 146, c(44, 50, 100));
+             }
+             // The table under the window with its lamp and mug before the glass.
+             k.rect(90, 130, 200, 134, c(150, 110, 80));
+             k.rect(90, 134, 200, 137, c(100, 70, 50));
+             k.rect(140, 137, 150, 170, c(80, 80, 90));
+             k.rect(165, 112, 190, 123, c(170, 120, 80));
+             k.rect(167, 114, 188, 121, c(190, 140, 96));
              k.cup(178, 121, c(230, 230, 220));
-             k.rect(0, 130, 320, 134, c(90, 80, 70));
+             k.rect(110, 126, 132, 130, c(220, 216, 200));  // a paperback on the table
+             k.rect(110, 126, 121, 127, c(180, 60, 50));
              // The reading lamp on the wall beside the window, its light on the wall.
              k.glow(245, 76, 14, c(255, 190, 110), 0.25);
              k.rect(244, 78, 246, 92, c(70, 60, 55));
@@ -1642,18 +1674,52 @@ const std::map<QString, Painter>& painters()
          }},
         {"lighthouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(90, 80, 70), c(70, 55, 45), 0.75);
+             for (int x = 0; x < 320; x += 7) {  // tongue-and-groove boards on the walls
+                 k.rect(x, 0, x + 1, 132, c(72, 62, 54));
+                 k.rect(x + 1, 0, x + 2, 132, c(110, 98, 86));
+             }
+             // A chart pinned up on the left, a barometer between the windows and the stove.
+             k.rect(14, 30, 58, 64, c(220, 206, 170));
+             k.rect(16, 32, 56, 62, c(200, 190, 150));
+             k.poly({{20, 50}, {30, 40}, {40, 44}, {52, 36}, {54, 58}, {22, 60}}, c(150, 180, 170));
+             k.poly({{24, 52}, {32, 46}, {36, 54}}, c(190, 170, 120));
+             k.rect(14, 30, 16, 32, c(200, 60, 50));
+             k.rect(56, 30, 58, 32, c(200, 60, 50));
+             k.ellipse(282, 50, 7, 7, c(150, 110, 60));
+             k.ellipse(282, 50, 5, 5, c(236, 230, 210));
+             k.rect(282, 46, 283, 51, c(40, 40, 40));
              k.boxes(LighthouseScene::panes(), c(15, 20, 45));
              k.through(s.masks[0], [](Canvas& o) {
                  o.vgrad({0, 0, 320, 180}, c(10, 15, 40), c(40, 50, 90));
+                 for (int i = 0; i < 8; ++i)  // thin clouds across the moonlit sky
+                     o.ellipse(o.rnd.range(100, 270), o.rnd.range(30, 70), o.rnd.range(8, 20), 1.5, c(50, 60, 100));
+                 o.glow(246, 33, 16, c(200, 210, 240), 0.35);
                  o.ellipse(246, 33, 5, 5, c(235, 240, 225));  // the moon
                  o.rect(194, 73, 215, 77, c(18, 18, 28));     // the ship and its mast
                  o.rect(216, 71, 217, 77, c(18, 18, 28));
              });
-             k.through(s.masks[1], [](Canvas& o) { o.water({0, 0, 320, 180}, c(15, 25, 55), c(190, 200, 230)); });
+             k.through(s.masks[1], [](Canvas& o) {
+                 o.vgrad({0, 76, 320, 56}, c(30, 40, 80), c(10, 16, 40));
+                 o.water({0, 76, 320, 56}, QColor(0, 0, 0, 0), c(120, 140, 190));
+                 for (int i = 0; i < 90; ++i) {  // the moon's path on the water
+                     const int y = 78 + int(o.rnd.unit() * 50), x = 246 + int(o.rnd.range(-1, 1) * (3 + (y - 78) * 0.25));
+                     o.rect(x, y, x + 1 + int(o.rnd.unit() * 3), y + 1, c(220, 226, 240));
+                 }
+             });
              for (const Vec2& st : LofiData::lighthouseStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
              k.frames(LighthouseScene::panes(), c(120, 100, 80));
              k.boxes(LighthouseScene::posts(), c(120, 100, 80));
+             for (const ARect& pst : LighthouseScene::posts())
+                 k.rect(pst.x0, pst.y0, pst.x0 + 1, pst.y1, c(160, 140, 116));
+             k.rect(96, 128, 272, 133, c(130, 108, 86));  // the sill
+             k.rect(96, 128, 272, 129, c(170, 146, 118));
+             k.ellipse(150, 164, 60, 10, c(60, 70, 100));  // a rag rug
+             k.ellipse(150, 164, 52, 7, c(140, 60, 56));
+             k.ellipse(150, 164, 40, 5, c(70, 90, 120));
+             k.ellipse(230, 150, 12, 5, c(180, 150, 100));  // a coil of rope
+             k.ellipse(230, 149, 8, 3, c(140, 110, 70));
+             k.ellipse(230, 148, 4, 1.5, c(180, 150, 100));
              // The oil lamp on its stand before the window.
              k.rect(153, 96, 172, 136, c(55, 45, 40));
              k.rect(157, 96, 165, 100, c(90, 80, 70));
