@@ -1780,7 +1780,17 @@ const std::map<QString, Painter>& painters()
              k.cup(296, 150, c(230, 230, 220));
          }},
         {"bus", [](Canvas& k, const LofiSpec& s) {
-             k.room(c(120, 125, 130), c(70, 70, 75), 0.8);
+             k.room(c(150, 150, 140), c(70, 70, 75), 0.8);
+             k.vgrad({0, 0, 320, 40}, c(110, 112, 110), c(150, 150, 140));  // the curved roof lining
+             for (int x = 0; x < 320; x += 12)  // its ribs, closing up towards the back
+                 k.p.fillRect(QRectF(x, 0, 1, 40 - std::abs(x - 210) * 0.1), c(130, 130, 122));
+             k.vgrad({0, 100, 320, 44}, c(70, 90, 120), c(50, 66, 92));  // the blue lower panels
+             k.rect(0, 100, 320, 101, c(190, 190, 180));
+             // The floor: ribbed rubber, a yellow edge strip along the aisle.
+             for (int y = 144; y < 180; y += 3)
+                 k.rect(0, y, 320, y + 1, c(56, 56, 62));
+             k.poly({{150, 144}, {230, 144}, {320, 176}, {320, 180}, {20, 180}}, c(80, 80, 86));
+             k.poly({{150, 144}, {154, 144}, {26, 180}, {20, 180}}, c(230, 190, 60));
              k.through(s.masks[0], [](Canvas& o) {
                  o.nightOutside(c(10, 12, 30), c(50, 40, 70), true, false, 0.62);
                  o.wetGround({0, 104, 320, 76}, c(38, 36, 50), c(230, 120, 190));
@@ -1789,7 +1799,14 @@ const std::map<QString, Painter>& painters()
              // The ceiling light strip running back along the roof.
              k.poly({{124, 0}, {142, 0}, {214, 66}, {204, 70}}, c(200, 200, 190));
              k.poly({{127, 0}, {139, 0}, {210, 66}, {206, 68}}, c(255, 250, 230));
-             k.boxes(BusScene::straps(), c(220, 220, 210));
+             // The hand straps: a band from the rail and a loop at its foot (the script swings them).
+             for (const ARect& st : BusScene::straps()) {
+                 const double mx = std::floor((st.x0 + st.x1) / 2), w = st.x1 - st.x0, loop = std::max(3.0, w * 0.35);
+                 k.rect(mx - 1, st.y0, mx + 1, st.y1 - loop * 1.6, c(60, 70, 110));
+                 k.rect(mx - loop, st.y1 - loop * 1.8, mx + loop, st.y1 - 1, c(236, 236, 228));
+                 k.rect(mx - loop + 1, st.y1 - loop * 1.8 + 1, mx + loop - 1, st.y1 - 2, c(150, 150, 140));
+             }
+             k.rect(250, 0, 320, 2, c(190, 190, 196));  // the rail they hang from
              k.rect(276, 0, 284, 180, c(200, 200, 205));  // the pole before the straps
              k.rect(278, 0, 280, 180, c(235, 235, 240));
              k.rect(277, 97, 286, 106, c(230, 200, 60));  // the stop button's plate and button
