@@ -1933,24 +1933,73 @@ const std::map<QString, Painter>& painters()
          }},
         {"records", [](Canvas& k, const LofiSpec& s) {
              k.room(c(130, 90, 70), c(100, 70, 55), 0.75);
-             k.through(s.masks[0], [](Canvas& o) {
+             k.tileFloor(0.75, c(92, 76, 70), c(140, 122, 104));
+             for (int y = 2; y < 130; y += 5)  // bare brick on the wall
+                 for (int x = (y / 5 % 2) * 6; x < 320; x += 12) {
+                     k.rect(x, y, x + 11, y + 4, mix(c(140, 80, 62), c(118, 66, 52), k.rnd.unit()));
+                     k.rect(x, y, x + 11, y + 1, c(156, 96, 76));
+                 }
+             // The street through the door, its transom and the shop window, with their frames.
+             k.through(LofiMask::panes(RecordsScene::glass()), [](Canvas& o) {
                  o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.45);
                  o.wetGround({0, 60, 320, 14}, c(40, 36, 55), c(230, 110, 200));
                  o.wetGround({0, 78, 320, 50}, c(40, 36, 55), c(230, 110, 200));
              });
              k.neon(RecordsScene().signs);
-             k.boxes(RecordsScene::front(), c(90, 60, 45));
-             for (int x = 190; x < 310; x += 8)  // record sleeves
-                 k.rect(x, 80, x + 7, 110, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
+             k.frames(RecordsScene::glass(), c(40, 80, 70));
+             k.rect(86, 74, 179, 78, c(60, 110, 96));  // the window's sill
+             // Posters on the brick, a rack of sleeves below them.
+             const QColor posterInk[] = {c(230, 200, 80), c(80, 160, 200), c(220, 90, 120)};
+             for (int i = 0; i < 3; ++i) {
+                 const int x = 196 + i * 38;
+                 k.rect(x, 18, x + 30, 58, c(236, 226, 206));
+                 k.ellipse(x + 15, 32, 9, 9, posterInk[i]);
+                 k.ellipse(x + 15, 32, 3, 3, c(30, 30, 30));
+                 k.rect(x + 4, 46, x + 26, 48, c(40, 40, 40));
+                 k.rect(x + 8, 51, x + 22, 52, posterInk[(i + 1) % 3]);
+             }
+             k.rect(186, 76, 314, 114, c(90, 60, 44));
+             for (const int y : {94, 112}) {
+                 for (int x = 188; x < 312; x += 3) {
+                     const QColor sleeve = mix(mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()), c(230, 210, 160), k.rnd.unit() * 0.5);
+                     k.rect(x, y - 14 - int(k.rnd.unit() * 3), x + 2, y, sleeve);
+                 }
+                 k.rect(186, y, 314, y + 2, c(70, 46, 34));
+             }
+             for (int i = 0; i < 3; ++i) {  // covers turned face out
+                 const int x = 200 + i * 40;
+                 k.rect(x, 116, x + 16, 132, mix(c(60, 90, 180), c(230, 120, 60), i * 0.5));
+                 k.ellipse(x + 8, 124, 5, 5, c(30, 30, 34));
+             }
+             // Before the glass: a tall speaker, the lamp, a crate of records.
+             k.rect(39, 52, 49, 104, c(40, 34, 32));
+             k.ellipse(44, 64, 3, 3, c(90, 90, 96));
+             k.ellipse(44, 86, 4, 4, c(90, 90, 96));
+             k.ellipse(44, 86, 1.5, 1.5, c(30, 30, 30));
+             k.rect(67, 95, 82, 126, c(150, 110, 70));
+             for (int x = 68; x < 82; x += 2)
+                 k.rect(x, 96, x + 1, 104, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
+             k.rect(67, 104, 82, 106, c(110, 80, 50));
+             k.rect(67, 114, 82, 115, c(110, 80, 50));
+             k.rect(82, 64, 106, 92, c(110, 76, 54));  // a shelf unit with the lamp on it
+             k.rect(82, 86, 106, 88, c(80, 54, 38));
+             for (int x = 84; x < 104; x += 3)
+                 k.rect(x, 88, x + 2, 92, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
              k.bulbsArt(RecordsScene::bulbXY(), c(255, 210, 140));
              const LofiMask::Quad& r = RecordsScene::record();
              k.rect(r[0] - r[2] - 4, r[1] - r[3] - 3, r[0] + r[2] + 4, r[1] + r[3] + 4, c(80, 55, 40));
+             k.rect(r[0] - r[2] - 4, r[1] + r[3] + 2, r[0] + r[2] + 4, r[1] + r[3] + 4, c(60, 40, 30));
              k.ellipse(r[0], r[1], r[2], r[3], c(20, 20, 22));
+             k.ellipse(r[0], r[1], r[2] * 0.7, r[3] * 0.7, c(34, 34, 38));
              k.ellipse(r[0], r[1], 3, 1.5, c(220, 70, 60));
+             k.rect(r[0] + r[2] + 1, r[1] - r[3] - 1, r[0] + r[2] + 2, r[1], c(200, 200, 206));  // the tone arm
              k.glow(93, 82, 14, c(255, 190, 110), 0.5);  // the desk lamp
              k.poly({{89, 80}, {97, 80}, {99, 85}, {87, 85}}, c(60, 90, 70));
              k.rect(92, 85, 94, 100, c(50, 50, 50));
-             k.rect(140, 119, 180, 122, c(90, 60, 45));  // the counter and the cup
+             k.rect(120, 122, 186, 150, c(90, 60, 45));  // the counter, the till and the cup
+             k.rect(118, 119, 188, 123, c(130, 90, 64));
+             k.rect(170, 108, 184, 119, c(60, 60, 66));
+             k.rect(172, 110, 182, 113, c(120, 200, 140));
              k.cup(160, 119, c(230, 225, 215));
          }},
         {"market", [](Canvas& k, const LofiSpec& s) {
