@@ -708,12 +708,13 @@ const std::map<QString, Painter>& painters()
              warm.setAlphaF(0.18);
              k.ellipse(0.75, 0.66, 0.3, 0.05, warm);
              // Pots of plants along the parapet, a bench, a water tank on its stand.
-             for (const auto& pot : {QPointF(0.06, 0.66), QPointF(0.14, 0.67), QPointF(0.9, 0.67)}) {
+             for (const auto& pot : {QPointF(0.06, 0.66), QPointF(0.14, 0.67), QPointF(0.9, 0.76)}) {
+                 const double leaves = pot.x() > 0.5 ? 0.05 : 0.09;  // kept below the lit sea
                  k.poly({{float(pot.x() - 0.025), float(pot.y() - 0.05)}, {float(pot.x() + 0.025), float(pot.y() - 0.05)},
                          {float(pot.x() + 0.018), float(pot.y())}, {float(pot.x() - 0.018), float(pot.y())}},
                         c(150, 80, 60));
                  for (int i = 0; i < 30; ++i)
-                     k.ellipse(pot.x() + k.rnd.range(-0.035, 0.035), pot.y() - 0.05 - k.rnd.range(0, 0.09), 0.01, 0.018,
+                     k.ellipse(pot.x() + k.rnd.range(-0.035, 0.035), pot.y() - 0.05 - k.rnd.range(0, leaves), 0.01, 0.018,
                                mix(c(40, 60, 50), c(110, 120, 70), k.rnd.unit()));
              }
              k.rect(0.3, 0.74, 0.52, 0.76, c(90, 60, 50));
@@ -826,15 +827,23 @@ const std::map<QString, Painter>& painters()
              k.rect(0, 94, 320, 98, c(70, 46, 32));  // the purlin where the slope meets the knee wall
              k.rect(0, 98, 320, 99, c(120, 92, 70));
              outsideThrough(k, s.masks[0], c(15, 20, 45), c(60, 70, 100), false, true, 1.2);
-             {  // the skylight's deep wooden frame
+             {  // the skylight's deep wooden frame, all of it outside the glass
                  QPolygonF sky;
                  for (const auto& v : AtticScene::sky())
                      sky << QPointF(v.first, v.second);
-                 k.p.setPen(QPen(c(180, 150, 110), 3));
-                 k.p.drawPolygon(sky);
-                 k.p.setPen(QPen(c(60, 40, 30), 1));
-                 k.p.drawPolygon(sky.translated(0, 2));
-                 k.p.setPen(Qt::NoPen);
+                 QImage ring(artW, artH, QImage::Format_ARGB32);
+                 ring.fill(Qt::transparent);
+                 QPainter rp(&ring);
+                 rp.setPen(QPen(c(60, 40, 30), 7));
+                 rp.drawPolygon(sky.translated(0, 2));
+                 rp.setPen(QPen(c(180, 150, 110), 5));
+                 rp.drawPolygon(sky);
+                 rp.setPen(Qt::NoPen);
+                 rp.setCompositionMode(QPainter::CompositionMode_Clear);
+                 rp.setBrush(Qt::black);
+                 rp.drawPolygon(sky);
+                 rp.end();
+                 k.p.drawImage(0, 0, ring);
              }
              k.frames({{296, 66, 320, 106}}, c(180, 150, 110));
              k.rect(290, 108, 320, 110, c(200, 170, 130));
@@ -967,16 +976,6 @@ const std::map<QString, Painter>& painters()
              k.rect(126, 120, 131, 129, c(60, 45, 30));
              k.rect(127, 122, 130, 128, c(255, 200, 120));
              k.rect(128, 124, 129, 127, c(255, 240, 190));
-             // Pines close by at the right edge frame the picture.
-             for (const auto& pine : {std::pair{296.0, 60.0}, std::pair{314.0, 40.0}, std::pair{282.0, 96.0}}) {
-                 const double x = pine.first, top = pine.second;
-                 for (int t = 0; t < 5; ++t) {
-                     const double y = top + t * (170 - top) / 6, w = 6 + t * 5;
-                     k.poly({{float(x), float(y)}, {float(x + w), float(y + (170 - top) / 4)}, {float(x - w), float(y + (170 - top) / 4)}},
-                            t % 2 ? c(16, 34, 32) : c(22, 44, 40));
-                 }
-                 k.rect(x - 1, 166, x + 2, 180, c(30, 22, 18));
-             }
          }},
         {"ramen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 70, 50), c(90, 55, 40), 0.7);
@@ -1082,30 +1081,6 @@ const std::map<QString, Painter>& painters()
                  k.ellipse(x, y, k.rnd.range(0.005, 0.012), k.rnd.range(0.008, 0.018),
                            pink ? mix(c(130, 96, 130), c(190, 140, 170), k.rnd.unit()) : mix(c(46, 52, 72), c(62, 70, 88), k.rnd.unit()));
              }
-             // The river: the sky mirrored, darker towards us, with the town's lights drawn down it.
-             k.through(s.masks[0], [](Canvas& o) {
-                 QLinearGradient g(QPointF(0, 0.62), QPointF(0, 1));
-                 g.setColorAt(0, c(210, 150, 165));
-                 g.setColorAt(0.3, c(110, 84, 140));
-                 g.setColorAt(1, c(34, 36, 76));
-                 o.p.fillRect(QRectF(0, 0.6, 1, 0.4), g);
-                 for (int i = 0; i < 1400; ++i) {
-                     const double x = o.rnd.unit(), y = o.rnd.range(0.62, 1);
-                     QColor k2 = o.rnd.unit() < 0.6 ? c(255, 210, 220) : c(24, 24, 60);
-                     k2.setAlphaF(o.rnd.range(0.08, 0.3));
-                     o.rect(x, y, x + o.rnd.range(0.006, 0.03) * (0.4 + y), y + 0.0018, k2);
-                 }
-                 for (const Vec3& l : LofiData::sakuraLights()) {
-                     if (l.y > 0.62)
-                         continue;
-                     for (int j = 0; j < 28; ++j) {
-                         QColor w = c(255, 200, 130);
-                         w.setAlphaF(0.3 * (1 - j / 28.0));
-                         const double y = 0.64 + j * 0.008, hw = 0.002 + 0.00025 * std::sqrt(l.z) + o.rnd.range(0, 0.004);
-                         o.rect(l.x - hw, y, l.x + hw, y + 0.003, w);
-                     }
-                 }
-             });
              // The near bank: a stone edge along the water, grass, a path.
              const std::vector<Vec2> bank{{0, 0.6},    {0.47, 0.63}, {0.43, 0.66}, {0.42, 0.72},
                                           {0.48, 0.78}, {0.58, 0.836}, {0.76, 0.925}, {0.83, 0.97},
@@ -1131,6 +1106,30 @@ const std::map<QString, Painter>& painters()
                  pc.setAlphaF(0.7);
                  k.ellipse(x, y, 0.002, 0.0022, pc);
              }
+             // The river: the sky mirrored, darker towards us, with the town's lights drawn down it.
+             k.through(s.masks[0], [](Canvas& o) {
+                 QLinearGradient g(QPointF(0, 0.62), QPointF(0, 1));
+                 g.setColorAt(0, c(210, 150, 165));
+                 g.setColorAt(0.3, c(110, 84, 140));
+                 g.setColorAt(1, c(34, 36, 76));
+                 o.p.fillRect(QRectF(0, 0.6, 1, 0.4), g);
+                 for (int i = 0; i < 1400; ++i) {
+                     const double x = o.rnd.unit(), y = o.rnd.range(0.62, 1);
+                     QColor k2 = o.rnd.unit() < 0.6 ? c(255, 210, 220) : c(24, 24, 60);
+                     k2.setAlphaF(o.rnd.range(0.08, 0.3));
+                     o.rect(x, y, x + o.rnd.range(0.006, 0.03) * (0.4 + y), y + 0.0018, k2);
+                 }
+                 for (const Vec3& l : LofiData::sakuraLights()) {
+                     if (l.y > 0.62)
+                         continue;
+                     for (int j = 0; j < 28; ++j) {
+                         QColor w = c(255, 200, 130);
+                         w.setAlphaF(0.3 * (1 - j / 28.0));
+                         const double y = 0.64 + j * 0.008, hw = 0.002 + 0.00025 * std::sqrt(l.z) + o.rnd.range(0, 0.004);
+                         o.rect(l.x - hw, y, l.x + hw, y + 0.003, w);
+                     }
+                 }
+             });
              // The cherry tree: a dark trunk and boughs under masses of blossom, lit from the sky.
              k.poly({{0.16, 0.84}, {0.2, 0.84}, {0.205, 0.6}, {0.26, 0.42}, {0.24, 0.41}, {0.19, 0.55}, {0.12, 0.38},
                      {0.105, 0.39}, {0.17, 0.6}},
@@ -1256,12 +1255,12 @@ const std::map<QString, Painter>& painters()
              k.rect(0, 0.645, 1, 0.65, c(210, 210, 214));
              k.rect(0, 0.65, 1, 0.652, c(110, 104, 104));
              // Telegraph poles along the line and their wires.
-             for (double x : {0.62, 0.74, 0.9}) {
-                 const double top = 0.42 - (x - 0.62) * 0.4, foot = 0.625;
+             for (double x : {0.82, 0.9, 0.97}) {
+                 const double top = 0.42 - (x - 0.82) * 0.8, foot = 0.625;
                  k.rect(x - 0.0018, top, x + 0.0018, foot, c(90, 70, 58));
                  k.rect(x - 0.012, top + 0.01, x + 0.012, top + 0.015, c(90, 70, 58));
              }
-             wire(k, {{0.608, 0.432}, {0.728, 0.384}, {0.888, 0.32}, {1, 0.28}}, 1.5, c(70, 60, 60));
+             wire(k, {{0.808, 0.432}, {0.888, 0.368}, {0.958, 0.312}, {1, 0.28}}, 1.5, c(70, 60, 60));
              // Two signals: a near one at the left of the road, a far one at the right.
              for (std::size_t i = 0; i < CrossingScene::lamps.size(); i += 2) {
                  const auto& l = CrossingScene::lamps[i];
@@ -1515,18 +1514,22 @@ const std::map<QString, Painter>& painters()
              for (const Vec2& st : LofiData::auroraStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
              // The window's frame and glazing bars along its slanting edges.
-             const auto& win = AuroraScene::window();
-             for (std::size_t i = 0; i < win.size(); ++i) {
-                 const auto& a0 = win[i];
-                 const auto& a1 = win[(i + 1) % win.size()];
-                 QPen pen(c(70, 46, 32), 3);
-                 k.p.setPen(pen);
-                 k.p.drawLine(QPointF(a0.first, a0.second), QPointF(a1.first, a1.second));
-                 k.p.setPen(Qt::NoPen);
+             {  // the window's frame, all of it outside the glass
+                 QPolygonF frame;
+                 for (const auto& v : AuroraScene::window())
+                     frame << QPointF(v.first, v.second);
+                 QImage ring(artW, artH, QImage::Format_ARGB32);
+                 ring.fill(Qt::transparent);
+                 QPainter rp(&ring);
+                 rp.setPen(QPen(c(70, 46, 32), 7));
+                 rp.drawPolygon(frame);
+                 rp.setPen(Qt::NoPen);
+                 rp.setCompositionMode(QPainter::CompositionMode_Clear);
+                 rp.setBrush(Qt::black);
+                 rp.drawPolygon(frame);
+                 rp.end();
+                 k.p.drawImage(0, 0, ring);
              }
-             k.p.setPen(QPen(c(70, 46, 32), 2));
-             k.p.drawLine(QPointF(89, 10), QPointF(89, 130));
-             k.p.setPen(Qt::NoPen);
              k.rect(8, 136, 170, 141, c(120, 84, 58));  // the sill
              // Before the glass: an armchair, the desk with the laptop, the telescope on its
              // tripod and the side table with the mug.
@@ -1829,10 +1832,17 @@ const std::map<QString, Painter>& painters()
                  QPolygonF frame;
                  for (const auto& v : g)
                      frame << QPointF(v.first, v.second);
-                 k.p.setPen(QPen(c(90, 96, 104), 2));
-                 k.p.drawPolygon(frame);
-                 k.p.drawLine(QPointF(236, 45), QPointF(236, 137));
-                 k.p.setPen(Qt::NoPen);
+                 QImage ring(artW, artH, QImage::Format_ARGB32);
+                 ring.fill(Qt::transparent);
+                 QPainter rp(&ring);
+                 rp.setPen(QPen(c(90, 96, 104), 5));
+                 rp.drawPolygon(frame);
+                 rp.setPen(Qt::NoPen);
+                 rp.setCompositionMode(QPainter::CompositionMode_Clear);
+                 rp.setBrush(Qt::black);
+                 rp.drawPolygon(frame);
+                 rp.end();
+                 k.p.drawImage(0, 0, ring);
              }
              // The fridges: lit glass doors on shelves of bottles and cans.
              k.rect(2, 52, 131, 154, c(110, 116, 124));
@@ -1900,12 +1910,14 @@ const std::map<QString, Painter>& painters()
                            o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
                        });
              // The booth: red vinyl benches either side of its table, buttoned.
-             for (const auto& bench : {std::pair{84.0, 103.0}, std::pair{127.0, 137.0}}) {
-                 k.rect(bench.first, 118, bench.second, 160, c(190, 40, 44));
-                 k.rect(bench.first, 118, bench.second, 120, c(230, 90, 90));
-                 for (double y = 124; y < 156; y += 8)
-                     k.rect(bench.first + 4, y, bench.first + 5, y + 1, c(140, 24, 30));
-             }
+             // (the near one is cut where the window comes down behind it)
+             k.poly({{84, 139}, {103, 131}, {103, 160}, {84, 160}}, c(190, 40, 44));
+             for (double y = 142; y < 158; y += 8)
+                 k.rect(88, y, 89, y + 1, c(140, 24, 30));
+             k.rect(127, 118, 137, 160, c(190, 40, 44));
+             k.rect(127, 118, 137, 120, c(230, 90, 90));
+             for (double y = 124; y < 156; y += 8)
+                 k.rect(131, y, 132, y + 1, c(140, 24, 30));
              k.rect(104, 128, 126, 131, c(150, 40, 45));  // the booth's table on its pedestal
              k.rect(104, 128, 126, 129, c(220, 224, 230));
              k.rect(113, 131, 117, 150, c(190, 194, 200));
@@ -2128,7 +2140,7 @@ const std::map<QString, Painter>& painters()
              k.rect(f.x0 + 4, f.y0 + 12, f.x1 - 4, f.y1 - 2, c(190, 110, 70));
              k.rect(f.x0 + 3, f.y0 + 12, f.x1 - 3, f.y0 + 14, c(160, 90, 60));
              for (int i = 0; i < 14; ++i) {
-                 const double a = i * 0.45, r = 4 + (i % 3) * 2;
+                 const double a = i * 0.45, r = 3 + (i % 3) * 1.5;
                  const double x = (f.x0 + f.x1) / 2.0 + r * std::cos(a), y = f.y0 + 6 + r * 0.6 * std::sin(a);
                  k.ellipse(x, y, 3, 2, i % 4 ? c(200, 40, 50) : c(40, 100, 50));
              }
