@@ -1587,8 +1587,9 @@ const std::map<QString, Painter>& painters()
          }},
         {"greenhouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 100, 80), c(80, 70, 55), 0.8);
-             // The garden at night beyond the glass: trees, a hedge, the lawn, rain.
-             k.through(s.masks[0], [](Canvas& o) {
+             // The garden at night beyond all the glass: trees, a hedge, the lawn, rain; the
+             // things before the glass are painted over it after.
+             k.through(LofiMask::runs(LofiData::greenhouseOutside()), [](Canvas& o) {
                  o.vgrad({0, 0, 320, 120}, c(30, 40, 60), c(70, 90, 100));
                  for (int i = 0; i < 14; ++i)
                      o.ellipse(o.rnd.range(0, 320), o.rnd.range(70, 100), o.rnd.range(14, 30), o.rnd.range(16, 34), c(28, 48, 40));
@@ -1599,7 +1600,37 @@ const std::map<QString, Painter>& painters()
              const TracedRegion& glass = tracedRegion("greenhouseOutside");
              k.parts(glass.behind);  // rafters, purlins, posts
              k.parts(glass.front);   // beds, pots, canes
-             k.boxes(GreenhouseScene::front(), c(60, 110, 60));
+             // A wicker armchair with its cushion, a little desk, a stool for the teapot.
+             {
+                 const QColor cane = c(196, 156, 104), shade = c(150, 110, 70);
+                 k.ellipse(120, 122, 26, 16, cane);
+                 k.rect(94, 122, 146, 150, cane);
+                 for (int y = 110; y < 150; ++y)
+                     for (int x = 94; x < 146; ++x)
+                         if (((x + y) % 4 == 0 || (x - y) % 4 == 0) && std::hypot((x - 120) / 26.0, (y - 122) / 16.0) < 1.0 + (y > 122) * 9)
+                             k.rect(x, y, x + 1, y + 1, shade);
+                 k.rect(88, 130, 100, 162, cane);  // the arms
+                 k.rect(140, 130, 152, 162, cane);
+                 k.rect(88, 130, 100, 132, c(220, 186, 130));
+                 k.rect(140, 130, 152, 132, c(220, 186, 130));
+                 k.rect(100, 144, 140, 152, c(150, 170, 130));  // the cushion
+                 k.rect(100, 144, 140, 145, c(180, 200, 160));
+                 k.rect(92, 152, 148, 172, cane);
+                 for (int x = 93; x < 148; x += 3)
+                     k.rect(x, 153, x + 1, 172, shade);
+                 k.rect(94, 172, 98, 180, shade);
+                 k.rect(142, 172, 146, 180, shade);
+             }
+             k.rect(26, 116, 63, 120, c(150, 110, 74));  // the desk
+             k.rect(26, 116, 63, 117, c(190, 150, 104));
+             k.rect(28, 120, 31, 136, c(110, 80, 54));
+             k.rect(58, 120, 61, 136, c(110, 80, 54));
+             k.rect(52, 108, 60, 116, c(180, 100, 70));  // a pot of herbs on it
+             for (int i = 0; i < 6; ++i)
+                 k.ellipse(56 + k.rnd.range(-4, 4), 106 + k.rnd.range(-2, 2), 2, 1.5, c(90, 150, 80));
+             k.rect(66, 119, 88, 122, c(200, 200, 190));  // the stool
+             k.rect(68, 122, 71, 126, c(150, 150, 140));
+             k.rect(83, 122, 86, 126, c(150, 150, 140));
              for (const Vec2& b : LofiData::greenhouseBulbs())
                  k.rect(b.x, b.y, b.x + 1, b.y + 1, c(255, 220, 140));
              // The laptop on the desk and the teapot beside it.
@@ -2088,20 +2119,49 @@ const std::map<QString, Painter>& painters()
          }},
         {"market", [](Canvas& k, const LofiSpec& s) {
              k.room(c(110, 60, 50), c(90, 55, 40), 0.85);
-             k.through(s.masks[0], [](Canvas& o) {
+             k.through(LofiMask::panes(MarketScene::panes()), [](Canvas& o) {
                  o.nightOutside(c(15, 20, 50), c(60, 60, 100), false, true, 0.7);
                  // Two houses with smoking chimneys across the square.
                  o.rect(40, 62, 92, 112, c(50, 40, 55));
                  o.rect(68, 55, 73, 62, c(60, 45, 50));
                  o.rect(222, 66, 280, 112, c(50, 40, 55));
                  o.rect(241, 59, 246, 66, c(60, 45, 50));
+                 for (const auto& hs : {QRect(40, 62, 52, 50), QRect(222, 66, 58, 46)}) {
+                     o.rect(hs.left() - 1, hs.top(), hs.right() + 2, hs.top() + 2, c(226, 230, 240));  // snow on the roofs
+                     for (int wy = hs.top() + 8; wy < hs.bottom() - 6; wy += 12)
+                         for (int wx = hs.left() + 5; wx < hs.right() - 5; wx += 12)
+                             o.rect(wx, wy, wx + 5, wy + 6, (wx + wy) % 3 ? c(255, 200, 120) : c(40, 34, 50));
+                 }
                  o.rect(0, 110, 320, 180, c(220, 225, 235));
                  o.poly({{138, 125}, {160, 50}, {183, 125}}, c(30, 90, 50));
              });
              k.bulbsArt(MarketScene::tree(), c(255, 220, 140));
              k.bulbsArt(MarketScene::stalls(), c(255, 190, 110));
              k.bulbsArt(MarketScene::garland(), c(255, 120, 100));
-             k.boxes(MarketScene::front(), c(90, 60, 45));
+             // Before the window: a side table with the cocoa, the desk with the laptop, a stool
+             // with the candle and an armchair at the right.
+             k.rect(156, 152, 185, 155, c(120, 80, 56));
+             k.rect(156, 152, 185, 153, c(160, 110, 76));
+             k.rect(169, 155, 172, 171, c(90, 60, 42));
+             k.rect(162, 169, 179, 171, c(90, 60, 42));
+             k.rect(185, 144, 246, 149, c(130, 88, 60));
+             k.rect(185, 144, 246, 145, c(170, 120, 84));
+             k.rect(188, 149, 192, 173, c(100, 66, 46));
+             k.rect(239, 149, 243, 173, c(100, 66, 46));
+             k.rect(224, 149, 239, 165, c(110, 74, 52));
+             k.rect(230, 156, 233, 157, c(200, 170, 110));
+             k.rect(234, 132, 242, 144, c(60, 100, 60));  // a potted fir on the desk
+             k.poly({{233, 134}, {238, 124}, {243, 134}}, c(40, 90, 50));
+             k.rect(234, 138, 242, 144, c(170, 60, 50));
+             k.rect(270, 164, 289, 166, c(120, 80, 56));
+             k.rect(272, 166, 275, 169, c(90, 60, 42));
+             k.rect(284, 166, 287, 169, c(90, 60, 42));
+             k.rect(288, 117, 320, 166, c(140, 50, 50));
+             k.rect(292, 121, 320, 142, c(160, 62, 60));
+             k.rect(288, 140, 296, 166, c(120, 40, 42));
+             k.rect(292, 142, 320, 150, c(176, 80, 74));
+             for (int x = 296; x < 320; x += 6)
+                 k.rect(x, 125, x + 1, 126, c(110, 36, 40));
              k.ellipse(160, 53, 2, 2, c(255, 225, 140));  // the tree's star
              k.cup(170, 150, c(200, 80, 60));             // the cocoa
              k.rect(203, 128, 227, 141, c(40, 45, 55));   // the laptop
