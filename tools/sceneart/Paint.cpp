@@ -781,9 +781,42 @@ const std::map<QString, Painter>& painters()
                  k.rect(x - 1, y - 1, x + 1, y + 1, c(255, 200, 120));
              }
              k.parts(glass.front);  // the cup on the sill, the blind's cord
+             // A framed picture over the mantel, a bookcase and a reading chair by the fire.
+             k.rect(26, 40, 74, 72, c(140, 110, 60));
+             k.rect(29, 43, 71, 69, c(70, 90, 110));
+             k.poly({{29, 62}, {44, 50}, {54, 58}, {62, 52}, {71, 60}, {71, 69}, {29, 69}}, c(60, 100, 80));
+             k.ellipse(62, 50, 3, 3, c(240, 220, 160));
+             k.rect(120, 60, 170, 126, c(100, 66, 48));
+             for (int y = 62; y < 110; y += 15) {
+                 k.rect(122, y + 12, 168, y + 14, c(70, 46, 34));
+                 for (int x = 123; x < 167;) {
+                     const int bw = 2 + int(k.rnd.unit() * 3), bh = 7 + int(k.rnd.unit() * 5);
+                     k.rect(x, y + 12 - bh, x + bw, y + 12, mix(c(170, 70, 60), c(70, 100, 140), k.rnd.unit()));
+                     x += bw + (k.rnd.unit() < 0.15) * 2;
+                 }
+             }
+             k.ellipse(70, 156, 56, 10, c(110, 50, 46));  // the rug before the hearth
+             k.ellipse(70, 156, 48, 7, c(150, 90, 60));
+             k.rect(122, 118, 168, 126, c(80, 54, 40));  // the bookcase's plinth
+             k.rect(96, 112, 118, 150, c(70, 90, 80));  // the armchair, side on to the fire
+             k.rect(98, 114, 116, 128, c(84, 108, 96));
+             k.rect(92, 128, 122, 140, c(84, 108, 96));
+             k.rect(92, 128, 122, 129, c(110, 136, 120));
+             k.rect(94, 140, 97, 150, c(60, 40, 30));
+             k.rect(117, 140, 120, 150, c(60, 40, 30));
              // The fireplace: mantel, surround, a dark firebox round the logs and the hearth.
              k.rect(16, 82, 84, 88, c(150, 120, 105));
              k.rect(22, 88, 78, 138, c(125, 95, 85));
+             for (int y = 90; y < 138; y += 5)  // the surround's stones
+                 for (int x = 22 + (y / 5 % 2) * 4; x < 78; x += 8)
+                     k.rect(x, y, std::min(x + 7, 78), y + 4, mix(c(140, 108, 96), c(112, 84, 76), k.rnd.unit()));
+             k.rect(16, 82, 84, 83, c(180, 150, 130));
+             k.rect(22, 76, 25, 82, c(240, 230, 200));  // candles and a clock on the mantel
+             k.rect(27, 78, 30, 82, c(240, 230, 200));
+             k.rect(23, 74, 24, 76, c(255, 200, 110));
+             k.rect(28, 76, 29, 78, c(255, 200, 110));
+             k.rect(66, 74, 76, 82, c(120, 80, 50));
+             k.ellipse(71, 78, 3, 3, c(236, 228, 210));
              k.rect(28, 98, 72, 137, c(22, 12, 10));
              k.glow(50, 122, 22, c(255, 140, 60), 0.35);
              k.rect(30, 136, 70, 137, c(60, 30, 20));
@@ -791,6 +824,18 @@ const std::map<QString, Painter>& painters()
          }},
         {"laundromat", [](Canvas& k, const LofiSpec& s) {
              k.room(c(200, 205, 195), c(120, 120, 130), 0.78);
+             k.tileFloor(0.78, c(150, 156, 170), c(120, 126, 140));
+             for (int y = 60; y < 138; y += 6)  // pale tiles up to the dado
+                 k.rect(0, y, 320, y + 1, c(178, 188, 184));
+             for (int x = 0; x < 320; x += 6)
+                 k.rect(x, 60, x + 1, 138, c(178, 188, 184));
+             k.rect(0, 58, 320, 60, c(120, 170, 180));
+             k.rect(8, 18, 44, 48, c(170, 130, 90));  // a notice board with cards pinned up
+             for (int i = 0; i < 5; ++i) {
+                 const int x = 11 + (i % 3) * 11, y = 21 + (i / 3) * 13;
+                 k.rect(x, y, x + 9, y + 10, i % 2 ? c(250, 240, 170) : c(240, 240, 236));
+                 k.rect(x + 4, y, x + 5, y + 1, c(220, 50, 50));
+             }
              const TracedRegion& glass = tracedRegion("laundromatGlass");
              k.parts(glass.behind);
              k.through(s.masks[0], [](Canvas& o) {
@@ -799,11 +844,25 @@ const std::map<QString, Painter>& painters()
              });
              k.neon(LaundromatScene().signs);  // signs across the street
              k.parts(glass.front);  // the folding counter, the sign's chain
+             // The machines: white bodies shaded on the side, a control strip with its dial and
+             // lamp, a chrome ring round the glass door.
              for (const LofiMask::Quad& d : LaundromatScene::drumShapes()) {
-                 k.rect(d[0] - d[2] - 5, d[1] - d[3] - 6, d[0] + d[2] + 5, d[1] + d[3] + 5, c(230, 230, 225));
+                 const double x0 = d[0] - d[2] - 5, y0 = d[1] - d[3] - 6, x1 = d[0] + d[2] + 5, y1 = d[1] + d[3] + 5;
+                 k.rect(x0 + 1, y1, x1 + 1, y1 + 2, c(150, 150, 150));  // its shadow
+                 k.rect(x0, y0, x1, y1, c(232, 232, 228));
+                 k.rect(x1 - 2, y0, x1, y1, c(196, 196, 194));
+                 k.rect(x0, y0, x1, y0 + 4, c(206, 208, 212));
+                 k.rect(x0 + 2, y0 + 1, x0 + 5, y0 + 3, c(90, 90, 100));
+                 k.rect(x1 - 6, y0 + 1, x1 - 4, y0 + 3, c(120, 220, 130));
                  k.ellipse(d[0], d[1], d[2] + 1.5, d[3] + 1.5, c(150, 155, 165));
                  k.ellipse(d[0], d[1], d[2], d[3], c(60, 80, 110));
+                 k.rect(d[0] - d[2] * 0.5, d[1] - d[3] * 0.6, d[0] - d[2] * 0.5 + 1, d[1] - d[3] * 0.2, c(150, 180, 210));
              }
+             k.rect(104, 150, 134, 166, c(120, 160, 200));  // a laundry basket on the floor
+             for (int x = 106; x < 134; x += 3)
+                 k.rect(x, 152, x + 1, 166, c(90, 130, 170));
+             k.ellipse(112, 150, 6, 3, c(240, 200, 210));
+             k.ellipse(124, 149, 7, 3, c(220, 230, 250));
              k.clockFace(84, 32, 7);
              k.rect(96, 9, 140, 13, c(190, 190, 200));  // the tube light and its fitting
              k.rect(97, 10, 139, 12, c(255, 255, 245));
