@@ -1482,10 +1482,33 @@ const std::map<QString, Painter>& painters()
              k.through(s.masks[0], [&](Canvas& o) { city(o, true); });
              k.rect(0.5663, 0.04, 0.5703, 0.73, c(52, 44, 58));
              k.rect(0.7852, 0.04, 0.7892, 0.73, c(52, 44, 58));
-             k.bulbs(LofiData::studyLights(), c(255, 200, 120), 1.5);
+             k.bulbs(LofiData::studyLights(), c(255, 200, 120), 0.8);
              // The desk under the window, a stack of books, the laptop and the mug.
-             k.poly({{0.45, 0.7222}, {1, 0.7222}, {1, 0.93}, {0.4, 0.93}}, c(100, 68, 45));
+             {
+                 QLinearGradient desk(QPointF(0, 0.72), QPointF(0, 0.93));
+                 desk.setColorAt(0, c(84, 56, 38));
+                 desk.setColorAt(1, c(124, 86, 56));
+                 QPainterPath top;
+                 top.addPolygon(QPolygonF({QPointF(0.45, 0.7222), QPointF(1, 0.7222), QPointF(1, 0.93), QPointF(0.4, 0.93)}));
+                 k.p.fillPath(top, desk);
+                 QColor grain = c(70, 46, 30);
+                 grain.setAlphaF(0.35);
+                 for (int i = 0; i < 40; ++i) {
+                     const double y = k.rnd.range(0.73, 0.92);
+                     k.rect(0.45 - (y - 0.72) * 0.24 + k.rnd.range(0, 0.3), y, 0.45 - (y - 0.72) * 0.24 + k.rnd.range(0.3, 0.6), y + 0.0015, grain);
+                 }
+             }
              k.rect(0.4, 0.93, 1, 0.95, c(70, 45, 30));
+             // A tall bookcase against the left wall and a print above the lamp.
+             k.rect(0.02, 0.1, 0.25, 0.74, c(70, 46, 36));
+             for (double y = 0.14; y < 0.7; y += 0.11) {
+                 for (double x = 0.03; x < 0.24;) {
+                     const double bw = k.rnd.range(0.006, 0.012), bh = k.rnd.range(0.06, 0.09);
+                     k.rect(x, y + 0.095 - bh, x + bw, y + 0.095, mix(mix(c(150, 60, 60), c(60, 90, 130), k.rnd.unit()), c(200, 180, 140), k.rnd.unit() * 0.4));
+                     x += bw + 0.001;
+                 }
+                 k.rect(0.02, y + 0.095, 0.25, y + 0.105, c(90, 60, 44));
+             }
              k.rect(0.57, 0.6215, 0.59, 0.7222, c(120, 60, 60));
              k.rect(0.5879, 0.6632, 0.7148, 0.77, c(40, 45, 55));
              k.rect(0.595, 0.672, 0.708, 0.762, c(140, 170, 240));
@@ -1509,9 +1532,26 @@ const std::map<QString, Painter>& painters()
          }},
         {"library", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 45, 35), c(60, 35, 25), 0.7);
-             for (double x = 0.45; x < 1; x += 0.06)  // shelves
-                 for (double y = 0.2; y < 0.6; y += 0.1)
-                     k.rect(x, y, x + 0.05, y + 0.08, mix(c(120, 40, 40), c(50, 70, 110), k.rnd.unit()));
+             // The shelves: dark uprights and boards, rows of spines in leather colours.
+             k.rect(0.445, 0.17, 1, 0.62, c(50, 32, 24));
+             for (double y = 0.2; y < 0.6; y += 0.1) {
+                 for (double x = 0.45; x < 1;) {
+                     const double bw = k.rnd.range(0.004, 0.009), bh = k.rnd.range(0.055, 0.08);
+                     const QColor leather[] = {c(120, 40, 40), c(50, 70, 110), c(60, 90, 60), c(150, 110, 60), c(90, 50, 70)};
+                     const QColor col = leather[int(k.rnd.unit() * 5) % 5];
+                     k.rect(x, y + 0.08 - bh, x + bw, y + 0.08, col);
+                     k.rect(x, y + 0.08 - bh * 0.8, x + bw, y + 0.08 - bh * 0.78, c(200, 170, 90));  // gilt bands
+                     k.rect(x, y + 0.08 - bh * 0.25, x + bw, y + 0.08 - bh * 0.23, c(200, 170, 90));
+                     x += bw + (k.rnd.unit() < 0.08 ? 0.01 : 0.0005);
+                 }
+                 k.rect(0.445, y + 0.08, 1, y + 0.09, c(80, 52, 36));
+                 k.rect(0.445, y + 0.08, 1, y + 0.082, c(110, 76, 52));
+             }
+             for (double x = 0.445; x < 1; x += 0.11)
+                 k.rect(x, 0.17, x + 0.008, 0.62, c(70, 46, 32));
+             k.poly({{0.93, 0.15}, {0.945, 0.15}, {0.99, 0.72}, {0.975, 0.72}}, c(110, 76, 50));  // the ladder
+             for (double t = 0.1; t < 1; t += 0.12)
+                 k.rect(0.93 + 0.045 * t - 0.012, 0.15 + 0.57 * t, 0.93 + 0.045 * t + 0.02, 0.15 + 0.57 * t + 0.006, c(130, 92, 60));
              k.rect(0.09, 0.02, 0.43, 0.7, c(40, 30, 25));
              outsideThrough(k, s.masks[0], c(10, 15, 35), c(40, 45, 70), true, false, 0.6);
              for (const LofiMask::Quad& l : LibraryScene::lamps()) {
@@ -1521,8 +1561,16 @@ const std::map<QString, Painter>& painters()
                  k.rect(l[0] - 0.02, l[3] - 0.012, l[0] + 0.02, l[3] + 0.01, c(40, 110, 60));
              }
              // The reading table under the lamps, with the mug whose steam rises at its rim.
-             k.rect(0.46, 0.7, 1, 0.8, c(95, 60, 40));
+             QLinearGradient top(QPointF(0, 0.7), QPointF(0, 0.8));
+             top.setColorAt(0, c(120, 80, 52));
+             top.setColorAt(1, c(86, 54, 36));
+             k.p.fillRect(QRectF(0.46, 0.7, 0.54, 0.1), top);
+             k.rect(0.46, 0.7, 1, 0.704, c(150, 106, 70));
              k.rect(0.46, 0.8, 1, 0.83, c(60, 38, 26));
+             k.rect(0.5, 0.83, 0.52, 1, c(56, 36, 24));
+             k.rect(0.94, 0.83, 0.96, 1, c(56, 36, 24));
+             k.rect(0.6, 0.715, 0.7, 0.74, c(230, 220, 196));  // an open book
+             k.rect(0.649, 0.715, 0.651, 0.74, c(180, 160, 130));
              const Vec2 mug = LibraryScene::mug;
              k.rect(mug.x - 0.009, mug.y, mug.x + 0.009, mug.y + 0.035, c(225, 215, 200));
              k.ellipse(mug.x, mug.y, 0.009, 0.005, c(90, 55, 35));
