@@ -759,8 +759,8 @@ const std::map<QString, Painter>& painters()
              k.rect(90, 130, 200, 134, c(150, 110, 80));
              k.rect(90, 134, 200, 137, c(100, 70, 50));
              k.rect(140, 137, 150, 170, c(80, 80, 90));
-             k.rect(165, 112, 190, 123, c(170, 120, 80));
-             k.rect(167, 114, 188, 121, c(190, 140, 96));
+             k.rect(167, 114, 188, 121, c(170, 120, 80));  // the tray, exactly the gap cut from the glass
+             k.rect(167, 114, 188, 115, c(190, 140, 96));
              k.cup(178, 121, c(230, 230, 220));
              k.rect(110, 126, 132, 130, c(220, 216, 200));  // a paperback on the table
              k.rect(110, 126, 121, 127, c(180, 60, 50));
@@ -1028,10 +1028,10 @@ const std::map<QString, Painter>& painters()
              k.rect(112, 122, 114, 131, c(60, 110, 150));
              k.rect(113, 131, 114, 138, c(80, 80, 80));
              k.rect(121, 131, 122, 138, c(80, 80, 80));
-             // The lantern hanging from a post beside the camper.
-             k.rect(133, 112, 135, 142, c(70, 55, 40));
-             k.rect(128, 113, 135, 115, c(70, 55, 40));
-             k.rect(128, 115, 129, 120, c(40, 36, 30));
+             // The lantern on a short post beside the camper (the lake lies behind its top).
+             k.rect(128, 129, 130, 142, c(70, 55, 40));
+             k.rect(126, 141, 132, 143, c(50, 40, 30));
+             k.rect(127, 119, 130, 120, c(40, 36, 30));
              k.rect(126, 120, 131, 129, c(60, 45, 30));
              k.rect(127, 122, 130, 128, c(255, 200, 120));
              k.rect(128, 124, 129, 127, c(255, 240, 190));
