@@ -33,6 +33,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -125,17 +126,47 @@ struct Canvas {
         p.drawEllipse(QPointF(cx, cy), rx, ry);
         p.setBrush(Qt::NoBrush);
     }
-    // A soft light: rings of falling strength (solid steps on the art grid).
+    // The 4 x 4 ordered-dither threshold of an art pixel, 0 to 15.
+    static int bayer(int x, int y)
+    {
+        static const int m[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+        return m[y & 3][x & 3];
+    }
+    // A soft light. On the art grid it falls off in four dithered steps, as a pixel artist
+    // would shade it; painted, it is a smooth radial gradient.
     void glow(double cx, double cy, double r, const QColor& col, double strength = 0.5)
     {
-        const int steps = pixel ? 3 : 12;
-        for (int i = steps; i >= 1; --i) {
-            QColor k = col;
-            k.setAlphaF(strength / steps);
-            const double rr = r * i / steps;
-            p.setBrush(k);
-            p.drawEllipse(QPointF(cx, cy), rr * (pixel ? 1 : 9.0 / 16), rr);
+        if (pixel) {
+            const int x0 = int(std::floor(cx - r)), x1 = int(std::ceil(cx + r));
+            const int y0 = int(std::floor(cy - r)), y1 = int(std::ceil(cy + r));
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / r;
+                    if (d >= 1)
+                        continue;
+                    const double f = (1 - d) * (1 - d) * 4;
+                    const int step = std::min(4, int(f + bayer(x, y) / 16.0));
+                    if (step <= 0)
+                        continue;
+                    QColor k = col;
+                    k.setAlphaF(std::min(1.0, strength * step / 4 * 1.2));
+                    p.fillRect(QRect(x, y, 1, 1), k);
+                }
+            return;
         }
+        QRadialGradient g(QPointF(0, 0), 1);
+        for (int i = 0; i <= 8; ++i) {
+            QColor k = col;
+            const double t = i / 8.0;
+            k.setAlphaF(strength * std::pow(1 - t, 2.2));
+            g.setColorAt(t, k);
+        }
+        p.save();
+        p.translate(cx, cy);
+        p.scale(r * 9.0 / 16, r);
+        p.setBrush(g);
+        p.drawEllipse(QPointF(0, 0), 1, 1);
+        p.restore();
         p.setBrush(Qt::NoBrush);
     }
     // Lights at fractions of the picture.
@@ -177,20 +208,54 @@ struct Canvas {
         p.drawImage(0, 0, src);
         p.restore();
     }
-    // Night outside: sky, a far skyline with lit windows, rain streaks.
+    // Night outside: sky with a few stars, a hazy far skyline, nearer blocks with roof
+    // clutter and lit windows (warm and cool, some half-lit), rain or snow.
     void nightOutside(const QColor& skyTop, const QColor& skyLow, bool rain, bool snow, double horizon)
     {
         vgrad(QRectF(0, 0, w, h), skyTop, skyLow);
-        const QColor bld = mix(skyTop, c(0, 0, 0), 0.45);
-        double x = 0;
-        while (x < w) {
-            const double bw = rnd.range(0.03, 0.08) * w, top = (horizon - rnd.range(0.05, 0.22)) * h;
-            rect(x, top, x + bw, h, bld);
-            for (double wy = top + 0.02 * h; wy < h; wy += 0.035 * h)
-                for (double wx = x + 0.008 * w; wx < x + bw - 0.01 * w; wx += 0.015 * w)
-                    if (rnd.unit() < 0.22)
-                        rect(wx, wy, wx + 0.006 * w, wy + 0.012 * h, c(255, 205, 130));
-            x += bw + rnd.range(0, 0.01) * w;
+        for (int i = 0; i < (pixel ? 40 : 160); ++i) {
+            const double sx = rnd.unit() * w, sy = rnd.unit() * horizon * 0.6 * h;
+            QColor k(230, 232, 255);
+            k.setAlphaF(rnd.range(0.3, 0.9));
+            rect(sx, sy, sx + (pixel ? 1 : 0.0012), sy + (pixel ? 1 : 0.002), k);
+        }
+        // The city's glow low on the sky.
+        glow(0.5 * w, horizon * h, 0.6 * h, c(255, 150, 120), 0.18);
+        const QColor win[] = {c(255, 205, 130), c(255, 180, 100), c(250, 230, 170), c(170, 200, 255)};
+        for (int layer = 0; layer < 2; ++layer) {
+            const QColor bld = layer == 0 ? mix(skyLow, skyTop, 0.55) : mix(skyTop, c(0, 0, 0), 0.5);
+            const double lit = layer == 0 ? 0.12 : 0.22, rise = layer == 0 ? 0.08 : 0.0;
+            double x = layer == 0 ? -rnd.range(0, 0.03) * w : 0;
+            while (x < w) {
+                const double bw = rnd.range(0.03, 0.08) * w, top = (horizon - rise - rnd.range(0.05, 0.22)) * h;
+                rect(x, top, x + bw, h, bld);
+                rect(x, top, x + bw, top + (pixel ? 1 : 0.003), bld.lighter(125));  // the lit parapet
+                const double clutter = rnd.unit();
+                if (clutter < 0.3)  // a water tank
+                    rect(x + bw * 0.2, top - 0.025 * h, x + bw * 0.45, top, bld);
+                else if (clutter < 0.55)  // an aerial
+                    rect(x + bw * 0.7, top - 0.05 * h, x + bw * 0.7 + (pixel ? 1 : 0.0015), top, bld);
+                if (layer == 1)
+                    for (double wy = top + 0.02 * h; wy < h; wy += 0.035 * h)
+                        for (double wx = x + 0.008 * w; wx < x + bw - 0.01 * w; wx += 0.015 * w)
+                            if (rnd.unit() < lit) {
+                                QColor k = win[int(rnd.unit() * 4) & 3];
+                                if (rnd.unit() < 0.3)
+                                    k = mix(k, bld, 0.5);
+                                rect(wx, wy, wx + 0.006 * w, wy + 0.012 * h, k);
+                            }
+                if (layer == 0)
+                    for (double wy = top + 0.03 * h; wy < h; wy += 0.05 * h)
+                        for (double wx = x + 0.01 * w; wx < x + bw - 0.01 * w; wx += 0.02 * w)
+                            if (rnd.unit() < lit)
+                                rect(wx, wy, wx + (pixel ? 1 : 0.003), wy + (pixel ? 1 : 0.005), mix(win[0], bld, 0.45));
+                x += bw + rnd.range(0, 0.01) * w;
+            }
+            if (layer == 0) {  // haze between the far and the near blocks
+                QColor haze = skyLow;
+                haze.setAlphaF(0.35);
+                rect(0, (horizon - 0.1) * h, w, h, haze);
+            }
         }
         weather(rain, snow);
     }
@@ -233,10 +298,80 @@ struct Canvas {
         }
     }
     // A room's back wall and floor.
+    // Papered wall with a faint stripe, darker up under the ceiling; a skirting board; a
+    // floor of boards whose seams close up towards the wall.
     void room(const QColor& wall, const QColor& floor, double floorY)
     {
-        vgrad(QRectF(0, 0, w, floorY * h), wall.lighter(115), wall.darker(120));
-        vgrad(QRectF(0, floorY * h, w, h - floorY * h), floor, floor.darker(160));
+        const double fy = floorY * h;
+        vgrad(QRectF(0, 0, w, fy), wall.darker(125), wall.lighter(108));
+        vgrad(QRectF(0, fy, w, h - fy), floor.lighter(112), floor.darker(170));
+        QColor stripe = wall.darker(112);
+        stripe.setAlphaF(pixel ? 0.45 : 0.25);
+        const double pitch = pixel ? 10 : 0.022;
+        for (double x = 0; x < w; x += pitch)
+            rect(x, 0, x + (pixel ? 1 : 0.004), fy, stripe);
+        // Speckle, so the wall reads as a surface and not a fill.
+        for (int i = 0; i < (pixel ? 260 : 4000); ++i) {
+            const double x = rnd.unit() * w, y = rnd.unit() * fy;
+            QColor k = rnd.unit() < 0.5 ? wall.darker(118) : wall.lighter(110);
+            k.setAlphaF(pixel ? 0.3 : 0.18);
+            rect(x, y, x + (pixel ? 1 : 0.0025), y + (pixel ? 1 : 0.004), k);
+        }
+        // Dark under the ceiling, in dithered steps on the grid.
+        if (pixel) {
+            for (int y = 0; y < int(fy * 0.3); ++y)
+                for (int x = 0; x < artW; ++x) {
+                    const double k = 1 - y / (fy * 0.3);
+                    if (k * 16 > bayer(x, y) + 4) {
+                        QColor d(0, 0, 0);
+                        d.setAlphaF(0.12);
+                        p.fillRect(QRect(x, y, 1, 1), d);
+                    }
+                }
+        } else {
+            QLinearGradient g(QPointF(0, 0), QPointF(0, fy * 0.35));
+            g.setColorAt(0, QColor(0, 0, 0, 70));
+            g.setColorAt(1, QColor(0, 0, 0, 0));
+            p.fillRect(QRectF(0, 0, w, fy * 0.35), g);
+        }
+        // The boards: seams closer together near the wall, joints staggered.
+        const QColor seam = floor.darker(150);
+        double prev = fy;
+        for (int i = 1; i <= 9; ++i) {
+            const double t = double(i) / 9, y = fy + (h - fy) * t * t;
+            const double lw = pixel ? 1 : 0.002;
+            rect(0, y, w, y + lw, seam);
+            for (double x = rnd.range(0, 0.2) * w; x < w; x += rnd.range(0.18, 0.3) * w)
+                rect(x, prev, x + (pixel ? 1 : 0.0015), y, seam);
+            prev = y;
+        }
+        // The skirting board and the shadow it throws on the floor.
+        const double sk = pixel ? 3 : 0.018;
+        rect(0, fy - sk, w, fy, wall.darker(170));
+        rect(0, fy - sk, w, fy - sk + (pixel ? 1 : 0.003), wall.darker(130));
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(0.25);
+        rect(0, fy, w, fy + (pixel ? 1 : 0.008), shade);
+    }
+    // A tiled floor from the wall line down, in perspective: rows deepen towards the
+    // viewer, columns fan out from the middle, the two colours alternate.
+    void tileFloor(double floorY, const QColor& a, const QColor& b)
+    {
+        const double fy = floorY * h;
+        double prev = fy;
+        for (int i = 1; i <= 8; ++i) {
+            const double t = double(i) / 8, y = fy + (h - fy) * t * t;
+            for (int x = 0; x < artW; ++x)
+                for (int yy = int(prev); yy < int(y); ++yy) {
+                    const double spread = 1 + 2.5 * (yy - fy) / (h - fy);
+                    const int col = int(std::floor((x - 160) / (16 * spread)));
+                    p.fillRect(QRect(x, yy, 1, 1), ((col + i) & 1) ? a : b);
+                }
+            prev = y;
+        }
+        QColor shade(0, 0, 0);
+        shade.setAlphaF(0.25);
+        rect(0, fy, w, fy + 1, shade);
     }
     // Window frames round rectangles in art pixels.
     void frames(const std::vector<ARect>& list, const QColor& col)
@@ -333,46 +468,302 @@ const std::map<QString, Painter>& painters()
     static const std::map<QString, Painter> table{
         {"street", [](Canvas& k, const LofiSpec& s) {
              k.nightOutside(c(20, 22, 48), c(70, 50, 90), false, false, 0.62);
-             // Houses on both sides narrowing towards the far end.
-             k.poly({{0, 0}, {0.42, 0.3}, {0.42, 0.76}, {0.2, 1}, {0, 1}}, c(34, 30, 44));
-             k.poly({{1, 0}, {0.6, 0.3}, {0.6, 0.63}, {0.7, 0.62}, {0.8, 1}, {1, 1}}, c(40, 32, 46));
-             k.through(s.masks[0], [](Canvas& o) { o.wetGround({0, 0, 1, 1}, c(38, 36, 52), c(200, 120, 170)); });
+             k.glow(0.51, 0.55, 0.3, c(255, 140, 150), 0.35);  // the far end's lights in the wet air
+             // The two rows of houses, each a facade in perspective: floors follow the roof
+             // and foot lines, bays close up towards the far end.
+             struct Facade {
+                 double nearX, farX;
+                 std::function<double(double)> top, foot;
+                 QColor tone;
+             };
+             const Facade sides[] = {
+                 {0, 0.42, [](double x) { return 0.3 * x / 0.42; },
+                  [](double x) { return x < 0.2 ? 1.0 : 1 - 0.24 * (x - 0.2) / 0.22; }, c(46, 36, 58)},
+                 {1, 0.6, [](double x) { return 0.3 * (1 - x) / 0.4; },
+                  [](double x) {
+                      return x > 0.8 ? 1.0 : x > 0.7 ? 0.62 + 0.38 * (x - 0.7) / 0.1 : 0.63 - 0.1 * (x - 0.6);
+                  },
+                  c(52, 38, 60)}};
+             const QPolygonF shapes[] = {
+                 QPolygonF({QPointF(0, 0), QPointF(0.42, 0.3), QPointF(0.42, 0.76), QPointF(0.2, 1), QPointF(0, 1)}),
+                 QPolygonF({QPointF(1, 0), QPointF(0.6, 0.3), QPointF(0.6, 0.63), QPointF(0.7, 0.62), QPointF(0.8, 1),
+                            QPointF(1, 1)})};
+             const QColor warm[] = {c(255, 196, 120), c(255, 170, 110), c(250, 214, 150), c(190, 210, 255)};
+             for (int side = 0; side < 2; ++side) {
+                 const Facade& f = sides[side];
+                 QPainterPath clip;
+                 clip.addPolygon(shapes[side]);
+                 k.p.save();
+                 k.p.setClipPath(clip);
+                 k.vgrad({0, 0, 1, 1}, f.tone.darker(150), f.tone);
+                 const auto at = [&](double x, double v) { return f.top(x) + v * (f.foot(x) - f.top(x)); };
+                 const auto quad = [&](double xa, double xb, double va, double vb, const QColor& col) {
+                     k.poly({{float(xa), float(at(xa, va))}, {float(xb), float(at(xb, va))}, {float(xb), float(at(xb, vb))},
+                             {float(xa), float(at(xa, vb))}},
+                            col);
+                 };
+                 // Bays from near to far.
+                 std::vector<double> xs;
+                 for (int i = 0; i <= 9; ++i) {
+                     const double t = 1 - std::pow(1 - i / 9.0, 1.8);
+                     xs.push_back(f.nearX + (f.farX - f.nearX) * t);
+                 }
+                 for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+                     const double xa = xs[i], xb = xs[i + 1], span = xb - xa;
+                     const double xa2 = xa + span * 0.12, xb2 = xb - span * 0.12;
+                     quad(xa, xb, 0, 1, i % 2 ? f.tone : f.tone.lighter(108));
+                     // Upper floors: two rows of windows, some lit behind their curtains.
+                     for (double v : {0.12, 0.34}) {
+                         const bool lit = k.rnd.unit() < 0.55;
+                         const QColor col = lit ? mix(warm[int(k.rnd.unit() * 4) & 3], f.tone, 0.3) : f.tone.darker(170);
+                         const double wa = xa2 + span * 0.04, wb = xb2 - span * 0.04;
+                         quad(xa2, xb2, v, v + 0.14, f.tone.darker(200));
+                         quad(wa, wb, v + 0.015, v + 0.13, col);
+                         if (lit) {
+                             quad(wa, wb, v + 0.015, v + 0.05, col.darker(130));  // the blind
+                             quad(wa, wb, v + 0.09, v + 0.13, col.lighter(108));
+                         }
+                         quad(wa + (wb - wa) * 0.48, wa + (wb - wa) * 0.52, v + 0.015, v + 0.13, f.tone.darker(200));
+                         quad(wa, wb, v + 0.07, v + 0.078, f.tone.darker(200));
+                         quad(xa, xb, v + 0.14, v + 0.155, f.tone.lighter(125));  // the sill
+                     }
+                     // The shop on the ground floor under its awning, lit from inside.
+                     const QColor shop = mix(warm[(i + side) % 3], f.tone, 0.28);
+                     quad(xa2, xb2, 0.62, 0.97, shop.darker(160));
+                     quad(xa2 + span * 0.03, xb2 - span * 0.03, 0.64, 0.9, shop);
+                     quad(xa2 + span * 0.03, xb2 - span * 0.03, 0.64, 0.7, shop.lighter(112));  // the light inside
+                     quad(xa2 + span * 0.03, xb2 - span * 0.03, 0.82, 0.9, shop.darker(135));   // the counter
+                     for (double v : {0.735, 0.8}) {  // shelves of goods
+                         quad(xa2 + span * 0.03, xb2 - span * 0.03, v, v + 0.012, shop.darker(190));
+                         for (double u = 0.05; u < 0.92; u += 0.12) {
+                             const double ga = xa2 + (xb2 - xa2) * u, gb = ga + (xb2 - xa2) * 0.08;
+                             quad(ga, gb, v - 0.035 * k.rnd.range(0.5, 1), v,
+                                  mix(shop, k.rnd.unit() < 0.5 ? c(170, 60, 70) : c(60, 110, 130), 0.55));
+                         }
+                     }
+                     const QColor cloth = (i + side) % 2 ? c(150, 50, 60) : c(50, 90, 110);
+                     quad(xa, xb, 0.55, 0.6, cloth);
+                     quad(xa, xb, 0.6, 0.615, cloth.darker(160));
+                     quad(xa, xa + span * 0.04, 0, 1, f.tone.darker(140));  // the pipe between bays
+                 }
+                 // The eaves' dark line and the cables that run along the walls.
+                 quad(f.nearX, f.farX, 0, 0.03, f.tone.darker(220));
+                 quad(f.nearX, f.farX, 0.5, 0.508, c(20, 18, 26));
+                 k.p.restore();
+             }
+             // Wires strung across the street, sagging.
+             for (int i = 0; i < 5; ++i) {
+                 const double y0 = 0.03 + 0.06 * i, y1 = 0.05 + 0.055 * i;
+                 QPainterPath path(QPointF(0.12 + 0.05 * i, y0));
+                 path.quadTo(QPointF(0.5, y0 + 0.08), QPointF(0.9 - 0.05 * i, y1));
+                 QPen pen(c(16, 14, 24), 2.5);
+                 pen.setCosmetic(true);
+                 k.p.setPen(pen);
+                 k.p.drawPath(path);
+                 k.p.setPen(Qt::NoPen);
+             }
+             // The wet road: dark tarmac, then the lights smeared down it as reflections.
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.vgrad({0, 0.6, 1, 0.4}, c(52, 44, 72), c(22, 20, 34));
+                 for (int j = 0; j < 2600; ++j) {  // the sheen of wet tarmac, in thin horizontal glints
+                     const double y = o.rnd.range(0.6, 1), x = o.rnd.unit();
+                     QColor g = o.rnd.unit() < 0.5 ? c(150, 130, 190) : c(14, 12, 22);
+                     g.setAlphaF(o.rnd.range(0.1, 0.3));
+                     o.rect(x, y, x + o.rnd.range(0.004, 0.02) * (0.5 + y), y + 0.0015, g);
+                 }
+                 const double streaks[][5] = {{0.247, 0.62, 255, 120, 200}, {0.394, 0.72, 120, 240, 255},
+                                              {0.532, 0.64, 120, 230, 255}, {0.727, 0.64, 255, 110, 200},
+                                              {0.462, 0.62, 255, 170, 110}, {0.53, 0.63, 255, 170, 110},
+                                              {0.77, 0.7, 255, 140, 90}};
+                 for (const auto& st : streaks) {
+                     for (int j = 0; j < 40; ++j) {
+                         QColor col = c(int(st[2]), int(st[3]), int(st[4]));
+                         const double y = st[1] + j * 0.009 + o.rnd.range(0, 0.006);
+                         col.setAlphaF(0.35 * (1 - j / 40.0));
+                         const double wdt = 0.006 + 0.0004 * j + o.rnd.range(0, 0.006);
+                         o.rect(st[0] - wdt, y, st[0] + wdt, y + 0.004, col);
+                     }
+                 }
+                 // The white line down the middle, broken and wet.
+                 for (int j = 0; j < 8; ++j) {
+                     const double t0 = j / 8.0 + 0.02, t1 = t0 + 0.05;
+                     const auto px = [](double t) { return QPointF(0.52 - 0.06 * t * t, 0.66 + 0.34 * t * t); };
+                     QColor col = c(200, 200, 210);
+                     col.setAlphaF(0.35);
+                     const QPointF a = px(t0), b = px(t1);
+                     o.poly({{float(a.x() - 0.002), float(a.y())}, {float(a.x() + 0.002), float(a.y())},
+                             {float(b.x() + 0.006 * t1), float(b.y())}, {float(b.x() - 0.006 * t1), float(b.y())}},
+                            col);
+                 }
+             });
              const double signs[][7] = {{0.224, 0, 0.27, 0.14, 255, 120, 200}, {0.383, 0.335, 0.405, 0.42, 120, 240, 255},
                                         {0.518, 0.33, 0.546, 0.46, 120, 230, 255}, {0.715, 0.335, 0.74, 0.46, 255, 110, 200}};
              for (const auto& g : signs) {
                  const QColor col = c(int(g[4]), int(g[5]), int(g[6]));
-                 k.glow((g[0] + g[2]) / 2, (g[1] + g[3]) / 2, (g[3] - g[1]) * 0.9, col, 0.35);
-                 k.rect(g[0], g[1], g[2], g[3], col.darker(170));
-                 k.rect(g[0] + 0.003, g[1] + 0.006, g[2] - 0.003, g[3] - 0.006, col);
+                 k.glow((g[0] + g[2]) / 2, (g[1] + g[3]) / 2, (g[3] - g[1]) * 1.4, col, 0.45);
+                 k.rect(g[0] - 0.002, g[1], g[2] + 0.002, g[3], c(20, 16, 30));
+                 k.rect(g[0] + 0.003, g[1] + 0.006, g[2] - 0.003, g[3] - 0.006, col.darker(115));
+                 // The characters: bright strokes of tube down the sign.
+                 const double cw = g[2] - g[0], chh = g[3] - g[1];
+                 const QColor tube = mix(col, c(255, 255, 255), 0.55);
+                 const double lx = g[0] + cw * 0.25, rx = g[2] - cw * 0.25, t = chh * 0.03;
+                 for (int j = 0; j < 3; ++j) {
+                     const double y0 = g[1] + chh * (0.1 + 0.29 * j), y1 = y0 + chh * 0.22, my = (y0 + y1) / 2;
+                     const int shape = int(k.rnd.unit() * 64);
+                     if (shape & 1)
+                         k.rect(lx, y0, rx, y0 + t, tube);
+                     if (shape & 2)
+                         k.rect(lx, my, rx, my + t, tube);
+                     if (shape & 4 || !(shape & 3))
+                         k.rect(lx, y1 - t, rx, y1, tube);
+                     if (shape & 8)
+                         k.rect(lx, y0, lx + cw * 0.07, y1, tube);
+                     if (shape & 16 || !(shape & 8))
+                         k.rect((lx + rx) / 2 - cw * 0.035, y0, (lx + rx) / 2 + cw * 0.035, y1, tube);
+                     if (shape & 32)
+                         k.rect(rx - cw * 0.07, y0, rx, my, tube);
+                 }
              }
              const double lanterns[][6] = {{0.097, 0.36, 0.07, 255, 90, 80}, {0.77, 0.505, 0.035, 255, 140, 90},
                                            {0.462, 0.51, 0.022, 255, 170, 110}, {0.53, 0.54, 0.022, 255, 170, 110}};
              for (const auto& l : lanterns) {
                  const QColor col = c(int(l[3]), int(l[4]), int(l[5]));
-                 k.glow(l[0], l[1], l[2] * 1.6 * 16 / 9, col, 0.3);
-                 k.ellipse(l[0], l[1], l[2] * 0.35, l[2] * 0.55 * 16 / 9, col);
+                 k.glow(l[0], l[1], l[2] * 1.6 * 16 / 9, col, 0.4);
+                 const double rx = l[2] * 0.35, ry = l[2] * 0.55 * 16 / 9;
+                 k.rect(l[0] - 0.0008, l[1] - ry * 1.6, l[0] + 0.0008, l[1] - ry, c(20, 16, 24));  // the cord
+                 k.rect(l[0] - rx * 0.5, l[1] - ry * 1.08, l[0] + rx * 0.5, l[1] - ry * 0.9, c(30, 22, 20));
+                 k.ellipse(l[0], l[1], rx, ry, col.darker(130));
+                 k.ellipse(l[0] - rx * 0.15, l[1] - ry * 0.1, rx * 0.7, ry * 0.8, col);
+                 for (double v = -0.6; v <= 0.6; v += 0.3)  // the paper's ribs
+                     k.rect(l[0] - rx * std::sqrt(1 - v * v), l[1] + v * ry, l[0] + rx * std::sqrt(1 - v * v),
+                            l[1] + v * ry + 0.0012, col.darker(150));
+                 k.rect(l[0] - rx * 0.5, l[1] + ry * 0.9, l[0] + rx * 0.5, l[1] + ry * 1.08, c(30, 22, 20));
              }
          }},
         {"rooftop", [](Canvas& k, const LofiSpec&) {
-             k.vgrad({0, 0, 1, 0.52}, c(70, 60, 130), c(255, 150, 110));
-             k.glow(0.8, 0.47, 0.12, c(255, 220, 150), 0.8);
-             k.vgrad({0, 0.5, 1, 0.2}, c(80, 70, 120), c(50, 40, 80));
+             QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.52));
+             sky.setColorAt(0, c(52, 46, 110));
+             sky.setColorAt(0.45, c(150, 86, 140));
+             sky.setColorAt(0.8, c(250, 140, 110));
+             sky.setColorAt(1, c(255, 200, 140));
+             k.p.fillRect(QRectF(0, 0, 1, 0.53), sky);
+             for (int i = 0; i < 16; ++i) {  // long clouds, lit from underneath by the low sun
+                 const double y = k.rnd.range(0.08, 0.42), x = k.rnd.unit(), rx = k.rnd.range(0.06, 0.2);
+                 const double warm = y / 0.42;
+                 for (int j = 0; j < 6; ++j) {
+                     const double ox = k.rnd.range(-0.6, 0.6) * rx, oy = k.rnd.range(-0.008, 0.004), r2 = rx * k.rnd.range(0.3, 0.6);
+                     k.ellipse(x + ox, y + oy, r2, 0.01, mix(c(110, 70, 130), c(200, 110, 130), warm));
+                 }
+                 for (int j = 0; j < 4; ++j) {
+                     const double ox = k.rnd.range(-0.5, 0.5) * rx, r2 = rx * k.rnd.range(0.2, 0.45);
+                     k.ellipse(x + ox, y + 0.007, r2, 0.004, mix(c(230, 130, 140), c(255, 200, 150), warm));
+                 }
+             }
+             k.glow(0.8, 0.47, 0.14, c(255, 220, 150), 0.9);
+             k.ellipse(0.8, 0.49, 0.03, 0.053, c(255, 236, 190));
+             // The far coast with its town, and the sea below the sunset.
+             k.poly({{0, 0.47}, {0.12, 0.465}, {0.2, 0.48}, {0.35, 0.49}, {0.5, 0.5}, {0.6, 0.505}, {0.6, 0.52}, {0, 0.52}},
+                    c(90, 60, 100));
+             for (int i = 0; i < 40; ++i) {
+                 const double x = k.rnd.range(0.02, 0.55), y = k.rnd.range(0.485, 0.51);
+                 k.rect(x, y, x + 0.0018, y + 0.003, c(255, 200, 140));
+             }
+             QLinearGradient sea(QPointF(0, 0.5), QPointF(0, 0.64));
+             sea.setColorAt(0, c(170, 110, 140));
+             sea.setColorAt(1, c(60, 50, 90));
+             k.p.fillRect(QRectF(0, 0.505, 1, 0.14), sea);
+             for (int i = 0; i < 500; ++i) {
+                 const double x = k.rnd.unit(), y = k.rnd.range(0.51, 0.63);
+                 QColor w = c(230, 160, 170);
+                 w.setAlphaF(0.25);
+                 k.rect(x, y, x + k.rnd.range(0.005, 0.02), y + 0.0015, w);
+             }
              // The sun's path on the water, where the glints sparkle.
-             k.through(LofiMask::poly(RooftopScene::sea()),
-                       [](Canvas& o) { o.water({0, 0.5, 1, 0.15}, c(150, 90, 105), c(255, 190, 140)); });
-             k.vgrad({0, 0.62, 1, 0.38}, c(90, 70, 80), c(40, 30, 40));
-             k.rect(0, 0.6, 1, 0.62, c(60, 45, 55));
+             k.through(LofiMask::poly(RooftopScene::sea()), [](Canvas& o) {
+                 QLinearGradient base(QPointF(0, 0.5), QPointF(0, 0.64));
+                 base.setColorAt(0, c(170, 110, 140));
+                 base.setColorAt(1, c(60, 50, 90));
+                 o.p.fillRect(QRectF(0, 0.49, 1, 0.15), base);
+                 QLinearGradient g(QPointF(0.585, 0), QPointF(1, 0));
+                 g.setColorAt(0, QColor(240, 160, 130, 0));
+                 g.setColorAt(0.5, QColor(250, 170, 130, 190));
+                 g.setColorAt(1, QColor(220, 130, 120, 110));
+                 o.p.fillRect(QRectF(0, 0.49, 1, 0.15), g);
+                 o.water({0, 0.5, 1, 0.15}, QColor(0, 0, 0, 0), c(255, 220, 160));
+             });
+             // The roof: the parapet's cap, its wall, a tiled floor warm in the last light.
+             k.rect(0, 0.6, 1, 0.63, c(110, 80, 86));
+             k.rect(0, 0.6, 1, 0.607, c(200, 140, 120));
+             QLinearGradient floor(QPointF(0, 0.63), QPointF(0, 1));
+             floor.setColorAt(0, c(120, 88, 96));
+             floor.setColorAt(1, c(46, 34, 48));
+             k.p.fillRect(QRectF(0, 0.63, 1, 0.37), floor);
+             for (int i = 1; i < 10; ++i) {  // tile joints towards a point on the horizon
+                 const double y = 0.63 + 0.37 * std::pow(i / 10.0, 1.6);
+                 k.rect(0, y, 1, y + 0.0015, c(70, 50, 62));
+             }
+             for (int i = -12; i <= 12; ++i)
+                 wire(k, {{float(0.5 + i * 0.02), 0.63f}, {float(0.5 + i * 0.12), 1.0f}}, 2, c(70, 50, 62));
+             QColor warm = c(255, 170, 120);
+             warm.setAlphaF(0.18);
+             k.ellipse(0.75, 0.66, 0.3, 0.05, warm);
+             // Pots of plants along the parapet, a bench, a water tank on its stand.
+             for (const auto& pot : {QPointF(0.06, 0.66), QPointF(0.14, 0.67), QPointF(0.9, 0.76)}) {
+                 const double leaves = pot.x() > 0.5 ? 0.05 : 0.09;  // kept below the lit sea
+                 k.poly({{float(pot.x() - 0.025), float(pot.y() - 0.05)}, {float(pot.x() + 0.025), float(pot.y() - 0.05)},
+                         {float(pot.x() + 0.018), float(pot.y())}, {float(pot.x() - 0.018), float(pot.y())}},
+                        c(150, 80, 60));
+                 for (int i = 0; i < 30; ++i)
+                     k.ellipse(pot.x() + k.rnd.range(-0.035, 0.035), pot.y() - 0.05 - k.rnd.range(0, leaves), 0.01, 0.018,
+                               mix(c(40, 60, 50), c(110, 120, 70), k.rnd.unit()));
+             }
+             k.rect(0.3, 0.74, 0.52, 0.76, c(90, 60, 50));
+             k.rect(0.3, 0.72, 0.52, 0.735, c(110, 72, 58));
+             k.rect(0.31, 0.76, 0.318, 0.82, c(50, 36, 40));
+             k.rect(0.502, 0.76, 0.51, 0.82, c(50, 36, 40));
              for (const auto& wire : rooftopLights().strings)
                  k.polyline(wire, c(40, 28, 34), 3);
-             k.bulbs(LofiData::bulbs(), c(255, 210, 140), 3);
+             k.bulbs(LofiData::bulbs(), c(255, 210, 140), 1.3);
          }},
         {"train", [](Canvas& k, const LofiSpec& s) {
              k.room(c(60, 70, 90), c(45, 40, 50), 0.72);
+             // The carriage: a curved ceiling, wood veneer under the window, a luggage rack.
+             k.vgrad({0, 0, 320, 10}, c(40, 46, 62), c(70, 80, 100));
+             k.rect(0, 122, 320, 130, c(120, 84, 60));
+             for (int x = 0; x < 320; x += 40)
+                 k.rect(x, 122, x + 1, 130, c(90, 62, 44));
+             k.rect(0, 122, 320, 123, c(160, 120, 86));
              outsideThrough(k, s.masks[0], c(10, 12, 30), c(40, 30, 70), true, false, 0.7);
              k.frames(TrainScene::panes(), c(150, 150, 165));
-             k.rect(165, 112, 190, 123, c(170, 120, 80));  // the table's lamp and mug before the glass
+             k.rect(59, 41, 224, 49, c(110, 114, 128));  // the band between the panes
+             k.rect(59, 44, 224, 45, c(180, 184, 196));
+             // Curtains gathered at the sides of the window.
+             for (const int cx : {48, 224})
+                 for (int x = cx; x < cx + 11; ++x)
+                     k.rect(x, 10, x + 1, 122, (x - cx) % 3 ? c(150, 60, 70) : c(120, 44, 54));
+             k.rect(44, 8, 240, 10, c(170, 170, 180));
+             k.rect(48, 78, 59, 81, c(200, 170, 90));
+             k.rect(224, 78, 235, 81, c(200, 170, 90));
+             k.rect(0, 130, 320, 134, c(90, 80, 70));  // the heater ledge along the wall
+             // The facing seats: high backs in patterned cloth, headrest covers.
+             for (const auto& seat : {std::pair{0, 44}, std::pair{262, 320}}) {
+                 const int x0 = seat.first, x1 = seat.second;
+                 k.rect(x0, 60, x1, 170, c(60, 70, 130));
+                 for (int y = 62; y < 170; y += 4)
+                     for (int x = x0 + ((y / 4) % 2) * 2; x < x1; x += 4)
+                         k.rect(x, y, x + 1, y + 1, c(90, 100, 160));
+                 k.rect(x0 + 4, 62, x1 - 4, 74, c(230, 228, 220));
+                 k.rect(x0, 140, x1, 146, c(44, 50, 100));
+             }
+             // The table under the window with its lamp and mug before the glass.
+             k.rect(90, 130, 200, 134, c(150, 110, 80));
+             k.rect(90, 134, 200, 137, c(100, 70, 50));
+             k.rect(140, 137, 150, 170, c(80, 80, 90));
+             k.rect(167, 114, 188, 121, c(170, 120, 80));  // the tray, exactly the gap cut from the glass
+             k.rect(167, 114, 188, 115, c(190, 140, 96));
              k.cup(178, 121, c(230, 230, 220));
-             k.rect(0, 130, 320, 134, c(90, 80, 70));
+             k.rect(110, 126, 132, 130, c(220, 216, 200));  // a paperback on the table
+             k.rect(110, 126, 121, 127, c(180, 60, 50));
              // The reading lamp on the wall beside the window, its light on the wall.
              k.glow(245, 76, 14, c(255, 190, 110), 0.25);
              k.rect(244, 78, 246, 92, c(70, 60, 55));
@@ -390,9 +781,42 @@ const std::map<QString, Painter>& painters()
                  k.rect(x - 1, y - 1, x + 1, y + 1, c(255, 200, 120));
              }
              k.parts(glass.front);  // the cup on the sill, the blind's cord
+             // A framed picture over the mantel, a bookcase and a reading chair by the fire.
+             k.rect(26, 40, 74, 72, c(140, 110, 60));
+             k.rect(29, 43, 71, 69, c(70, 90, 110));
+             k.poly({{29, 62}, {44, 50}, {54, 58}, {62, 52}, {71, 60}, {71, 69}, {29, 69}}, c(60, 100, 80));
+             k.ellipse(62, 50, 3, 3, c(240, 220, 160));
+             k.rect(120, 60, 170, 126, c(100, 66, 48));
+             for (int y = 62; y < 110; y += 15) {
+                 k.rect(122, y + 12, 168, y + 14, c(70, 46, 34));
+                 for (int x = 123; x < 167;) {
+                     const int bw = 2 + int(k.rnd.unit() * 3), bh = 7 + int(k.rnd.unit() * 5);
+                     k.rect(x, y + 12 - bh, x + bw, y + 12, mix(c(170, 70, 60), c(70, 100, 140), k.rnd.unit()));
+                     x += bw + (k.rnd.unit() < 0.15) * 2;
+                 }
+             }
+             k.ellipse(70, 156, 56, 10, c(110, 50, 46));  // the rug before the hearth
+             k.ellipse(70, 156, 48, 7, c(150, 90, 60));
+             k.rect(122, 118, 168, 126, c(80, 54, 40));  // the bookcase's plinth
+             k.rect(96, 112, 118, 150, c(70, 90, 80));  // the armchair, side on to the fire
+             k.rect(98, 114, 116, 128, c(84, 108, 96));
+             k.rect(92, 128, 122, 140, c(84, 108, 96));
+             k.rect(92, 128, 122, 129, c(110, 136, 120));
+             k.rect(94, 140, 97, 150, c(60, 40, 30));
+             k.rect(117, 140, 120, 150, c(60, 40, 30));
              // The fireplace: mantel, surround, a dark firebox round the logs and the hearth.
              k.rect(16, 82, 84, 88, c(150, 120, 105));
              k.rect(22, 88, 78, 138, c(125, 95, 85));
+             for (int y = 90; y < 138; y += 5)  // the surround's stones
+                 for (int x = 22 + (y / 5 % 2) * 4; x < 78; x += 8)
+                     k.rect(x, y, std::min(x + 7, 78), y + 4, mix(c(140, 108, 96), c(112, 84, 76), k.rnd.unit()));
+             k.rect(16, 82, 84, 83, c(180, 150, 130));
+             k.rect(22, 76, 25, 82, c(240, 230, 200));  // candles and a clock on the mantel
+             k.rect(27, 78, 30, 82, c(240, 230, 200));
+             k.rect(23, 74, 24, 76, c(255, 200, 110));
+             k.rect(28, 76, 29, 78, c(255, 200, 110));
+             k.rect(66, 74, 76, 82, c(120, 80, 50));
+             k.ellipse(71, 78, 3, 3, c(236, 228, 210));
              k.rect(28, 98, 72, 137, c(22, 12, 10));
              k.glow(50, 122, 22, c(255, 140, 60), 0.35);
              k.rect(30, 136, 70, 137, c(60, 30, 20));
@@ -400,6 +824,18 @@ const std::map<QString, Painter>& painters()
          }},
         {"laundromat", [](Canvas& k, const LofiSpec& s) {
              k.room(c(200, 205, 195), c(120, 120, 130), 0.78);
+             k.tileFloor(0.78, c(150, 156, 170), c(120, 126, 140));
+             for (int y = 60; y < 138; y += 6)  // pale tiles up to the dado
+                 k.rect(0, y, 320, y + 1, c(178, 188, 184));
+             for (int x = 0; x < 320; x += 6)
+                 k.rect(x, 60, x + 1, 138, c(178, 188, 184));
+             k.rect(0, 58, 320, 60, c(120, 170, 180));
+             k.rect(8, 18, 44, 48, c(170, 130, 90));  // a notice board with cards pinned up
+             for (int i = 0; i < 5; ++i) {
+                 const int x = 11 + (i % 3) * 11, y = 21 + (i / 3) * 13;
+                 k.rect(x, y, x + 9, y + 10, i % 2 ? c(250, 240, 170) : c(240, 240, 236));
+                 k.rect(x + 4, y, x + 5, y + 1, c(220, 50, 50));
+             }
              const TracedRegion& glass = tracedRegion("laundromatGlass");
              k.parts(glass.behind);
              k.through(s.masks[0], [](Canvas& o) {
@@ -408,11 +844,25 @@ const std::map<QString, Painter>& painters()
              });
              k.neon(LaundromatScene().signs);  // signs across the street
              k.parts(glass.front);  // the folding counter, the sign's chain
+             // The machines: white bodies shaded on the side, a control strip with its dial and
+             // lamp, a chrome ring round the glass door.
              for (const LofiMask::Quad& d : LaundromatScene::drumShapes()) {
-                 k.rect(d[0] - d[2] - 5, d[1] - d[3] - 6, d[0] + d[2] + 5, d[1] + d[3] + 5, c(230, 230, 225));
+                 const double x0 = d[0] - d[2] - 5, y0 = d[1] - d[3] - 6, x1 = d[0] + d[2] + 5, y1 = d[1] + d[3] + 5;
+                 k.rect(x0 + 1, y1, x1 + 1, y1 + 2, c(150, 150, 150));  // its shadow
+                 k.rect(x0, y0, x1, y1, c(232, 232, 228));
+                 k.rect(x1 - 2, y0, x1, y1, c(196, 196, 194));
+                 k.rect(x0, y0, x1, y0 + 4, c(206, 208, 212));
+                 k.rect(x0 + 2, y0 + 1, x0 + 5, y0 + 3, c(90, 90, 100));
+                 k.rect(x1 - 6, y0 + 1, x1 - 4, y0 + 3, c(120, 220, 130));
                  k.ellipse(d[0], d[1], d[2] + 1.5, d[3] + 1.5, c(150, 155, 165));
                  k.ellipse(d[0], d[1], d[2], d[3], c(60, 80, 110));
+                 k.rect(d[0] - d[2] * 0.5, d[1] - d[3] * 0.6, d[0] - d[2] * 0.5 + 1, d[1] - d[3] * 0.2, c(150, 180, 210));
              }
+             k.rect(104, 150, 134, 166, c(120, 160, 200));  // a laundry basket on the floor
+             for (int x = 106; x < 134; x += 3)
+                 k.rect(x, 152, x + 1, 166, c(90, 130, 170));
+             k.ellipse(112, 150, 6, 3, c(240, 200, 210));
+             k.ellipse(124, 149, 7, 3, c(220, 230, 250));
              k.clockFace(84, 32, 7);
              k.rect(96, 9, 140, 13, c(190, 190, 200));  // the tube light and its fitting
              k.rect(97, 10, 139, 12, c(255, 255, 245));
@@ -420,38 +870,194 @@ const std::map<QString, Painter>& painters()
              k.cup(157, 116, c(230, 225, 215));
          }},
         {"attic", [](Canvas& k, const LofiSpec& s) {
-             k.room(c(110, 80, 60), c(80, 55, 40), 0.75);
+             k.room(c(150, 120, 96), c(80, 55, 40), 0.75);
+             // The sloping ceiling: boards and rafters running up to the ridge.
+             k.poly({{0, 0}, {320, 0}, {320, 60}, {250, 92}, {20, 96}, {0, 104}}, c(104, 74, 54));
+             for (int i = -12; i <= 12; ++i) {
+                 const double x = 135 + i * 26;
+                 k.p.setPen(QPen(c(84, 58, 42), 1));
+                 k.p.drawLine(QPointF(135 + i * 4, 0), QPointF(x, 100));
+                 k.p.setPen(Qt::NoPen);
+             }
+             for (int i = -6; i <= 6; i += 2) {
+                 k.poly({{float(135 + i * 4 - 1), 0}, {float(135 + i * 4 + 2), 0}, {float(135 + i * 26 + 4), 100}, {float(135 + i * 26 - 3), 100}},
+                        c(70, 46, 32));
+             }
+             k.rect(0, 94, 320, 98, c(70, 46, 32));  // the purlin where the slope meets the knee wall
+             k.rect(0, 98, 320, 99, c(120, 92, 70));
              outsideThrough(k, s.masks[0], c(15, 20, 45), c(60, 70, 100), false, true, 1.2);
+             {  // the skylight's deep wooden frame, all of it outside the glass
+                 QPolygonF sky;
+                 for (const auto& v : AtticScene::sky())
+                     sky << QPointF(v.first, v.second);
+                 QImage ring(artW, artH, QImage::Format_ARGB32);
+                 ring.fill(Qt::transparent);
+                 QPainter rp(&ring);
+                 rp.setPen(QPen(c(60, 40, 30), 7));
+                 rp.drawPolygon(sky.translated(0, 2));
+                 rp.setPen(QPen(c(180, 150, 110), 5));
+                 rp.drawPolygon(sky);
+                 rp.setPen(Qt::NoPen);
+                 rp.setCompositionMode(QPainter::CompositionMode_Clear);
+                 rp.setBrush(Qt::black);
+                 rp.drawPolygon(sky);
+                 rp.end();
+                 k.p.drawImage(0, 0, ring);
+             }
+             k.frames({{296, 66, 320, 106}}, c(180, 150, 110));
+             k.rect(290, 108, 320, 110, c(200, 170, 130));
+             // The radiator under the side window, a bookcase on the left, a rug under the desk.
+             k.rect(292, 114, 318, 134, c(210, 206, 196));
+             for (int x = 294; x < 318; x += 3)
+                 k.rect(x, 115, x + 1, 133, c(170, 166, 158));
+             k.rect(296, 134, 298, 137, c(120, 120, 120));
+             k.rect(312, 134, 314, 137, c(120, 120, 120));
+             k.rect(6, 100, 44, 140, c(90, 60, 42));
+             for (int y = 104; y < 140; y += 12) {
+                 k.rect(8, y + 10, 42, y + 12, c(70, 46, 32));
+                 for (int x = 9; x < 41;) {
+                     const int bw = 2 + int(k.rnd.unit() * 3), bh = 6 + int(k.rnd.unit() * 4);
+                     k.rect(x, y + 10 - bh, x + bw, y + 10, mix(c(170, 60, 50), c(60, 100, 140), k.rnd.unit()));
+                     x += bw + (k.rnd.unit() < 0.2);
+                 }
+             }
+             k.ellipse(122, 162, 70, 10, c(80, 100, 120));
+             k.ellipse(122, 162, 62, 7, c(110, 130, 150));
              k.bulbs(LofiData::atticBulbs(), c(255, 210, 130), 1);
              k.rect(70, 136, 176, 141, c(70, 50, 35));  // the desk
+             k.rect(70, 136, 176, 137, c(110, 80, 56));
              k.rect(74, 141, 78, 160, c(55, 40, 28));
              k.rect(168, 141, 172, 160, c(55, 40, 28));
+             k.rect(150, 141, 168, 158, c(62, 45, 32));  // its drawers
+             k.rect(158, 146, 160, 147, c(160, 130, 90));
+             k.rect(158, 152, 160, 153, c(160, 130, 90));
              k.rect(80, 102, 111, 128, c(30, 35, 45));  // the monitor
              k.rect(82, 104, 109, 126, c(110, 150, 220));
+             k.rect(84, 107, 100, 108, c(200, 220, 250));
+             k.rect(84, 111, 104, 112, c(170, 200, 240));
+             k.rect(84, 115, 96, 116, c(170, 200, 240));
              k.rect(93, 128, 98, 136, c(30, 35, 45));
+             k.rect(88, 134, 103, 136, c(30, 35, 45));
+             k.rect(106, 133, 124, 135, c(50, 52, 60));  // the keyboard
              k.rect(146, 133, 156, 136, c(50, 45, 40));  // the desk lamp
              k.rect(149, 112, 151, 133, c(50, 45, 40));
              k.rect(140, 110, 150, 112, c(50, 45, 40));
              k.glow(137.6, 112, 10, c(255, 200, 120), 0.5);
              k.rect(132, 105, 144, 110, c(200, 170, 110));
+             k.rect(160, 128, 168, 136, c(200, 100, 70));  // a stack of books
+             k.rect(159, 124, 169, 128, c(80, 120, 90));
              k.cup(127, 136, c(220, 210, 200));
+             k.rect(192, 118, 212, 122, c(90, 60, 46));  // the chair, turned from the desk
+             for (int x = 194; x < 212; x += 5)
+                 k.rect(x, 122, x + 2, 136, c(76, 50, 38));
+             k.rect(192, 118, 194, 160, c(70, 46, 34));
+             k.rect(210, 118, 212, 160, c(70, 46, 34));
+             k.rect(188, 136, 216, 140, c(100, 68, 50));
+             k.rect(188, 140, 190, 160, c(70, 46, 34));
+             k.rect(214, 140, 216, 160, c(70, 46, 34));
          }},
         {"camper", [](Canvas& k, const LofiSpec& s) {
-             k.vgrad({0, 0, 320, 100}, c(8, 10, 30), c(30, 40, 80));
-             k.bulbs(LofiData::camperStars(), c(240, 240, 255), 0.5);
-             k.ellipse(106, 25, 8, 8, c(240, 240, 220));
-             k.rect(0, 92, 320, 180, c(25, 40, 30));
-             k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 320, 180}, c(20, 30, 60), c(200, 210, 240)); });
-             k.rect(20, 95, 110, 140, c(200, 190, 170));  // the camper
-             k.rect(30, 100, 50, 115, c(255, 200, 120));
-             // The lantern hanging from a post beside the camper.
-             k.rect(133, 112, 135, 142, c(70, 55, 40));
-             k.rect(128, 113, 135, 115, c(70, 55, 40));
+             k.vgrad({0, 0, 320, 100}, c(8, 10, 30), c(38, 44, 86));
+             for (int i = 0; i < 260; ++i) {  // the milky way, a faint dithered band across the sky
+                 const double t = k.rnd.unit(), x = 180 + 140 * t + k.rnd.range(-14, 14), y = 70 - 70 * t + k.rnd.range(-10, 10);
+                 QColor mw = c(120, 130, 180);
+                 mw.setAlphaF(0.35);
+                 k.rect(std::floor(x), std::floor(y), std::floor(x) + 1, std::floor(y) + 1, mw);
+             }
+             for (const Vec3& st : LofiData::camperStars()) {
+                 const double x = std::floor(st.x * 320), y = std::floor(st.y * 180);
+                 k.rect(x, y, x + 1, y + 1, c(240, 240, 255));
+             }
+             k.glow(106, 25, 16, c(170, 210, 240), 0.25);  // the moon, with its seas
+             k.ellipse(106, 25, 8, 8, c(236, 238, 222));
+             k.rect(102, 21, 105, 23, c(200, 204, 196));
+             k.rect(107, 26, 110, 29, c(200, 204, 196));
+             k.rect(104, 29, 106, 30, c(210, 214, 204));
+             // Mountains far off, then nearer hills, then the pines on the far shore.
+             k.poly({{0, 80}, {40, 58}, {70, 70}, {110, 52}, {150, 72}, {200, 56}, {250, 74}, {290, 60}, {320, 70}, {320, 96}, {0, 96}},
+                    c(34, 40, 72));
+             k.poly({{0, 86}, {60, 76}, {120, 84}, {180, 78}, {240, 86}, {320, 80}, {320, 96}, {0, 96}}, c(24, 30, 52));
+             for (int x = 0; x < 320; x += 5) {
+                 const int h = 6 + int(k.rnd.unit() * 10), base = 95;
+                 k.poly({{float(x + 2.5), float(base - h)}, {float(x + 6), float(base)}, {float(x - 1), float(base)}}, c(14, 24, 32));
+             }
+             // The meadow, with tufts of grass catching the moonlight.
+             k.vgrad({0, 92, 320, 88}, c(30, 46, 40), c(14, 24, 20));
+             for (int i = 0; i < 420; ++i) {
+                 const int x = int(k.rnd.unit() * 320), y = 94 + int(k.rnd.unit() * 86);
+                 k.rect(x, y, x + 1, y + 1 + (y > 140), k.rnd.unit() < 0.5 ? c(44, 66, 52) : c(10, 18, 16));
+             }
+             // The lake, the sky and the far shore upside down, the moon's light laid on it.
+             k.through(s.masks[0], [](Canvas& o) {
+                 o.vgrad({0, 90, 320, 60}, c(30, 40, 80), c(12, 16, 40));
+                 o.water({0, 90, 320, 60}, QColor(0, 0, 0, 0), c(90, 110, 170));
+                 for (int i = 0; i < 70; ++i) {
+                     const int x = 128 + int(o.rnd.unit() * 58), y = 94 + int(o.rnd.unit() * 20);
+                     o.rect(x, y, x + 1 + int(o.rnd.unit() * 3), y + 1, c(170, 200, 230));
+                 }
+             });
+             // The camper: cream over teal, a rounded roof, lit windows, wheels and an awning.
+             k.glow(40, 130, 24, c(255, 190, 110), 0.14);  // the window's light on the grass
+             k.rect(22, 138, 112, 142, c(8, 12, 12));  // its shadow
+             k.rect(24, 99, 108, 136, c(60, 130, 130));
+             k.rect(24, 99, 108, 118, c(226, 216, 190));
+             k.rect(26, 95, 106, 99, c(226, 216, 190));
+             k.rect(30, 93, 100, 95, c(210, 200, 176));
+             k.rect(24, 118, 108, 120, c(190, 180, 156));
+             k.rect(104, 102, 110, 132, c(226, 216, 190));  // the rounded front
+             k.rect(106, 104, 109, 114, c(120, 160, 190));  // the windscreen in shadow
+             k.rect(24, 134, 110, 136, c(40, 90, 90));
+             k.rect(30, 100, 50, 115, c(255, 200, 120));   // the lit window, curtain half drawn
+             k.rect(30, 100, 36, 115, c(220, 140, 100));
+             k.rect(30, 107, 50, 108, c(200, 150, 90));
+             k.rect(56, 102, 64, 132, c(190, 180, 156));   // the door and its window
+             k.rect(58, 104, 62, 112, c(255, 190, 110));
+             k.rect(62, 120, 63, 122, c(60, 60, 60));
+             k.rect(72, 102, 96, 112, c(255, 190, 110));
+             k.rect(83, 102, 84, 112, c(190, 180, 156));
+             k.rect(54, 132, 66, 134, c(90, 90, 90));      // the step
+             k.poly({{44, 96}, {74, 96}, {80, 104}, {38, 104}}, c(200, 90, 70));  // the striped awning
+             for (int x = 40; x < 78; x += 6)
+                 k.rect(x, 98, x + 3, 104, c(236, 220, 200));
+             for (const int wx : {38, 92}) {  // the wheels
+                 k.ellipse(wx, 136, 6, 6, c(20, 20, 24));
+                 k.ellipse(wx, 136, 3, 3, c(160, 160, 160));
+             }
+             // A camp chair and a kettle on a crate beside the camper.
+             k.rect(112, 128, 122, 131, c(60, 110, 150));
+             k.rect(112, 122, 114, 131, c(60, 110, 150));
+             k.rect(113, 131, 114, 138, c(80, 80, 80));
+             k.rect(121, 131, 122, 138, c(80, 80, 80));
+             // The lantern on a short post beside the camper (the lake lies behind its top).
+             k.rect(128, 129, 130, 142, c(70, 55, 40));
+             k.rect(126, 141, 132, 143, c(50, 40, 30));
+             k.rect(127, 119, 130, 120, c(40, 36, 30));
              k.rect(126, 120, 131, 129, c(60, 45, 30));
              k.rect(127, 122, 130, 128, c(255, 200, 120));
+             k.rect(128, 124, 129, 127, c(255, 240, 190));
          }},
         {"ramen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(120, 70, 50), c(90, 55, 40), 0.7);
+             for (int x = 0; x < 320; x += 6) {  // slatted wood on the wall
+                 k.rect(x, 0, x + 1, 126, c(96, 54, 38));
+                 k.rect(x + 1, 0, x + 2, 126, c(140, 86, 62));
+             }
+             k.rect(30, 62, 112, 104, c(226, 222, 210));  // tiles behind the stove
+             for (int y = 62; y < 104; y += 5)
+                 k.rect(30, y, 112, y + 1, c(180, 176, 166));
+             for (int x = 30; x < 112; x += 5)
+                 k.rect(x, 62, x + 1, 104, c(180, 176, 166));
+             k.glow(72, 96, 26, c(255, 170, 90), 0.2);
+             // Wooden menu tags hung in a row, brushed with the dishes' names.
+             for (int i = 0; i < 5; ++i) {
+                 const int x = 114 + i * 9;
+                 k.rect(x, 52, x + 7, 72, c(220, 196, 150));
+                 k.rect(x, 52, x + 7, 53, c(150, 110, 70));
+                 for (int y = 55; y < 70; y += 3 + int(k.rnd.unit() * 2))
+                     k.rect(x + 2 + int(k.rnd.unit() * 2), y, x + 5, y + 1, c(40, 30, 26));
+                 k.rect(x + 2, 69, x + 5, 71, c(190, 50, 40));  // the price seal
+             }
+             k.rect(112, 50, 160, 52, c(80, 50, 36));
              const TracedRegion& glass = tracedRegion("ramenGlass");
              k.parts(glass.behind);
              outsideThrough(k, s.masks[0], c(15, 15, 40), c(50, 40, 70), true, false, 0.7);
@@ -466,53 +1072,254 @@ const std::map<QString, Painter>& painters()
                  k.ellipse(l.x, l.y, l.r * 0.3, l.r * 0.4, c(200, 50, 40));
                  k.rect(std::floor(l.x) - 1, l.y - l.r * 0.4 - 1, std::floor(l.x) + 2, l.y - l.r * 0.4, c(40, 30, 25));
              }
-             k.rect(0, 130, 200, 140, c(150, 100, 60));  // the counter
+             k.rect(0, 126, 200, 130, c(110, 70, 44));  // the counter: its raised ledge, top and front
+             k.rect(0, 130, 200, 140, c(170, 118, 72));
+             k.rect(0, 130, 200, 131, c(210, 160, 110));
+             k.rect(0, 140, 200, 170, c(90, 50, 36));
+             for (int x = 0; x < 200; x += 10)
+                 k.rect(x, 140, x + 1, 170, c(70, 38, 28));
+             for (const int sx : {30, 80, 130, 180}) {  // stools
+                 k.ellipse(sx, 160, 11, 3, c(170, 50, 40));
+                 k.rect(sx - 10, 160, sx + 11, 162, c(130, 36, 30));
+                 k.rect(sx - 1, 162, sx + 1, 180, c(60, 60, 66));
+             }
              k.ellipse(106, 131, 9, 3, c(230, 220, 200));  // the bowl
              k.ellipse(106, 130, 7, 1.5, c(200, 140, 80));
+             k.rect(104, 129, 106, 130, c(250, 240, 220));  // egg and greens on the broth
+             k.rect(108, 129, 110, 130, c(90, 150, 70));
+             k.rect(112, 127, 124, 128, c(120, 70, 40));  // the chopsticks
+             k.rect(70, 124, 75, 130, c(190, 210, 220));  // a glass of water, the condiments
+             k.rect(140, 125, 143, 130, c(180, 40, 30));
+             k.rect(145, 124, 148, 130, c(60, 40, 30));
              k.rect(40, 100, 100, 104, c(60, 60, 65));  // the stove and its pots
+             k.rect(40, 104, 100, 126, c(80, 80, 86));
+             k.rect(44, 108, 96, 110, c(110, 110, 116));
+             k.rect(58, 101, 64, 102, c(90, 150, 255));  // the burners' flames
+             k.rect(80, 101, 86, 102, c(90, 150, 255));
              k.rect(76, 79, 90, 100, c(150, 150, 160));
              k.rect(75, 79, 91, 81, c(120, 120, 130));
+             k.rect(77, 81, 78, 100, c(200, 200, 210));
              k.rect(55, 88, 67, 100, c(140, 140, 150));
              k.rect(54, 88, 68, 90, c(110, 110, 120));
+             k.rect(56, 90, 57, 100, c(190, 190, 200));
+             k.rect(68, 92, 74, 93, c(60, 50, 40));  // a handle
          }},
         {"sakura", [](Canvas& k, const LofiSpec& s) {
-             k.vgrad({0, 0, 1, 0.65}, c(30, 30, 70), c(120, 90, 140));
-             k.rect(0, 0.6, 1, 1, c(60, 70, 60));
-             k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 1, 1}, c(40, 50, 90), c(255, 200, 220)); });
-             for (int i = 0; i < 90; ++i)
-                 k.ellipse(k.rnd.range(0, 0.45), k.rnd.range(0.05, 0.55), 0.03, 0.05, c(255, 190, 215));
-             k.bulbs(LofiData::sakuraLights(), c(255, 190, 120), 3);
-             for (const auto& st : {QPointF(0.655, 0.062), QPointF(0.827, 0.133), QPointF(0.92, 0.057)})
-                 k.ellipse(st.x(), st.y(), 0.0012, 0.002, c(235, 235, 255));
+             // Dusk: violet overhead, peach where the sun went down behind the far bank.
+             QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.64));
+             sky.setColorAt(0, c(38, 34, 84));
+             sky.setColorAt(0.55, c(130, 92, 150));
+             sky.setColorAt(1, c(246, 176, 160));
+             k.p.fillRect(QRectF(0, 0, 1, 0.66), sky);
+             for (int i = 0; i < 9; ++i) {  // long thin clouds catching the last light
+                 QColor cl = c(255, 190, 200);
+                 cl.setAlphaF(0.12);
+                 k.ellipse(k.rnd.range(0.4, 1), k.rnd.range(0.2, 0.45), k.rnd.range(0.06, 0.16), k.rnd.range(0.006, 0.014), cl);
+             }
+             for (const auto& st : {QPointF(0.655, 0.062), QPointF(0.827, 0.133), QPointF(0.92, 0.057)}) {
+                 k.glow(st.x(), st.y(), 0.012, c(220, 225, 255), 0.5);
+                 k.ellipse(st.x(), st.y(), 0.0012, 0.002, c(245, 245, 255));
+             }
+             // Far hills and the town on the far bank, its windows among the table's lights.
+             k.poly({{0.3, 0.6}, {0.45, 0.52}, {0.58, 0.5}, {0.72, 0.46}, {0.86, 0.47}, {1, 0.43}, {1, 0.64}, {0.3, 0.64}},
+                    c(96, 74, 120));
+             k.poly({{0.44, 0.6}, {0.52, 0.56}, {0.62, 0.55}, {0.75, 0.52}, {1, 0.5}, {1, 0.66}, {0.44, 0.66}}, c(70, 56, 96));
+             const double houses[][4] = {{0.56, 0.41, 0.64, 0.6},  {0.64, 0.47, 0.7, 0.6},  {0.76, 0.46, 0.82, 0.6},
+                                         {0.82, 0.455, 0.86, 0.6}, {0.9, 0.44, 0.96, 0.6}, {0.96, 0.43, 1.0, 0.6}};
+             for (const auto& hs : houses) {
+                 k.rect(hs[0], hs[1], hs[2], hs[3], c(52, 40, 70));
+                 k.poly({{float(hs[0] - 0.008), float(hs[1])}, {float((hs[0] + hs[2]) / 2), float(hs[1] - 0.035)},
+                         {float(hs[2] + 0.008), float(hs[1])}},
+                        c(40, 30, 56));
+             }
+             // Far bank: grass going blue in the dusk.
+             k.vgrad({0, 0.57, 1, 0.12}, c(62, 66, 92), c(46, 60, 66));
+             for (int i = 0; i < 160; ++i) {  // a line of bushes and small blossoming trees along it
+                 const double x = k.rnd.range(0.4, 1), y = k.rnd.range(0.575, 0.6);
+                 const bool pink = k.rnd.unit() < 0.35;
+                 k.ellipse(x, y, k.rnd.range(0.005, 0.012), k.rnd.range(0.008, 0.018),
+                           pink ? mix(c(130, 96, 130), c(190, 140, 170), k.rnd.unit()) : mix(c(46, 52, 72), c(62, 70, 88), k.rnd.unit()));
+             }
+             // The near bank: a stone edge along the water, grass, a path.
+             const std::vector<Vec2> bank{{0, 0.6},    {0.47, 0.63}, {0.43, 0.66}, {0.42, 0.72},
+                                          {0.48, 0.78}, {0.58, 0.836}, {0.76, 0.925}, {0.83, 0.97},
+                                          {1, 0.97},    {1, 1},        {0, 1}};
+             k.poly(bank, c(58, 74, 62));
+             QPolygonF edge;
+             for (const Vec2& v : std::vector<Vec2>{{0.47, 0.63}, {0.43, 0.66}, {0.42, 0.72}, {0.48, 0.78}, {0.58, 0.836},
+                                                     {0.76, 0.925}, {0.83, 0.97}, {1, 0.97}})
+                 edge << QPointF(v.x, v.y);
+             QPen stone(c(120, 110, 130), 9);
+             stone.setCosmetic(true);
+             k.p.setPen(stone);
+             k.p.drawPolyline(edge);
+             stone.setColor(c(170, 150, 165));
+             stone.setWidthF(3);
+             k.p.setPen(stone);
+             k.p.drawPolyline(edge.translated(0, -0.003));
+             k.p.setPen(Qt::NoPen);
+             k.poly({{0, 0.86}, {0.2, 0.8}, {0.38, 0.78}, {0.5, 0.86}, {0.62, 1}, {0, 1}}, c(150, 124, 120));  // the path
+             for (int i = 0; i < 500; ++i) {  // fallen petals on the path and the grass
+                 const double x = k.rnd.range(0, 0.6), y = k.rnd.range(0.78, 1);
+                 QColor pc = c(255, 200, 220);
+                 pc.setAlphaF(0.7);
+                 k.ellipse(x, y, 0.002, 0.0022, pc);
+             }
+             // The river: the sky mirrored, darker towards us, with the town's lights drawn down it.
+             k.through(s.masks[0], [](Canvas& o) {
+                 QLinearGradient g(QPointF(0, 0.62), QPointF(0, 1));
+                 g.setColorAt(0, c(210, 150, 165));
+                 g.setColorAt(0.3, c(110, 84, 140));
+                 g.setColorAt(1, c(34, 36, 76));
+                 o.p.fillRect(QRectF(0, 0.6, 1, 0.4), g);
+                 for (int i = 0; i < 1400; ++i) {
+                     const double x = o.rnd.unit(), y = o.rnd.range(0.62, 1);
+                     QColor k2 = o.rnd.unit() < 0.6 ? c(255, 210, 220) : c(24, 24, 60);
+                     k2.setAlphaF(o.rnd.range(0.08, 0.3));
+                     o.rect(x, y, x + o.rnd.range(0.006, 0.03) * (0.4 + y), y + 0.0018, k2);
+                 }
+                 for (const Vec3& l : LofiData::sakuraLights()) {
+                     if (l.y > 0.62)
+                         continue;
+                     for (int j = 0; j < 28; ++j) {
+                         QColor w = c(255, 200, 130);
+                         w.setAlphaF(0.3 * (1 - j / 28.0));
+                         const double y = 0.64 + j * 0.008, hw = 0.002 + 0.00025 * std::sqrt(l.z) + o.rnd.range(0, 0.004);
+                         o.rect(l.x - hw, y, l.x + hw, y + 0.003, w);
+                     }
+                 }
+             });
+             // The cherry tree: a dark trunk and boughs under masses of blossom, lit from the sky.
+             k.poly({{0.16, 0.84}, {0.2, 0.84}, {0.205, 0.6}, {0.26, 0.42}, {0.24, 0.41}, {0.19, 0.55}, {0.12, 0.38},
+                     {0.105, 0.39}, {0.17, 0.6}},
+                    c(48, 34, 40));
+             k.poly({{0.2, 0.56}, {0.34, 0.34}, {0.35, 0.35}, {0.21, 0.6}}, c(48, 34, 40));
+             for (int layer = 0; layer < 3; ++layer)
+                 for (int i = 0; i < 260; ++i) {
+                     const double a = k.rnd.unit() * 6.2832, r = std::sqrt(k.rnd.unit());
+                     const double x = 0.2 + 0.26 * r * std::cos(a), y = 0.2 + 0.24 * r * std::sin(a) * (layer == 2 ? 0.9 : 1);
+                     const double lit = std::clamp(0.5 - (y - 0.2) * 2.2 + layer * 0.25 + k.rnd.range(-0.15, 0.15), 0.0, 1.0);
+                     QColor col = mix(c(170, 96, 140), c(255, 214, 228), lit);
+                     col.setAlphaF(0.9);
+                     k.ellipse(x, y - layer * 0.015, k.rnd.range(0.008, 0.026), k.rnd.range(0.014, 0.04), col);
+                 }
+             // A second tree leaning in from the right edge.
+             for (int i = 0; i < 260; ++i) {
+                 const double a = k.rnd.unit() * 6.2832, r = std::sqrt(k.rnd.unit());
+                 const double x = 1.0 + 0.12 * r * std::cos(a), y = 0.1 + 0.14 * r * std::sin(a);
+                 QColor col = mix(c(170, 96, 140), c(250, 205, 222), k.rnd.range(0.2, 0.9));
+                 col.setAlphaF(0.9);
+                 k.ellipse(x, y, k.rnd.range(0.008, 0.02), k.rnd.range(0.014, 0.034), col);
+             }
+             // The lights: paper lanterns on posts for the big ones, lit windows for the small.
+             for (const Vec3& l : LofiData::sakuraLights()) {
+                 const double r = 2.2 * std::sqrt(l.z) / 640;
+                 k.glow(l.x, l.y, r * 16 / 9, c(255, 190, 110), 0.35);
+                 if (l.z >= 80) {
+                     const double bw = r * 0.16, bh = bw * 16 / 9 * 1.3;
+                     if (l.y < 0.6)  // hung from the boughs
+                         k.rect(l.x - 0.0006, l.y - bh * 5, l.x + 0.0006, l.y - bh, c(50, 38, 40));
+                     else  // on a post by the path
+                         k.rect(l.x - bw * 0.15, l.y + bh, l.x + bw * 0.15, l.y + bh * 4, c(50, 38, 40));
+                     k.rect(l.x - bw * 1.1, l.y - bh * 1.2, l.x + bw * 1.1, l.y - bh, c(50, 38, 40));
+                     k.ellipse(l.x, l.y, bw, bh, c(255, 196, 120));
+                     k.ellipse(l.x, l.y, bw * 0.6, bh * 0.7, c(255, 236, 190));
+                 } else {
+                     const double hw = 0.0015 + r * 0.05;
+                     k.rect(l.x - hw, l.y - hw * 1.4, l.x + hw, l.y + hw * 1.4, c(255, 210, 140));
+                 }
+             }
          }},
         {"crossing", [](Canvas& k, const LofiSpec&) {
              // A summer sky over the sea, the sun low over the water where the glints gather.
-             k.vgrad({0, 0, 1, 0.52}, c(80, 150, 225), c(250, 225, 190));
-             k.glow(0.33, 0.455, 0.22 * 16 / 9, c(255, 215, 150), 0.5);
+             QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.52));
+             sky.setColorAt(0, c(58, 126, 212));
+             sky.setColorAt(0.6, c(140, 190, 232));
+             sky.setColorAt(1, c(252, 228, 196));
+             k.p.fillRect(QRectF(0, 0, 1, 0.53), sky);
+             k.glow(0.33, 0.455, 0.22 * 16 / 9, c(255, 215, 150), 0.55);
              k.ellipse(0.33, 0.455, 0.025, 0.045, c(255, 248, 225));
-             k.rect(0, 0.5, 1, 0.62, c(70, 140, 170));  // the far shore's haze behind the sea
-             k.through(LofiMask::poly(CrossingScene::sea()),
-                       [](Canvas& o) { o.water({0, 0.5, 1, 0.12}, c(60, 130, 190), c(255, 245, 215)); });
-             k.poly({{0, 0.585}, {0.3, 0.585}, {0.45, 0.6}, {0.62, 0.6}, {0.78, 0.56}, {1, 0.55}, {1, 1}, {0, 1}},
-                    c(120, 175, 85));
+             // Towering clouds, lit on top and shaded below.
+             const double clouds[][4] = {{0.72, 0.2, 0.13, 0.1}, {0.9, 0.28, 0.09, 0.07}, {0.1, 0.16, 0.1, 0.07}, {0.5, 0.33, 0.07, 0.03}};
+             for (const auto& cl : clouds)
+                 for (int i = 0; i < 70; ++i) {
+                     const double a = k.rnd.range(3.3, 6.1), r = std::sqrt(k.rnd.unit());
+                     const double x = cl[0] + cl[2] * r * std::cos(a), y = cl[1] + cl[3] * 1.6 * r * std::sin(a) * 0.8;
+                     const double lit = std::clamp((cl[1] - y) / (cl[3] * 1.3) + 0.3 + k.rnd.range(-0.1, 0.1), 0.0, 1.0);
+                     const double rr = k.rnd.range(0.35, 0.6) * cl[2] * 0.4;
+                     k.ellipse(x, y, rr, rr * 16 / 9, mix(c(196, 206, 230), c(255, 252, 246), lit));
+                 }
+             // Headlands either side of the bay, blue with distance.
+             k.poly({{0, 0.5}, {0.08, 0.47}, {0.18, 0.48}, {0.3, 0.52}, {0.3, 0.6}, {0, 0.6}}, c(96, 150, 160));
+             k.poly({{0.74, 0.52}, {0.84, 0.485}, {0.95, 0.49}, {1, 0.5}, {1, 0.6}, {0.74, 0.6}}, c(104, 156, 166));
+             k.rect(0, 0.515, 1, 0.62, c(92, 150, 150));  // the far shore's haze behind the sea
+             k.through(LofiMask::poly(CrossingScene::sea()), [](Canvas& o) {
+                 QLinearGradient g(QPointF(0, 0.52), QPointF(0, 0.6));
+                 g.setColorAt(0, c(120, 170, 210));
+                 g.setColorAt(1, c(40, 110, 170));
+                 o.p.fillRect(QRectF(0, 0.5, 1, 0.12), g);
+                 for (int i = 0; i < 700; ++i) {  // glitter thickest under the sun
+                     const double x = std::clamp(0.33 + o.rnd.range(-1, 1) * o.rnd.range(0, 0.45), 0.0, 1.0);
+                     const double y = o.rnd.range(0.515, 0.6), len = o.rnd.range(0.003, 0.012) * (1 + 10 * (y - 0.52));
+                     QColor gl = c(255, 245, 215);
+                     gl.setAlphaF(o.rnd.range(0.2, 0.6) * (1 - std::min(1.0, std::abs(x - 0.33) * 2)));
+                     o.rect(x - len / 2, y, x + len / 2, y + 0.0016, gl);
+                 }
+             });
+             // The grass: lighter far away, deep and blade-textured close by.
+             QLinearGradient grass(QPointF(0, 0.55), QPointF(0, 1));
+             grass.setColorAt(0, c(140, 186, 96));
+             grass.setColorAt(1, c(70, 128, 56));
+             QPainterPath land;
+             land.addPolygon(QPolygonF({QPointF(0, 0.585), QPointF(0.3, 0.585), QPointF(0.45, 0.6), QPointF(0.62, 0.6),
+                                        QPointF(0.78, 0.56), QPointF(1, 0.55), QPointF(1, 1), QPointF(0, 1)}));
+             k.p.fillPath(land, grass);
              // The two meadows the dragonflies keep to, a lighter green with flowers.
              k.poly({{0.02, 0.66}, {0.08, 0.615}, {0.26, 0.618}, {0.3, 0.68}, {0.29, 0.9}, {0.22, 0.935}, {0.05, 0.93},
                      {0.015, 0.86}},
-                    c(140, 195, 95));
+                    QColor(160, 210, 105, 130));
              k.poly({{0.67, 0.64}, {0.72, 0.596}, {0.95, 0.592}, {0.99, 0.65}, {0.985, 0.87}, {0.93, 0.915},
                      {0.71, 0.91}, {0.665, 0.85}},
-                    c(140, 195, 95));
-             for (int i = 0; i < 260; ++i) {
+                    QColor(160, 210, 105, 130));
+             for (int i = 0; i < 5000; ++i) {
+                 const double x = k.rnd.unit(), y = k.rnd.range(0.6, 1);
+                 const double len = 0.004 + 0.02 * (y - 0.6);
+                 QColor b = k.rnd.unit() < 0.5 ? c(60, 110, 44) : c(170, 210, 110);
+                 b.setAlphaF(0.35);
+                 k.rect(x, y - len, x + 0.0009 + 0.001 * (y - 0.6), y, b);
+             }
+             for (int i = 0; i < 700; ++i) {
                  const bool left = i % 2 == 0;
                  const double x = left ? k.rnd.range(0.03, 0.28) : k.rnd.range(0.68, 0.97);
                  const double y = left ? k.rnd.range(0.63, 0.92) : k.rnd.range(0.61, 0.9);
-                 k.ellipse(x, y, 0.002, 0.0035, i % 3 ? c(250, 240, 180) : c(240, 160, 200));
+                 const double sz = 0.0012 + 0.003 * (y - 0.6);
+                 QColor stem = c(90, 140, 60);
+                 k.rect(x - 0.0004, y, x + 0.0004, y + sz * 3, stem);
+                 k.ellipse(x, y, sz, sz * 16 / 9, i % 3 ? c(250, 240, 180) : i % 5 ? c(240, 160, 200) : c(255, 255, 250));
              }
-             // The road to the crossing and the track across it.
-             k.poly({{0.3, 1}, {0.55, 1}, {0.42, 0.64}, {0.36, 0.64}}, c(150, 140, 130));
-             k.rect(0, 0.625, 1, 0.655, c(120, 105, 95));
-             k.rect(0, 0.63, 1, 0.635, c(200, 200, 205));
-             k.rect(0, 0.645, 1, 0.65, c(200, 200, 205));
+             // The road to the crossing, its edges and the track across it on its ballast.
+             QLinearGradient road(QPointF(0, 0.64), QPointF(0, 1));
+             road.setColorAt(0, c(170, 162, 150));
+             road.setColorAt(1, c(120, 112, 104));
+             QPainterPath rp;
+             rp.addPolygon(QPolygonF({QPointF(0.3, 1), QPointF(0.55, 1), QPointF(0.42, 0.64), QPointF(0.36, 0.64)}));
+             k.p.fillPath(rp, road);
+             k.poly({{0.31, 1}, {0.318, 1}, {0.3615, 0.64}, {0.3605, 0.64}}, c(235, 235, 225));
+             k.poly({{0.532, 1}, {0.54, 1}, {0.4195, 0.64}, {0.4185, 0.64}}, c(235, 235, 225));
+             k.rect(0, 0.62, 1, 0.66, c(126, 112, 100));
+             for (double x = 0.003; x < 1; x += 0.012)  // sleepers
+                 k.rect(x, 0.627, x + 0.005, 0.652, c(88, 70, 58));
+             k.rect(0, 0.63, 1, 0.635, c(210, 210, 214));
+             k.rect(0, 0.635, 1, 0.637, c(110, 104, 104));
+             k.rect(0, 0.645, 1, 0.65, c(210, 210, 214));
+             k.rect(0, 0.65, 1, 0.652, c(110, 104, 104));
+             // Telegraph poles along the line and their wires.
+             for (double x : {0.82, 0.9, 0.97}) {
+                 const double top = 0.42 - (x - 0.82) * 0.8, foot = 0.625;
+                 k.rect(x - 0.0018, top, x + 0.0018, foot, c(90, 70, 58));
+                 k.rect(x - 0.012, top + 0.01, x + 0.012, top + 0.015, c(90, 70, 58));
+             }
+             wire(k, {{0.808, 0.432}, {0.888, 0.368}, {0.958, 0.312}, {1, 0.28}}, 1.5, c(70, 60, 60));
              // Two signals: a near one at the left of the road, a far one at the right.
              for (std::size_t i = 0; i < CrossingScene::lamps.size(); i += 2) {
                  const auto& l = CrossingScene::lamps[i];
@@ -533,47 +1340,122 @@ const std::map<QString, Painter>& painters()
              }
          }},
         {"snowstreet", [](Canvas& k, const LofiSpec&) {
-             k.vgrad({0, 0, 1, 0.8}, c(18, 22, 48), c(60, 64, 100));
-             for (int i = 0; i < 80; ++i)
-                 k.ellipse(k.rnd.unit(), k.rnd.range(0, 0.35), 0.0008, 0.0014, c(220, 225, 245));
-             const QColor snow = c(225, 230, 240);
-             // Far blocks, then the houses in front; each roof carries a band of snow.
-             k.rect(0.18, 0.21, 0.45, 0.9, c(40, 38, 58));
-             k.rect(0.175, 0.195, 0.455, 0.215, snow);
-             k.rect(0.46, 0.38, 0.6, 0.9, c(44, 42, 62));
-             k.rect(0.455, 0.365, 0.605, 0.385, snow);
-             k.rect(0, 0.43, 0.36, 0.92, c(58, 48, 60));
-             k.rect(0, 0.405, 0.37, 0.43, snow);
-             k.rect(0.6, 0.5, 0.74, 0.92, c(52, 46, 62));
-             k.rect(0.595, 0.488, 0.745, 0.505, snow);
-             k.rect(0.37, 0.585, 0.5, 0.92, c(66, 52, 58));
-             k.rect(0.365, 0.562, 0.505, 0.585, snow);
-             k.rect(0.5, 0.54, 0.585, 0.92, c(62, 50, 62));
-             k.rect(0.495, 0.518, 0.59, 0.54, snow);
-             k.rect(0.74, 0.48, 1, 0.92, c(56, 46, 58));
-             k.rect(0.73, 0.458, 1, 0.482, snow);
+             QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.8));
+             sky.setColorAt(0, c(14, 18, 42));
+             sky.setColorAt(0.7, c(48, 50, 92));
+             sky.setColorAt(1, c(90, 80, 120));
+             k.p.fillRect(QRectF(0, 0, 1, 0.9), sky);
+             for (int i = 0; i < 120; ++i) {
+                 QColor st = c(220, 225, 245);
+                 st.setAlphaF(k.rnd.range(0.3, 0.9));
+                 k.ellipse(k.rnd.unit(), k.rnd.range(0, 0.35), 0.0008, 0.0014, st);
+             }
+             k.glow(0.86, 0.1, 0.1, c(200, 210, 255), 0.3);  // the moon behind thin cloud
+             k.ellipse(0.86, 0.1, 0.014, 0.025, c(236, 238, 250));
+             const QColor snow = c(228, 234, 246), snowShade = c(160, 170, 210);
+             // A house: a wall in wooden boards, darker at its foot, a roof edge heaped with snow.
+             const auto house = [&](double x0, double y0, double x1, double y1, double roofY0, double roofY1, QColor wall) {
+                 QLinearGradient g(QPointF(0, y0), QPointF(0, y1));
+                 g.setColorAt(0, wall.lighter(112));
+                 g.setColorAt(1, wall.darker(140));
+                 k.p.fillRect(QRectF(x0, y0, x1 - x0, y1 - y0), g);
+                 for (double x = x0 + 0.006; x < x1; x += 0.012)
+                     k.rect(x, y0, x + 0.0012, y1, wall.darker(125));
+                 k.rect(x0, roofY1, x1, roofY1 + 0.012, wall.darker(220));  // the eave's shadow
+                 k.rect(x0 - 0.005, roofY0, x1 + 0.005, roofY1, snow);
+                 k.rect(x0 - 0.005, roofY1 - 0.004, x1 + 0.005, roofY1, snowShade);
+                 for (double x = x0; x < x1; x += 0.018) {  // the snow's soft lumps over the edge
+                     k.ellipse(x + 0.009, roofY0 + 0.002, 0.011, 0.01, snow);
+                     if (k.rnd.unit() < 0.5)  // and icicles
+                         k.poly({{float(x + 0.004), float(roofY1)}, {float(x + 0.008), float(roofY1)},
+                                 {float(x + 0.006), float(roofY1 + k.rnd.range(0.01, 0.03))}},
+                                c(200, 214, 240));
+                 }
+             };
+             house(0.18, 0.21, 0.45, 0.9, 0.195, 0.215, c(44, 40, 64));
+             house(0.46, 0.38, 0.6, 0.9, 0.365, 0.385, c(48, 44, 68));
+             house(0, 0.43, 0.36, 0.92, 0.405, 0.43, c(70, 54, 64));
+             house(0.6, 0.5, 0.74, 0.92, 0.488, 0.505, c(60, 50, 70));
+             house(0.37, 0.585, 0.5, 0.92, 0.562, 0.585, c(80, 58, 60));
+             house(0.5, 0.54, 0.585, 0.92, 0.518, 0.54, c(72, 56, 70));
+             house(0.74, 0.48, 1, 0.92, 0.458, 0.482, c(66, 50, 62));
+             // Dark windows along the walls, then the lit ones the script breathes on.
+             for (const auto& dw : {QPointF(0.22, 0.33), QPointF(0.36, 0.27), QPointF(0.5, 0.44),
+                                    QPointF(0.17, 0.52), QPointF(0.25, 0.54), QPointF(0.8, 0.56), QPointF(0.66, 0.68),
+                                    QPointF(0.55, 0.62)}) {
+                 k.rect(dw.x() - 0.012, dw.y() - 0.024, dw.x() + 0.012, dw.y() + 0.024, c(26, 24, 44));
+                 k.rect(dw.x() - 0.013, dw.y() + 0.024, dw.x() + 0.013, dw.y() + 0.03, snow);
+             }
              const double lit[][3] = {{0.26, 0.267, 0.045}, {0.405, 0.316, 0.04}, {0.519, 0.47, 0.02}, {0.47, 0.66, 0.045},
                                       {0.13, 0.68, 0.07}, {0.925, 0.64, 0.05}, {0.865, 0.63, 0.045}, {0.72, 0.537, 0.018},
                                       {0.632, 0.578, 0.015}, {0.715, 0.7, 0.018}};
              for (const auto& w : lit) {
-                 k.glow(w[0], w[1], w[2], c(255, 190, 110), 0.3);
-                 k.rect(w[0] - w[2] * 0.3, w[1] - w[2] * 0.45, w[0] + w[2] * 0.3, w[1] + w[2] * 0.45, c(255, 205, 130));
+                 const double hw = w[2] * 0.3, hh = w[2] * 0.45;
+                 k.glow(w[0], w[1], w[2] * 1.3, c(255, 180, 100), 0.3);
+                 k.rect(w[0] - hw - 0.003, w[1] - hh - 0.005, w[0] + hw + 0.003, w[1] + hh + 0.003, c(40, 28, 30));
+                 QLinearGradient in(QPointF(0, w[1] - hh), QPointF(0, w[1] + hh));
+                 in.setColorAt(0, c(255, 220, 150));
+                 in.setColorAt(1, c(240, 160, 90));
+                 k.p.fillRect(QRectF(w[0] - hw, w[1] - hh, 2 * hw, 2 * hh), in);
+                 k.rect(w[0] - 0.0012, w[1] - hh, w[0] + 0.0012, w[1] + hh, c(60, 40, 36));  // the mullions
+                 k.rect(w[0] - hw, w[1] - 0.0015, w[0] + hw, w[1] + 0.0015, c(60, 40, 36));
+                 k.rect(w[0] - hw - 0.005, w[1] + hh + 0.003, w[0] + hw + 0.005, w[1] + hh + 0.01, snow);  // the sill
              }
-             k.rect(0, 0.88, 1, 1, c(215, 220, 232));  // the snowy street
-             k.rect(0.04, 0.5, 0.075, 0.505, c(40, 35, 40));  // the paper lantern on its bracket
+             // The snowy street, with drifts against the walls, tyre ruts and warm pools of light.
+             QLinearGradient street(QPointF(0, 0.88), QPointF(0, 1));
+             street.setColorAt(0, c(190, 196, 222));
+             street.setColorAt(1, c(236, 240, 250));
+             k.p.fillRect(QRectF(0, 0.88, 1, 0.12), street);
+             for (int i = 0; i < 60; ++i)
+                 k.ellipse(k.rnd.unit(), 0.885 + k.rnd.range(0, 0.02), k.rnd.range(0.02, 0.05), 0.015, c(214, 220, 240));
+             for (double y : {0.94, 0.97}) {
+                 QColor rut = c(150, 160, 200);
+                 rut.setAlphaF(0.5);
+                 k.rect(0, y, 1, y + 0.006, rut);
+             }
+             for (const auto& w : lit)
+                 if (w[1] > 0.55) {
+                     QColor pool = c(255, 190, 120);
+                     pool.setAlphaF(0.12);
+                     k.ellipse(w[0], 0.93, w[2] * 1.2, 0.02, pool);
+                 }
+             // The paper lantern on its bracket.
+             k.rect(0.04, 0.5, 0.075, 0.505, c(40, 35, 40));
+             k.rect(0.062, 0.505, 0.064, 0.522, c(40, 35, 40));
              k.glow(0.063, 0.552, 0.05, c(255, 160, 90), 0.5);
-             k.ellipse(0.063, 0.552, 0.011, 0.03, c(235, 120, 70));
-             k.rect(0.597, 0.335, 0.603, 0.9, c(35, 35, 45));  // the street lamp and its light
+             k.ellipse(0.063, 0.552, 0.011, 0.03, c(220, 100, 60));
+             k.ellipse(0.061, 0.548, 0.007, 0.022, c(255, 160, 100));
+             for (double v : {-0.018, -0.006, 0.006, 0.018})
+                 k.rect(0.063 - 0.011 * std::sqrt(1 - std::pow(v / 0.03, 2)), 0.552 + v, 0.063 + 0.011 * std::sqrt(1 - std::pow(v / 0.03, 2)),
+                        0.552 + v + 0.0015, c(170, 70, 50));
+             k.rect(0.058, 0.52, 0.068, 0.524, c(40, 30, 30));
+             k.rect(0.058, 0.58, 0.068, 0.584, c(40, 30, 30));
+             // The street lamp, its light and the snow it lights.
+             k.rect(0.597, 0.335, 0.603, 0.9, c(35, 35, 45));
+             k.rect(0.594, 0.86, 0.606, 0.9, c(30, 30, 40));
              QColor beam = c(255, 225, 160);
              beam.setAlpha(55);
              k.poly(SnowStreetScene::cone(), beam);
              k.poly({{0.586, 0.335}, {0.614, 0.335}, {0.608, 0.322}, {0.592, 0.322}}, c(40, 40, 50));
+             k.rect(0.588, 0.318, 0.612, 0.324, snow);
              k.glow(0.6, 0.34, 0.04, c(255, 230, 170), 0.8);
-             k.rect(0.298, 0.595, 0.372, 0.9, c(190, 55, 55));  // the vending machine
+             // The vending machine: red body, lit front of drinks, the slot and the glow on the snow.
+             QColor vglow = c(230, 238, 255);
+             vglow.setAlphaF(0.25);
+             k.ellipse(0.335, 0.91, 0.07, 0.02, vglow);
+             k.rect(0.298, 0.595, 0.372, 0.9, c(190, 55, 55));
+             k.rect(0.298, 0.595, 0.302, 0.9, c(150, 40, 44));
+             k.rect(0.293, 0.585, 0.377, 0.597, snow);
              k.rect(0.305, 0.605, 0.365, 0.89, c(230, 238, 250));
-             for (double y = 0.63; y < 0.8; y += 0.05)
-                 for (double x = 0.31; x < 0.36; x += 0.012)
+             k.rect(0.305, 0.605, 0.365, 0.625, c(60, 120, 200));
+             for (double y = 0.63; y < 0.8; y += 0.05) {
+                 for (double x = 0.31; x < 0.36; x += 0.012) {
                      k.rect(x, y, x + 0.008, y + 0.025, mix(c(200, 80, 60), c(60, 120, 200), k.rnd.unit()));
+                     k.rect(x + 0.002, y + 0.028, x + 0.006, y + 0.032, c(240, 90, 80));  // the buttons
+                 }
+                 k.rect(0.305, y + 0.036, 0.365, y + 0.04, c(180, 190, 210));
+             }
+             k.rect(0.315, 0.83, 0.355, 0.87, c(40, 44, 60));  // the slot
          }},
         {"study", [](Canvas& k, const LofiSpec& s) {
              k.room(c(80, 70, 90), c(70, 55, 45), 0.72);
@@ -600,10 +1482,33 @@ const std::map<QString, Painter>& painters()
              k.through(s.masks[0], [&](Canvas& o) { city(o, true); });
              k.rect(0.5663, 0.04, 0.5703, 0.73, c(52, 44, 58));
              k.rect(0.7852, 0.04, 0.7892, 0.73, c(52, 44, 58));
-             k.bulbs(LofiData::studyLights(), c(255, 200, 120), 1.5);
+             k.bulbs(LofiData::studyLights(), c(255, 200, 120), 0.8);
              // The desk under the window, a stack of books, the laptop and the mug.
-             k.poly({{0.45, 0.7222}, {1, 0.7222}, {1, 0.93}, {0.4, 0.93}}, c(100, 68, 45));
+             {
+                 QLinearGradient desk(QPointF(0, 0.72), QPointF(0, 0.93));
+                 desk.setColorAt(0, c(84, 56, 38));
+                 desk.setColorAt(1, c(124, 86, 56));
+                 QPainterPath top;
+                 top.addPolygon(QPolygonF({QPointF(0.45, 0.7222), QPointF(1, 0.7222), QPointF(1, 0.93), QPointF(0.4, 0.93)}));
+                 k.p.fillPath(top, desk);
+                 QColor grain = c(70, 46, 30);
+                 grain.setAlphaF(0.35);
+                 for (int i = 0; i < 40; ++i) {
+                     const double y = k.rnd.range(0.73, 0.92);
+                     k.rect(0.45 - (y - 0.72) * 0.24 + k.rnd.range(0, 0.3), y, 0.45 - (y - 0.72) * 0.24 + k.rnd.range(0.3, 0.6), y + 0.0015, grain);
+                 }
+             }
              k.rect(0.4, 0.93, 1, 0.95, c(70, 45, 30));
+             // A tall bookcase against the left wall and a print above the lamp.
+             k.rect(0.02, 0.1, 0.25, 0.74, c(70, 46, 36));
+             for (double y = 0.14; y < 0.7; y += 0.11) {
+                 for (double x = 0.03; x < 0.24;) {
+                     const double bw = k.rnd.range(0.006, 0.012), bh = k.rnd.range(0.06, 0.09);
+                     k.rect(x, y + 0.095 - bh, x + bw, y + 0.095, mix(mix(c(150, 60, 60), c(60, 90, 130), k.rnd.unit()), c(200, 180, 140), k.rnd.unit() * 0.4));
+                     x += bw + 0.001;
+                 }
+                 k.rect(0.02, y + 0.095, 0.25, y + 0.105, c(90, 60, 44));
+             }
              k.rect(0.57, 0.6215, 0.59, 0.7222, c(120, 60, 60));
              k.rect(0.5879, 0.6632, 0.7148, 0.77, c(40, 45, 55));
              k.rect(0.595, 0.672, 0.708, 0.762, c(140, 170, 240));
@@ -627,9 +1532,26 @@ const std::map<QString, Painter>& painters()
          }},
         {"library", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 45, 35), c(60, 35, 25), 0.7);
-             for (double x = 0.45; x < 1; x += 0.06)  // shelves
-                 for (double y = 0.2; y < 0.6; y += 0.1)
-                     k.rect(x, y, x + 0.05, y + 0.08, mix(c(120, 40, 40), c(50, 70, 110), k.rnd.unit()));
+             // The shelves: dark uprights and boards, rows of spines in leather colours.
+             k.rect(0.445, 0.17, 1, 0.62, c(50, 32, 24));
+             for (double y = 0.2; y < 0.6; y += 0.1) {
+                 for (double x = 0.45; x < 1;) {
+                     const double bw = k.rnd.range(0.004, 0.009), bh = k.rnd.range(0.055, 0.08);
+                     const QColor leather[] = {c(120, 40, 40), c(50, 70, 110), c(60, 90, 60), c(150, 110, 60), c(90, 50, 70)};
+                     const QColor col = leather[int(k.rnd.unit() * 5) % 5];
+                     k.rect(x, y + 0.08 - bh, x + bw, y + 0.08, col);
+                     k.rect(x, y + 0.08 - bh * 0.8, x + bw, y + 0.08 - bh * 0.78, c(200, 170, 90));  // gilt bands
+                     k.rect(x, y + 0.08 - bh * 0.25, x + bw, y + 0.08 - bh * 0.23, c(200, 170, 90));
+                     x += bw + (k.rnd.unit() < 0.08 ? 0.01 : 0.0005);
+                 }
+                 k.rect(0.445, y + 0.08, 1, y + 0.09, c(80, 52, 36));
+                 k.rect(0.445, y + 0.08, 1, y + 0.082, c(110, 76, 52));
+             }
+             for (double x = 0.445; x < 1; x += 0.11)
+                 k.rect(x, 0.17, x + 0.008, 0.62, c(70, 46, 32));
+             k.poly({{0.93, 0.15}, {0.945, 0.15}, {0.99, 0.72}, {0.975, 0.72}}, c(110, 76, 50));  // the ladder
+             for (double t = 0.1; t < 1; t += 0.12)
+                 k.rect(0.93 + 0.045 * t - 0.012, 0.15 + 0.57 * t, 0.93 + 0.045 * t + 0.02, 0.15 + 0.57 * t + 0.006, c(130, 92, 60));
              k.rect(0.09, 0.02, 0.43, 0.7, c(40, 30, 25));
              outsideThrough(k, s.masks[0], c(10, 15, 35), c(40, 45, 70), true, false, 0.6);
              for (const LofiMask::Quad& l : LibraryScene::lamps()) {
@@ -639,8 +1561,16 @@ const std::map<QString, Painter>& painters()
                  k.rect(l[0] - 0.02, l[3] - 0.012, l[0] + 0.02, l[3] + 0.01, c(40, 110, 60));
              }
              // The reading table under the lamps, with the mug whose steam rises at its rim.
-             k.rect(0.46, 0.7, 1, 0.8, c(95, 60, 40));
+             QLinearGradient top(QPointF(0, 0.7), QPointF(0, 0.8));
+             top.setColorAt(0, c(120, 80, 52));
+             top.setColorAt(1, c(86, 54, 36));
+             k.p.fillRect(QRectF(0.46, 0.7, 0.54, 0.1), top);
+             k.rect(0.46, 0.7, 1, 0.704, c(150, 106, 70));
              k.rect(0.46, 0.8, 1, 0.83, c(60, 38, 26));
+             k.rect(0.5, 0.83, 0.52, 1, c(56, 36, 24));
+             k.rect(0.94, 0.83, 0.96, 1, c(56, 36, 24));
+             k.rect(0.6, 0.715, 0.7, 0.74, c(230, 220, 196));  // an open book
+             k.rect(0.649, 0.715, 0.651, 0.74, c(180, 160, 130));
              const Vec2 mug = LibraryScene::mug;
              k.rect(mug.x - 0.009, mug.y, mug.x + 0.009, mug.y + 0.035, c(225, 215, 200));
              k.ellipse(mug.x, mug.y, 0.009, 0.005, c(90, 55, 35));
@@ -661,15 +1591,90 @@ const std::map<QString, Painter>& painters()
          }},
         {"aurora", [](Canvas& k, const LofiSpec& s) {
              k.room(c(100, 70, 50), c(80, 55, 40), 0.78);
-             k.through(s.masks[0], [](Canvas& o) {
-                 o.vgrad({0, 0, 320, 180}, c(5, 10, 30), c(30, 60, 80));
-                 o.rect(0, 100, 320, 180, c(220, 230, 240));
+             for (int y = 4; y < 136; y += 9) {  // the cabin's log wall
+                 k.rect(0, y, 320, y + 1, c(70, 46, 32));
+                 k.rect(0, y + 1, 320, y + 2, c(134, 96, 70));
+                 for (int x = int(k.rnd.unit() * 40); x < 320; x += 40 + int(k.rnd.unit() * 30))
+                     k.rect(x, y + 4, x + 3, y + 5, c(84, 58, 40));  // knots
+             }
+             // The stone chimney breast behind the stove.
+             k.rect(186, 0, 252, 140, c(100, 96, 96));
+             for (int y = 0; y < 140; y += 7)
+                 for (int x = 186 + (y / 7 % 2) * 5; x < 252; x += 11) {
+                     k.rect(x, y, std::min(x + 10, 252), y + 6, mix(c(120, 114, 112), c(86, 82, 84), k.rnd.unit()));
+                     k.rect(x, y, std::min(x + 10, 252), y + 1, c(140, 134, 130));
+                 }
+             // The night outside the whole window: a snowy slope and pines under the sky.
+             k.through(LofiMask::artPoly(AuroraScene::window()), [](Canvas& o) {
+                 o.vgrad({0, 0, 320, 110}, c(5, 10, 30), c(26, 56, 76));
+                 o.poly({{0, 96}, {60, 84}, {120, 92}, {180, 82}, {180, 180}, {0, 180}}, c(60, 80, 110));
+                 o.vgrad({0, 104, 320, 76}, c(200, 214, 230), c(150, 170, 200));
+                 for (int i = 0; i < 22; ++i) {
+                     const double x = 12 + o.rnd.unit() * 160, base = 100 + o.rnd.unit() * 12, h = 10 + o.rnd.unit() * 14;
+                     o.poly({{float(x), float(base - h)}, {float(x + h * 0.35), float(base)}, {float(x - h * 0.35), float(base)}},
+                            c(14, 28, 36));
+                     o.rect(x - 1, base - h * 0.5, x + 2, base - h * 0.5 + 1, c(200, 214, 230));  // snow on the boughs
+                 }
              });
              // The aurora's curtains, violet at the ray tips and green at the hem.
              k.through(s.masks[1], [](Canvas& o) { o.vgrad({0, 0, 320, 78}, c(120, 80, 190), c(110, 255, 190)); });
              for (const Vec2& st : LofiData::auroraStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
-             k.boxes(AuroraScene::front(), c(90, 60, 45));
+             // The window's frame and glazing bars along its slanting edges.
+             {  // the window's frame, all of it outside the glass
+                 QPolygonF frame;
+                 for (const auto& v : AuroraScene::window())
+                     frame << QPointF(v.first, v.second);
+                 QImage ring(artW, artH, QImage::Format_ARGB32);
+                 ring.fill(Qt::transparent);
+                 QPainter rp(&ring);
+                 rp.setPen(QPen(c(70, 46, 32), 7));
+                 rp.drawPolygon(frame);
+                 rp.setPen(Qt::NoPen);
+                 rp.setCompositionMode(QPainter::CompositionMode_Clear);
+                 rp.setBrush(Qt::black);
+                 rp.drawPolygon(frame);
+                 rp.end();
+                 k.p.drawImage(0, 0, ring);
+             }
+             k.rect(8, 136, 170, 141, c(120, 84, 58));  // the sill
+             // Before the glass: an armchair, the desk with the laptop, the telescope on its
+             // tripod and the side table with the mug.
+             k.rect(4, 110, 31, 166, c(150, 50, 46));
+             k.rect(4, 110, 31, 114, c(180, 70, 60));
+             for (int y = 118; y < 166; y += 8)
+                 k.rect(4, y, 31, y + 1, c(110, 36, 36));
+             for (int x = 8; x < 31; x += 8)
+                 k.rect(x, 110, x + 1, 166, c(110, 36, 36));
+             k.rect(28, 139, 74, 143, c(140, 98, 64));
+             k.rect(28, 143, 74, 146, c(100, 70, 46));
+             k.rect(30, 146, 33, 172, c(100, 70, 46));
+             k.rect(69, 146, 72, 172, c(100, 70, 46));
+             k.rect(33, 152, 69, 154, c(100, 70, 46));
+             k.rect(28, 120, 40, 139, c(90, 130, 90));  // a plant on the desk
+             for (int i = 0; i < 10; ++i)
+                 k.ellipse(34 + k.rnd.range(-5, 5), 124 + k.rnd.range(-4, 8), 3, 2, c(60, 120, 70));
+             k.rect(30, 132, 38, 139, c(170, 100, 70));
+             k.rect(42, 124, 61, 136, c(30, 32, 40));  // the laptop
+             k.rect(43, 125, 60, 135, c(120, 190, 240));
+             k.rect(39, 136, 64, 139, c(60, 62, 70));
+             k.poly(std::vector<Vec2>{{78, 99}, {86, 95}, {122, 115}, {120, 126}, {110, 125}, {78, 109}}, c(60, 70, 96));
+             k.poly(std::vector<Vec2>{{80, 100}, {86, 97}, {121, 116}, {119, 119}}, c(110, 124, 160));
+             k.rect(110, 114, 122, 126, c(190, 160, 90));  // the brass ring of the objective
+             k.rect(112, 116, 120, 124, c(40, 50, 70));
+             for (const auto& leg : {std::pair{86.0, 153.0}, std::pair{96.0, 153.0}, std::pair{106.0, 153.0}}) {
+                 k.p.setPen(QPen(c(70, 50, 36), 2));
+                 k.p.drawLine(QPointF(96, 114), QPointF(leg.first, leg.second));
+                 k.p.setPen(Qt::NoPen);
+             }
+             k.rect(98, 142, 118, 145, c(140, 98, 64));
+             k.rect(100, 145, 102, 154, c(100, 70, 46));
+             k.rect(114, 145, 116, 154, c(100, 70, 46));
+             k.cup(108, 142, c(220, 210, 200));  // the mug
+             // A rug on the boards, the stove and its firelight.
+             k.ellipse(150, 164, 70, 12, c(120, 50, 50));
+             k.ellipse(150, 164, 62, 9, c(160, 110, 70));
+             k.ellipse(150, 164, 54, 7, c(130, 60, 56));
              k.rect(214, 0, 222, 104, c(35, 33, 37));  // the stove pipe
              k.glow(219, 128, 30, c(255, 140, 60), 0.15);
              k.rect(198, 104, 242, 150, c(40, 38, 42));  // the stove, its firebox and hearth
@@ -678,18 +1683,20 @@ const std::map<QString, Painter>& painters()
              k.rect(205, 136, 233, 138, c(90, 80, 75));
              k.rect(200, 150, 204, 156, c(30, 28, 32));
              k.rect(236, 150, 240, 156, c(30, 28, 32));
+             k.rect(190, 156, 250, 160, c(110, 104, 100));
              k.rect(227, 95, 241, 102, c(150, 150, 160));  // the kettle
              k.rect(231, 93, 237, 95, c(120, 120, 130));
              k.rect(241, 96, 245, 98, c(150, 150, 160));
-             k.cup(108, 142, c(220, 210, 200));  // the mug
-             k.rect(42, 124, 61, 136, c(30, 32, 40));  // the laptop
-             k.rect(43, 125, 60, 135, c(120, 190, 240));
-             k.rect(39, 136, 64, 139, c(60, 62, 70));
+             k.rect(258, 100, 270, 150, c(90, 60, 40));  // logs stacked by the stove
+             for (int y = 102; y < 150; y += 6)
+                 for (int x = 258; x < 270; x += 6)
+                     k.ellipse(x + 3, y + 3, 3, 3, c(170, 130, 90));
          }},
         {"greenhouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(70, 100, 80), c(80, 70, 55), 0.8);
-             // The garden at night beyond the glass: trees, a hedge, the lawn, rain.
-             k.through(s.masks[0], [](Canvas& o) {
+             // The garden at night beyond all the glass: trees, a hedge, the lawn, rain; the
+             // things before the glass are painted over it after.
+             k.through(LofiMask::runs(LofiData::greenhouseOutside()), [](Canvas& o) {
                  o.vgrad({0, 0, 320, 120}, c(30, 40, 60), c(70, 90, 100));
                  for (int i = 0; i < 14; ++i)
                      o.ellipse(o.rnd.range(0, 320), o.rnd.range(70, 100), o.rnd.range(14, 30), o.rnd.range(16, 34), c(28, 48, 40));
@@ -700,7 +1707,37 @@ const std::map<QString, Painter>& painters()
              const TracedRegion& glass = tracedRegion("greenhouseOutside");
              k.parts(glass.behind);  // rafters, purlins, posts
              k.parts(glass.front);   // beds, pots, canes
-             k.boxes(GreenhouseScene::front(), c(60, 110, 60));
+             // A wicker armchair with its cushion, a little desk, a stool for the teapot.
+             {
+                 const QColor cane = c(196, 156, 104), shade = c(150, 110, 70);
+                 k.ellipse(120, 122, 26, 16, cane);
+                 k.rect(94, 122, 146, 150, cane);
+                 for (int y = 110; y < 150; ++y)
+                     for (int x = 94; x < 146; ++x)
+                         if (((x + y) % 4 == 0 || (x - y) % 4 == 0) && std::hypot((x - 120) / 26.0, (y - 122) / 16.0) < 1.0 + (y > 122) * 9)
+                             k.rect(x, y, x + 1, y + 1, shade);
+                 k.rect(88, 130, 100, 162, cane);  // the arms
+                 k.rect(140, 130, 152, 162, cane);
+                 k.rect(88, 130, 100, 132, c(220, 186, 130));
+                 k.rect(140, 130, 152, 132, c(220, 186, 130));
+                 k.rect(100, 144, 140, 152, c(150, 170, 130));  // the cushion
+                 k.rect(100, 144, 140, 145, c(180, 200, 160));
+                 k.rect(92, 152, 148, 172, cane);
+                 for (int x = 93; x < 148; x += 3)
+                     k.rect(x, 153, x + 1, 172, shade);
+                 k.rect(94, 172, 98, 180, shade);
+                 k.rect(142, 172, 146, 180, shade);
+             }
+             k.rect(26, 116, 63, 120, c(150, 110, 74));  // the desk
+             k.rect(26, 116, 63, 117, c(190, 150, 104));
+             k.rect(28, 120, 31, 136, c(110, 80, 54));
+             k.rect(58, 120, 61, 136, c(110, 80, 54));
+             k.rect(52, 108, 60, 116, c(180, 100, 70));  // a pot of herbs on it
+             for (int i = 0; i < 6; ++i)
+                 k.ellipse(56 + k.rnd.range(-4, 4), 106 + k.rnd.range(-2, 2), 2, 1.5, c(90, 150, 80));
+             k.rect(66, 119, 88, 122, c(200, 200, 190));  // the stool
+             k.rect(68, 122, 71, 126, c(150, 150, 140));
+             k.rect(83, 122, 86, 126, c(150, 150, 140));
              for (const Vec2& b : LofiData::greenhouseBulbs())
                  k.rect(b.x, b.y, b.x + 1, b.y + 1, c(255, 220, 140));
              // The laptop on the desk and the teapot beside it.
@@ -712,12 +1749,104 @@ const std::map<QString, Painter>& painters()
              k.poly({{81, 116}, {86, 111}, {87, 112}, {82, 118}}, c(200, 90, 70));
          }},
         {"veranda", [](Canvas& k, const LofiSpec& s) {
-             k.vgrad({0, 0, 1, 0.6}, c(250, 190, 120), c(220, 140, 80));
-             for (int i = 0; i < 120; ++i)
-                 k.ellipse(k.rnd.range(0.4, 1), k.rnd.range(0, 0.4), 0.03, 0.05, mix(c(220, 70, 30), c(240, 150, 40), k.rnd.unit()));
-             k.rect(0, 0.6, 1, 1, c(110, 90, 60));
-             k.rect(0, 0.78, 0.65, 1, c(140, 100, 60));  // the veranda's boards
-             k.through(s.masks[0], [](Canvas& o) { o.water({0, 0, 1, 1}, c(50, 80, 70), c(250, 200, 140)); });
+             // A warm autumn afternoon: the sun high on the right behind the maples.
+             QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.55));
+             sky.setColorAt(0, c(250, 214, 160));
+             sky.setColorAt(1, c(236, 168, 112));
+             k.p.fillRect(QRectF(0, 0, 1, 0.6), sky);
+             k.glow(0.8, 0.16, 0.5, c(255, 240, 200), 0.7);
+             // Far trees in the haze, then the garden's mossy ground and its bamboo fence.
+             for (int i = 0; i < 220; ++i) {
+                 const double y = k.rnd.range(0.38, 0.5);
+                 k.ellipse(k.rnd.range(0, 1), y, k.rnd.range(0.015, 0.04), k.rnd.range(0.03, 0.06),
+                           mix(mix(c(214, 140, 90), c(196, 150, 96), k.rnd.unit()), c(170, 110, 80), (y - 0.38) * 6));
+             }
+             QLinearGradient moss(QPointF(0, 0.5), QPointF(0, 1));
+             moss.setColorAt(0, c(150, 140, 80));
+             moss.setColorAt(1, c(84, 92, 50));
+             k.p.fillRect(QRectF(0, 0.5, 1, 0.5), moss);
+             k.rect(0, 0.47, 1, 0.56, c(170, 150, 100));
+             for (double x = 0; x < 1; x += 0.011) {  // the fence's canes
+                 k.rect(x, 0.465, x + 0.008, 0.56, mix(c(190, 170, 110), c(150, 128, 80), std::fmod(x * 37, 1.0)));
+                 k.rect(x, 0.465, x + 0.0025, 0.56, c(210, 192, 140));
+             }
+             k.rect(0, 0.49, 1, 0.497, c(110, 80, 50));
+             k.rect(0, 0.53, 1, 0.537, c(110, 80, 50));
+             for (int i = 0; i < 1800; ++i) {  // moss and fallen leaves on the ground
+                 const double x = k.rnd.unit(), y = k.rnd.range(0.56, 1);
+                 QColor m = k.rnd.unit() < 0.6 ? mix(c(110, 120, 60), c(170, 160, 90), k.rnd.unit())
+                                              : mix(c(210, 80, 40), c(240, 160, 60), k.rnd.unit());
+                 m.setAlphaF(0.6);
+                 k.ellipse(x, y, 0.002 + 0.004 * (y - 0.5), 0.0025 + 0.005 * (y - 0.5), m);
+             }
+             // The maples: dark trunks, then crowns of red and orange lit at their edges by the sun.
+             k.poly({{0.56, 0.56}, {0.585, 0.56}, {0.58, 0.3}, {0.62, 0.18}, {0.61, 0.17}, {0.57, 0.28}, {0.55, 0.2},
+                     {0.54, 0.21}, {0.565, 0.32}},
+                    c(70, 44, 36));
+             k.poly({{0.93, 0.58}, {0.955, 0.58}, {0.95, 0.3}, {0.99, 0.2}, {0.98, 0.19}, {0.94, 0.28}, {0.92, 0.3}},
+                    c(70, 44, 36));
+             const double crowns[][4] = {{0.58, 0.14, 0.17, 0.16}, {0.95, 0.12, 0.14, 0.16}, {0.42, 0.06, 0.1, 0.1},
+                                         {0.78, 0.03, 0.12, 0.08}};
+             for (const auto& cr : crowns)
+                 for (int i = 0; i < 240; ++i) {
+                     const double a = k.rnd.unit() * 6.2832, r = std::sqrt(k.rnd.unit());
+                     const double x = cr[0] + cr[2] * r * std::cos(a), y = cr[1] + cr[3] * r * std::sin(a);
+                     const double sun = std::clamp(1 - std::hypot((x - 0.8) * 1.6, y - 0.16) * 2.2, 0.0, 1.0);
+                     const double lit = std::clamp(0.25 + 0.6 * r * (1 - (y - cr[1]) / cr[3]) * 0.6 + sun * 0.5 +
+                                                       k.rnd.range(-0.15, 0.15),
+                                                   0.0, 1.0);
+                     QColor col = mix(mix(c(150, 40, 30), c(200, 70, 30), k.rnd.unit()), c(250, 170, 70), lit);
+                     col.setAlphaF(0.92);
+                     k.ellipse(x, y, k.rnd.range(0.008, 0.02), k.rnd.range(0.014, 0.034), col);
+                 }
+             // Stones round the pond and a stone lantern beside it.
+             for (const Vec2& v : VerandaScene::pond()) {
+                 k.ellipse(v.x, v.y + 0.006, 0.016, 0.022, c(120, 116, 104));
+                 k.ellipse(v.x - 0.003, v.y, 0.012, 0.016, c(160, 154, 138));
+             }
+             k.rect(0.895, 0.6, 0.915, 0.7, c(140, 134, 120));
+             k.poly({{0.875, 0.6}, {0.935, 0.6}, {0.92, 0.58}, {0.89, 0.58}}, c(120, 114, 100));
+             k.rect(0.885, 0.54, 0.925, 0.58, c(150, 144, 128));
+             k.rect(0.897, 0.55, 0.913, 0.57, c(255, 210, 140));
+             k.poly({{0.87, 0.545}, {0.94, 0.545}, {0.905, 0.515}}, c(110, 104, 92));
+             k.rect(0.88, 0.7, 0.93, 0.715, c(120, 114, 100));
+             // The pond mirrors the sky and the maples.
+             k.through(s.masks[0], [](Canvas& o) {
+                 QLinearGradient g(QPointF(0, 0.63), QPointF(0, 0.76));
+                 g.setColorAt(0, c(200, 120, 80));
+                 g.setColorAt(0.5, c(90, 90, 70));
+                 g.setColorAt(1, c(40, 64, 60));
+                 o.p.fillRect(QRectF(0, 0.6, 1, 0.2), g);
+                 for (int i = 0; i < 600; ++i) {
+                     const double x = o.rnd.range(0.67, 0.87), y = o.rnd.range(0.63, 0.76);
+                     QColor q = o.rnd.unit() < 0.5 ? c(250, 200, 140) : c(30, 50, 50);
+                     q.setAlphaF(o.rnd.range(0.15, 0.4));
+                     o.rect(x, y, x + o.rnd.range(0.004, 0.016), y + 0.0018, q);
+                 }
+                 for (int i = 0; i < 14; ++i)  // leaves floating on the water
+                     o.ellipse(o.rnd.range(0.68, 0.86), o.rnd.range(0.64, 0.75), 0.004, 0.005, c(220, 80, 40));
+             });
+             // The veranda: the eaves' beam overhead, a post, and boards going out to the edge.
+             k.rect(0, 0, 1, 0.06, c(66, 44, 34));
+             k.rect(0, 0.06, 1, 0.08, c(96, 66, 48));
+             for (double x = 0.02; x < 1; x += 0.07)
+                 k.rect(x, 0, x + 0.012, 0.06, c(80, 54, 40));
+             k.rect(0.01, 0.08, 0.045, 0.8, c(96, 66, 48));
+             k.rect(0.01, 0.08, 0.016, 0.8, c(130, 94, 66));
+             QLinearGradient boards(QPointF(0, 0.78), QPointF(0, 1));
+             boards.setColorAt(0, c(170, 120, 76));
+             boards.setColorAt(1, c(120, 80, 50));
+             k.p.fillRect(QRectF(0, 0.78, 0.65, 0.22), boards);
+             for (int i = 0; i < 8; ++i) {
+                 const double y = 0.78 + 0.22 * std::pow(i / 8.0, 1.4);
+                 k.rect(0, y, 0.65, y + 0.002, c(100, 66, 40));
+             }
+             k.rect(0, 0.78, 0.65, 0.787, c(200, 150, 100));  // the sunlit edge
+             k.rect(0.65, 0.78, 0.656, 1, c(90, 60, 38));
+             // A cushion and a tray under the tea.
+             k.poly({{0.15, 0.86}, {0.27, 0.86}, {0.285, 0.95}, {0.13, 0.95}}, c(150, 66, 56));  // the cushion
+             k.poly({{0.155, 0.865}, {0.265, 0.865}, {0.275, 0.94}, {0.14, 0.94}}, c(176, 84, 66));
+             k.rect(0.24, 0.825, 0.33, 0.84, c(70, 40, 30));
              k.rect(0.7248, 0.08, 0.7272, 0.135, c(60, 50, 40));  // the wind bell's cord
              k.ellipse(0.726, 0.165, 0.016, 0.032, c(140, 195, 215));  // the glass bell
              k.ellipse(0.722, 0.148, 0.004, 0.008, c(235, 250, 255));
@@ -729,18 +1858,52 @@ const std::map<QString, Painter>& painters()
          }},
         {"lighthouse", [](Canvas& k, const LofiSpec& s) {
              k.room(c(90, 80, 70), c(70, 55, 45), 0.75);
+             for (int x = 0; x < 320; x += 7) {  // tongue-and-groove boards on the walls
+                 k.rect(x, 0, x + 1, 132, c(72, 62, 54));
+                 k.rect(x + 1, 0, x + 2, 132, c(110, 98, 86));
+             }
+             // A chart pinned up on the left, a barometer between the windows and the stove.
+             k.rect(14, 30, 58, 64, c(220, 206, 170));
+             k.rect(16, 32, 56, 62, c(200, 190, 150));
+             k.poly({{20, 50}, {30, 40}, {40, 44}, {52, 36}, {54, 58}, {22, 60}}, c(150, 180, 170));
+             k.poly({{24, 52}, {32, 46}, {36, 54}}, c(190, 170, 120));
+             k.rect(14, 30, 16, 32, c(200, 60, 50));
+             k.rect(56, 30, 58, 32, c(200, 60, 50));
+             k.ellipse(282, 50, 7, 7, c(150, 110, 60));
+             k.ellipse(282, 50, 5, 5, c(236, 230, 210));
+             k.rect(282, 46, 283, 51, c(40, 40, 40));
              k.boxes(LighthouseScene::panes(), c(15, 20, 45));
              k.through(s.masks[0], [](Canvas& o) {
                  o.vgrad({0, 0, 320, 180}, c(10, 15, 40), c(40, 50, 90));
+                 for (int i = 0; i < 8; ++i)  // thin clouds across the moonlit sky
+                     o.ellipse(o.rnd.range(100, 270), o.rnd.range(30, 70), o.rnd.range(8, 20), 1.5, c(50, 60, 100));
+                 o.glow(246, 33, 16, c(200, 210, 240), 0.35);
                  o.ellipse(246, 33, 5, 5, c(235, 240, 225));  // the moon
                  o.rect(194, 73, 215, 77, c(18, 18, 28));     // the ship and its mast
                  o.rect(216, 71, 217, 77, c(18, 18, 28));
              });
-             k.through(s.masks[1], [](Canvas& o) { o.water({0, 0, 320, 180}, c(15, 25, 55), c(190, 200, 230)); });
+             k.through(s.masks[1], [](Canvas& o) {
+                 o.vgrad({0, 76, 320, 56}, c(30, 40, 80), c(10, 16, 40));
+                 o.water({0, 76, 320, 56}, QColor(0, 0, 0, 0), c(120, 140, 190));
+                 for (int i = 0; i < 90; ++i) {  // the moon's path on the water
+                     const int y = 78 + int(o.rnd.unit() * 50), x = 246 + int(o.rnd.range(-1, 1) * (3 + (y - 78) * 0.25));
+                     o.rect(x, y, x + 1 + int(o.rnd.unit() * 3), y + 1, c(220, 226, 240));
+                 }
+             });
              for (const Vec2& st : LofiData::lighthouseStars())
                  k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
              k.frames(LighthouseScene::panes(), c(120, 100, 80));
              k.boxes(LighthouseScene::posts(), c(120, 100, 80));
+             for (const ARect& pst : LighthouseScene::posts())
+                 k.rect(pst.x0, pst.y0, pst.x0 + 1, pst.y1, c(160, 140, 116));
+             k.rect(96, 128, 272, 133, c(130, 108, 86));  // the sill
+             k.rect(96, 128, 272, 129, c(170, 146, 118));
+             k.ellipse(150, 164, 60, 10, c(60, 70, 100));  // a rag rug
+             k.ellipse(150, 164, 52, 7, c(140, 60, 56));
+             k.ellipse(150, 164, 40, 5, c(70, 90, 120));
+             k.ellipse(230, 150, 12, 5, c(180, 150, 100));  // a coil of rope
+             k.ellipse(230, 149, 8, 3, c(140, 110, 70));
+             k.ellipse(230, 148, 4, 1.5, c(180, 150, 100));
              // The oil lamp on its stand before the window.
              k.rect(153, 96, 172, 136, c(55, 45, 40));
              k.rect(157, 96, 165, 100, c(90, 80, 70));
@@ -758,7 +1921,17 @@ const std::map<QString, Painter>& painters()
              k.cup(296, 150, c(230, 230, 220));
          }},
         {"bus", [](Canvas& k, const LofiSpec& s) {
-             k.room(c(120, 125, 130), c(70, 70, 75), 0.8);
+             k.room(c(150, 150, 140), c(70, 70, 75), 0.8);
+             k.vgrad({0, 0, 320, 40}, c(110, 112, 110), c(150, 150, 140));  // the curved roof lining
+             for (int x = 0; x < 320; x += 12)  // its ribs, closing up towards the back
+                 k.p.fillRect(QRectF(x, 0, 1, 40 - std::abs(x - 210) * 0.1), c(130, 130, 122));
+             k.vgrad({0, 100, 320, 44}, c(70, 90, 120), c(50, 66, 92));  // the blue lower panels
+             k.rect(0, 100, 320, 101, c(190, 190, 180));
+             // The floor: ribbed rubber, a yellow edge strip along the aisle.
+             for (int y = 144; y < 180; y += 3)
+                 k.rect(0, y, 320, y + 1, c(56, 56, 62));
+             k.poly({{150, 144}, {230, 144}, {320, 176}, {320, 180}, {20, 180}}, c(80, 80, 86));
+             k.poly({{150, 144}, {154, 144}, {26, 180}, {20, 180}}, c(230, 190, 60));
              k.through(s.masks[0], [](Canvas& o) {
                  o.nightOutside(c(10, 12, 30), c(50, 40, 70), true, false, 0.62);
                  o.wetGround({0, 104, 320, 76}, c(38, 36, 50), c(230, 120, 190));
@@ -767,7 +1940,14 @@ const std::map<QString, Painter>& painters()
              // The ceiling light strip running back along the roof.
              k.poly({{124, 0}, {142, 0}, {214, 66}, {204, 70}}, c(200, 200, 190));
              k.poly({{127, 0}, {139, 0}, {210, 66}, {206, 68}}, c(255, 250, 230));
-             k.boxes(BusScene::straps(), c(220, 220, 210));
+             // The hand straps: a band from the rail and a loop at its foot (the script swings them).
+             for (const ARect& st : BusScene::straps()) {
+                 const double mx = std::floor((st.x0 + st.x1) / 2), w = st.x1 - st.x0, loop = std::max(3.0, w * 0.35);
+                 k.rect(mx - 1, st.y0, mx + 1, st.y1 - loop * 1.6, c(60, 70, 110));
+                 k.rect(mx - loop, st.y1 - loop * 1.8, mx + loop, st.y1 - 1, c(236, 236, 228));
+                 k.rect(mx - loop + 1, st.y1 - loop * 1.8 + 1, mx + loop - 1, st.y1 - 2, c(150, 150, 140));
+             }
+             k.rect(250, 0, 320, 2, c(190, 190, 196));  // the rail they hang from
              k.rect(276, 0, 284, 180, c(200, 200, 205));  // the pole before the straps
              k.rect(278, 0, 280, 180, c(235, 235, 240));
              k.rect(277, 97, 286, 106, c(230, 200, 60));  // the stop button's plate and button
@@ -775,14 +1955,74 @@ const std::map<QString, Painter>& painters()
          }},
         {"store", [](Canvas& k, const LofiSpec& s) {
              k.room(c(170, 175, 172), c(130, 130, 135), 0.8);
-             k.through(s.masks[0], [](Canvas& o) {
+             k.tileFloor(0.8, c(200, 204, 206), c(170, 176, 180));
+             for (int x = 0; x < 320; x += 40)  // ceiling panels
+                 k.rect(x, 0, x + 1, 44, c(150, 156, 156));
+             k.rect(0, 44, 320, 45, c(150, 156, 156));
+             // The street outside the whole window, things before the glass painted after.
+             k.through(LofiMask::artPoly(StoreScene::glass()), [](Canvas& o) {
                  o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
                  o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
              });
              k.neon(StoreScene().signs);
-             k.boxes(StoreScene::front(), c(200, 120, 60));
-             for (int i = 0; i < 3; ++i)  // the fridges
-                 k.rect(5 + 42 * i, 60, 42 + 42 * i, 150, c(200, 230, 240));
+             {
+                 const auto& g = StoreScene::glass();
+                 QPolygonF frame;
+                 for (const auto& v : g)
+                     frame << QPointF(v.first, v.second);
+                 QImage ring(artW, artH, QImage::Format_ARGB32);
+                 ring.fill(Qt::transparent);
+                 QPainter rp(&ring);
+                 rp.setPen(QPen(c(90, 96, 104), 5));
+                 rp.drawPolygon(frame);
+                 rp.setPen(Qt::NoPen);
+                 rp.setCompositionMode(QPainter::CompositionMode_Clear);
+                 rp.setBrush(Qt::black);
+                 rp.drawPolygon(frame);
+                 rp.end();
+                 k.p.drawImage(0, 0, ring);
+             }
+             // The fridges: lit glass doors on shelves of bottles and cans.
+             k.rect(2, 52, 131, 154, c(110, 116, 124));
+             k.rect(2, 52, 131, 58, c(60, 150, 200));
+             for (int x = 10; x < 120; x += 14)
+                 k.rect(x, 54, x + 8, 56, c(230, 240, 250));
+             for (int i = 0; i < 3; ++i) {
+                 const int x0 = 5 + 42 * i, x1 = 42 + 42 * i;
+                 k.rect(x0, 60, x1, 150, c(206, 236, 246));
+                 for (int y = 74; y < 150; y += 16) {
+                     k.rect(x0, y, x1, y + 1, c(150, 170, 180));
+                     for (int x = x0 + 1; x < x1 - 1; x += 3) {
+                         const QColor drink[] = {c(220, 60, 50), c(60, 150, 70), c(240, 180, 50), c(60, 90, 200), c(240, 240, 240)};
+                         const int hgt = 6 + int(k.rnd.unit() * 5);
+                         const QColor col = drink[int(k.rnd.unit() * 5) % 5];
+                         k.rect(x, y - hgt, x + 2, y, col);
+                         k.rect(x, y - hgt, x + 1, y - hgt + 1, col.lighter(150));
+                     }
+                 }
+                 k.rect(x1 - 3, 90, x1 - 2, 116, c(90, 96, 104));  // the handle
+                 k.rect(x1, 60, x1 + 5, 150, c(110, 116, 124));
+             }
+             // Before the glass: the water boiler with the noodle cup, the eat-in table with the
+             // laptop, a basket on the floor and a stool.
+             k.rect(150, 96, 166, 128, c(236, 236, 232));
+             k.rect(150, 96, 166, 99, c(200, 60, 60));
+             k.rect(154, 102, 162, 106, c(60, 70, 90));
+             k.rect(156, 106, 160, 109, c(160, 160, 160));
+             k.rect(150, 124, 166, 128, c(180, 180, 176));
+             k.rect(163, 127, 209, 131, c(200, 150, 100));
+             k.rect(163, 131, 209, 133, c(150, 104, 70));
+             k.rect(166, 133, 169, 143, c(90, 90, 96));
+             k.rect(203, 133, 206, 143, c(90, 90, 96));
+             k.rect(205, 138, 214, 151, c(200, 50, 50));  // the basket
+             for (int x = 206; x < 214; x += 2)
+                 k.rect(x, 140, x + 1, 150, c(150, 30, 36));
+             k.rect(206, 135, 207, 139, c(200, 50, 50));
+             k.rect(212, 135, 213, 139, c(200, 50, 50));
+             k.rect(224, 122, 244, 126, c(220, 60, 60));  // the stool
+             k.rect(226, 126, 228, 153, c(120, 120, 128));
+             k.rect(240, 126, 242, 153, c(120, 120, 128));
+             k.rect(226, 140, 242, 141, c(120, 120, 128));
              for (const Vec3& tb : StoreScene::tubes()) {  // the ceiling tubes
                  k.rect(tb.x - 0.7 * tb.z - 1, tb.y - 2, tb.x + 0.7 * tb.z + 1, tb.y + 1, c(170, 175, 180));
                  k.rect(tb.x - 0.7 * tb.z, tb.y - 1, tb.x + 0.7 * tb.z, tb.y, c(255, 255, 245));
@@ -794,11 +2034,32 @@ const std::map<QString, Painter>& painters()
          }},
         {"diner", [](Canvas& k, const LofiSpec& s) {
              k.room(c(170, 60, 60), c(200, 200, 200), 0.78);
-             k.through(s.masks[0], [](Canvas& o) {
-                 o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
-                 o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
-             });
-             k.boxes({DinerScene::front()[0]}, c(150, 40, 45));  // the booth's table
+             k.tileFloor(0.78, c(40, 40, 46), c(226, 224, 216));
+             k.rect(0, 112, 320, 140, c(236, 228, 206));  // cream panelling under a chrome rail
+             for (int x = 0; x < 320; x += 8)
+                 k.rect(x, 112, x + 1, 140, c(206, 196, 176));
+             k.rect(0, 110, 320, 113, c(210, 214, 222));
+             k.rect(0, 110, 320, 111, c(250, 250, 255));
+             // The street through all the glass; what stands before it is painted after.
+             k.through(LofiMask::union_({LofiMask::artPoly(DinerScene::glass1()), LofiMask::artPoly(DinerScene::glass2()),
+                                         LofiMask::panes(DinerScene::far())}),
+                       [](Canvas& o) {
+                           o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
+                           o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
+                       });
+             // The booth: red vinyl benches either side of its table, buttoned.
+             // (the near one is cut where the window comes down behind it)
+             k.poly({{84, 139}, {103, 131}, {103, 160}, {84, 160}}, c(190, 40, 44));
+             for (double y = 142; y < 158; y += 8)
+                 k.rect(88, y, 89, y + 1, c(140, 24, 30));
+             k.rect(127, 118, 137, 160, c(190, 40, 44));
+             k.rect(127, 118, 137, 120, c(230, 90, 90));
+             for (double y = 124; y < 156; y += 8)
+                 k.rect(131, y, 132, y + 1, c(140, 24, 30));
+             k.rect(104, 128, 126, 131, c(150, 40, 45));  // the booth's table on its pedestal
+             k.rect(104, 128, 126, 129, c(220, 224, 230));
+             k.rect(113, 131, 117, 150, c(190, 194, 200));
+             k.rect(108, 150, 122, 152, c(160, 164, 170));
              k.boxes({DinerScene::front()[1]}, c(24, 20, 30));   // the sign's backing
              k.glow(80, 58, 30, c(255, 214, 150), 0.35);
              k.through(s.masks[1], [](Canvas& o) { o.rect(0, 0, 320, 180, c(255, 214, 150)); });
@@ -806,23 +2067,68 @@ const std::map<QString, Painter>& painters()
                  k.rect(std::floor(l.x), 0, std::floor(l.x) + 1, l.y - 2, c(40, 30, 30));
                  k.rect(l.x - 3, l.y - 2, l.x + 3, l.y + 1, c(240, 200, 120));
              }
-             k.rect(230, 80, 254, 122, c(150, 60, 40));  // the jukebox
+             k.rect(230, 80, 254, 122, c(150, 60, 40));  // the jukebox: arched, banded in colour, a grille
              k.ellipse(242, 82, 12, 6, c(150, 60, 40));
+             k.ellipse(242, 82, 10, 4, c(250, 200, 90));
+             k.rect(231, 82, 233, 120, c(250, 120, 60));
+             k.rect(251, 82, 253, 120, c(250, 120, 60));
              k.rect(234, 86, 250, 104, c(240, 200, 120));
+             for (int y = 88; y < 104; y += 3)
+                 k.rect(236, y, 248, y + 1, c(200, 140, 80));
+             k.rect(234, 108, 250, 120, c(60, 30, 24));
+             for (int x = 235; x < 250; x += 2)
+                 k.rect(x, 109, x + 1, 119, c(180, 150, 110));
+             // The counter at the right with its stools.
+             k.rect(262, 118, 320, 150, c(200, 60, 60));
+             k.rect(260, 114, 320, 118, c(220, 224, 230));
+             k.rect(262, 130, 320, 132, c(220, 224, 230));
+             for (const int sx : {276, 304}) {
+                 k.ellipse(sx, 156, 8, 2.5, c(200, 40, 44));
+                 k.rect(sx - 1, 158, sx + 1, 176, c(200, 204, 210));
+                 k.ellipse(sx, 176, 5, 1.5, c(160, 164, 170));
+             }
              k.clockFace(241, 65, 7);
-             k.rect(138, 134, 180, 137, c(120, 40, 40));  // the table with coffee and laptop
+             k.rect(138, 134, 226, 137, c(120, 40, 40));  // the table with coffee and laptop
+             k.rect(138, 134, 226, 135, c(220, 224, 230));
+             k.rect(180, 137, 184, 160, c(190, 194, 200));
              k.cup(150, 134, c(240, 240, 235));
              k.rect(204, 124, 222, 135, c(40, 45, 60));
              k.rect(206, 126, 220, 133, c(140, 180, 255));
          }},
         {"station", [](Canvas& k, const LofiSpec& s) {
              k.room(c(150, 130, 100), c(110, 95, 80), 0.8);
+             k.tileFloor(0.8, c(120, 104, 88), c(150, 134, 112));
+             k.rect(0, 112, 320, 142, c(60, 90, 70));  // green panelling below the windows
+             for (int x = 0; x < 320; x += 16) {
+                 k.rect(x + 2, 116, x + 14, 138, c(70, 104, 82));
+                 k.rect(x + 2, 116, x + 14, 117, c(90, 124, 100));
+             }
+             k.rect(0, 110, 320, 112, c(110, 84, 60));
+             // A timetable and a poster on the wall, the lamp on its bracket above them.
+             k.rect(8, 58, 48, 100, c(230, 224, 206));
+             for (int y = 64; y < 96; y += 4)
+                 k.rect(12, y, 44, y + 1, c(90, 90, 100));
+             k.rect(8, 58, 48, 62, c(40, 70, 120));
+             k.rect(26, 40, 28, 46, c(60, 50, 40));
+             k.rect(22, 40, 32, 41, c(60, 50, 40));
              k.through(s.masks[0], [](Canvas& o) {
                  o.nightOutside(c(10, 12, 30), c(45, 45, 65), true, false, 0.5);
                  o.wetGround({0, 100, 320, 80}, c(40, 40, 50), c(220, 200, 150));
              });
              k.boxes(StationScene::posts(), c(80, 70, 60));
-             k.boxes(StationScene::front(), c(110, 70, 45));
+             for (const ARect& pst : StationScene::posts())
+                 k.rect(pst.x0, pst.y0, pst.x0 + 1, pst.y1, c(120, 106, 92));
+             // Plants in pots on the sill before the glass.
+             for (const ARect& f : StationScene::front()) {
+                 const double mid = (f.y0 + f.y1) / 2 + 2;
+                 k.rect(f.x0, f.y0, f.x1, mid, c(50, 90, 50));
+                 for (int i = 0; i < 6; ++i)
+                     k.ellipse(f.x0 + 2 + k.rnd.unit() * (f.x1 - f.x0 - 4), f.y0 + 2 + k.rnd.unit() * (mid - f.y0 - 2), 2, 1.5,
+                               c(90, 150, 80));
+                 k.rect(f.x0 + 1, mid, f.x1 - 1, f.y1, c(180, 100, 70));
+                 k.rect(f.x0, mid, f.x1, mid + 1, c(200, 120, 86));
+             }
+             k.rect(140, 111, 320, 113, c(150, 116, 84));  // the sill
              k.rect(176, 70, 178, 74, c(255, 50, 50));  // the signal on its post
              k.rect(150, 13, 221, 36, c(30, 28, 26));  // the departure board
              k.rect(152, 15, 219, 34, c(34, 24, 16));
@@ -834,49 +2140,135 @@ const std::map<QString, Painter>& painters()
              for (const Vec3& l : StationScene::lamps())  // lamp heads
                  k.rect(l.x - 2, l.y - 1, l.x + 2, l.y + 1, c(255, 220, 150));
              k.rect(235, 118, 259, 162, c(50, 50, 50));  // the stove and its fire window
+             k.rect(233, 116, 261, 119, c(70, 70, 72));
+             k.rect(239, 126, 255, 139, c(30, 30, 32));
              k.rect(241, 128, 253, 137, c(255, 150, 60));
+             k.rect(236, 162, 239, 166, c(40, 40, 40));
+             k.rect(255, 162, 258, 166, c(40, 40, 40));
              k.rect(245, 100, 249, 118, c(60, 60, 60));
-             k.rect(180, 134, 210, 137, c(110, 70, 45));  // the tea on the bench
+             k.rect(160, 134, 226, 137, c(110, 70, 45));  // the bench, and the tea on it
+             k.rect(160, 137, 226, 138, c(80, 50, 32));
+             for (const int lx : {164, 220})
+                 k.rect(lx, 138, lx + 2, 156, c(50, 44, 40));
+             k.rect(180, 134, 210, 137, c(130, 84, 54));
              k.cup(195, 134, c(235, 230, 220));
          }},
         {"records", [](Canvas& k, const LofiSpec& s) {
              k.room(c(130, 90, 70), c(100, 70, 55), 0.75);
-             k.through(s.masks[0], [](Canvas& o) {
+             k.tileFloor(0.75, c(92, 76, 70), c(140, 122, 104));
+             for (int y = 2; y < 130; y += 5)  // bare brick on the wall
+                 for (int x = (y / 5 % 2) * 6; x < 320; x += 12) {
+                     k.rect(x, y, x + 11, y + 4, mix(c(140, 80, 62), c(118, 66, 52), k.rnd.unit()));
+                     k.rect(x, y, x + 11, y + 1, c(156, 96, 76));
+                 }
+             // The street through the door, its transom and the shop window, with their frames.
+             k.through(LofiMask::panes(RecordsScene::glass()), [](Canvas& o) {
                  o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.45);
                  o.wetGround({0, 60, 320, 14}, c(40, 36, 55), c(230, 110, 200));
                  o.wetGround({0, 78, 320, 50}, c(40, 36, 55), c(230, 110, 200));
              });
              k.neon(RecordsScene().signs);
-             k.boxes(RecordsScene::front(), c(90, 60, 45));
-             for (int x = 190; x < 310; x += 8)  // record sleeves
-                 k.rect(x, 80, x + 7, 110, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
+             k.frames(RecordsScene::glass(), c(40, 80, 70));
+             k.rect(86, 74, 179, 78, c(60, 110, 96));  // the window's sill
+             // Posters on the brick, a rack of sleeves below them.
+             const QColor posterInk[] = {c(230, 200, 80), c(80, 160, 200), c(220, 90, 120)};
+             for (int i = 0; i < 3; ++i) {
+                 const int x = 196 + i * 38;
+                 k.rect(x, 18, x + 30, 58, c(236, 226, 206));
+                 k.ellipse(x + 15, 32, 9, 9, posterInk[i]);
+                 k.ellipse(x + 15, 32, 3, 3, c(30, 30, 30));
+                 k.rect(x + 4, 46, x + 26, 48, c(40, 40, 40));
+                 k.rect(x + 8, 51, x + 22, 52, posterInk[(i + 1) % 3]);
+             }
+             k.rect(186, 76, 314, 114, c(90, 60, 44));
+             for (const int y : {94, 112}) {
+                 for (int x = 188; x < 312; x += 3) {
+                     const QColor sleeve = mix(mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()), c(230, 210, 160), k.rnd.unit() * 0.5);
+                     k.rect(x, y - 14 - int(k.rnd.unit() * 3), x + 2, y, sleeve);
+                 }
+                 k.rect(186, y, 314, y + 2, c(70, 46, 34));
+             }
+             for (int i = 0; i < 3; ++i) {  // covers turned face out
+                 const int x = 200 + i * 40;
+                 k.rect(x, 116, x + 16, 132, mix(c(60, 90, 180), c(230, 120, 60), i * 0.5));
+                 k.ellipse(x + 8, 124, 5, 5, c(30, 30, 34));
+             }
+             // Before the glass: a tall speaker, the lamp, a crate of records.
+             k.rect(39, 52, 49, 104, c(40, 34, 32));
+             k.ellipse(44, 64, 3, 3, c(90, 90, 96));
+             k.ellipse(44, 86, 4, 4, c(90, 90, 96));
+             k.ellipse(44, 86, 1.5, 1.5, c(30, 30, 30));
+             k.rect(67, 95, 82, 126, c(150, 110, 70));
+             for (int x = 68; x < 82; x += 2)
+                 k.rect(x, 96, x + 1, 104, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
+             k.rect(67, 104, 82, 106, c(110, 80, 50));
+             k.rect(67, 114, 82, 115, c(110, 80, 50));
+             k.rect(82, 64, 106, 92, c(110, 76, 54));  // a shelf unit with the lamp on it
+             k.rect(82, 86, 106, 88, c(80, 54, 38));
+             for (int x = 84; x < 104; x += 3)
+                 k.rect(x, 88, x + 2, 92, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
              k.bulbsArt(RecordsScene::bulbXY(), c(255, 210, 140));
              const LofiMask::Quad& r = RecordsScene::record();
              k.rect(r[0] - r[2] - 4, r[1] - r[3] - 3, r[0] + r[2] + 4, r[1] + r[3] + 4, c(80, 55, 40));
+             k.rect(r[0] - r[2] - 4, r[1] + r[3] + 2, r[0] + r[2] + 4, r[1] + r[3] + 4, c(60, 40, 30));
              k.ellipse(r[0], r[1], r[2], r[3], c(20, 20, 22));
+             k.ellipse(r[0], r[1], r[2] * 0.7, r[3] * 0.7, c(34, 34, 38));
              k.ellipse(r[0], r[1], 3, 1.5, c(220, 70, 60));
+             k.rect(r[0] + r[2] + 1, r[1] - r[3] - 1, r[0] + r[2] + 2, r[1], c(200, 200, 206));  // the tone arm
              k.glow(93, 82, 14, c(255, 190, 110), 0.5);  // the desk lamp
              k.poly({{89, 80}, {97, 80}, {99, 85}, {87, 85}}, c(60, 90, 70));
              k.rect(92, 85, 94, 100, c(50, 50, 50));
-             k.rect(140, 119, 180, 122, c(90, 60, 45));  // the counter and the cup
+             k.rect(120, 122, 186, 150, c(90, 60, 45));  // the counter, the till and the cup
+             k.rect(118, 119, 188, 123, c(130, 90, 64));
+             k.rect(170, 108, 184, 119, c(60, 60, 66));
+             k.rect(172, 110, 182, 113, c(120, 200, 140));
              k.cup(160, 119, c(230, 225, 215));
          }},
         {"market", [](Canvas& k, const LofiSpec& s) {
              k.room(c(110, 60, 50), c(90, 55, 40), 0.85);
-             k.through(s.masks[0], [](Canvas& o) {
+             k.through(LofiMask::panes(MarketScene::panes()), [](Canvas& o) {
                  o.nightOutside(c(15, 20, 50), c(60, 60, 100), false, true, 0.7);
                  // Two houses with smoking chimneys across the square.
                  o.rect(40, 62, 92, 112, c(50, 40, 55));
                  o.rect(68, 55, 73, 62, c(60, 45, 50));
                  o.rect(222, 66, 280, 112, c(50, 40, 55));
                  o.rect(241, 59, 246, 66, c(60, 45, 50));
+                 for (const auto& hs : {QRect(40, 62, 52, 50), QRect(222, 66, 58, 46)}) {
+                     o.rect(hs.left() - 1, hs.top(), hs.right() + 2, hs.top() + 2, c(226, 230, 240));  // snow on the roofs
+                     for (int wy = hs.top() + 8; wy < hs.bottom() - 6; wy += 12)
+                         for (int wx = hs.left() + 5; wx < hs.right() - 5; wx += 12)
+                             o.rect(wx, wy, wx + 5, wy + 6, (wx + wy) % 3 ? c(255, 200, 120) : c(40, 34, 50));
+                 }
                  o.rect(0, 110, 320, 180, c(220, 225, 235));
                  o.poly({{138, 125}, {160, 50}, {183, 125}}, c(30, 90, 50));
              });
              k.bulbsArt(MarketScene::tree(), c(255, 220, 140));
              k.bulbsArt(MarketScene::stalls(), c(255, 190, 110));
              k.bulbsArt(MarketScene::garland(), c(255, 120, 100));
-             k.boxes(MarketScene::front(), c(90, 60, 45));
+             // Before the window: a side table with the cocoa, the desk with the laptop, a stool
+             // with the candle and an armchair at the right.
+             k.rect(156, 152, 185, 155, c(120, 80, 56));
+             k.rect(156, 152, 185, 153, c(160, 110, 76));
+             k.rect(169, 155, 172, 171, c(90, 60, 42));
+             k.rect(162, 169, 179, 171, c(90, 60, 42));
+             k.rect(185, 144, 246, 149, c(130, 88, 60));
+             k.rect(185, 144, 246, 145, c(170, 120, 84));
+             k.rect(188, 149, 192, 173, c(100, 66, 46));
+             k.rect(239, 149, 243, 173, c(100, 66, 46));
+             k.rect(224, 149, 239, 165, c(110, 74, 52));
+             k.rect(230, 156, 233, 157, c(200, 170, 110));
+             k.rect(234, 132, 242, 144, c(60, 100, 60));  // a potted fir on the desk
+             k.poly({{233, 134}, {238, 124}, {243, 134}}, c(40, 90, 50));
+             k.rect(234, 138, 242, 144, c(170, 60, 50));
+             k.rect(270, 164, 289, 166, c(120, 80, 56));
+             k.rect(272, 166, 275, 169, c(90, 60, 42));
+             k.rect(284, 166, 287, 169, c(90, 60, 42));
+             k.rect(288, 117, 320, 166, c(140, 50, 50));
+             k.rect(292, 121, 320, 142, c(160, 62, 60));
+             k.rect(288, 140, 296, 166, c(120, 40, 42));
+             k.rect(292, 142, 320, 150, c(176, 80, 74));
+             for (int x = 296; x < 320; x += 6)
+                 k.rect(x, 125, x + 1, 126, c(110, 36, 40));
              k.ellipse(160, 53, 2, 2, c(255, 225, 140));  // the tree's star
              k.cup(170, 150, c(200, 80, 60));             // the cocoa
              k.rect(203, 128, 227, 141, c(40, 45, 55));   // the laptop
@@ -887,22 +2279,142 @@ const std::map<QString, Painter>& painters()
          }},
         {"kitchen", [](Canvas& k, const LofiSpec& s) {
              k.room(c(220, 200, 170), c(150, 110, 80), 0.75);
+             // Tiles behind the worktop, cupboards above it.
+             k.rect(40, 62, 150, 106, c(226, 232, 228));
+             for (int y = 62; y < 106; y += 6)
+                 k.rect(40, y, 150, y + 1, c(190, 200, 196));
+             for (int y = 62; y < 106; y += 6)
+                 for (int x = 40 + (y / 6 % 2) * 3; x < 150; x += 6)
+                     k.rect(x, y, x + 1, y + 6, c(190, 200, 196));
+             for (int x = 40; x < 140; x += 25) {
+                 k.rect(x, 18, x + 24, 54, c(120, 150, 130));
+                 k.rect(x + 2, 20, x + 22, 52, c(140, 172, 150));
+                 k.rect(x + 20, 42, x + 21, 48, c(200, 180, 120));
+             }
+             k.rect(38, 54, 142, 56, c(90, 110, 96));
+             // The window: snow outside, white frames, a sill, curtains at the sides.
              outsideThrough(k, s.masks[0], c(15, 20, 50), c(70, 75, 110), false, true, 0.8);
-             k.boxes(KitchenScene::front(), c(180, 80, 60));
-             k.poly({{2, 140}, {21, 80}, {42, 140}}, c(30, 90, 50));
+             k.frames(KitchenScene::panes(), c(236, 232, 222));
+             k.rect(150, 104, 296, 108, c(240, 236, 226));
+             k.rect(150, 108, 296, 110, c(180, 170, 156));
+             for (const int cx : {146, 294})
+                 for (int x = cx; x < cx + 8; ++x)
+                     k.rect(x, 14, x + 1, 118, (x - cx) % 3 ? c(200, 70, 60) : c(160, 50, 46));
+             k.rect(140, 12, 304, 14, c(120, 90, 60));
+             // The poinsettia on the sill before the middle pane.
+             const ARect& f = KitchenScene::front()[0];
+             k.rect(f.x0, f.y0, f.x1, std::min(f.y1, 104.0f), c(22, 26, 58));  // the night behind it
+             k.rect(f.x0 + 4, f.y0 + 12, f.x1 - 4, f.y1 - 2, c(190, 110, 70));
+             k.rect(f.x0 + 3, f.y0 + 12, f.x1 - 3, f.y0 + 14, c(160, 90, 60));
+             for (int i = 0; i < 14; ++i) {
+                 const double a = i * 0.45, r = 3 + (i % 3) * 1.5;
+                 const double x = (f.x0 + f.x1) / 2.0 + r * std::cos(a), y = f.y0 + 6 + r * 0.6 * std::sin(a);
+                 k.ellipse(x, y, 3, 2, i % 4 ? c(200, 40, 50) : c(40, 100, 50));
+             }
+             k.rect((f.x0 + f.x1) / 2 - 1, f.y0 + 5, (f.x0 + f.x1) / 2 + 1, f.y0 + 7, c(250, 220, 90));
+             // The Christmas tree in its pot, tiers of branches and parcels beneath.
+             for (int t = 0; t < 5; ++t) {
+                 const double y = 82 + t * 11, w = 6 + t * 4;
+                 k.poly({{21, float(y)}, {float(21 + w), float(y + 16)}, {float(21 - w), float(y + 16)}}, c(30, 90, 50));
+                 k.poly({{21, float(y)}, {float(21 + w), float(y + 16)}, {float(21 + w * 0.2), float(y + 16)}}, c(22, 70, 40));
+             }
+             k.rect(15, 138, 28, 148, c(170, 60, 50));
+             k.rect(14, 138, 29, 140, c(200, 80, 66));
+             k.rect(30, 140, 40, 148, c(60, 90, 160));
+             k.rect(34, 140, 36, 148, c(230, 200, 90));
+             k.rect(2, 142, 13, 148, c(220, 200, 90));
+             k.rect(7, 142, 8, 148, c(200, 60, 60));
              k.ellipse(21, 79, 2, 2, c(255, 225, 140));  // the star
              k.bulbsArt(KitchenScene::tree(), c(255, 220, 140));
              k.bulbsArt(KitchenScene::garland(), c(255, 120, 100));
-             k.rect(70, 102, 132, 106, c(110, 100, 95));  // the hob, with the kettle on it
-             k.rect(92, 106, 128, 160, c(60, 60, 60));     // the oven and its window
+             // The worktop with the hob, the kettle on it, the cupboards and the oven below.
+             k.rect(38, 106, 150, 160, c(120, 150, 130));
+             for (int x = 40; x < 150; x += 22)
+                 if (x + 20 < 92 || (x > 128 && x + 20 <= 150)) {
+                     k.rect(x, 110, x + 20, 156, c(140, 172, 150));
+                     k.rect(x + 17, 114, x + 18, 122, c(200, 180, 120));
+                 }
+             k.rect(36, 102, 152, 106, c(170, 150, 130));
+             k.rect(36, 102, 152, 103, c(200, 184, 164));
+             k.rect(70, 101, 132, 103, c(60, 60, 64));  // the hob, with the kettle on it
+             k.rect(92, 106, 128, 160, c(60, 60, 60));  // the oven and its window
+             k.rect(94, 108, 126, 112, c(80, 80, 84));
+             k.rect(99, 109, 101, 111, c(180, 180, 180));
+             k.rect(119, 109, 121, 111, c(180, 180, 180));
+             k.rect(99, 115, 120, 130, c(30, 28, 30));
              k.rect(101, 117, 118, 128, c(200, 100, 50));
+             k.rect(101, 117, 118, 119, c(240, 150, 80));
+             k.rect(98, 113, 122, 114, c(160, 160, 166));
              k.ellipse(83, 96, 7, 6, c(190, 190, 200));
+             k.ellipse(81, 94, 3, 2, c(230, 230, 236));
              k.rect(81, 88, 86, 91, c(150, 150, 160));
-             k.rect(235, 136, 280, 140, c(120, 85, 60));   // the table and the tea
+             k.rect(89, 93, 93, 95, c(150, 150, 160));  // the spout
+             k.rect(76, 88, 78, 94, c(60, 60, 64));     // the handle
+             // The table with its cloth, the tea, and a chair pulled up.
+             k.rect(230, 136, 285, 140, c(236, 232, 222));
+             k.rect(230, 140, 285, 150, c(200, 60, 60));
+             for (int x = 232; x < 285; x += 6)
+                 k.rect(x, 140, x + 3, 150, c(236, 232, 222));
+             k.rect(236, 150, 238, 168, c(120, 85, 60));
+             k.rect(277, 150, 279, 168, c(120, 85, 60));
+             k.rect(290, 120, 293, 168, c(120, 85, 60));
+             k.rect(286, 142, 306, 145, c(140, 100, 70));
+             k.rect(303, 145, 305, 168, c(120, 85, 60));
              k.cup(255, 136, c(230, 60, 50));
          }},
     };
     return table;
+}
+
+// The last touch on the art grid: the corners fall off in dithered steps and the shadows
+// lean towards one cool colour, which ties the scene's colours together.
+void finishPixel(QImage& image)
+{
+    for (int y = 0; y < artH; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < artW; ++x) {
+            const double dx = (x + 0.5 - artW / 2.0) / (artW / 2.0), dy = (y + 0.5 - artH / 2.0) / (artH / 2.0);
+            const double d = std::max(0.0, (dx * dx + dy * dy - 0.8) / 1.2);
+            const int step = std::min(3, int(d * 3 * 16 + Canvas::bayer(x, y)) / 16);
+            const QColor in = QColor::fromRgb(row[x]);
+            const double lum = (0.3 * in.red() + 0.59 * in.green() + 0.11 * in.blue()) / 255;
+            QColor out = mix(in, c(30, 24, 60), 0.12 * std::max(0.0, 0.5 - lum));
+            if (step > 0)
+                out = mix(out, c(12, 10, 24), 0.08 * step);
+            row[x] = out.rgb();
+        }
+    }
+}
+
+// The last touch on a painting: a soft vignette and a faint grain of canvas.
+void finishPainted(QImage& image, std::uint32_t seed)
+{
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(paintW / 2.0, paintH / 2.0), paintW * 0.62);
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(0.6, QColor(0, 0, 0, 0));
+    g.setColorAt(1, QColor(8, 6, 20, 110));
+    p.fillRect(image.rect(), g);
+    p.end();
+    // Grain at a quarter of the size, smoothed up, so it reads as texture and not noise.
+    Seeded rnd(seed ^ 0x9e3779b9u);
+    QImage grain(paintW / 4, paintH / 4, QImage::Format_ARGB32);
+    for (int y = 0; y < grain.height(); ++y)
+        for (int x = 0; x < grain.width(); ++x) {
+            const int v = int(rnd.unit() * 255);
+            grain.setPixel(x, y, qRgba(v, v, v, 255));
+        }
+    grain = grain.scaled(paintW, paintH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int y = 0; y < paintH; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* gr = reinterpret_cast<const QRgb*>(grain.constScanLine(y));
+        for (int x = 0; x < paintW; ++x) {
+            const int n = (qRed(gr[x]) - 128) / 32;
+            row[x] = qRgb(std::clamp(qRed(row[x]) + n, 0, 255), std::clamp(qGreen(row[x]) + n, 0, 255),
+                          std::clamp(qBlue(row[x]) + n, 0, 255));
+        }
+    }
 }
 
 } // namespace
@@ -917,8 +2429,11 @@ QImage paintScene(const LofiSpec& spec)
     if (it != painters().end())
         it->second(k, spec);
     k.p.end();
-    if (!spec.pixel)
+    if (!spec.pixel) {
+        finishPainted(k.image, seed);
         return k.image;
+    }
+    finishPixel(k.image);
     return k.image.scaled(artW * artScale, artH * artScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
