@@ -205,20 +205,25 @@ FrostUniforms FrostView::uniformsAt(float time) const
     return u;
 }
 
-bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed)
+bool FrostView::layerKept() const
 {
-    const QSize size(renderer_->widthPx(), renderer_->heightPx());
-    const bool fresh = frostLayer_ && frostLayer_->width() == size.width() && frostLayer_->height() == size.height()
+    return frostLayer_ && frostLayer_->width() == renderer_->widthPx() && frostLayer_->height() == renderer_->heightPx()
         && layerRenderer_ == renderer_.get();
+}
+
+FrostView::LayerWork FrostView::layerWork(const FrostUniforms& u, double now) const
+{
+    if (!layerKept())
+        return LayerWork::whole;
+    constexpr float none = 0.001f;
+    const FrostUniforms& k = layerInputs_;
     const bool wipes = renderer_->wipeDirty();
     const bool economical = tier_ == DrawTiers::Tier::economical;
     // The full tier holds nothing back: whatever moved is composed at once.
     const double since = economical ? now - layerAt_ : 1e9;
-    if (fresh && economical && !wipes) {
+    if (economical && !wipes) {
         // Only the firelight's strength moved (the heat that holds the cold back did not):
         // at the flicker's rate, and only where it shows.
-        constexpr float none = 0.001f;
-        const FrostUniforms& k = layerInputs_;
         const bool cold = u.level > none;
         const bool glintsDue = cold && u.style <= 0.5f && since >= layerRefresh;
         const bool firelightOnly = k.glow > none && u.glow > none && k.style == u.style && k.level == u.level
@@ -227,17 +232,43 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
             && (k.glow != u.glow || k.flicker != u.flicker);
         if (firelightOnly) {
             const double rate = k.flicker != u.flicker ? layerFlickerRefresh : layerRefresh;
-            if (now - std::max(layerAt_, glowAt_) >= rate)
-                composeFirelight(u, now, commandBuffer, changed);
-            renderer_->tendPattern(u);
-            return true;
+            return now - std::max(layerAt_, glowAt_) >= rate ? LayerWork::firelight : LayerWork::none;
         }
     }
-    if (fresh && !layerStale(layerInputs_, u, since, wipes)) {
+    if (!layerStale(k, u, since, wipes))
+        return LayerWork::none;
+    // A change of the wipes alone composes the layer as it was, so that only the wiped
+    // part of it changes; the level, the flicker and the glints keep their own rhythm.
+    if (wipes && !layerStale(k, u, since, false))
+        return LayerWork::wipes;
+    // Only the time moved on: of ice, only the glints change (the firelight moves with the
+    // flicker, not with the time).
+    const bool onlyTime = !wipes && u.style <= 0.5f && u.level > none && k.level == u.level && k.style == u.style
+        && k.glow == u.glow && k.flicker == u.flicker && k.glowPos.x == u.glowPos.x && k.glowPos.y == u.glowPos.y;
+    return onlyTime ? LayerWork::glints : LayerWork::whole;
+}
+
+bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed)
+{
+    const LayerWork work = layerWork(u, now);
+    switch (work) {
+    case LayerWork::none:
         renderer_->tendPattern(u);
         return true;
+    case LayerWork::firelight:
+        composeFirelight(u, now, commandBuffer, changed);
+        renderer_->tendPattern(u);
+        return true;
+    case LayerWork::glints:
+        if (composeGlints(u, now, commandBuffer, changed))
+            return true;
+        break;
+    case LayerWork::wipes:
+    case LayerWork::whole:
+        break;
     }
-    if (!fresh) {
+    if (!layerKept()) {
+        const QSize size(renderer_->widthPx(), renderer_->heightPx());
         auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
         frostLayer_ = gpu().device ? gpu().device->makeTexture(descriptor) : nullptr;
@@ -248,30 +279,36 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
         if (!frostLayer_)
             return false;
     }
-    // A change of the wipes alone composes the layer as it was, so that only the wiped
-    // part of it changes; the level, the flicker and the glints keep their own rhythm.
-    const bool onlyWipes = fresh && wipes && !layerStale(layerInputs_, u, since, false);
-    const FrostUniforms c = onlyWipes ? layerInputs_ : u;
+    composeArea(work == LayerWork::wipes ? layerInputs_ : u, commandBuffer, changed, work == LayerWork::wipes);
+    if (work != LayerWork::wipes) {
+        layerInputs_ = u;
+        layerAt_ = now;
+        heldFirelight(u);
+    }
+    return true;
+}
+
+bool FrostView::composeGlints(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed)
+{
+    OverlayDamage glints(QSize(renderer_->widthPx(), renderer_->heightPx()));
+    if (!renderer_->coverage(u, glints, true))
+        return false;
     GpuRenderPassDescriptor compose;
     compose.colorAttachments[0].texture = frostLayer_;
-    // Only the time moved on: of ice, only the glints change (the firelight moves with the
-    // flicker, not with the time).
-    const FrostUniforms& k = layerInputs_;
-    const bool onlyTime = fresh && !wipes && c.style <= 0.5f && c.level > 0.001f && k.level == c.level
-        && k.style == c.style && k.glow == c.glow && k.flicker == c.flicker && k.glowPos.x == c.glowPos.x
-        && k.glowPos.y == c.glowPos.y;
-    if (onlyTime) {
-        OverlayDamage glints(size);
-        if (renderer_->coverage(c, glints, true)) {
-            renderer_->encodeRegions(compose, commandBuffer, c, glints.regions(), true);
-            changed.add(glints);
-            layerInputs_ = u;
-            layerAt_ = now;
-            ++layerCompositions_;
-            return true;
-        }
-    }
-    OverlayDamage area(size);
+    renderer_->encodeRegions(compose, commandBuffer, u, glints.regions(), true);
+    changed.add(glints);
+    layerInputs_ = u;
+    layerAt_ = now;
+    ++layerCompositions_;
+    return true;
+}
+
+void FrostView::composeArea(const FrostUniforms& c, GpuCommandBuffer& commandBuffer, OverlayDamage& changed,
+                            bool onlyWipes)
+{
+    GpuRenderPassDescriptor compose;
+    compose.colorAttachments[0].texture = frostLayer_;
+    OverlayDamage area(QSize(renderer_->widthPx(), renderer_->heightPx()));
     const bool anything = c.level > 0.001f || c.glow > 0.001f;
     const bool known = anything && renderer_->coverage(c, area);
     if (known && !area.isFull()) {
@@ -287,14 +324,10 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
     } else {
         changed.add(layerArea_);
         changed.add(area);
-        layerInputs_ = u;
-        layerAt_ = now;
-        heldFirelight(u);
     }
     layerArea_ = std::move(area);
     layerWiped_ = renderer_->wipedPixels();
     ++layerCompositions_;
-    return true;
 }
 
 void FrostView::heldFirelight(const FrostUniforms& u)
@@ -382,7 +415,26 @@ void FrostView::useTier(DrawTiers::Tier tier)
     tier_ = tier;
     // What the economical tier held back is drawn now.
     layerRenderer_ = nullptr;
-    keptFrame_ = nullptr;
+    kept_.frame = nullptr;
+}
+
+QSizeF FrostView::Frame::boundsPt() const
+{
+    return { pointsWide, pointsWide * double(pixels.height()) / double(pixels.width()) };
+}
+
+FrostView::Frame FrostView::stepFrame(QSize pixels, double pointsWide)
+{
+    Frame f;
+    f.pixels = pixels;
+    f.pointsWide = pointsWide > 0 ? pointsWide : sizePt_.width();
+    ensureRenderer(pixels, f.pointsWide);
+    f.now = clock_.now();
+    f.time = shaderTime(f.now - t0_);
+    f.particles = stepParticles(float(f.now - lastDraw_));
+    lastDraw_ = f.now;
+    f.u = uniformsAt(f.time);
+    return f;
 }
 
 void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, double pointsWide)
@@ -390,32 +442,24 @@ void FrostView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffe
     const GpuTexturePtr& target = pass.colorAttachments[0].texture;
     if (!target || target->width() <= 0 || target->height() <= 0)
         return;
-    if (pointsWide <= 0)
-        pointsWide = sizePt_.width();
-    ensureRenderer(QSize(target->width(), target->height()), pointsWide);
+    drawWhole(stepFrame(QSize(target->width(), target->height()), pointsWide), pass, commandBuffer);
+}
 
-    const double now = clock_.now();
-    const float time = shaderTime(now - t0_);
-    const float dt = float(now - lastDraw_);
-    OverlayParticles* particles = stepParticles(dt);
-    lastDraw_ = now;
-    const FrostUniforms u = uniformsAt(time);
-
-    const QSizeF boundsPt(pointsWide, pointsWide * double(target->height()) / double(target->width()));
+void FrostView::drawWhole(const Frame& f, const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer)
+{
     const auto drawParticles = [&](GpuRenderEncoder& enc) {
-        if (particles)
-            snowRenderer_.encode(*particles, enc, boundsPt, time);
+        if (f.particles)
+            snowRenderer_.encode(*f.particles, enc, f.boundsPt(), f.time);
     };
-
     // Nothing on the glass: the renderer clears the target (and looks after its pattern).
-    if (!(u.level > 0.001f || u.glow > 0.001f)) {
+    if (!(f.u.level > 0.001f || f.u.glow > 0.001f)) {
         frostLayer_.reset();
-        renderer_->encode(pass, commandBuffer, u, drawParticles);
+        renderer_->encode(pass, commandBuffer, f.u, drawParticles);
         return;
     }
-    OverlayDamage changed(QSize(target->width(), target->height()));
-    if (!composeLayer(u, now, commandBuffer, changed) || !commandBuffer.copyTexture(frostLayer_, target)) {
-        renderer_->encode(pass, commandBuffer, u, drawParticles);
+    OverlayDamage changed(f.pixels);
+    if (!composeLayer(f.u, f.now, commandBuffer, changed) || !commandBuffer.copyTexture(frostLayer_, pass.colorAttachments[0].texture)) {
+        renderer_->encode(pass, commandBuffer, f.u, drawParticles);
         return;
     }
     GpuRenderPassDescriptor over = pass;
@@ -434,81 +478,105 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     lastDamageRegions_ = 0;
     if (!frame || frame->width() <= 0 || frame->height() <= 0)
         return;
-    const QSize size(frame->width(), frame->height());
-    if (pointsWide <= 0)
-        pointsWide = sizePt_.width();
-    ensureRenderer(size, pointsWide);
-    const GpuRegion whole { 0, 0, size.width(), size.height() };
-    const double now = clock_.now();
-    const float time = shaderTime(now - t0_);
-    const float dt = float(now - lastDraw_);
-    OverlayParticles* particles = stepParticles(dt);
-    lastDraw_ = now;
-    const FrostUniforms u = uniformsAt(time);
-
-    OverlayDamage changed(size);
-    if (!composeLayer(u, now, commandBuffer, changed)) {
-        encodeFrame(GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer, pointsWide);
-        keptFrame_ = nullptr;
-        damage.push_back(whole);
+    // 1. Stepping: the effect moves on to now.
+    const Frame f = stepFrame(QSize(frame->width(), frame->height()), pointsWide);
+    // 2. The frost layer, composed again where and when it must change.
+    OverlayDamage changed(f.pixels);
+    if (!composeLayer(f.u, f.now, commandBuffer, changed)) {
+        drawWhole(f, GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer);
+        kept_.frame = nullptr;
+        damage.push_back(GpuRegion { 0, 0, f.pixels.width(), f.pixels.height() });
         return;
     }
+    // 3. Where the particles lie now, and what of the kept frame must be drawn again.
+    Particles particles = placeParticles(f);
+    const OverlayDamage redraw = keptRedraw(*frame, f, changed, particles);
+    if (redraw.isEmpty())
+        return;
+    // 4. Drawing: the layer under the redrawn rectangles, the particles over it.
+    damage = redraw.regions(joinGap, joinSpare);
+    if (!drawKept(frame, f, damage, commandBuffer)) {
+        kept_.frame = nullptr;
+        damage.clear();
+        return;
+    }
+    lastDamageRegions_ = damage.size();
+    for (const GpuRegion& r : damage)
+        lastDamagePixels_ += std::size_t(r.width) * std::size_t(r.height);
+}
 
-    // Where the particles lie now; they are all drawn again, over what they covered in the
-    // last frame and what they cover now.
-    const double scale = double(size.width()) / pointsWide;
-    OverlayDamage now_(size);
-    const std::size_t n = particles ? snowRenderer_.prepare(*particles) : 0;
+FrostView::Particles FrostView::placeParticles(const Frame& f)
+{
+    // The particles' vertices, written once: their bounds here, drawn by drawKept().
+    Particles p { OverlayDamage(f.pixels), false };
+    const double scale = double(f.pixels.width()) / f.pointsWide;
+    const std::size_t n = f.particles ? snowRenderer_.prepare(*f.particles) : 0;
     const SnowVertex* v = snowRenderer_.lastVertices();
     for (std::size_t i = 0; i + 2 < n; i += 3) {
         const float x0 = std::min({ v[i].a.x, v[i + 1].a.x, v[i + 2].a.x });
         const float x1 = std::max({ v[i].a.x, v[i + 1].a.x, v[i + 2].a.x });
         const float y0 = std::min({ v[i].a.y, v[i + 1].a.y, v[i + 2].a.y });
         const float y1 = std::max({ v[i].a.y, v[i + 1].a.y, v[i + 2].a.y });
-        now_.addPoints(QRectF(x0, y0, x1 - x0, y1 - y0), scale);
+        p.tiles.addPoints(QRectF(x0, y0, x1 - x0, y1 - y0), scale);
     }
+    // Snow lying on the edges only (cap bodies and shadows), melting slowly.
+    p.settled = n > 0 && effect_ == ScreenEffect::snow && snowMelt < settledMelt;
+    for (std::size_t i = 0; p.settled && i < n; i += 3)
+        p.settled = v[i].a.z > 0.5f && v[i].a.z < 2.5f;
+    return p;
+}
+
+OverlayDamage FrostView::keptRedraw(const GpuTexture& frame, const Frame& f, const OverlayDamage& changed,
+                                    Particles& now)
+{
     // Snow that lies on the edges with nothing else moving changes only by the slow twinkle
-    // of its glints and a slow melt (a point a second at most): it is drawn again at the
-    // frost layer's slow rate rather than every frame. Snow switched off melts fast and is
-    // drawn every frame. A pile cut, hidden, moved or gone is drawn at once.
-    bool settled = tier_ == DrawTiers::Tier::economical && n > 0 && effect_ == ScreenEffect::snow
-        && snowMelt < settledMelt;
-    for (std::size_t i = 0; settled && i < n; i += 3)
-        settled = v[i].a.z > 0.5f && v[i].a.z < 2.5f;
-    const bool fresh = keptFrame_ != frame.get() || keptParticles_.pixels() != size;
+    // of its glints and a slow melt (a point a second at most): the economical tier draws it
+    // again at the frost layer's slow rate rather than every frame. Snow switched off melts
+    // fast and is drawn every frame. A pile cut, hidden, moved or gone is drawn at once.
+    const bool settled = tier_ == DrawTiers::Tier::economical && now.settled;
+    const bool fresh = kept_.frame != &frame || kept_.tiles.pixels() != f.pixels;
     const std::uint64_t layout = snow_.layoutChanges();
-    if (settled && keptSettled_ && !fresh && changed.isEmpty() && layout == keptLayout_
-        && now - keptParticlesAt_ < layerRefresh)
-        return;
+    if (settled && kept_.settled && !fresh && changed.isEmpty() && layout == kept_.layout
+        && f.now - kept_.at < layerRefresh)
+        return OverlayDamage();
+    // Otherwise the particles are all drawn again, over what they covered in the last frame
+    // and what they cover now, and so is whatever of the layer changed.
     OverlayDamage redraw = changed;
     if (fresh)
         redraw.addAll();
     else
-        redraw.add(keptParticles_);
-    redraw.add(now_);
-    keptParticles_ = std::move(now_);
-    keptParticlesAt_ = now;
-    keptSettled_ = settled;
-    keptLayout_ = layout;
-    keptFrame_ = frame.get();
-    if (redraw.isEmpty())
-        return;
+        redraw.add(kept_.tiles);
+    redraw.add(now.tiles);
+    kept_.tiles = std::move(now.tiles);
+    kept_.at = f.now;
+    kept_.settled = settled;
+    kept_.layout = layout;
+    kept_.frame = &frame;
+    return redraw;
+}
 
-    damage = redraw.regions(joinGap, joinSpare);
+bool FrostView::drawKept(const GpuTexturePtr& frame, const Frame& f, const std::vector<GpuRegion>& rects,
+                         GpuCommandBuffer& commandBuffer)
+{
     GpuRenderPassDescriptor pass;
     pass.colorAttachments[0] = { frame, LoadAction::load, StoreAction::store, {} };
     std::unique_ptr<GpuRenderEncoder> enc;
-    if (!commandBuffer.copyTexture(frostLayer_, frame, damage) || !(enc = commandBuffer.makeRenderEncoder(pass))) {
-        keptFrame_ = nullptr;
-        damage.clear();
-        return;
-    }
-    const QSizeF boundsPt(pointsWide, pointsWide * double(size.height()) / double(size.width()));
-    snowRenderer_.draw(*enc, boundsPt, time);
+    if (!commandBuffer.copyTexture(frostLayer_, frame, rects) || !(enc = commandBuffer.makeRenderEncoder(pass)))
+        return false;
+    snowRenderer_.draw(*enc, f.boundsPt(), f.time);
     enc->endEncoding();
-    lastDamageRegions_ = damage.size();
-    for (const GpuRegion& r : damage)
-        lastDamagePixels_ += std::size_t(r.width) * std::size_t(r.height);
+    return true;
+}
+
+void FrostView::chooseTier(QSize pixels)
+{
+    // What a full frame costs depends on its size and on what it shows.
+    std::uint64_t conditions = std::uint64_t(std::uint32_t(pixels.width())) << 32 | std::uint32_t(pixels.height());
+    conditions ^= std::uint64_t(effect_) << 56 | std::uint64_t(level > 0.001f) << 60 | std::uint64_t(glow > 0.001f) << 61
+        | std::uint64_t(misty) << 62;
+    chooser_.retarget(fps_);
+    chooser_.restartOnChange(conditions);
+    useTier(chooser_.tier());
 }
 
 void FrostView::draw()
@@ -525,19 +593,13 @@ void FrostView::draw()
         auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, pixels.width(), pixels.height());
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
         frame_ = gpu().device ? gpu().device->makeTexture(descriptor) : nullptr;
-        keptFrame_ = nullptr;
+        kept_.frame = nullptr;
     }
     // The kept frame when there is one; otherwise a drawable of the surface's, drawn whole.
     const GpuDrawablePtr drawable = frame_ ? surface_->drawableFor(frame_) : surface_->nextDrawable();
     if (!drawable)
         return;
-    // What a full frame costs depends on its size and on what it shows.
-    std::uint64_t conditions = std::uint64_t(std::uint32_t(pixels.width())) << 32 | std::uint32_t(pixels.height());
-    conditions ^= std::uint64_t(effect_) << 56 | std::uint64_t(level > 0.001f) << 60 | std::uint64_t(glow > 0.001f) << 61
-        | std::uint64_t(misty) << 62;
-    chooser_.retarget(fps_);
-    chooser_.restartOnChange(conditions);
-    useTier(chooser_.tier());
+    chooseTier(pixels);
     DrawTiers::FrameMeter meter(chooser_, gpu().queue.get());
     const GpuCommandBufferPtr commands = gpu().queue ? gpu().queue->commandBuffer() : nullptr;
     if (!commands)
@@ -549,11 +611,16 @@ void FrostView::draw()
         commands->commit();
         meter.committed(*commands);
         ++framesPresented_;
+        ++presentedRects_;
+        presentedPixels_ += std::size_t(pixels.width()) * std::size_t(pixels.height());
         return;
     }
     std::vector<GpuRegion> damage;
     encodeKept(frame_, *commands, damage, pointsWide);
     if (!damage.empty()) {
+        presentedRects_ += damage.size();
+        for (const GpuRegion& r : damage)
+            presentedPixels_ += std::size_t(r.width) * std::size_t(r.height);
         commands->present(drawable, std::move(damage));
         ++framesPresented_;
     }

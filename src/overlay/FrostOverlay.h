@@ -114,7 +114,7 @@ public:
     // buffer, and with a drawable of no size nothing is drawn.
     void draw();
     // The next draw() redraws the whole window (it may have lost what it showed).
-    void redrawAll() { keptFrame_ = nullptr; }
+    void redrawAll() { kept_.frame = nullptr; }
     // One frame into `pass` (colour attachment 0: a bgra8Unorm target) on `commandBuffer`:
     // steps the effect by the time since the last frame and encodes frost and particles.
     // The caller commits. pointsWide: the view's width in points (the target's pixels per
@@ -149,6 +149,9 @@ public:
     // those the ones that changed something and were presented.
     long framesDrawn() const { return framesDrawn_; }
     long framesPresented() const { return framesPresented_; }
+    // Rectangles and pixels draw() has put into the window so far.
+    std::size_t presentedRects() const { return presentedRects_; }
+    std::size_t presentedPixels() const { return presentedPixels_; }
     // Pixels the last frame of draw() or encodeKept() redrew.
     std::size_t lastDamagePixels() const { return lastDamagePixels_; }
     std::size_t lastDamageRegions() const { return lastDamageRegions_; }
@@ -193,13 +196,54 @@ public:
     static float flicker(float time, bool steady);
 
 private:
+    // A frame, in the order drawn: stepFrame() moves the effect on; composeLayer() brings
+    // the frost layer up to date (layerWork() is its cache policy); a whole frame then
+    // copies the layer and draws the particles over it (drawWhole()); a kept frame finds
+    // where its particles lie (placeParticles()), what of it must be drawn again
+    // (keptRedraw(), its cache policy) and draws only that (drawKept()).
+    struct Frame {
+        QSize pixels;
+        double pointsWide = 0;
+        double now = 0;
+        float time = 0;
+        OverlayParticles* particles = nullptr;
+        FrostUniforms u {};
+        QSizeF boundsPt() const;
+    };
+    // The tiles this frame's particles touch; settled: snow lying on edges only, melting
+    // slowly (see encodeKept()).
+    struct Particles {
+        OverlayDamage tiles;
+        bool settled = false;
+    };
+    // What the frost layer needs for a frame: nothing; the firelight redrawn where it moved
+    // by a step; the glints; the wiped part, composed as it was; all of it (a new texture
+    // when the size or the renderer changed).
+    enum class LayerWork { none, firelight, glints, wipes, whole };
+
     const GPU& gpu();
     void ensureRenderer(QSize pixels, double pointsWide);
     FrostUniforms uniformsAt(float time) const;
+    Frame stepFrame(QSize pixels, double pointsWide);
+    void drawWhole(const Frame& f, const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer);
+    Particles placeParticles(const Frame& f);
+    // The tiles of `frame` to draw again (empty: nothing changed, or the slow rate holds
+    // settled snow); notes the particles as kept when they are drawn.
+    OverlayDamage keptRedraw(const GpuTexture& frame, const Frame& f, const OverlayDamage& changed, Particles& now);
+    bool drawKept(const GpuTexturePtr& frame, const Frame& f, const std::vector<GpuRegion>& rects,
+                  GpuCommandBuffer& commandBuffer);
+    void chooseTier(QSize pixels);
+    // Whether frostLayer_ is a layer of the current renderer's size.
+    bool layerKept() const;
+    LayerWork layerWork(const FrostUniforms& u, double now) const;
     // Composes frostLayer_ again when it must change for `u` (see layerStale); marks in
     // `changed` (a damage of the layer's size) where it may now differ. False when no layer
     // texture can be had.
     bool composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
+    // Of ice, the glints alone; false when their reach is not known (then all of it).
+    bool composeGlints(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
+    // The layer with `c` where it may show; onlyWipes: only the wiped part changes.
+    void composeArea(const FrostUniforms& c, GpuCommandBuffer& commandBuffer, OverlayDamage& changed, bool onlyWipes);
     // The economical tier's redraw of a layer whose firelight alone moved (strength or
     // flicker): only the tiles where it moved by a whole 8-bit step since they were drawn.
     void composeFirelight(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
@@ -245,12 +289,16 @@ private:
 
     // The window's kept frame (draw()), and the tiles its particles touch.
     GpuTexturePtr frame_;
-    const GpuTexture* keptFrame_ = nullptr;
-    OverlayDamage keptParticles_;
-    double keptParticlesAt_ = 0;
-    bool keptSettled_ = false;   // the kept particles are snow lying on edges only
-    std::uint64_t keptLayout_ = 0;   // the snow's layoutChanges() when they were drawn
+    struct Kept {
+        const GpuTexture* frame = nullptr;
+        OverlayDamage tiles;
+        double at = 0;
+        bool settled = false;   // the kept particles are snow lying on edges only
+        std::uint64_t layout = 0;   // the snow's layoutChanges() when they were drawn
+    } kept_;
     long framesPresented_ = 0;
+    std::size_t presentedRects_ = 0;
+    std::size_t presentedPixels_ = 0;
     std::size_t lastDamagePixels_ = 0;
     std::size_t lastDamageRegions_ = 0;
 

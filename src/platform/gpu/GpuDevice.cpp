@@ -27,8 +27,11 @@ GlFormat glFormat(PixelFormat format)
     switch (format) {
     case PixelFormat::r8Unorm: return { GL_R8, GL_RED, GL_UNSIGNED_BYTE };
     case PixelFormat::rgba8Unorm: return { GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE };
-    // Stored as RGBA like rgba8Unorm; only the CPU's byte order differs.
-    case PixelFormat::bgra8Unorm: return { GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE };
+    // Eight bits a channel stored in the CPU's byte order B, G, R, A: the unsized internal
+    // format lets the driver keep the pixels as they are given, so that reading a frame
+    // back for the window (and writing one) is a plain copy rather than a swizzle of every
+    // pixel, which on a software renderer costs more than the drawing of a snow frame.
+    case PixelFormat::bgra8Unorm: return { GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE };
     case PixelFormat::rgba16Float: return { GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT };
     }
     return { GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE };
