@@ -72,7 +72,7 @@ RoomView::HeldLight RoomView::lightKey(const RoomUniforms& u) const
     return h;
 }
 
-void RoomView::holdLight(RoomUniforms& u, const HeldLight& h) const
+void RoomView::applyHeld(RoomUniforms& u, const HeldLight& h) const
 {
     // The painting takes saturate(light · flicker): the light is set so that the product
     // is the one held, while the flicker of the fire's own light stays live.
@@ -92,12 +92,12 @@ void RoomView::setTier(DrawTiers::Tier tier)
         return;
     tier_ = tier;
     // What the kept frame holds was drawn for the other tier.
-    frameValid_ = false;
-    heldSet_ = false;
-    paneStillValid_ = false;
-    paneWeatherTime_ = -1;
-    fireLayerClear_ = false;
-    lastExtras_.clear();
+    kept_.valid = false;
+    kept_.lastMoving.clear();
+    hold_.set = false;
+    paneLayer_.valid = false;
+    paneLayer_.weatherTime = -1;
+    fireLayer_.clear = false;
 }
 
 std::uint64_t RoomView::costConditions() const
@@ -120,8 +120,8 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
     const QSize layerSize = fireLayerSize(u, tier_);
     const int fw = layerSize.width(), fh = layerSize.height();
     if (makeFireTargets(layerSize))
-        fireLayerClear_ = false;
-    if (fireTargets_.size() != 3)
+        fireLayer_.clear = false;
+    if (fireLayer_.targets.size() != 3)
         return;
 
     // The same tests as the fire layer's shader.
@@ -136,19 +136,19 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
 
     GpuRenderPassDescriptor pass;
     for (std::size_t i = 0; i < 3; ++i)
-        pass.colorAttachments[i] = { fireTargets_[i], LoadAction::dontCare, StoreAction::store, {} };
+        pass.colorAttachments[i] = { fireLayer_.targets[i], LoadAction::dontCare, StoreAction::store, {} };
     if (!flames && !smoke) {
         // Nothing burns or rises: the layer is empty, and stays so without drawing.
-        if (fireLayerClear_)
+        if (fireLayer_.clear)
             return;
         for (std::size_t i = 0; i < 3; ++i)
-            pass.colorAttachments[i] = { fireTargets_[i], LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
+            pass.colorAttachments[i] = { fireLayer_.targets[i], LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
         if (auto encoder = commands->makeRenderEncoder(pass))
             encoder->endEncoding();
-        fireLayerClear_ = true;
+        fireLayer_.clear = true;
         return;
     }
-    fireLayerClear_ = false;
+    fireLayer_.clear = false;
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
         return;
@@ -213,26 +213,26 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
         descriptor.storageMode = StorageMode::privateStorage;
         texture = gpu.device->makeTexture(descriptor);
-        lastLogsLayer_ = -1e9;
+        firebox_.lastDrawn = -1e9;
         return bool(texture);
     };
-    if (!make(logsLayer_, GPU::logsLayerFormat) || !make(fireStill_[0], GPU::fireStillFormats[0])
-        || !make(fireStill_[1], GPU::fireStillFormats[1]))
+    if (!make(firebox_.logs, GPU::logsLayerFormat) || !make(firebox_.still[0], GPU::fireStillFormats[0])
+        || !make(firebox_.still[1], GPU::fireStillFormats[1]))
         return false;
     const double now = clock_.now();
     const double every = (model_.lit || light_ > 0.002f) ? 1 / logsLayerPerSecond : 1.0;
-    const bool due = now - lastLogsLayer_ >= every || pile_.isMoving() || debugPile || !frameValid_;
+    const bool due = now - firebox_.lastDrawn >= every || pile_.isMoving() || debugPile || !kept_.valid;
     if (!due)
         return true;
-    lastLogsLayer_ = now;
+    firebox_.lastDrawn = now;
     const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
     const Float2 target { float(box.width()), float(box.height()) };
 
     // The walls and the painting under the opening.
     {
         GpuRenderPassDescriptor pass;
-        for (std::size_t i = 0; i < fireStill_.size(); ++i)
-            pass.colorAttachments[i] = { fireStill_[i], LoadAction::dontCare, StoreAction::store, {} };
+        for (std::size_t i = 0; i < firebox_.still.size(); ++i)
+            pass.colorAttachments[i] = { firebox_.still[i], LoadAction::dontCare, StoreAction::store, {} };
         auto encoder = commands->makeRenderEncoder(pass);
         if (!encoder)
             return false;
@@ -258,7 +258,7 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     }
     around = around.intersected(box).translated(-box.topLeft());
     GpuRenderPassDescriptor pass;
-    pass.colorAttachments[0] = { logsLayer_, LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
+    pass.colorAttachments[0] = { firebox_.logs, LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
         return false;
@@ -278,307 +278,384 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     return true;
 }
 
-std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPtr& commands)
+RoomView::FrameParts RoomView::frameParts(RoomUniforms& u) const
 {
-    const QSize size = drawableSize_;
-    if (!texA_.cold || !commands || size.isEmpty())
-        return std::nullopt;
-    const GPU& gpu = GPU::shared();
-    if (!frameTex_ || frameTex_->width() != size.width() || frameTex_->height() != size.height()) {
-        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
-        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-        descriptor.storageMode = StorageMode::privateStorage;
-        frameTex_ = gpu.device->makeTexture(descriptor);
-        frameValid_ = false;
-        if (!frameTex_)
-            return std::nullopt;
-    }
-    auto live = uniforms(size, shaderTime());
-    if (!live)
-        return std::nullopt;
-    if (tier_ == DrawTiers::Tier::full) {
-        // Every pass over the whole frame, as the room is designed to be drawn.
-        GpuRenderPassDescriptor whole;
-        whole.colorAttachments[0] = { frameTex_, LoadAction::dontCare, StoreAction::store, {} };
-        encode(whole, commands, *live);
-        frameValid_ = true;
-        frameUniforms_ = *live;
-        lastFull_ = clock_.now();
-        ++fullRedraws_;
-        return std::vector<QRect> { QRect(QPoint(0, 0), size) };
-    }
-    RoomUniforms u = *live;
-    const RoomLayout& layout = scene_->layout();
-    const double now = clock_.now();
-    const QRect drawable(QPoint(0, 0), size);
+    FrameParts parts;
+    for (const LayoutRect& pane : scene_->layout().usedPanes())
+        parts.panes.push_back(f4(rect(pane), double(u.scale)));
+    parts.logs = logLayers(u.firebox, u.scale);
+    u.logCount = float(parts.logs.size());
+    parts.sparks = sparkData(u);
+    u.fx.z = float(parts.sparks.size());
 
-    // The whole room, or only what moves.
-    const HeldLight key = lightKey(u);
-    bool full = !frameValid_;
-    if (!(key == held_)) {
-        const bool atOnce = !heldSet_ || key.fading != held_.fading || key.hover != held_.hover;
-        if (atOnce || now - lastFull_ >= 1 / fullRedrawsPerSecond) {
-            held_ = key;
-            heldSet_ = true;
-            full = true;
-        }
+    parts.drawable = QRect(0, 0, int(u.sizePx.x), int(u.sizePx.y));
+    parts.fire = regionPx(u.firebox, u);
+    parts.window = u.paneCount > 0.5f ? regionPx(u.winBox, u) : QRect();
+    for (const Float4& pane : parts.panes) {
+        parts.paneRects.push_back(regionPx(pane, u).intersected(parts.window));
+        parts.paneArea += parts.paneRects.back();
     }
-    if (full) {
-        lastFull_ = now;
-        ++fullRedraws_;
-    }
-    holdLight(u, held_);
-    // The frost on the panes moves slowly: held too, in steps.
-    const float frost = quantise(u.frost, frostStep);
-    if (frost != frostHeld_) {
-        frostHeld_ = frost;
-        paneStillValid_ = false;
-    }
-    u.frost = frostHeld_;
-    if (full)
-        paneStillValid_ = false;
 
-    // Records, as the whole frame has them.
-    std::vector<Float4> panes;
-    for (const LayoutRect& pane : layout.usedPanes())
-        panes.push_back(f4(rect(pane), double(u.scale)));
-    std::vector<LogLayerGPU> logs = logLayers(u.firebox, u.scale);
-    u.logCount = float(logs.size());
-    const std::vector<Float4> sparks = sparkData(u);
-    u.fx.z = float(sparks.size());
-
-    const bool hasPanes = u.paneCount > 0.5f;
-    const QRect fireR = regionPx(u.firebox, u);
-    const QRect windowR = hasPanes ? regionPx(u.winBox, u) : QRect();
-    std::vector<QRect> paneR;
-    for (const Float4& pane : panes)
-        paneR.push_back(regionPx(pane, u).intersected(windowR));
-    QRegion panesAll;
-    for (const QRect& r : paneR)
-        panesAll += r;
-
-    // What the pointer carries and the papers: where they are now, where they were.
+    // The matchbox, and while something is dragged, what the pointer carries.
     const float box = 48 * u.scale;
     QRectF top(u.matchPos.x - box / 2, u.matchPos.y - box / 2, box, box);
-    std::vector<QRect> extras;
     if (u.dragKind > 0.5f) {
         const float m = u.sprite.x > 0 ? std::max(u.sprite.z * u.firebox.z, u.sprite.w * u.firebox.w) : 90 * u.scale;
         const float side = 2 * (40 * u.scale + 0.75f * m);
         const QRectF carried(u.dragPos.x - side / 2, u.dragPos.y - side / 2, side, side);
         top |= carried;
-        extras.push_back(regionPx({ float(carried.x()), float(carried.y()), float(carried.width()), float(carried.height()) }, u));
+        parts.moving.push_back(pxRegion(carried, 1, u));
     }
     for (const PaperBurns::Item& item : burns_.items)
         if (const auto bounds = PaperBurns::bounds(item, u.scale, u.time))
-            extras.push_back(pxRegion(*bounds, u.scale, u));
-    const QRect topR = regionPx({ float(top.x()), float(top.y()), float(top.width()), float(top.height()) }, u);
+            parts.moving.push_back(pxRegion(*bounds, u.scale, u));
+    parts.top = pxRegion(top, 1, u);
+    return parts;
+}
 
+const GpuPipelinePtr& RoomView::windowPipeline() const
+{
+    const GPU& gpu = GPU::shared();
+    const RoomLayout& layout = scene_->layout();
+    return layout.isOpenFire() ? gpu.roomWindowOpen : layout.isRainy() ? gpu.roomWindowRain : gpu.roomWindow;
+}
+
+const GpuPipelinePtr& RoomView::firePipeline() const
+{
+    const GPU& gpu = GPU::shared();
+    return scene_->layout().isOpenFire() ? gpu.roomFireOpen : gpu.roomFire;
+}
+
+namespace {
+
+// A list bound by value; an empty one still binds one zeroed entry.
+template <typename T>
+void bindList(GpuRenderEncoder& encoder, const std::vector<T>& list, int slot)
+{
+    static const T zero {};
+    if (list.empty())
+        encoder.setFragmentBytes(&zero, sizeof(T), slot);
+    else
+        encoder.setFragmentBytes(list.data(), list.size() * sizeof(T), slot);
+}
+
+} // namespace
+
+void RoomView::bindFrame(GpuRenderEncoder& encoder, const RoomUniforms& u, const FrameParts& parts, bool coverage) const
+{
+    encoder.setFragmentBytes(u, 0);
+    bindList(encoder, parts.panes, 1);
+    bindList(encoder, parts.logs, 2);
+    bindList(encoder, parts.sparks, 3);
+    // Coverage from an earlier frame would sit at another place: only this frame's counts.
+    bindRoomTextures(encoder, coverage);
+}
+
+void RoomView::encodePapers(GpuRenderEncoder& encoder, const RoomUniforms& u) const
+{
+    const auto papers = burns_.gpu(u.scale, u.time);
+    if (papers.empty())
+        return;
+    encoder.setPipelineState(GPU::shared().paper);
+    encoder.setVertexBytes(u.sizePx, 1);
+    for (const PaperBurns::Draw& paper : papers) {
+        encoder.setVertexBytes(paper.record, 0);
+        encoder.setFragmentBytes(paper.record, 4);
+        encoder.setFragmentTexture(paper.texture, 15);
+        encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
+}
+
+// --- The kept frame ------------------------------------------------------------------------
+
+bool RoomView::keepFrameTexture()
+{
+    const QSize size = drawableSize_;
+    if (kept_.texture && kept_.texture->width() == size.width() && kept_.texture->height() == size.height())
+        return true;
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
+    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+    descriptor.storageMode = StorageMode::privateStorage;
+    kept_.texture = GPU::shared().device->makeTexture(descriptor);
+    kept_.valid = false;
+    return bool(kept_.texture);
+}
+
+std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPtr& commands)
+{
+    if (!texA_.cold || !commands || drawableSize_.isEmpty() || !keepFrameTexture())
+        return std::nullopt;
+    auto live = uniforms(drawableSize_, shaderTime());
+    if (!live)
+        return std::nullopt;
+    if (tier_ == DrawTiers::Tier::full)
+        return renderWhole(commands, *live);
+
+    // The light and the frost as the kept frame holds them, then what moved since the last
+    // frame, then the layers those parts are drawn from, then the parts themselves.
+    RoomUniforms u = *live;
+    const bool whole = holdFrameLight(u);
+    FrameParts parts = frameParts(u);
+    const KeptRegions regions = keptRegions(keptDirty(u, parts, whole), parts);
+    if (regions.all.isEmpty())
+        return std::vector<QRect> {};
+    const Variants variants = keptVariants(parts);
+    RoomExtraU extra;
+    extra.logsBox = f4(parts.fire);
+    extra.light = { hold_.held.light, hold_.held.spill, 0, 0 };
+    extra.paneBox = f4(parts.window);
+    const auto layers = encodeKeptLayers(commands, u, parts, regions, extra, variants);
+    if (!layers || !encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers))
+        return std::nullopt;
+    kept_.valid = true;
+    kept_.uniforms = u;
+    return rectsOf(regions.all);
+}
+
+std::vector<QRect> RoomView::renderWhole(const GpuCommandBufferPtr& commands, const RoomUniforms& u)
+{
+    // Every pass over the whole frame, as the room is designed to be drawn.
+    GpuRenderPassDescriptor whole;
+    whole.colorAttachments[0] = { kept_.texture, LoadAction::dontCare, StoreAction::store, {} };
+    encode(whole, commands, u);
+    kept_.valid = true;
+    kept_.uniforms = u;
+    hold_.lastWhole = clock_.now();
+    ++kept_.wholeRedraws;
+    return { QRect(QPoint(0, 0), drawableSize_) };
+}
+
+bool RoomView::holdFrameLight(RoomUniforms& u)
+{
+    const double now = clock_.now();
+    const HeldLight key = lightKey(u);
+    bool whole = !kept_.valid;
+    if (!(key == hold_.held)) {
+        const bool atOnce = !hold_.set || key.fading != hold_.held.fading || key.hover != hold_.held.hover;
+        if (atOnce || now - hold_.lastWhole >= 1 / fullRedrawsPerSecond) {
+            hold_.held = key;
+            hold_.set = true;
+            whole = true;
+        }
+    }
+    if (whole) {
+        hold_.lastWhole = now;
+        ++kept_.wholeRedraws;
+    }
+    applyHeld(u, hold_.held);
+    // The frost on the panes moves slowly: held too, in steps.
+    const float frost = quantise(u.frost, frostStep);
+    if (frost != paneLayer_.frost) {
+        paneLayer_.frost = frost;
+        paneLayer_.valid = false;
+    }
+    u.frost = paneLayer_.frost;
+    if (whole)
+        paneLayer_.valid = false;
+    return whole;
+}
+
+QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, bool whole)
+{
+    const float weather = windowWeatherTime(u.time);
     QRegion dirty;
-    if (full) {
-        dirty = drawable;
+    if (whole) {
+        dirty = parts.drawable;
     } else {
         if (fireboxMoves())
-            dirty += fireR;
+            dirty += parts.fire;
         // The panes when their weather has moved on or their still parts changed.
-        if (windowWeatherTime(u.time) != paneWeatherTime_ || !paneStillValid_)
-            dirty += panesAll;
-        for (const QRect& r : extras)
+        if (weather != paneLayer_.weatherTime || !paneLayer_.valid)
+            dirty += parts.paneArea;
+        // What moves over the room, where it is now and where it was.
+        for (const QRect& r : parts.moving)
             dirty += r;
-        for (const QRect& r : lastExtras_)
+        for (const QRect& r : kept_.lastMoving)
             dirty += r;
-        dirty &= QRegion(drawable);
+        dirty &= QRegion(parts.drawable);
     }
-    lastExtras_ = extras;
-    if (hasPanes && dirty.intersects(panesAll))
-        paneWeatherTime_ = windowWeatherTime(u.time);
-    if (dirty.isEmpty())
-        return std::vector<QRect> {};
+    kept_.lastMoving = parts.moving;
+    if (u.paneCount > 0.5f && dirty.intersects(parts.paneArea))
+        paneLayer_.weatherTime = weather;
+    return dirty;
+}
 
-    const QRegion fireRegion = dirty.intersected(fireR);
-    QRegion paneRegion = dirty.intersected(panesAll).subtracted(fireR);
-    const QRegion baseRegion = dirty.subtracted(fireR).subtracted(panesAll);
+RoomView::KeptRegions RoomView::keptRegions(const QRegion& dirty, const FrameParts& parts)
+{
+    KeptRegions r;
+    r.all = dirty;
+    r.fire = dirty.intersected(parts.fire);
+    r.panes = dirty.intersected(parts.paneArea).subtracted(parts.fire);
+    r.base = dirty.subtracted(parts.fire).subtracted(parts.paneArea);
+    return r;
+}
 
-    // Variants only where the frame is plain: no cross-fade, no basket highlight, a
-    // fireplace (an open fire is all window), snow or nothing behind panes that do not
-    // share pixels.
+RoomView::Variants RoomView::keptVariants(const FrameParts& parts) const
+{
+    const RoomLayout& layout = scene_->layout();
     bool panesApart = true;
-    for (std::size_t i = 0; i < paneR.size() && panesApart; ++i)
-        for (std::size_t j = i + 1; j < paneR.size() && panesApart; ++j)
-            panesApart = !paneR[i].intersects(paneR[j]);
-    const bool plain = !held_.fading && std::abs(held_.hover - 1) > 0.5f && !layout.isOpenFire();
-    const bool plainPanes = plain && !layout.isRainy() && panesApart;
-    const bool layered = plain && !logs.empty() && !fireRegion.isEmpty();
+    for (std::size_t i = 0; i < parts.paneRects.size() && panesApart; ++i)
+        for (std::size_t j = i + 1; j < parts.paneRects.size() && panesApart; ++j)
+            panesApart = !parts.paneRects[i].intersects(parts.paneRects[j]);
+    Variants v;
+    // An open fire is all window.
+    v.plain = !hold_.held.fading && std::abs(hold_.held.hover - 1) > 0.5f && !layout.isOpenFire();
+    v.plainPanes = v.plain && !layout.isRainy() && panesApart;
+    return v;
+}
 
-    // Offscreen layers first.
-    if (!fireRegion.isEmpty() || !burns_.isEmpty())
+std::optional<RoomView::KeptLayers> RoomView::encodeKeptLayers(const GpuCommandBufferPtr& commands, RoomUniforms& u,
+                                                               const FrameParts& parts, const KeptRegions& regions,
+                                                               const RoomExtraU& extra, Variants variants)
+{
+    if (!regions.fire.isEmpty() || !burns_.isEmpty())
         encodeFireLayer(commands, u);
-    if (fireTargets_.size() != 3)
+    if (fireLayer_.targets.size() != 3)
         return std::nullopt;
-    bool coverage = false;
-    if (!paneRegion.isEmpty()) {
-        const QRect covBox = integral(u.winBox).intersected(drawable);
+    KeptLayers layers;
+    if (!regions.panes.isEmpty()) {
+        const QRect covBox = integral(u.winBox).intersected(parts.drawable);
         if (!covBox.isEmpty()) {
-            coverage = encodeWindowSnow(commands, covBox, u.scale, windowWeatherTime(u.time));
+            layers.coverage = encodeWindowSnow(commands, covBox, u.scale, windowWeatherTime(u.time));
             u.snowBox = f4(covBox);
         }
-    }
-    RoomExtraU extra;
-    extra.logsBox = f4(fireR);
-    extra.light = { held_.light, held_.spill, 0, 0 };
-    extra.paneBox = f4(windowR);
-    // The panes' still parts, drawn again when the light or the frost moved on.
-    if (plainPanes && !paneRegion.isEmpty()) {
-        for (std::size_t i = 0; i < paneStill_.size(); ++i) {
-            GpuTexturePtr& layer = paneStill_[i];
-            if (!layer || layer->width() != windowR.width() || layer->height() != windowR.height()) {
-                auto descriptor = GpuTextureDescriptor::texture2D(GPU::paneStillFormats[i], windowR.width(), windowR.height());
-                descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-                descriptor.storageMode = StorageMode::privateStorage;
-                layer = gpu.device->makeTexture(descriptor);
-                paneStillValid_ = false;
-            }
-        }
-        if (!paneStill_[0] || !paneStill_[1])
+        if (variants.plainPanes && !encodePaneStill(commands, u, parts, extra))
             return std::nullopt;
-        if (!paneStillValid_) {
-            GpuRenderPassDescriptor still;
-            for (std::size_t i = 0; i < paneStill_.size(); ++i)
-                still.colorAttachments[i] = { paneStill_[i], LoadAction::dontCare, StoreAction::store, {} };
-            auto encoder = commands->makeRenderEncoder(still);
-            if (!encoder)
-                return std::nullopt;
-            std::vector<Float4> records = panes;
-            encoder->setFragmentBytes(u, 0);
-            encoder->setFragmentBytes(records.data(), records.size() * sizeof(Float4), 1);
-            encoder->setFragmentTexture(texA_.cold, 0);
-            encoder->setFragmentTexture(texA_.lit, 1);
-            encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
-            encoder->setFragmentTexture(gpu.noiseTex, 13);
-            encoder->setPipelineState(gpu.roomPaneStill);
-            const Float2 target { float(windowR.width()), float(windowR.height()) };
-            for (std::size_t i = 0; i < paneR.size(); ++i) {
-                const QRect r = paneR[i].translated(-windowR.topLeft());
-                if (r.isEmpty())
-                    continue;
-                RoomExtraU record = extra;
-                record.pane = panes[i];
-                encoder->setFragmentBytes(record, 5);
-                encoder->setVertexBytes(f4(r), 0);
-                encoder->setVertexBytes(target, 1);
-                encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-            }
-            encoder->endEncoding();
-            paneStillValid_ = true;
+    }
+    const bool layered = variants.plain && !parts.logs.empty() && !regions.fire.isEmpty();
+    layers.logsReady = layered && encodeFireStill(commands, u, extra, parts.fire, parts.logs);
+    return layers;
+}
+
+bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                               const RoomExtraU& extra)
+{
+    const GPU& gpu = GPU::shared();
+    const QRect& windowR = parts.window;
+    for (std::size_t i = 0; i < paneLayer_.still.size(); ++i) {
+        GpuTexturePtr& layer = paneLayer_.still[i];
+        if (!layer || layer->width() != windowR.width() || layer->height() != windowR.height()) {
+            auto descriptor = GpuTextureDescriptor::texture2D(GPU::paneStillFormats[i], windowR.width(), windowR.height());
+            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+            descriptor.storageMode = StorageMode::privateStorage;
+            layer = gpu.device->makeTexture(descriptor);
+            paneLayer_.valid = false;
         }
     }
-    if (logs.empty())
-        logs.resize(1);
-    const bool logsReady = layered && encodeFireStill(commands, u, extra, fireR, logs);
+    if (!paneLayer_.still[0] || !paneLayer_.still[1])
+        return false;
+    if (paneLayer_.valid)
+        return true;
+    // The panes' still parts, drawn again when the light or the frost moved on.
+    GpuRenderPassDescriptor still;
+    for (std::size_t i = 0; i < paneLayer_.still.size(); ++i)
+        still.colorAttachments[i] = { paneLayer_.still[i], LoadAction::dontCare, StoreAction::store, {} };
+    auto encoder = commands->makeRenderEncoder(still);
+    if (!encoder)
+        return false;
+    encoder->setFragmentBytes(u, 0);
+    encoder->setFragmentBytes(parts.panes.data(), parts.panes.size() * sizeof(Float4), 1);
+    encoder->setFragmentTexture(texA_.cold, 0);
+    encoder->setFragmentTexture(texA_.lit, 1);
+    encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
+    encoder->setFragmentTexture(gpu.noiseTex, 13);
+    encoder->setPipelineState(gpu.roomPaneStill);
+    const Float2 target { float(windowR.width()), float(windowR.height()) };
+    for (std::size_t i = 0; i < parts.paneRects.size(); ++i) {
+        const QRect r = parts.paneRects[i].translated(-windowR.topLeft());
+        if (r.isEmpty())
+            continue;
+        RoomExtraU record = extra;
+        record.pane = parts.panes[i];
+        encoder->setFragmentBytes(record, 5);
+        encoder->setVertexBytes(f4(r), 0);
+        encoder->setVertexBytes(target, 1);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
+    encoder->endEncoding();
+    paneLayer_.valid = true;
+    return true;
+}
 
+bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                              const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
+                              const KeptLayers& layers)
+{
+    const GPU& gpu = GPU::shared();
     GpuRenderPassDescriptor pass;
-    pass.colorAttachments[0] = { frameTex_, LoadAction::load, StoreAction::store, {} };
+    pass.colorAttachments[0] = { kept_.texture, LoadAction::load, StoreAction::store, {} };
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
-        return std::nullopt;
-    std::vector<Float4> paneRecords = panes.empty() ? std::vector<Float4>(1) : panes;
-    std::vector<Float4> sparkRecords = sparks.empty() ? std::vector<Float4>(1) : sparks;
-    encoder->setFragmentBytes(u, 0);
-    encoder->setFragmentBytes(paneRecords.data(), paneRecords.size() * sizeof(Float4), 1);
-    encoder->setFragmentBytes(logs.data(), logs.size() * sizeof(LogLayerGPU), 2);
-    encoder->setFragmentBytes(sparkRecords.data(), sparkRecords.size() * sizeof(Float4), 3);
+        return false;
+    bindFrame(*encoder, u, parts, layers.coverage);
     encoder->setFragmentBytes(extra, 5);
-    const PaintingPair& A = texA_;
     auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
-    bindRoomTextures(*encoder, coverage);
-    encoder->setFragmentTexture(orEmpty(logsLayer_), 16);
-    encoder->setFragmentTexture(orEmpty(paneStill_[0]), 17);
-    encoder->setFragmentTexture(orEmpty(paneStill_[1]), 18);
-    encoder->setFragmentTexture(orEmpty(fireStill_[0]), 19);
-    encoder->setFragmentTexture(orEmpty(fireStill_[1]), 20);
+    encoder->setFragmentTexture(orEmpty(firebox_.logs), 16);
+    encoder->setFragmentTexture(orEmpty(paneLayer_.still[0]), 17);
+    encoder->setFragmentTexture(orEmpty(paneLayer_.still[1]), 18);
+    encoder->setFragmentTexture(orEmpty(firebox_.still[0]), 19);
+    encoder->setFragmentTexture(orEmpty(firebox_.still[1]), 20);
 
-    // The painting where nothing else draws.
+    // The painting where nothing else draws; in a whole redraw one rectangle under
+    // everything, cheaper than the many the holes leave.
+    const PaintingPair& A = texA_;
     // The painting pixel on pixel: drawable and painting of one size, at the origin.
     const bool exact = u.pix.x < 1.5f && u.imgOrigin.x == 0 && u.imgOrigin.y == 0
         && int(u.imgSizePx.x) == A.cold->width() && int(u.imgSizePx.y) == A.cold->height()
         && u.imgSizePx.x == float(A.cold->width()) && u.imgSizePx.y == float(A.cold->height());
-    const GpuPipelinePtr& base = !plain           ? gpu.roomBaseRect
-        : held_.light <= 0                        ? gpu.roomBaseCold
+    const GpuPipelinePtr& base = !variants.plain     ? gpu.roomBaseRect
+        : hold_.held.light <= 0                      ? gpu.roomBaseCold
         : exact && A.lit->width() == A.cold->width() ? gpu.roomBaseLitExact
-                                                  : gpu.roomBaseLit;
-    if (full) {
-        // One rectangle under everything: cheaper than the many the holes leave.
-        drawRegion(*encoder, base, drawable, u);
+                                                     : gpu.roomBaseLit;
+    if (whole) {
+        drawRegion(*encoder, base, parts.drawable, u);
     } else {
-        for (const QRect& r : rectsOf(baseRegion))
+        for (const QRect& r : rectsOf(regions.base))
             drawRegion(*encoder, base, r, u);
     }
 
     // The panes.
-    if (!paneRegion.isEmpty()) {
-        if (plainPanes) {
-            for (const QRect& r : rectsOf(paneRegion))
-                drawRegion(*encoder, gpu.roomPaneSnow, r, u);
-        } else {
-            const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomWindowOpen
-                : layout.isRainy()                               ? gpu.roomWindowRain
-                                                                 : gpu.roomWindow;
-            for (const QRect& r : rectsOf(paneRegion))
-                drawRegion(*encoder, pipeline, r, u);
-        }
-    }
+    const GpuPipelinePtr& panes = variants.plainPanes ? gpu.roomPaneSnow : windowPipeline();
+    for (const QRect& r : rectsOf(regions.panes))
+        drawRegion(*encoder, panes, r, u);
 
     // The firebox: with the logs layer, the sparks only around sparks and the coal bed only
     // around the bed.
-    if (!fireRegion.isEmpty()) {
-        if (logsReady) {
-            // Spark boxes grown to a grid of 16 pixels: fewer, larger rectangles (each draw
-            // costs some).
-            QRegion sparkRegion;
-            for (const Float4& s : sparks) {
-                const QRect b = openingBox(u, s.x, s.y, 1.8f, 1.8f);
-                const int x0 = b.left() & ~15, y0 = b.top() & ~15;
-                const QRect grid(QPoint(x0, y0), QPoint((b.right() | 15), (b.bottom() | 15)));
-                sparkRegion += regionPx(f4(grid), u);
-            }
-            sparkRegion &= QRegion(fireR);
-            const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
-            const QRegion bed(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
-            const QRegion withSparks = fireRegion.intersected(sparkRegion);
-            const QRegion without = fireRegion.subtracted(sparkRegion);
-            for (const QRect& r : rectsOf(withSparks.intersected(bed)))
-                drawRegion(*encoder, gpu.roomFireKept, r, u);
-            for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
-                drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
-            for (const QRect& r : rectsOf(without.intersected(bed)))
-                drawRegion(*encoder, gpu.roomFireKeptNoSparks, r, u);
-            for (const QRect& r : rectsOf(without.subtracted(bed)))
-                drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
-        } else {
-            const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomFireOpen : gpu.roomFire;
-            for (const QRect& r : rectsOf(fireRegion))
-                drawRegion(*encoder, pipeline, r, u);
+    if (layers.logsReady) {
+        // Spark boxes grown to a grid of 16 pixels: fewer, larger rectangles (each draw
+        // costs some).
+        QRegion sparkRegion;
+        for (const Float4& s : parts.sparks) {
+            const QRect b = openingBox(u, s.x, s.y, 1.8f, 1.8f);
+            const int x0 = b.left() & ~15, y0 = b.top() & ~15;
+            const QRect grid(QPoint(x0, y0), QPoint((b.right() | 15), (b.bottom() | 15)));
+            sparkRegion += regionPx(f4(grid), u);
         }
+        sparkRegion &= QRegion(parts.fire);
+        const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
+        const QRegion bed(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
+        const QRegion withSparks = regions.fire.intersected(sparkRegion);
+        const QRegion without = regions.fire.subtracted(sparkRegion);
+        for (const QRect& r : rectsOf(withSparks.intersected(bed)))
+            drawRegion(*encoder, gpu.roomFireKept, r, u);
+        for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
+            drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
+        for (const QRect& r : rectsOf(without.intersected(bed)))
+            drawRegion(*encoder, gpu.roomFireKeptNoSparks, r, u);
+        for (const QRect& r : rectsOf(without.subtracted(bed)))
+            drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
+    } else {
+        for (const QRect& r : rectsOf(regions.fire))
+            drawRegion(*encoder, firePipeline(), r, u);
     }
 
     // Papers: each lies wholly inside what was drawn again.
-    const auto papers = burns_.gpu(u.scale, u.time);
-    if (!papers.empty()) {
-        encoder->setPipelineState(gpu.paper);
-        encoder->setVertexBytes(u.sizePx, 1);
-        for (const PaperBurns::Draw& paper : papers) {
-            encoder->setVertexBytes(paper.record, 0);
-            encoder->setFragmentBytes(paper.record, 4);
-            encoder->setFragmentTexture(paper.texture, 15);
-            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-        }
-    }
+    encodePapers(*encoder, u);
 
     // The matchbox and what the pointer carries, over what was drawn again only (each
     // pixel once: the region's rectangles do not overlap).
-    for (const QRect& r : rectsOf(dirty.intersected(topR)))
+    for (const QRect& r : rectsOf(regions.all.intersected(parts.top)))
         drawRegion(*encoder, gpu.roomTop, r, u);
     encoder->endEncoding();
-    frameValid_ = true;
-    frameUniforms_ = u;
-    return rectsOf(dirty);
+    return true;
 }
