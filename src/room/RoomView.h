@@ -210,11 +210,19 @@ public:
     const GpuTexturePtr& frameTexture() const { return kept_.texture; }
     // The next renderFrame() redraws everything (with the light it holds).
     void invalidate() { kept_.valid = false; }
-    // The room's light as the kept frame shows it: the firelight on the painting, held
-    // between redraws of the whole room. The frame redraws the whole room when the held
-    // light is more than a small step off, at most fullRedrawsPerSecond times a second (at
-    // once when a cross-fade starts or ends, the highlight changes or the size changes);
-    // every frame it redraws only what moves: the fire, the panes, papers, what is dragged.
+    // The room's light as the kept frame shows it: the firelight on the painting, held in
+    // steps. In a plain frame (no cross-fade, no basket highlight, a fireplace) the held
+    // light follows the fire lightStepsPerSecond times a second, on the snow's steps: a
+    // light step draws the painting again only where the change reaches a whole 8-bit step
+    // (by how far the lit painting lies from the cold one there, and the spill's reach), and
+    // the panes and the matchbox, which show the light too. Otherwise the whole room is drawn
+    // again, at most fullRedrawsPerSecond times a second, at once when a cross-fade starts
+    // or ends, the highlight changes or the size changes. Every frame draws what moves: the
+    // fire, the panes, papers, what is dragged. On a software rasteriser at 1920 x 1080 a
+    // light step still draws most of the painting (its lit picture lies far from the cold
+    // one nearly everywhere), about 40 ms of CPU: a dozen a second would cost more than
+    // the rest of the room together, so it moves on 4 times a second.
+    static constexpr double lightStepsPerSecond = 4;
     static constexpr double fullRedrawsPerSecond = 4;
     static constexpr float lightStep = 1.0f / 96;    // of the light on the painting, 0…1
     static constexpr float spillStep = 1.0f / 48;    // of the light's spill flicker
@@ -229,8 +237,11 @@ public:
     static constexpr double snowStepsPerSecond = 12;
     // The clock the weather behind the panes is drawn at for a shader time.
     float windowWeatherTime(float time) const;
-    // Whole-room redraws so far (for measurements and tests).
+    // Whole-room redraws and light steps so far (for measurements and tests).
     int fullRedraws() const { return kept_.wholeRedraws; }
+    int lightSteps() const { return hold_.steps; }
+    // Side in drawable pixels of the tiles a light step draws again.
+    static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
     const std::optional<RoomUniforms>& frameUniforms() const { return kept_.uniforms; }
 
@@ -347,8 +358,30 @@ private:
         HeldLight held;
         bool set = false;
         double lastWhole = -1e9;   // the clock's time of the last whole redraw
+        double stepIndex = -1;     // the light step (of the shader clock) last taken
+        int steps = 0;
     };
     LightHold hold_;
+    // What the kept frame does this frame.
+    enum class Redraw { moving, lightStep, whole };
+    // Where the firelight can move the painting, per tile of the drawable, and the light
+    // each tile's painting was drawn with (an interval: a tile drawn again in part holds both).
+    struct LightTiles {
+        QString time;          // the painting (time of day) and drawable size they are for
+        QSize size;
+        int columns = 0, rows = 0;
+        std::vector<float> reach;     // largest difference of a channel, lit against cold, 0…1
+        std::vector<float> spill;     // largest falloff of the spill in the tile, 0…1
+        std::vector<std::array<float, 4>> drawn;   // light low, high; light · flicker low, high
+    };
+    LightTiles lightTiles_;
+    // Makes the tiles for the painting shown and the drawable size (false when they cannot
+    // be made: the light step then draws the whole painting).
+    bool prepareLightTiles(const RoomUniforms& u);
+    // The tiles a light step to the held light must draw again (whole pixels of the drawable).
+    QRegion lightRegion(const RoomUniforms& u);
+    // Records the held light as drawn over the region's tiles (in part unless whole).
+    void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
     // The panes' still parts (the painting under them with the held light, the frost's cover).
     struct PaneLayer {
         std::array<GpuTexturePtr, 2> still;
@@ -378,11 +411,11 @@ private:
     std::vector<QRect> renderWhole(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
     // Holds the light and the frost in u as the kept frame shows them; true when the whole
     // room is drawn again.
-    bool holdFrameLight(RoomUniforms& u);
+    Redraw holdFrameLight(RoomUniforms& u);
     HeldLight lightKey(const RoomUniforms& u) const;
     void applyHeld(RoomUniforms& u, const HeldLight& h) const;
     // What the kept frame draws again.
-    QRegion keptDirty(const RoomUniforms& u, const FrameParts& parts, bool whole);
+    QRegion keptDirty(const RoomUniforms& u, const FrameParts& parts, Redraw redraw);
     bool fireboxMoves() const;
     // The kept frame's offscreen layers, then its pass over the region.
     struct KeptLayers {
@@ -395,6 +428,7 @@ private:
         bool plainPanes = false;  // and snow or nothing behind panes that share no pixels
     };
     Variants keptVariants(const FrameParts& parts) const;
+    bool plainRoom(const HeldLight& h) const;
     // The dirty region cut by the passes that draw it.
     struct KeptRegions {
         QRegion all, fire, panes, base;

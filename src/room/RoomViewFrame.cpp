@@ -6,14 +6,17 @@
 // drawn with a variant of its pass that leaves out what cannot show there (GPU, room
 // variants); every variant computes what it draws exactly as the full pass does. The room's
 // light on the painting changes all the time while the fire burns: the frame holds it,
-// quantised, and redraws the whole room when it has moved on by a step, a few times a
-// second; everything drawn in between uses the light held.
+// quantised, and moves it on a dozen times a second, drawing the painting again only where
+// the change shows; everything drawn in between uses the light held.
 #include "room/RoomView.h"
 
 #include "fireplace/FireModel.h"
 #include "room/RoomRegions.h"
 #include "shaders/GPU.h"
 
+#include <QColorSpace>
+#include <QImage>
+#include <QImageReader>
 #include <QRegion>
 
 #include <algorithm>
@@ -95,6 +98,7 @@ void RoomView::setTier(DrawTiers::Tier tier)
     kept_.valid = false;
     kept_.lastMoving.clear();
     hold_.set = false;
+    lightTiles_.drawn.assign(lightTiles_.drawn.size(), { -1, -1, -1, -1 });
     paneLayer_.valid = false;
     paneLayer_.weatherTime = -1;
     fireLayer_.clear = false;
@@ -394,11 +398,13 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     // The light and the frost as the kept frame holds them, then what moved since the last
     // frame, then the layers those parts are drawn from, then the parts themselves.
     RoomUniforms u = *live;
-    const bool whole = holdFrameLight(u);
+    const Redraw redraw = holdFrameLight(u);
+    const bool whole = redraw == Redraw::whole;
     FrameParts parts = frameParts(u);
-    const KeptRegions regions = keptRegions(keptDirty(u, parts, whole), parts);
+    const KeptRegions regions = keptRegions(keptDirty(u, parts, redraw), parts);
     if (regions.all.isEmpty())
         return std::vector<QRect> {};
+    lightDrawn(u, regions.base, whole);
     const Variants variants = keptVariants(parts);
     RoomExtraU extra;
     extra.logsBox = f4(parts.fire);
@@ -425,23 +431,43 @@ std::vector<QRect> RoomView::renderWhole(const GpuCommandBufferPtr& commands, co
     return { QRect(QPoint(0, 0), drawableSize_) };
 }
 
-bool RoomView::holdFrameLight(RoomUniforms& u)
+bool RoomView::plainRoom(const HeldLight& h) const
+{
+    // An open fire is all window.
+    return !h.fading && std::abs(h.hover - 1) > 0.5f && !scene_->layout().isOpenFire();
+}
+
+RoomView::Redraw RoomView::holdFrameLight(RoomUniforms& u)
 {
     const double now = clock_.now();
     const HeldLight key = lightKey(u);
-    bool whole = !kept_.valid;
+    // Light steps fall on the shader clock's steps, with the snow behind the panes.
+    const double step = std::floor(double(u.time) * lightStepsPerSecond);
+    Redraw redraw = kept_.valid ? Redraw::moving : Redraw::whole;
     if (!(key == hold_.held)) {
         const bool atOnce = !hold_.set || key.fading != hold_.held.fading || key.hover != hold_.held.hover;
-        if (atOnce || now - hold_.lastWhole >= 1 / fullRedrawsPerSecond) {
+        bool take = atOnce;
+        if (!atOnce && plainRoom(key))
+            take = step != hold_.stepIndex;
+        else if (!atOnce)
+            take = now - hold_.lastWhole >= 1 / fullRedrawsPerSecond;
+        if (take) {
+            if (atOnce || !plainRoom(key))
+                redraw = Redraw::whole;
+            else if (redraw != Redraw::whole)
+                redraw = Redraw::lightStep;
             hold_.held = key;
             hold_.set = true;
-            whole = true;
         }
     }
-    if (whole) {
+    if (redraw == Redraw::whole) {
         hold_.lastWhole = now;
         ++kept_.wholeRedraws;
+    } else if (redraw == Redraw::lightStep) {
+        ++hold_.steps;
     }
+    if (redraw != Redraw::moving)
+        hold_.stepIndex = step;
     applyHeld(u, hold_.held);
     // The frost on the panes moves slowly: held too, in steps.
     const float frost = quantise(u.frost, frostStep);
@@ -450,16 +476,17 @@ bool RoomView::holdFrameLight(RoomUniforms& u)
         paneLayer_.valid = false;
     }
     u.frost = paneLayer_.frost;
-    if (whole)
+    // The panes' still parts hold the light.
+    if (redraw != Redraw::moving)
         paneLayer_.valid = false;
-    return whole;
+    return redraw;
 }
 
-QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, bool whole)
+QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redraw redraw)
 {
     const float weather = windowWeatherTime(u.time);
     QRegion dirty;
-    if (whole) {
+    if (redraw == Redraw::whole) {
         dirty = parts.drawable;
     } else {
         if (fireboxMoves())
@@ -472,12 +499,164 @@ QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, bool
             dirty += r;
         for (const QRect& r : kept_.lastMoving)
             dirty += r;
+        // The light moved on: the painting where that shows, and the matchbox in its light.
+        if (redraw == Redraw::lightStep) {
+            dirty += lightRegion(u);
+            dirty += parts.top;
+        }
         dirty &= QRegion(parts.drawable);
     }
     kept_.lastMoving = parts.moving;
     if (u.paneCount > 0.5f && dirty.intersects(parts.paneArea))
         paneLayer_.weatherTime = weather;
     return dirty;
+}
+
+// --- Light steps ---------------------------------------------------------------------------
+
+namespace {
+
+// A painting's pixels as stored (no colour conversion), or a null image.
+QImage storedPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    image.setColorSpace(QColorSpace());
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+bool RoomView::prepareLightTiles(const RoomUniforms& u)
+{
+    LightTiles& t = lightTiles_;
+    const QSize size = drawableSize_;
+    if (t.time == timeA_ && t.size == size && !t.reach.empty())
+        return true;
+    t = LightTiles {};
+    const QImage cold = storedPicture(scene_->url(timeA_, false));
+    const QImage lit = storedPicture(scene_->url(timeA_, true));
+    if (cold.isNull() || lit.isNull() || cold.size() != lit.size() || size.isEmpty())
+        return false;
+    t.time = timeA_;
+    t.size = size;
+    t.columns = (size.width() + lightTile - 1) / lightTile;
+    t.rows = (size.height() + lightTile - 1) / lightTile;
+    const std::size_t count = std::size_t(t.columns) * std::size_t(t.rows);
+    t.reach.assign(count, 0);
+    t.spill.assign(count, 0);
+    t.drawn.assign(count, { -1, -1, -1, -1 });
+
+    // Drawable pixels to painting pixels; a pixel reads the painting around its centre (a
+    // filtered read, an art pixel's centre): a margin of a pixel, or of an art pixel.
+    const double sx = cold.width() / double(std::max(u.imgSizePx.x, 1.0f));
+    const double sy = cold.height() / double(std::max(u.imgSizePx.y, 1.0f));
+    const double margin = 1 + (u.pix.x > 1.5f ? double(u.pix.x) : 0.0);
+    const float cx = u.firebox.x + 0.5f * u.firebox.z, cy = u.firebox.y + 0.8f * u.firebox.w;
+    const float rx = u.firebox.z * 1.9f, ry = u.firebox.z * 1.5f;
+    for (int row = 0; row < t.rows; ++row) {
+        for (int column = 0; column < t.columns; ++column) {
+            const int x0 = column * lightTile, y0 = row * lightTile;
+            const int x1 = std::min(x0 + lightTile, size.width()), y1 = std::min(y0 + lightTile, size.height());
+            const int px0 = std::clamp(int(std::floor((x0 - margin - u.imgOrigin.x) * sx)), 0, cold.width() - 1);
+            const int px1 = std::clamp(int(std::ceil((x1 + margin - u.imgOrigin.x) * sx)), 0, cold.width() - 1);
+            const int py0 = std::clamp(int(std::floor((y0 - margin - u.imgOrigin.y) * sy)), 0, cold.height() - 1);
+            const int py1 = std::clamp(int(std::ceil((y1 + margin - u.imgOrigin.y) * sy)), 0, cold.height() - 1);
+            int largest = 0;
+            for (int y = py0; y <= py1; ++y) {
+                const QRgb* a = reinterpret_cast<const QRgb*>(cold.constScanLine(y));
+                const QRgb* b = reinterpret_cast<const QRgb*>(lit.constScanLine(y));
+                for (int x = px0; x <= px1; ++x) {
+                    largest = std::max({ largest, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                         std::abs(qBlue(a[x]) - qBlue(b[x])) });
+                }
+            }
+            const std::size_t i = std::size_t(row) * std::size_t(t.columns) + std::size_t(column);
+            // Two values more for a decoder that rounds otherwise than the one that made the
+            // textures.
+            t.reach[i] = std::min(largest + 2, 255) / 255.0f;
+            // The spill's falloff is largest at the tile's point nearest its centre.
+            const float nx = std::clamp(cx, float(x0 - margin), float(x1 + margin));
+            const float ny = std::clamp(cy, float(y0 - margin), float(y1 + margin));
+            const float dx = (nx - cx) / rx, dy = (ny - cy) / ry;
+            t.spill[i] = std::exp(-(dx * dx + dy * dy));
+        }
+    }
+    return true;
+}
+
+QRegion RoomView::lightRegion(const RoomUniforms& u)
+{
+    const QRect drawable(QPoint(0, 0), drawableSize_);
+    if (!prepareLightTiles(u))
+        return QRegion(drawable);
+    LightTiles& t = lightTiles_;
+    const float L = hold_.held.light, Lf = hold_.held.light * hold_.held.spill;
+    QRegion region;
+    for (int row = 0; row < t.rows; ++row) {
+        int runStart = -1;
+        for (int column = 0; column <= t.columns; ++column) {
+            bool redraw = false;
+            if (column < t.columns) {
+                const std::size_t i = std::size_t(row) * std::size_t(t.columns) + std::size_t(column);
+                std::array<float, 4>& d = t.drawn[i];
+                if (d[0] < 0) {
+                    redraw = true;
+                } else {
+                    // How far the painting there can have moved since it was drawn: through
+                    // the mix of the cold and the lit painting, and through the spill (its
+                    // gain moves a colour by at most 0.17 of the spill, and the mix's change
+                    // by at most 0.61 of the spill more).
+                    const float dL = std::max(std::abs(L - d[0]), std::abs(L - d[1]));
+                    const float dLf = std::max(std::abs(Lf - d[2]), std::abs(Lf - d[3]));
+                    const float s = t.spill[i] * std::max(Lf, d[3]);
+                    const float moved = dL * t.reach[i] * (1 + 0.61f * s) + dLf * t.spill[i] * 0.17f;
+                    redraw = moved * 255 >= 1;
+                }
+                if (redraw)
+                    d = { L, L, Lf, Lf };
+            }
+            if (redraw && runStart < 0)
+                runStart = column;
+            if (!redraw && runStart >= 0) {
+                const QRect run(QPoint(runStart * lightTile, row * lightTile),
+                                QPoint(column * lightTile - 1, (row + 1) * lightTile - 1));
+                region += regionPx(f4(run), u);
+                runStart = -1;
+            }
+        }
+    }
+    return region & QRegion(drawable);
+}
+
+void RoomView::lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole)
+{
+    LightTiles& t = lightTiles_;
+    // Made with the first whole frame, so that the first light step need not draw it all.
+    if (whole && plainRoom(hold_.held))
+        prepareLightTiles(u);
+    if (t.reach.empty() || t.size != drawableSize_ || t.time != timeA_)
+        return;
+    const float L = hold_.held.light, Lf = hold_.held.light * hold_.held.spill;
+    if (whole) {
+        std::fill(t.drawn.begin(), t.drawn.end(), std::array<float, 4> { L, L, Lf, Lf });
+        return;
+    }
+    // Tiles drawn in part hold both lights.
+    for (const QRect& r : base) {
+        const int c0 = std::max(r.left() / lightTile, 0), c1 = std::min(r.right() / lightTile, t.columns - 1);
+        const int r0 = std::max(r.top() / lightTile, 0), r1 = std::min(r.bottom() / lightTile, t.rows - 1);
+        for (int row = r0; row <= r1; ++row)
+            for (int column = c0; column <= c1; ++column) {
+                std::array<float, 4>& d = t.drawn[std::size_t(row) * std::size_t(t.columns) + std::size_t(column)];
+                if (d[0] < 0)
+                    continue;
+                d = { std::min(d[0], L), std::max(d[1], L), std::min(d[2], Lf), std::max(d[3], Lf) };
+            }
+    }
 }
 
 RoomView::KeptRegions RoomView::keptRegions(const QRegion& dirty, const FrameParts& parts)
@@ -498,8 +677,7 @@ RoomView::Variants RoomView::keptVariants(const FrameParts& parts) const
         for (std::size_t j = i + 1; j < parts.paneRects.size() && panesApart; ++j)
             panesApart = !parts.paneRects[i].intersects(parts.paneRects[j]);
     Variants v;
-    // An open fire is all window.
-    v.plain = !hold_.held.fading && std::abs(hold_.held.hover - 1) > 0.5f && !layout.isOpenFire();
+    v.plain = plainRoom(hold_.held);
     v.plainPanes = v.plain && !layout.isRainy() && panesApart;
     return v;
 }
