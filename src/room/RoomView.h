@@ -409,13 +409,15 @@ private:
     bool keepFrameTexture();
     // The full tier: every pass over the whole frame.
     std::vector<QRect> renderWhole(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
-    // Holds the light and the frost in u as the kept frame shows them; true when the whole
-    // room is drawn again.
+    // Holds the light and the frost in u as the kept frame shows them, and says what the
+    // frame draws again.
     Redraw holdFrameLight(RoomUniforms& u);
     HeldLight lightKey(const RoomUniforms& u) const;
     void applyHeld(RoomUniforms& u, const HeldLight& h) const;
-    // What the kept frame draws again.
-    QRegion keptDirty(const RoomUniforms& u, const FrameParts& parts, Redraw redraw);
+    // A light step over more than this share of the room draws it whole.
+    static constexpr double wholeShare = 0.5;
+    // What the kept frame draws again; a light step over most of the room becomes whole.
+    QRegion keptDirty(const RoomUniforms& u, const FrameParts& parts, Redraw& redraw);
     bool fireboxMoves() const;
     // The kept frame's offscreen layers, then its pass over the region.
     struct KeptLayers {

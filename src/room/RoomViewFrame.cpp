@@ -398,10 +398,10 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     // The light and the frost as the kept frame holds them, then what moved since the last
     // frame, then the layers those parts are drawn from, then the parts themselves.
     RoomUniforms u = *live;
-    const Redraw redraw = holdFrameLight(u);
-    const bool whole = redraw == Redraw::whole;
+    Redraw redraw = holdFrameLight(u);
     FrameParts parts = frameParts(u);
     const KeptRegions regions = keptRegions(keptDirty(u, parts, redraw), parts);
+    const bool whole = redraw == Redraw::whole;
     if (regions.all.isEmpty())
         return std::vector<QRect> {};
     lightDrawn(u, regions.base, whole);
@@ -482,7 +482,7 @@ RoomView::Redraw RoomView::holdFrameLight(RoomUniforms& u)
     return redraw;
 }
 
-QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redraw redraw)
+QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redraw& redraw)
 {
     const float weather = windowWeatherTime(u.time);
     QRegion dirty;
@@ -500,8 +500,18 @@ QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redr
         for (const QRect& r : kept_.lastMoving)
             dirty += r;
         // The light moved on: the painting where that shows, and the matchbox in its light.
+        // Where that is most of the room, the room is drawn whole: one rectangle under
+        // everything, and one to read back and send, rather than many.
         if (redraw == Redraw::lightStep) {
-            dirty += lightRegion(u);
+            const QRegion light = lightRegion(u);
+            double area = 0;
+            for (const QRect& r : light)
+                area += double(r.width()) * r.height();
+            if (area > wholeShare * parts.drawable.width() * parts.drawable.height()) {
+                redraw = Redraw::whole;
+                dirty = parts.drawable;
+            }
+            dirty += light;
             dirty += parts.top;
         }
         dirty &= QRegion(parts.drawable);
@@ -595,39 +605,37 @@ QRegion RoomView::lightRegion(const RoomUniforms& u)
         return QRegion(drawable);
     LightTiles& t = lightTiles_;
     const float L = hold_.held.light, Lf = hold_.held.light * hold_.held.spill;
+    // Per row of tiles one span, from the first tile drawn again to the last: few rectangles
+    // (each costs a draw, a read-back and a put), the tiles between drawn with the light too.
     QRegion region;
     for (int row = 0; row < t.rows; ++row) {
-        int runStart = -1;
-        for (int column = 0; column <= t.columns; ++column) {
-            bool redraw = false;
-            if (column < t.columns) {
-                const std::size_t i = std::size_t(row) * std::size_t(t.columns) + std::size_t(column);
-                std::array<float, 4>& d = t.drawn[i];
-                if (d[0] < 0) {
-                    redraw = true;
-                } else {
-                    // How far the painting there can have moved since it was drawn: through
-                    // the mix of the cold and the lit painting, and through the spill (its
-                    // gain moves a colour by at most 0.17 of the spill, and the mix's change
-                    // by at most 0.61 of the spill more).
-                    const float dL = std::max(std::abs(L - d[0]), std::abs(L - d[1]));
-                    const float dLf = std::max(std::abs(Lf - d[2]), std::abs(Lf - d[3]));
-                    const float s = t.spill[i] * std::max(Lf, d[3]);
-                    const float moved = dL * t.reach[i] * (1 + 0.61f * s) + dLf * t.spill[i] * 0.17f;
-                    redraw = moved * 255 >= 1;
-                }
-                if (redraw)
-                    d = { L, L, Lf, Lf };
+        int first = -1, last = -1;
+        for (int column = 0; column < t.columns; ++column) {
+            const std::size_t i = std::size_t(row) * std::size_t(t.columns) + std::size_t(column);
+            const std::array<float, 4>& d = t.drawn[i];
+            bool redraw = d[0] < 0;
+            if (!redraw) {
+                // How far the painting there can have moved since it was drawn: through
+                // the mix of the cold and the lit painting, and through the spill (its
+                // gain moves a colour by at most 0.17 of the spill, and the mix's change
+                // by at most 0.61 of the spill more).
+                const float dL = std::max(std::abs(L - d[0]), std::abs(L - d[1]));
+                const float dLf = std::max(std::abs(Lf - d[2]), std::abs(Lf - d[3]));
+                const float s = t.spill[i] * std::max(Lf, d[3]);
+                const float moved = dL * t.reach[i] * (1 + 0.61f * s) + dLf * t.spill[i] * 0.17f;
+                redraw = moved * 255 >= 1;
             }
-            if (redraw && runStart < 0)
-                runStart = column;
-            if (!redraw && runStart >= 0) {
-                const QRect run(QPoint(runStart * lightTile, row * lightTile),
-                                QPoint(column * lightTile - 1, (row + 1) * lightTile - 1));
-                region += regionPx(f4(run), u);
-                runStart = -1;
+            if (redraw) {
+                first = first < 0 ? column : first;
+                last = column;
             }
         }
+        if (first < 0)
+            continue;
+        for (int column = first; column <= last; ++column)
+            t.drawn[std::size_t(row) * std::size_t(t.columns) + std::size_t(column)] = { L, L, Lf, Lf };
+        const QRect span(QPoint(first * lightTile, row * lightTile), QPoint((last + 1) * lightTile - 1, (row + 1) * lightTile - 1));
+        region += regionPx(f4(span), u);
     }
     return region & QRegion(drawable);
 }
