@@ -133,7 +133,7 @@ BENCH_CASE(roomMapleRain, "the room's kept frame at 1920 x 1080, the maple room 
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
 
-BENCH_CASE(roomAtRest, "the room's kept frame at 1920 x 1080 at rest: the lodge at night, fire out and cold, snow behind the panes; a room without panes")
+BENCH_CASE(roomAtRest, "the room's kept frame at 1920 x 1080 at rest: the lodge at night, fire out and cold, snow behind the panes; the pixel cabin by day")
 {
     Rig rig(QStringLiteral("lodge"));
     bench::require(bool(rig.view), QStringLiteral("the lodge does not load"));
@@ -150,7 +150,7 @@ BENCH_CASE(roomAtRest, "the room's kept frame at 1920 x 1080 at rest: the lodge 
     camp.settle(QStringLiteral("day"));
     camp.view->advance(60);
     keptFrames(camp, 6);
-    printFrames("pixel cabin by day, nothing moves", keptFrames(camp, 96), 96);
+    printFrames("pixel cabin by day, fire out", keptFrames(camp, 96), 96);
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
 
