@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSet>
 #include <QSize>
 #include <QSizeF>
@@ -173,7 +174,7 @@ public:
     const GpuTexturePtr& logNoiseTexture() const { return logNoiseTex_; }
     int logNoiseRows() const { return logNoiseRows_; }
     // Made on first use, remade when their size changes.
-    const std::vector<GpuTexturePtr>& fireTargets() const { return fireTargets_; }
+    const std::vector<GpuTexturePtr>& fireTargets() const { return fireLayer_.targets; }
     const GpuTexturePtr& snowCoverage() const { return snowCov_; }
 
     // --- Rendering ------------------------------------------------------------------
@@ -206,14 +207,22 @@ public:
     // first.
     std::optional<std::vector<QRect>> renderFrame(const GpuCommandBufferPtr& commands);
     // The frame renderFrame() keeps; none before the first.
-    const GpuTexturePtr& frameTexture() const { return frameTex_; }
+    const GpuTexturePtr& frameTexture() const { return kept_.texture; }
     // The next renderFrame() redraws everything (with the light it holds).
-    void invalidate() { frameValid_ = false; }
-    // The room's light as the kept frame shows it: the firelight on the painting, held
-    // between redraws of the whole room. The frame redraws the whole room when the held
-    // light is more than a small step off, at most fullRedrawsPerSecond times a second (at
-    // once when a cross-fade starts or ends, the highlight changes or the size changes);
-    // every frame it redraws only what moves: the fire, the panes, papers, what is dragged.
+    void invalidate() { kept_.valid = false; }
+    // The room's light as the kept frame shows it: the firelight on the painting, held in
+    // steps. In a plain frame (no cross-fade, no basket highlight, a fireplace) the held
+    // light follows the fire lightStepsPerSecond times a second, on the snow's steps: a
+    // light step draws the painting again only where the change reaches a whole 8-bit step
+    // (by how far the lit painting lies from the cold one there, and the spill's reach), and
+    // the panes and the matchbox, which show the light too. Otherwise the whole room is drawn
+    // again, at most fullRedrawsPerSecond times a second, at once when a cross-fade starts
+    // or ends, the highlight changes or the size changes. Every frame draws what moves: the
+    // fire, the panes, papers, what is dragged. On a software rasteriser at 1920 x 1080 a
+    // light step still draws most of the painting (its lit picture lies far from the cold
+    // one nearly everywhere), about 40 ms of CPU: a dozen a second would cost more than
+    // the rest of the room together, so it moves on 4 times a second.
+    static constexpr double lightStepsPerSecond = 4;
     static constexpr double fullRedrawsPerSecond = 4;
     static constexpr float lightStep = 1.0f / 96;    // of the light on the painting, 0…1
     static constexpr float spillStep = 1.0f / 48;    // of the light's spill flicker
@@ -228,10 +237,13 @@ public:
     static constexpr double snowStepsPerSecond = 12;
     // The clock the weather behind the panes is drawn at for a shader time.
     float windowWeatherTime(float time) const;
-    // Whole-room redraws so far (for measurements and tests).
-    int fullRedraws() const { return fullRedraws_; }
+    // Whole-room redraws and light steps so far (for measurements and tests).
+    int fullRedraws() const { return kept_.wholeRedraws; }
+    int lightSteps() const { return hold_.steps; }
+    // Side in drawable pixels of the tiles a light step draws again.
+    static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
-    const std::optional<RoomUniforms>& frameUniforms() const { return frameUniforms_; }
+    const std::optional<RoomUniforms>& frameUniforms() const { return kept_.uniforms; }
 
     // The fire layer's size in texels for a frame: the soft fire (flame bodies, smoke, haze)
     // at one texel per point in the full tier; in the economical one at one texel per two
@@ -281,7 +293,6 @@ private:
     GpuTexturePtr glassTex_;
     GpuTexturePtr logNoiseTex_;
     int logNoiseRows_ = 1;
-    std::vector<GpuTexturePtr> fireTargets_;
     GpuTexturePtr snowCov_;
     RoomLogPile pile_;
     QString timeA_;
@@ -302,8 +313,39 @@ private:
     Hit hover_ = Hit::none;
     double t0_;
     double lastFrame_;
-    GpuTexturePtr frameTex_;
-    bool frameValid_ = false;
+    // --- The frame (RoomViewFrame.cpp) ---------------------------------------------------
+    // Where the parts of one frame lie, in drawable pixels, and the records they are drawn
+    // with: both frame paths start from it.
+    struct FrameParts {
+        std::vector<Float4> panes;        // the used panes
+        std::vector<LogLayerGPU> logs;    // the painted logs in drawing order
+        std::vector<Float4> sparks;
+        QRect drawable, fire, window;
+        std::vector<QRect> paneRects;     // each pane within the window box
+        QRegion paneArea;                 // their union
+        QRect top;                        // the matchbox and what the pointer carries
+        std::vector<QRect> moving;        // what the pointer carries and the papers
+    };
+    // The parts of the frame of record u; sets the record's log and spark counts.
+    FrameParts frameParts(RoomUniforms& u) const;
+    // The pipelines a pass draws the window and the firebox with in this room.
+    const GpuPipelinePtr& windowPipeline() const;
+    const GpuPipelinePtr& firePipeline() const;
+    // The frame's records (buffers 0 to 3, each list at least one entry) and textures 0 to 14.
+    void bindFrame(GpuRenderEncoder& encoder, const RoomUniforms& u, const FrameParts& parts, bool coverage) const;
+    void encodePapers(GpuRenderEncoder& encoder, const RoomUniforms& u) const;
+
+    // The economical tier's caches, each with its own rule for when it is drawn again.
+    // The kept frame: what the window shows, drawn again where something moved.
+    struct KeptFrame {
+        GpuTexturePtr texture;
+        bool valid = false;
+        std::optional<RoomUniforms> uniforms;   // the record it was last drawn with
+        std::vector<QRect> lastMoving;          // FrameParts::moving as last drawn
+        int wholeRedraws = 0;
+    };
+    KeptFrame kept_;
+    // The light on the painting as the kept frame holds it, quantised.
     struct HeldLight {
         float light = -1;    // saturate(light · flicker) as the frame shows it
         float spill = 0;     // the spill's flicker
@@ -312,24 +354,95 @@ private:
         bool fading = false;
         bool operator==(const HeldLight&) const = default;
     };
-    HeldLight held_;
-    bool heldSet_ = false;
-    std::optional<RoomUniforms> frameUniforms_;
-    double lastFull_ = -1e9;
-    int fullRedraws_ = 0;
-    std::vector<QRect> lastExtras_;
-    GpuTexturePtr logsLayer_;
-    std::array<GpuTexturePtr, 2> fireStill_;
-    std::array<GpuTexturePtr, 2> paneStill_;
-    float frostHeld_ = -1;
-    bool paneStillValid_ = false;
-    float paneWeatherTime_ = -1;   // the weather's clock the panes were last drawn at
-    double lastLogsLayer_ = -1e9;
+    struct LightHold {
+        HeldLight held;
+        bool set = false;
+        double lastWhole = -1e9;   // the clock's time of the last whole redraw
+        double stepIndex = -1;     // the light step (of the shader clock) last taken
+        int steps = 0;
+    };
+    LightHold hold_;
+    // What the kept frame does this frame.
+    enum class Redraw { moving, lightStep, whole };
+    // Where the firelight can move the painting, per tile of the drawable, and the light
+    // each tile's painting was drawn with (an interval: a tile drawn again in part holds both).
+    struct LightTiles {
+        QString time;          // the painting (time of day) and drawable size they are for
+        QSize size;
+        int columns = 0, rows = 0;
+        std::vector<float> reach;     // largest difference of a channel, lit against cold, 0…1
+        std::vector<float> spill;     // largest falloff of the spill in the tile, 0…1
+        std::vector<std::array<float, 4>> drawn;   // light low, high; light · flicker low, high
+    };
+    LightTiles lightTiles_;
+    // Makes the tiles for the painting shown and the drawable size (false when they cannot
+    // be made: the light step then draws the whole painting).
+    bool prepareLightTiles(const RoomUniforms& u);
+    // The tiles a light step to the held light must draw again (whole pixels of the drawable).
+    QRegion lightRegion(const RoomUniforms& u);
+    // Records the held light as drawn over the region's tiles (in part unless whole).
+    void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
+    // The panes' still parts (the painting under them with the held light, the frost's cover).
+    struct PaneLayer {
+        std::array<GpuTexturePtr, 2> still;
+        bool valid = false;
+        float frost = -1;           // the frost held, in steps
+        float weatherTime = -1;     // the weather's clock the panes were last drawn at
+    };
+    PaneLayer paneLayer_;
+    // The opening's still parts: the logs, and the painting and walls under the fire.
+    struct FireboxLayers {
+        GpuTexturePtr logs;
+        std::array<GpuTexturePtr, 2> still;
+        double lastDrawn = -1e9;
+    };
+    FireboxLayers firebox_;
+    // The soft fire (flame bodies, smoke, haze), three targets; known empty when clear.
+    struct FireLayer {
+        std::vector<GpuTexturePtr> targets;
+        bool clear = false;
+    };
+    FireLayer fireLayer_;
     DrawTiers::Tier tier_ = DrawTiers::Tier::economical;
-    bool fireLayerClear_ = false;
+
+    // The kept frame's texture at the drawable size, made anew (and invalid) when it changed.
+    bool keepFrameTexture();
+    // The full tier: every pass over the whole frame.
+    std::vector<QRect> renderWhole(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
+    // Holds the light and the frost in u as the kept frame shows them, and says what the
+    // frame draws again.
+    Redraw holdFrameLight(RoomUniforms& u);
     HeldLight lightKey(const RoomUniforms& u) const;
-    void holdLight(RoomUniforms& u, const HeldLight& h) const;
+    void applyHeld(RoomUniforms& u, const HeldLight& h) const;
+    // A light step over more than this share of the room draws it whole.
+    static constexpr double wholeShare = 0.5;
+    // What the kept frame draws again; a light step over most of the room becomes whole.
+    QRegion keptDirty(const RoomUniforms& u, const FrameParts& parts, Redraw& redraw);
     bool fireboxMoves() const;
+    // The kept frame's offscreen layers, then its pass over the region.
+    struct KeptLayers {
+        bool coverage = false;
+        bool logsReady = false;
+    };
+    // Which cheaper variants the kept frame may draw with: only where the frame is plain.
+    struct Variants {
+        bool plain = false;       // no cross-fade, no basket highlight, a fireplace
+        bool plainPanes = false;  // and snow or nothing behind panes that share no pixels
+    };
+    Variants keptVariants(const FrameParts& parts) const;
+    bool plainRoom(const HeldLight& h) const;
+    // The dirty region cut by the passes that draw it.
+    struct KeptRegions {
+        QRegion all, fire, panes, base;
+    };
+    static KeptRegions keptRegions(const QRegion& dirty, const FrameParts& parts);
+    std::optional<KeptLayers> encodeKeptLayers(const GpuCommandBufferPtr& commands, RoomUniforms& u, const FrameParts& parts,
+                                               const KeptRegions& regions, const RoomExtraU& extra, Variants variants);
+    bool encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                        const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
+                        const KeptLayers& layers);
+    bool encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                         const RoomExtraU& extra);
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
     // The fire layer's three targets at that size, made anew when the size changed (then true).
     bool makeFireTargets(QSize size);

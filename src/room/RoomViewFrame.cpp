@@ -6,14 +6,17 @@
 // drawn with a variant of its pass that leaves out what cannot show there (GPU, room
 // variants); every variant computes what it draws exactly as the full pass does. The room's
 // light on the painting changes all the time while the fire burns: the frame holds it,
-// quantised, and redraws the whole room when it has moved on by a step, a few times a
-// second; everything drawn in between uses the light held.
+// quantised, and moves it on a dozen times a second, drawing the painting again only where
+// the change shows; everything drawn in between uses the light held.
 #include "room/RoomView.h"
 
 #include "fireplace/FireModel.h"
 #include "room/RoomRegions.h"
 #include "shaders/GPU.h"
 
+#include <QColorSpace>
+#include <QImage>
+#include <QImageReader>
 #include <QRegion>
 
 #include <algorithm>
@@ -72,7 +75,7 @@ RoomView::HeldLight RoomView::lightKey(const RoomUniforms& u) const
     return h;
 }
 
-void RoomView::holdLight(RoomUniforms& u, const HeldLight& h) const
+void RoomView::applyHeld(RoomUniforms& u, const HeldLight& h) const
 {
     // The painting takes saturate(light · flicker): the light is set so that the product
     // is the one held, while the flicker of the fire's own light stays live.
@@ -92,12 +95,13 @@ void RoomView::setTier(DrawTiers::Tier tier)
         return;
     tier_ = tier;
     // What the kept frame holds was drawn for the other tier.
-    frameValid_ = false;
-    heldSet_ = false;
-    paneStillValid_ = false;
-    paneWeatherTime_ = -1;
-    fireLayerClear_ = false;
-    lastExtras_.clear();
+    kept_.valid = false;
+    kept_.lastMoving.clear();
+    hold_.set = false;
+    lightTiles_.drawn.assign(lightTiles_.drawn.size(), { -1, -1, -1, -1 });
+    paneLayer_.valid = false;
+    paneLayer_.weatherTime = -1;
+    fireLayer_.clear = false;
 }
 
 std::uint64_t RoomView::costConditions() const
@@ -120,8 +124,8 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
     const QSize layerSize = fireLayerSize(u, tier_);
     const int fw = layerSize.width(), fh = layerSize.height();
     if (makeFireTargets(layerSize))
-        fireLayerClear_ = false;
-    if (fireTargets_.size() != 3)
+        fireLayer_.clear = false;
+    if (fireLayer_.targets.size() != 3)
         return;
 
     // The same tests as the fire layer's shader.
@@ -136,19 +140,19 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
 
     GpuRenderPassDescriptor pass;
     for (std::size_t i = 0; i < 3; ++i)
-        pass.colorAttachments[i] = { fireTargets_[i], LoadAction::dontCare, StoreAction::store, {} };
+        pass.colorAttachments[i] = { fireLayer_.targets[i], LoadAction::dontCare, StoreAction::store, {} };
     if (!flames && !smoke) {
         // Nothing burns or rises: the layer is empty, and stays so without drawing.
-        if (fireLayerClear_)
+        if (fireLayer_.clear)
             return;
         for (std::size_t i = 0; i < 3; ++i)
-            pass.colorAttachments[i] = { fireTargets_[i], LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
+            pass.colorAttachments[i] = { fireLayer_.targets[i], LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
         if (auto encoder = commands->makeRenderEncoder(pass))
             encoder->endEncoding();
-        fireLayerClear_ = true;
+        fireLayer_.clear = true;
         return;
     }
-    fireLayerClear_ = false;
+    fireLayer_.clear = false;
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
         return;
@@ -213,26 +217,26 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
         descriptor.storageMode = StorageMode::privateStorage;
         texture = gpu.device->makeTexture(descriptor);
-        lastLogsLayer_ = -1e9;
+        firebox_.lastDrawn = -1e9;
         return bool(texture);
     };
-    if (!make(logsLayer_, GPU::logsLayerFormat) || !make(fireStill_[0], GPU::fireStillFormats[0])
-        || !make(fireStill_[1], GPU::fireStillFormats[1]))
+    if (!make(firebox_.logs, GPU::logsLayerFormat) || !make(firebox_.still[0], GPU::fireStillFormats[0])
+        || !make(firebox_.still[1], GPU::fireStillFormats[1]))
         return false;
     const double now = clock_.now();
     const double every = (model_.lit || light_ > 0.002f) ? 1 / logsLayerPerSecond : 1.0;
-    const bool due = now - lastLogsLayer_ >= every || pile_.isMoving() || debugPile || !frameValid_;
+    const bool due = now - firebox_.lastDrawn >= every || pile_.isMoving() || debugPile || !kept_.valid;
     if (!due)
         return true;
-    lastLogsLayer_ = now;
+    firebox_.lastDrawn = now;
     const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
     const Float2 target { float(box.width()), float(box.height()) };
 
     // The walls and the painting under the opening.
     {
         GpuRenderPassDescriptor pass;
-        for (std::size_t i = 0; i < fireStill_.size(); ++i)
-            pass.colorAttachments[i] = { fireStill_[i], LoadAction::dontCare, StoreAction::store, {} };
+        for (std::size_t i = 0; i < firebox_.still.size(); ++i)
+            pass.colorAttachments[i] = { firebox_.still[i], LoadAction::dontCare, StoreAction::store, {} };
         auto encoder = commands->makeRenderEncoder(pass);
         if (!encoder)
             return false;
@@ -258,7 +262,7 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     }
     around = around.intersected(box).translated(-box.topLeft());
     GpuRenderPassDescriptor pass;
-    pass.colorAttachments[0] = { logsLayer_, LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
+    pass.colorAttachments[0] = { firebox_.logs, LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
         return false;
@@ -278,307 +282,566 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     return true;
 }
 
-std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPtr& commands)
+RoomView::FrameParts RoomView::frameParts(RoomUniforms& u) const
 {
-    const QSize size = drawableSize_;
-    if (!texA_.cold || !commands || size.isEmpty())
-        return std::nullopt;
-    const GPU& gpu = GPU::shared();
-    if (!frameTex_ || frameTex_->width() != size.width() || frameTex_->height() != size.height()) {
-        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
-        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-        descriptor.storageMode = StorageMode::privateStorage;
-        frameTex_ = gpu.device->makeTexture(descriptor);
-        frameValid_ = false;
-        if (!frameTex_)
-            return std::nullopt;
-    }
-    auto live = uniforms(size, shaderTime());
-    if (!live)
-        return std::nullopt;
-    if (tier_ == DrawTiers::Tier::full) {
-        // Every pass over the whole frame, as the room is designed to be drawn.
-        GpuRenderPassDescriptor whole;
-        whole.colorAttachments[0] = { frameTex_, LoadAction::dontCare, StoreAction::store, {} };
-        encode(whole, commands, *live);
-        frameValid_ = true;
-        frameUniforms_ = *live;
-        lastFull_ = clock_.now();
-        ++fullRedraws_;
-        return std::vector<QRect> { QRect(QPoint(0, 0), size) };
-    }
-    RoomUniforms u = *live;
-    const RoomLayout& layout = scene_->layout();
-    const double now = clock_.now();
-    const QRect drawable(QPoint(0, 0), size);
+    FrameParts parts;
+    for (const LayoutRect& pane : scene_->layout().usedPanes())
+        parts.panes.push_back(f4(rect(pane), double(u.scale)));
+    parts.logs = logLayers(u.firebox, u.scale);
+    u.logCount = float(parts.logs.size());
+    parts.sparks = sparkData(u);
+    u.fx.z = float(parts.sparks.size());
 
-    // The whole room, or only what moves.
-    const HeldLight key = lightKey(u);
-    bool full = !frameValid_;
-    if (!(key == held_)) {
-        const bool atOnce = !heldSet_ || key.fading != held_.fading || key.hover != held_.hover;
-        if (atOnce || now - lastFull_ >= 1 / fullRedrawsPerSecond) {
-            held_ = key;
-            heldSet_ = true;
-            full = true;
-        }
+    parts.drawable = QRect(0, 0, int(u.sizePx.x), int(u.sizePx.y));
+    parts.fire = regionPx(u.firebox, u);
+    parts.window = u.paneCount > 0.5f ? regionPx(u.winBox, u) : QRect();
+    for (const Float4& pane : parts.panes) {
+        parts.paneRects.push_back(regionPx(pane, u).intersected(parts.window));
+        parts.paneArea += parts.paneRects.back();
     }
-    if (full) {
-        lastFull_ = now;
-        ++fullRedraws_;
-    }
-    holdLight(u, held_);
-    // The frost on the panes moves slowly: held too, in steps.
-    const float frost = quantise(u.frost, frostStep);
-    if (frost != frostHeld_) {
-        frostHeld_ = frost;
-        paneStillValid_ = false;
-    }
-    u.frost = frostHeld_;
-    if (full)
-        paneStillValid_ = false;
 
-    // Records, as the whole frame has them.
-    std::vector<Float4> panes;
-    for (const LayoutRect& pane : layout.usedPanes())
-        panes.push_back(f4(rect(pane), double(u.scale)));
-    std::vector<LogLayerGPU> logs = logLayers(u.firebox, u.scale);
-    u.logCount = float(logs.size());
-    const std::vector<Float4> sparks = sparkData(u);
-    u.fx.z = float(sparks.size());
-
-    const bool hasPanes = u.paneCount > 0.5f;
-    const QRect fireR = regionPx(u.firebox, u);
-    const QRect windowR = hasPanes ? regionPx(u.winBox, u) : QRect();
-    std::vector<QRect> paneR;
-    for (const Float4& pane : panes)
-        paneR.push_back(regionPx(pane, u).intersected(windowR));
-    QRegion panesAll;
-    for (const QRect& r : paneR)
-        panesAll += r;
-
-    // What the pointer carries and the papers: where they are now, where they were.
+    // The matchbox, and while something is dragged, what the pointer carries.
     const float box = 48 * u.scale;
     QRectF top(u.matchPos.x - box / 2, u.matchPos.y - box / 2, box, box);
-    std::vector<QRect> extras;
     if (u.dragKind > 0.5f) {
         const float m = u.sprite.x > 0 ? std::max(u.sprite.z * u.firebox.z, u.sprite.w * u.firebox.w) : 90 * u.scale;
         const float side = 2 * (40 * u.scale + 0.75f * m);
         const QRectF carried(u.dragPos.x - side / 2, u.dragPos.y - side / 2, side, side);
         top |= carried;
-        extras.push_back(regionPx({ float(carried.x()), float(carried.y()), float(carried.width()), float(carried.height()) }, u));
+        parts.moving.push_back(pxRegion(carried, 1, u));
     }
     for (const PaperBurns::Item& item : burns_.items)
         if (const auto bounds = PaperBurns::bounds(item, u.scale, u.time))
-            extras.push_back(pxRegion(*bounds, u.scale, u));
-    const QRect topR = regionPx({ float(top.x()), float(top.y()), float(top.width()), float(top.height()) }, u);
+            parts.moving.push_back(pxRegion(*bounds, u.scale, u));
+    parts.top = pxRegion(top, 1, u);
+    return parts;
+}
 
+const GpuPipelinePtr& RoomView::windowPipeline() const
+{
+    const GPU& gpu = GPU::shared();
+    const RoomLayout& layout = scene_->layout();
+    return layout.isOpenFire() ? gpu.roomWindowOpen : layout.isRainy() ? gpu.roomWindowRain : gpu.roomWindow;
+}
+
+const GpuPipelinePtr& RoomView::firePipeline() const
+{
+    const GPU& gpu = GPU::shared();
+    return scene_->layout().isOpenFire() ? gpu.roomFireOpen : gpu.roomFire;
+}
+
+namespace {
+
+// A list bound by value; an empty one still binds one zeroed entry.
+template <typename T>
+void bindList(GpuRenderEncoder& encoder, const std::vector<T>& list, int slot)
+{
+    static const T zero {};
+    if (list.empty())
+        encoder.setFragmentBytes(&zero, sizeof(T), slot);
+    else
+        encoder.setFragmentBytes(list.data(), list.size() * sizeof(T), slot);
+}
+
+} // namespace
+
+void RoomView::bindFrame(GpuRenderEncoder& encoder, const RoomUniforms& u, const FrameParts& parts, bool coverage) const
+{
+    encoder.setFragmentBytes(u, 0);
+    bindList(encoder, parts.panes, 1);
+    bindList(encoder, parts.logs, 2);
+    bindList(encoder, parts.sparks, 3);
+    // Coverage from an earlier frame would sit at another place: only this frame's counts.
+    bindRoomTextures(encoder, coverage);
+}
+
+void RoomView::encodePapers(GpuRenderEncoder& encoder, const RoomUniforms& u) const
+{
+    const auto papers = burns_.gpu(u.scale, u.time);
+    if (papers.empty())
+        return;
+    encoder.setPipelineState(GPU::shared().paper);
+    encoder.setVertexBytes(u.sizePx, 1);
+    for (const PaperBurns::Draw& paper : papers) {
+        encoder.setVertexBytes(paper.record, 0);
+        encoder.setFragmentBytes(paper.record, 4);
+        encoder.setFragmentTexture(paper.texture, 15);
+        encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
+}
+
+// --- The kept frame ------------------------------------------------------------------------
+
+bool RoomView::keepFrameTexture()
+{
+    const QSize size = drawableSize_;
+    if (kept_.texture && kept_.texture->width() == size.width() && kept_.texture->height() == size.height())
+        return true;
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
+    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+    descriptor.storageMode = StorageMode::privateStorage;
+    kept_.texture = GPU::shared().device->makeTexture(descriptor);
+    kept_.valid = false;
+    return bool(kept_.texture);
+}
+
+std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPtr& commands)
+{
+    if (!texA_.cold || !commands || drawableSize_.isEmpty() || !keepFrameTexture())
+        return std::nullopt;
+    auto live = uniforms(drawableSize_, shaderTime());
+    if (!live)
+        return std::nullopt;
+    if (tier_ == DrawTiers::Tier::full)
+        return renderWhole(commands, *live);
+
+    // The light and the frost as the kept frame holds them, then what moved since the last
+    // frame, then the layers those parts are drawn from, then the parts themselves.
+    RoomUniforms u = *live;
+    Redraw redraw = holdFrameLight(u);
+    FrameParts parts = frameParts(u);
+    const KeptRegions regions = keptRegions(keptDirty(u, parts, redraw), parts);
+    const bool whole = redraw == Redraw::whole;
+    if (regions.all.isEmpty())
+        return std::vector<QRect> {};
+    lightDrawn(u, regions.base, whole);
+    const Variants variants = keptVariants(parts);
+    RoomExtraU extra;
+    extra.logsBox = f4(parts.fire);
+    extra.light = { hold_.held.light, hold_.held.spill, 0, 0 };
+    extra.paneBox = f4(parts.window);
+    const auto layers = encodeKeptLayers(commands, u, parts, regions, extra, variants);
+    if (!layers || !encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers))
+        return std::nullopt;
+    kept_.valid = true;
+    kept_.uniforms = u;
+    return rectsOf(regions.all);
+}
+
+std::vector<QRect> RoomView::renderWhole(const GpuCommandBufferPtr& commands, const RoomUniforms& u)
+{
+    // Every pass over the whole frame, as the room is designed to be drawn.
+    GpuRenderPassDescriptor whole;
+    whole.colorAttachments[0] = { kept_.texture, LoadAction::dontCare, StoreAction::store, {} };
+    encode(whole, commands, u);
+    kept_.valid = true;
+    kept_.uniforms = u;
+    hold_.lastWhole = clock_.now();
+    ++kept_.wholeRedraws;
+    return { QRect(QPoint(0, 0), drawableSize_) };
+}
+
+bool RoomView::plainRoom(const HeldLight& h) const
+{
+    // An open fire is all window.
+    return !h.fading && std::abs(h.hover - 1) > 0.5f && !scene_->layout().isOpenFire();
+}
+
+RoomView::Redraw RoomView::holdFrameLight(RoomUniforms& u)
+{
+    const double now = clock_.now();
+    const HeldLight key = lightKey(u);
+    // Light steps fall on the shader clock's steps, with the snow behind the panes.
+    const double step = std::floor(double(u.time) * lightStepsPerSecond);
+    Redraw redraw = kept_.valid ? Redraw::moving : Redraw::whole;
+    if (!(key == hold_.held)) {
+        const bool atOnce = !hold_.set || key.fading != hold_.held.fading || key.hover != hold_.held.hover;
+        bool take = atOnce;
+        if (!atOnce && plainRoom(key))
+            take = step != hold_.stepIndex;
+        else if (!atOnce)
+            take = now - hold_.lastWhole >= 1 / fullRedrawsPerSecond;
+        if (take) {
+            if (atOnce || !plainRoom(key))
+                redraw = Redraw::whole;
+            else if (redraw != Redraw::whole)
+                redraw = Redraw::lightStep;
+            hold_.held = key;
+            hold_.set = true;
+        }
+    }
+    if (redraw == Redraw::whole) {
+        hold_.lastWhole = now;
+        ++kept_.wholeRedraws;
+    } else if (redraw == Redraw::lightStep) {
+        ++hold_.steps;
+    }
+    if (redraw != Redraw::moving)
+        hold_.stepIndex = step;
+    applyHeld(u, hold_.held);
+    // The frost on the panes moves slowly: held too, in steps.
+    const float frost = quantise(u.frost, frostStep);
+    if (frost != paneLayer_.frost) {
+        paneLayer_.frost = frost;
+        paneLayer_.valid = false;
+    }
+    u.frost = paneLayer_.frost;
+    // The panes' still parts hold the light.
+    if (redraw != Redraw::moving)
+        paneLayer_.valid = false;
+    return redraw;
+}
+
+QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redraw& redraw)
+{
+    const float weather = windowWeatherTime(u.time);
     QRegion dirty;
-    if (full) {
-        dirty = drawable;
+    if (redraw == Redraw::whole) {
+        dirty = parts.drawable;
     } else {
         if (fireboxMoves())
-            dirty += fireR;
+            dirty += parts.fire;
         // The panes when their weather has moved on or their still parts changed.
-        if (windowWeatherTime(u.time) != paneWeatherTime_ || !paneStillValid_)
-            dirty += panesAll;
-        for (const QRect& r : extras)
+        if (weather != paneLayer_.weatherTime || !paneLayer_.valid)
+            dirty += parts.paneArea;
+        // What moves over the room, where it is now and where it was.
+        for (const QRect& r : parts.moving)
             dirty += r;
-        for (const QRect& r : lastExtras_)
+        for (const QRect& r : kept_.lastMoving)
             dirty += r;
-        dirty &= QRegion(drawable);
+        // The light moved on: the painting where that shows, and the matchbox in its light.
+        // Where that is most of the room, the room is drawn whole: one rectangle under
+        // everything, and one to read back and send, rather than many.
+        if (redraw == Redraw::lightStep) {
+            const QRegion light = lightRegion(u);
+            double area = 0;
+            for (const QRect& r : light)
+                area += double(r.width()) * r.height();
+            if (area > wholeShare * parts.drawable.width() * parts.drawable.height()) {
+                redraw = Redraw::whole;
+                dirty = parts.drawable;
+            }
+            dirty += light;
+            dirty += parts.top;
+        }
+        dirty &= QRegion(parts.drawable);
     }
-    lastExtras_ = extras;
-    if (hasPanes && dirty.intersects(panesAll))
-        paneWeatherTime_ = windowWeatherTime(u.time);
-    if (dirty.isEmpty())
-        return std::vector<QRect> {};
+    kept_.lastMoving = parts.moving;
+    if (u.paneCount > 0.5f && dirty.intersects(parts.paneArea))
+        paneLayer_.weatherTime = weather;
+    return dirty;
+}
 
-    const QRegion fireRegion = dirty.intersected(fireR);
-    QRegion paneRegion = dirty.intersected(panesAll).subtracted(fireR);
-    const QRegion baseRegion = dirty.subtracted(fireR).subtracted(panesAll);
+// --- Light steps ---------------------------------------------------------------------------
 
-    // Variants only where the frame is plain: no cross-fade, no basket highlight, a
-    // fireplace (an open fire is all window), snow or nothing behind panes that do not
-    // share pixels.
+namespace {
+
+// A painting's pixels as stored (no colour conversion), or a null image.
+QImage storedPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    image.setColorSpace(QColorSpace());
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+bool RoomView::prepareLightTiles(const RoomUniforms& u)
+{
+    LightTiles& t = lightTiles_;
+    const QSize size = drawableSize_;
+    if (t.time == timeA_ && t.size == size && !t.reach.empty())
+        return true;
+    t = LightTiles {};
+    const QImage cold = storedPicture(scene_->url(timeA_, false));
+    const QImage lit = storedPicture(scene_->url(timeA_, true));
+    if (cold.isNull() || lit.isNull() || cold.size() != lit.size() || size.isEmpty())
+        return false;
+    t.time = timeA_;
+    t.size = size;
+    t.columns = (size.width() + lightTile - 1) / lightTile;
+    t.rows = (size.height() + lightTile - 1) / lightTile;
+    const std::size_t count = std::size_t(t.columns) * std::size_t(t.rows);
+    t.reach.assign(count, 0);
+    t.spill.assign(count, 0);
+    t.drawn.assign(count, { -1, -1, -1, -1 });
+
+    // Drawable pixels to painting pixels; a pixel reads the painting around its centre (a
+    // filtered read, an art pixel's centre): a margin of a pixel, or of an art pixel.
+    const double sx = cold.width() / double(std::max(u.imgSizePx.x, 1.0f));
+    const double sy = cold.height() / double(std::max(u.imgSizePx.y, 1.0f));
+    const double margin = 1 + (u.pix.x > 1.5f ? double(u.pix.x) : 0.0);
+    const float cx = u.firebox.x + 0.5f * u.firebox.z, cy = u.firebox.y + 0.8f * u.firebox.w;
+    const float rx = u.firebox.z * 1.9f, ry = u.firebox.z * 1.5f;
+    for (int row = 0; row < t.rows; ++row) {
+        for (int column = 0; column < t.columns; ++column) {
+            const int x0 = column * lightTile, y0 = row * lightTile;
+            const int x1 = std::min(x0 + lightTile, size.width()), y1 = std::min(y0 + lightTile, size.height());
+            const int px0 = std::clamp(int(std::floor((x0 - margin - u.imgOrigin.x) * sx)), 0, cold.width() - 1);
+            const int px1 = std::clamp(int(std::ceil((x1 + margin - u.imgOrigin.x) * sx)), 0, cold.width() - 1);
+            const int py0 = std::clamp(int(std::floor((y0 - margin - u.imgOrigin.y) * sy)), 0, cold.height() - 1);
+            const int py1 = std::clamp(int(std::ceil((y1 + margin - u.imgOrigin.y) * sy)), 0, cold.height() - 1);
+            int largest = 0;
+            for (int y = py0; y <= py1; ++y) {
+                const QRgb* a = reinterpret_cast<const QRgb*>(cold.constScanLine(y));
+                const QRgb* b = reinterpret_cast<const QRgb*>(lit.constScanLine(y));
+                for (int x = px0; x <= px1; ++x) {
+                    largest = std::max({ largest, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                         std::abs(qBlue(a[x]) - qBlue(b[x])) });
+                }
+            }
+            const std::size_t i = std::size_t(row) * std::size_t(t.columns) + std::size_t(column);
+            // Two values more for a decoder that rounds otherwise than the one that made the
+            // textures.
+            t.reach[i] = std::min(largest + 2, 255) / 255.0f;
+            // The spill's falloff is largest at the tile's point nearest its centre.
+            const float nx = std::clamp(cx, float(x0 - margin), float(x1 + margin));
+            const float ny = std::clamp(cy, float(y0 - margin), float(y1 + margin));
+            const float dx = (nx - cx) / rx, dy = (ny - cy) / ry;
+            t.spill[i] = std::exp(-(dx * dx + dy * dy));
+        }
+    }
+    return true;
+}
+
+QRegion RoomView::lightRegion(const RoomUniforms& u)
+{
+    const QRect drawable(QPoint(0, 0), drawableSize_);
+    if (!prepareLightTiles(u))
+        return QRegion(drawable);
+    LightTiles& t = lightTiles_;
+    const float L = hold_.held.light, Lf = hold_.held.light * hold_.held.spill;
+    // Per row of tiles one span, from the first tile drawn again to the last: few rectangles
+    // (each costs a draw, a read-back and a put), the tiles between drawn with the light too.
+    QRegion region;
+    for (int row = 0; row < t.rows; ++row) {
+        int first = -1, last = -1;
+        for (int column = 0; column < t.columns; ++column) {
+            const std::size_t i = std::size_t(row) * std::size_t(t.columns) + std::size_t(column);
+            const std::array<float, 4>& d = t.drawn[i];
+            bool redraw = d[0] < 0;
+            if (!redraw) {
+                // How far the painting there can have moved since it was drawn: through
+                // the mix of the cold and the lit painting, and through the spill (its
+                // gain moves a colour by at most 0.17 of the spill, and the mix's change
+                // by at most 0.61 of the spill more).
+                const float dL = std::max(std::abs(L - d[0]), std::abs(L - d[1]));
+                const float dLf = std::max(std::abs(Lf - d[2]), std::abs(Lf - d[3]));
+                const float s = t.spill[i] * std::max(Lf, d[3]);
+                const float moved = dL * t.reach[i] * (1 + 0.61f * s) + dLf * t.spill[i] * 0.17f;
+                redraw = moved * 255 >= 1;
+            }
+            if (redraw) {
+                first = first < 0 ? column : first;
+                last = column;
+            }
+        }
+        if (first < 0)
+            continue;
+        for (int column = first; column <= last; ++column)
+            t.drawn[std::size_t(row) * std::size_t(t.columns) + std::size_t(column)] = { L, L, Lf, Lf };
+        const QRect span(QPoint(first * lightTile, row * lightTile), QPoint((last + 1) * lightTile - 1, (row + 1) * lightTile - 1));
+        region += regionPx(f4(span), u);
+    }
+    return region & QRegion(drawable);
+}
+
+void RoomView::lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole)
+{
+    LightTiles& t = lightTiles_;
+    // Made with the first whole frame, so that the first light step need not draw it all.
+    if (whole && plainRoom(hold_.held))
+        prepareLightTiles(u);
+    if (t.reach.empty() || t.size != drawableSize_ || t.time != timeA_)
+        return;
+    const float L = hold_.held.light, Lf = hold_.held.light * hold_.held.spill;
+    if (whole) {
+        std::fill(t.drawn.begin(), t.drawn.end(), std::array<float, 4> { L, L, Lf, Lf });
+        return;
+    }
+    // Tiles drawn in part hold both lights.
+    for (const QRect& r : base) {
+        const int c0 = std::max(r.left() / lightTile, 0), c1 = std::min(r.right() / lightTile, t.columns - 1);
+        const int r0 = std::max(r.top() / lightTile, 0), r1 = std::min(r.bottom() / lightTile, t.rows - 1);
+        for (int row = r0; row <= r1; ++row)
+            for (int column = c0; column <= c1; ++column) {
+                std::array<float, 4>& d = t.drawn[std::size_t(row) * std::size_t(t.columns) + std::size_t(column)];
+                if (d[0] < 0)
+                    continue;
+                d = { std::min(d[0], L), std::max(d[1], L), std::min(d[2], Lf), std::max(d[3], Lf) };
+            }
+    }
+}
+
+RoomView::KeptRegions RoomView::keptRegions(const QRegion& dirty, const FrameParts& parts)
+{
+    KeptRegions r;
+    r.all = dirty;
+    r.fire = dirty.intersected(parts.fire);
+    r.panes = dirty.intersected(parts.paneArea).subtracted(parts.fire);
+    r.base = dirty.subtracted(parts.fire).subtracted(parts.paneArea);
+    return r;
+}
+
+RoomView::Variants RoomView::keptVariants(const FrameParts& parts) const
+{
+    const RoomLayout& layout = scene_->layout();
     bool panesApart = true;
-    for (std::size_t i = 0; i < paneR.size() && panesApart; ++i)
-        for (std::size_t j = i + 1; j < paneR.size() && panesApart; ++j)
-            panesApart = !paneR[i].intersects(paneR[j]);
-    const bool plain = !held_.fading && std::abs(held_.hover - 1) > 0.5f && !layout.isOpenFire();
-    const bool plainPanes = plain && !layout.isRainy() && panesApart;
-    const bool layered = plain && !logs.empty() && !fireRegion.isEmpty();
+    for (std::size_t i = 0; i < parts.paneRects.size() && panesApart; ++i)
+        for (std::size_t j = i + 1; j < parts.paneRects.size() && panesApart; ++j)
+            panesApart = !parts.paneRects[i].intersects(parts.paneRects[j]);
+    Variants v;
+    v.plain = plainRoom(hold_.held);
+    v.plainPanes = v.plain && !layout.isRainy() && panesApart;
+    return v;
+}
 
-    // Offscreen layers first.
-    if (!fireRegion.isEmpty() || !burns_.isEmpty())
+std::optional<RoomView::KeptLayers> RoomView::encodeKeptLayers(const GpuCommandBufferPtr& commands, RoomUniforms& u,
+                                                               const FrameParts& parts, const KeptRegions& regions,
+                                                               const RoomExtraU& extra, Variants variants)
+{
+    if (!regions.fire.isEmpty() || !burns_.isEmpty())
         encodeFireLayer(commands, u);
-    if (fireTargets_.size() != 3)
+    if (fireLayer_.targets.size() != 3)
         return std::nullopt;
-    bool coverage = false;
-    if (!paneRegion.isEmpty()) {
-        const QRect covBox = integral(u.winBox).intersected(drawable);
+    KeptLayers layers;
+    if (!regions.panes.isEmpty()) {
+        const QRect covBox = integral(u.winBox).intersected(parts.drawable);
         if (!covBox.isEmpty()) {
-            coverage = encodeWindowSnow(commands, covBox, u.scale, windowWeatherTime(u.time));
+            layers.coverage = encodeWindowSnow(commands, covBox, u.scale, windowWeatherTime(u.time));
             u.snowBox = f4(covBox);
         }
-    }
-    RoomExtraU extra;
-    extra.logsBox = f4(fireR);
-    extra.light = { held_.light, held_.spill, 0, 0 };
-    extra.paneBox = f4(windowR);
-    // The panes' still parts, drawn again when the light or the frost moved on.
-    if (plainPanes && !paneRegion.isEmpty()) {
-        for (std::size_t i = 0; i < paneStill_.size(); ++i) {
-            GpuTexturePtr& layer = paneStill_[i];
-            if (!layer || layer->width() != windowR.width() || layer->height() != windowR.height()) {
-                auto descriptor = GpuTextureDescriptor::texture2D(GPU::paneStillFormats[i], windowR.width(), windowR.height());
-                descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-                descriptor.storageMode = StorageMode::privateStorage;
-                layer = gpu.device->makeTexture(descriptor);
-                paneStillValid_ = false;
-            }
-        }
-        if (!paneStill_[0] || !paneStill_[1])
+        if (variants.plainPanes && !encodePaneStill(commands, u, parts, extra))
             return std::nullopt;
-        if (!paneStillValid_) {
-            GpuRenderPassDescriptor still;
-            for (std::size_t i = 0; i < paneStill_.size(); ++i)
-                still.colorAttachments[i] = { paneStill_[i], LoadAction::dontCare, StoreAction::store, {} };
-            auto encoder = commands->makeRenderEncoder(still);
-            if (!encoder)
-                return std::nullopt;
-            std::vector<Float4> records = panes;
-            encoder->setFragmentBytes(u, 0);
-            encoder->setFragmentBytes(records.data(), records.size() * sizeof(Float4), 1);
-            encoder->setFragmentTexture(texA_.cold, 0);
-            encoder->setFragmentTexture(texA_.lit, 1);
-            encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
-            encoder->setFragmentTexture(gpu.noiseTex, 13);
-            encoder->setPipelineState(gpu.roomPaneStill);
-            const Float2 target { float(windowR.width()), float(windowR.height()) };
-            for (std::size_t i = 0; i < paneR.size(); ++i) {
-                const QRect r = paneR[i].translated(-windowR.topLeft());
-                if (r.isEmpty())
-                    continue;
-                RoomExtraU record = extra;
-                record.pane = panes[i];
-                encoder->setFragmentBytes(record, 5);
-                encoder->setVertexBytes(f4(r), 0);
-                encoder->setVertexBytes(target, 1);
-                encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-            }
-            encoder->endEncoding();
-            paneStillValid_ = true;
+    }
+    const bool layered = variants.plain && !parts.logs.empty() && !regions.fire.isEmpty();
+    layers.logsReady = layered && encodeFireStill(commands, u, extra, parts.fire, parts.logs);
+    return layers;
+}
+
+bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                               const RoomExtraU& extra)
+{
+    const GPU& gpu = GPU::shared();
+    const QRect& windowR = parts.window;
+    for (std::size_t i = 0; i < paneLayer_.still.size(); ++i) {
+        GpuTexturePtr& layer = paneLayer_.still[i];
+        if (!layer || layer->width() != windowR.width() || layer->height() != windowR.height()) {
+            auto descriptor = GpuTextureDescriptor::texture2D(GPU::paneStillFormats[i], windowR.width(), windowR.height());
+            descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+            descriptor.storageMode = StorageMode::privateStorage;
+            layer = gpu.device->makeTexture(descriptor);
+            paneLayer_.valid = false;
         }
     }
-    if (logs.empty())
-        logs.resize(1);
-    const bool logsReady = layered && encodeFireStill(commands, u, extra, fireR, logs);
+    if (!paneLayer_.still[0] || !paneLayer_.still[1])
+        return false;
+    if (paneLayer_.valid)
+        return true;
+    // The panes' still parts, drawn again when the light or the frost moved on.
+    GpuRenderPassDescriptor still;
+    for (std::size_t i = 0; i < paneLayer_.still.size(); ++i)
+        still.colorAttachments[i] = { paneLayer_.still[i], LoadAction::dontCare, StoreAction::store, {} };
+    auto encoder = commands->makeRenderEncoder(still);
+    if (!encoder)
+        return false;
+    encoder->setFragmentBytes(u, 0);
+    encoder->setFragmentBytes(parts.panes.data(), parts.panes.size() * sizeof(Float4), 1);
+    encoder->setFragmentTexture(texA_.cold, 0);
+    encoder->setFragmentTexture(texA_.lit, 1);
+    encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
+    encoder->setFragmentTexture(gpu.noiseTex, 13);
+    encoder->setPipelineState(gpu.roomPaneStill);
+    const Float2 target { float(windowR.width()), float(windowR.height()) };
+    for (std::size_t i = 0; i < parts.paneRects.size(); ++i) {
+        const QRect r = parts.paneRects[i].translated(-windowR.topLeft());
+        if (r.isEmpty())
+            continue;
+        RoomExtraU record = extra;
+        record.pane = parts.panes[i];
+        encoder->setFragmentBytes(record, 5);
+        encoder->setVertexBytes(f4(r), 0);
+        encoder->setVertexBytes(target, 1);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
+    encoder->endEncoding();
+    paneLayer_.valid = true;
+    return true;
+}
 
+bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                              const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
+                              const KeptLayers& layers)
+{
+    const GPU& gpu = GPU::shared();
     GpuRenderPassDescriptor pass;
-    pass.colorAttachments[0] = { frameTex_, LoadAction::load, StoreAction::store, {} };
+    pass.colorAttachments[0] = { kept_.texture, LoadAction::load, StoreAction::store, {} };
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
-        return std::nullopt;
-    std::vector<Float4> paneRecords = panes.empty() ? std::vector<Float4>(1) : panes;
-    std::vector<Float4> sparkRecords = sparks.empty() ? std::vector<Float4>(1) : sparks;
-    encoder->setFragmentBytes(u, 0);
-    encoder->setFragmentBytes(paneRecords.data(), paneRecords.size() * sizeof(Float4), 1);
-    encoder->setFragmentBytes(logs.data(), logs.size() * sizeof(LogLayerGPU), 2);
-    encoder->setFragmentBytes(sparkRecords.data(), sparkRecords.size() * sizeof(Float4), 3);
+        return false;
+    bindFrame(*encoder, u, parts, layers.coverage);
     encoder->setFragmentBytes(extra, 5);
-    const PaintingPair& A = texA_;
     auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
-    bindRoomTextures(*encoder, coverage);
-    encoder->setFragmentTexture(orEmpty(logsLayer_), 16);
-    encoder->setFragmentTexture(orEmpty(paneStill_[0]), 17);
-    encoder->setFragmentTexture(orEmpty(paneStill_[1]), 18);
-    encoder->setFragmentTexture(orEmpty(fireStill_[0]), 19);
-    encoder->setFragmentTexture(orEmpty(fireStill_[1]), 20);
+    encoder->setFragmentTexture(orEmpty(firebox_.logs), 16);
+    encoder->setFragmentTexture(orEmpty(paneLayer_.still[0]), 17);
+    encoder->setFragmentTexture(orEmpty(paneLayer_.still[1]), 18);
+    encoder->setFragmentTexture(orEmpty(firebox_.still[0]), 19);
+    encoder->setFragmentTexture(orEmpty(firebox_.still[1]), 20);
 
-    // The painting where nothing else draws.
+    // The painting where nothing else draws; in a whole redraw one rectangle under
+    // everything, cheaper than the many the holes leave.
+    const PaintingPair& A = texA_;
     // The painting pixel on pixel: drawable and painting of one size, at the origin.
     const bool exact = u.pix.x < 1.5f && u.imgOrigin.x == 0 && u.imgOrigin.y == 0
         && int(u.imgSizePx.x) == A.cold->width() && int(u.imgSizePx.y) == A.cold->height()
         && u.imgSizePx.x == float(A.cold->width()) && u.imgSizePx.y == float(A.cold->height());
-    const GpuPipelinePtr& base = !plain           ? gpu.roomBaseRect
-        : held_.light <= 0                        ? gpu.roomBaseCold
+    const GpuPipelinePtr& base = !variants.plain     ? gpu.roomBaseRect
+        : hold_.held.light <= 0                      ? gpu.roomBaseCold
         : exact && A.lit->width() == A.cold->width() ? gpu.roomBaseLitExact
-                                                  : gpu.roomBaseLit;
-    if (full) {
-        // One rectangle under everything: cheaper than the many the holes leave.
-        drawRegion(*encoder, base, drawable, u);
+                                                     : gpu.roomBaseLit;
+    if (whole) {
+        drawRegion(*encoder, base, parts.drawable, u);
     } else {
-        for (const QRect& r : rectsOf(baseRegion))
+        for (const QRect& r : rectsOf(regions.base))
             drawRegion(*encoder, base, r, u);
     }
 
     // The panes.
-    if (!paneRegion.isEmpty()) {
-        if (plainPanes) {
-            for (const QRect& r : rectsOf(paneRegion))
-                drawRegion(*encoder, gpu.roomPaneSnow, r, u);
-        } else {
-            const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomWindowOpen
-                : layout.isRainy()                               ? gpu.roomWindowRain
-                                                                 : gpu.roomWindow;
-            for (const QRect& r : rectsOf(paneRegion))
-                drawRegion(*encoder, pipeline, r, u);
-        }
-    }
+    const GpuPipelinePtr& panes = variants.plainPanes ? gpu.roomPaneSnow : windowPipeline();
+    for (const QRect& r : rectsOf(regions.panes))
+        drawRegion(*encoder, panes, r, u);
 
     // The firebox: with the logs layer, the sparks only around sparks and the coal bed only
     // around the bed.
-    if (!fireRegion.isEmpty()) {
-        if (logsReady) {
-            // Spark boxes grown to a grid of 16 pixels: fewer, larger rectangles (each draw
-            // costs some).
-            QRegion sparkRegion;
-            for (const Float4& s : sparks) {
-                const QRect b = openingBox(u, s.x, s.y, 1.8f, 1.8f);
-                const int x0 = b.left() & ~15, y0 = b.top() & ~15;
-                const QRect grid(QPoint(x0, y0), QPoint((b.right() | 15), (b.bottom() | 15)));
-                sparkRegion += regionPx(f4(grid), u);
-            }
-            sparkRegion &= QRegion(fireR);
-            const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
-            const QRegion bed(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
-            const QRegion withSparks = fireRegion.intersected(sparkRegion);
-            const QRegion without = fireRegion.subtracted(sparkRegion);
-            for (const QRect& r : rectsOf(withSparks.intersected(bed)))
-                drawRegion(*encoder, gpu.roomFireKept, r, u);
-            for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
-                drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
-            for (const QRect& r : rectsOf(without.intersected(bed)))
-                drawRegion(*encoder, gpu.roomFireKeptNoSparks, r, u);
-            for (const QRect& r : rectsOf(without.subtracted(bed)))
-                drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
-        } else {
-            const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomFireOpen : gpu.roomFire;
-            for (const QRect& r : rectsOf(fireRegion))
-                drawRegion(*encoder, pipeline, r, u);
+    if (layers.logsReady) {
+        // Spark boxes grown to a grid of 16 pixels: fewer, larger rectangles (each draw
+        // costs some).
+        QRegion sparkRegion;
+        for (const Float4& s : parts.sparks) {
+            const QRect b = openingBox(u, s.x, s.y, 1.8f, 1.8f);
+            const int x0 = b.left() & ~15, y0 = b.top() & ~15;
+            const QRect grid(QPoint(x0, y0), QPoint((b.right() | 15), (b.bottom() | 15)));
+            sparkRegion += regionPx(f4(grid), u);
         }
+        sparkRegion &= QRegion(parts.fire);
+        const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
+        const QRegion bed(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
+        const QRegion withSparks = regions.fire.intersected(sparkRegion);
+        const QRegion without = regions.fire.subtracted(sparkRegion);
+        for (const QRect& r : rectsOf(withSparks.intersected(bed)))
+            drawRegion(*encoder, gpu.roomFireKept, r, u);
+        for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
+            drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
+        for (const QRect& r : rectsOf(without.intersected(bed)))
+            drawRegion(*encoder, gpu.roomFireKeptNoSparks, r, u);
+        for (const QRect& r : rectsOf(without.subtracted(bed)))
+            drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
+    } else {
+        for (const QRect& r : rectsOf(regions.fire))
+            drawRegion(*encoder, firePipeline(), r, u);
     }
 
     // Papers: each lies wholly inside what was drawn again.
-    const auto papers = burns_.gpu(u.scale, u.time);
-    if (!papers.empty()) {
-        encoder->setPipelineState(gpu.paper);
-        encoder->setVertexBytes(u.sizePx, 1);
-        for (const PaperBurns::Draw& paper : papers) {
-            encoder->setVertexBytes(paper.record, 0);
-            encoder->setFragmentBytes(paper.record, 4);
-            encoder->setFragmentTexture(paper.texture, 15);
-            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-        }
-    }
+    encodePapers(*encoder, u);
 
     // The matchbox and what the pointer carries, over what was drawn again only (each
     // pixel once: the region's rectangles do not overlap).
-    for (const QRect& r : rectsOf(dirty.intersected(topR)))
+    for (const QRect& r : rectsOf(regions.all.intersected(parts.top)))
         drawRegion(*encoder, gpu.roomTop, r, u);
     encoder->endEncoding();
-    frameValid_ = true;
-    frameUniforms_ = u;
-    return rectsOf(dirty);
+    return true;
 }

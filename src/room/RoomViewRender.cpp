@@ -255,34 +255,19 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
         return;
     const GPU& gpu = GPU::shared();
     const QSet<QString>& skip = benchSkip();
-    const RoomLayout& layout = scene_->layout();
-
-    // Records bound by value; an empty list still binds one zeroed entry.
-    std::vector<Float4> panes;
-    for (const LayoutRect& pane : layout.usedPanes())
-        panes.push_back(f4(rect(pane), u.scale));
-    std::vector<LogLayerGPU> logs = logLayers(u.firebox, u.scale);
-    u.logCount = float(logs.size());
-    std::vector<Float4> sparks = sparkData(u);
-    u.fx.z = float(sparks.size());
-    if (panes.empty())
-        panes.resize(1);
-    if (logs.empty())
-        logs.resize(1);
-    if (sparks.empty())
-        sparks.resize(1);
+    const FrameParts parts = frameParts(u);
 
     // The soft fire at a lower resolution than the drawable.
     const QSize layerSize = fireLayerSize(u, tier_);
     const int fw = layerSize.width(), fh = layerSize.height();
     makeFireTargets(layerSize);
-    if (fireTargets_.size() != 3)
+    if (fireLayer_.targets.size() != 3)
         return;
 
     if (!skip.contains(QStringLiteral("fire"))) {
         GpuRenderPassDescriptor fire;
         for (std::size_t i = 0; i < 3; ++i)
-            fire.colorAttachments[i] = { fireTargets_[i], LoadAction::dontCare, StoreAction::store, {} };
+            fire.colorAttachments[i] = { fireLayer_.targets[i], LoadAction::dontCare, StoreAction::store, {} };
         if (auto encoder = commands->makeRenderEncoder(fire)) {
             encoder->setPipelineState(gpu.fireLayer);
             encoder->setFragmentBytes(u, 0);
@@ -290,15 +275,14 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
             encoder->setFragmentTexture(gpu.noiseTex, 0);
             encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
             encoder->endEncoding();
-            fireLayerClear_ = false;
+            fireLayer_.clear = false;
         }
     }
 
-    const QRect drawable(0, 0, int(u.sizePx.x), int(u.sizePx.y));
     const bool hasPanes = u.paneCount > 0.5f;
     bool coverage = false;
     if (hasPanes) {
-        const QRect box = integral(u.winBox).intersected(drawable);
+        const QRect box = integral(u.winBox).intersected(parts.drawable);
         if (!box.isEmpty() && !skip.contains(QStringLiteral("snow"))) {
             coverage = encodeWindowSnow(commands, box, u.scale, windowWeatherTime(u.time));
             u.snowBox = f4(box);
@@ -311,67 +295,34 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
     auto encoder = commands->makeRenderEncoder(main);
     if (!encoder)
         return;
-    encoder->setFragmentBytes(u, 0);
-    encoder->setFragmentBytes(panes.data(), panes.size() * sizeof(Float4), 1);
-    encoder->setFragmentBytes(logs.data(), logs.size() * sizeof(LogLayerGPU), 2);
-    encoder->setFragmentBytes(sparks.data(), sparks.size() * sizeof(Float4), 3);
-    // Coverage from an earlier frame would sit at another place: only this frame's counts.
-    bindRoomTextures(*encoder, coverage);
+    bindFrame(*encoder, u, parts, coverage);
 
     const bool windowPass = hasPanes && !skip.contains(QStringLiteral("window"));
-    const QRect window = hasPanes ? regionPx(u.winBox, u) : QRect();
+    const QRect& window = parts.window;
     // The window shaders repaint every pixel they cover.
-    const bool windowCoversAll = windowPass && window.width() >= drawable.width() && window.height() >= drawable.height();
+    const bool windowCoversAll = windowPass && window.width() >= parts.drawable.width()
+        && window.height() >= parts.drawable.height();
     if (!skip.contains(QStringLiteral("base")) && !windowCoversAll) {
         encoder->setPipelineState(gpu.roomBase);
         encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
     }
     if (windowPass && !window.isEmpty()) {
-        const GpuPipelinePtr& pipeline = layout.isOpenFire() ? gpu.roomWindowOpen
-            : layout.isRainy()                               ? gpu.roomWindowRain
-                                                             : gpu.roomWindow;
         if (windowCoversAll) {
-            drawRegion(*encoder, pipeline, window, u);
+            drawRegion(*encoder, windowPipeline(), window, u);
         } else {
             // Pane by pane: outside the panes the window shaders give the painting as the
             // base pass does, so the window box between panes (a chimney, a wall) need
             // not run them. Overlapping panes are drawn twice with the same result.
-            for (int i = 0; i < int(u.paneCount + 0.5f); ++i) {
-                const QRect pane = regionPx(panes[std::size_t(i)], u).intersected(window);
+            for (const QRect& pane : parts.paneRects)
                 if (!pane.isEmpty())
-                    drawRegion(*encoder, pipeline, pane, u);
-            }
+                    drawRegion(*encoder, windowPipeline(), pane, u);
         }
     }
-    if (!skip.contains(QStringLiteral("firebox"))) {
-        const QRect fire = regionPx(u.firebox, u);
-        if (!fire.isEmpty())
-            drawRegion(*encoder, layout.isOpenFire() ? gpu.roomFireOpen : gpu.roomFire, fire, u);
-    }
-
-    const auto papers = burns_.gpu(u.scale, u.time);
-    if (!papers.empty()) {
-        encoder->setPipelineState(gpu.paper);
-        encoder->setVertexBytes(u.sizePx, 1);
-        for (const PaperBurns::Draw& paper : papers) {
-            encoder->setVertexBytes(paper.record, 0);
-            encoder->setFragmentBytes(paper.record, 4);
-            encoder->setFragmentTexture(paper.texture, 15);
-            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-        }
-    }
-
-    // The matchbox, and while something is dragged, what the pointer carries.
-    const float box = 48 * u.scale;
-    QRectF top(u.matchPos.x - box / 2, u.matchPos.y - box / 2, box, box);
-    if (u.dragKind > 0.5f) {
-        const float m = u.sprite.x > 0 ? std::max(u.sprite.z * u.firebox.z, u.sprite.w * u.firebox.w) : 90 * u.scale;
-        const float side = 2 * (40 * u.scale + 0.75f * m);
-        top = top.united(QRectF(u.dragPos.x - side / 2, u.dragPos.y - side / 2, side, side));
-    }
-    const QRect topRegion = regionPx({ float(top.x()), float(top.y()), float(top.width()), float(top.height()) }, u);
-    if (!topRegion.isEmpty())
-        drawRegion(*encoder, gpu.roomTop, topRegion, u);
+    if (!skip.contains(QStringLiteral("firebox")) && !parts.fire.isEmpty())
+        drawRegion(*encoder, firePipeline(), parts.fire, u);
+    encodePapers(*encoder, u);
+    if (!parts.top.isEmpty())
+        drawRegion(*encoder, gpu.roomTop, parts.top, u);
     encoder->endEncoding();
 }
 
@@ -405,7 +356,8 @@ bool RoomView::draw(const GpuDrawablePtr& drawable)
 
 bool RoomView::makeFireTargets(QSize size)
 {
-    if (!fireTargets_.empty() && fireTargets_[0]->width() == size.width() && fireTargets_[0]->height() == size.height())
+    const std::vector<GpuTexturePtr>& targets = fireLayer_.targets;
+    if (!targets.empty() && targets[0]->width() == size.width() && targets[0]->height() == size.height())
         return false;
     const GPU& gpu = GPU::shared();
     std::vector<GpuTexturePtr> made;
@@ -416,7 +368,7 @@ bool RoomView::makeFireTargets(QSize size)
         if (GpuTexturePtr texture = gpu.device->makeTexture(descriptor))
             made.push_back(std::move(texture));
     }
-    fireTargets_ = std::move(made);
+    fireLayer_.targets = std::move(made);
     return true;
 }
 
@@ -444,9 +396,9 @@ void RoomView::bindRoomTextures(GpuRenderEncoder& encoder, bool coverage) const
     encoder.setFragmentTexture(dragPicture, 6);
     encoder.setFragmentTexture(orEmpty(grateTex_), 7);
     encoder.setFragmentTexture(orEmpty(glassTex_), 8);
-    encoder.setFragmentTexture(fireTargets_[0], 9);
-    encoder.setFragmentTexture(fireTargets_[1], 10);
-    encoder.setFragmentTexture(fireTargets_[2], 11);
+    encoder.setFragmentTexture(fireLayer_.targets[0], 9);
+    encoder.setFragmentTexture(fireLayer_.targets[1], 10);
+    encoder.setFragmentTexture(fireLayer_.targets[2], 11);
     encoder.setFragmentTexture(orEmpty(logNoiseTex_), 12);
     encoder.setFragmentTexture(GPU::shared().noiseTex, 13);
     encoder.setFragmentTexture(coverage ? snowCov_ : emptyTex_, 14);

@@ -26,14 +26,15 @@ struct KeptFrames {
     double cpuPerFrame = 0;   // ms, every llvmpipe thread, the pixels read back included
     double pixelsPerFrame = 0;
     int fullRedraws = 0;
+    int lightSteps = 0;
 };
 
 // n frames of the kept frame at 24 frames a second of the view's clock, each committed and
-// waited for, with the changed rectangles read back as a window's present would.
+// waited for (the window's read-back and put of the changed rectangles not included).
 KeptFrames keptFrames(Rig& rig, int n)
 {
     KeptFrames out;
-    const int before = rig.view->fullRedraws();
+    const int before = rig.view->fullRedraws(), stepsBefore = rig.view->lightSteps();
     double pixels = 0;
     const bench::Meter meter;
     for (int i = 0; i < n; ++i) {
@@ -50,7 +51,15 @@ KeptFrames keptFrames(Rig& rig, int n)
     out.cpuPerFrame = meter.cpuMs() / n;
     out.pixelsPerFrame = pixels / n;
     out.fullRedraws = rig.view->fullRedraws() - before;
+    out.lightSteps = rig.view->lightSteps() - stepsBefore;
     return out;
+}
+
+void printFrames(const char* what, const KeptFrames& f, int n)
+{
+    bench::print("%s: %d frames at 24 fps: %.2f ms of CPU a frame (%.0f %% of one core), %.0f pixels redrawn a frame, "
+                 "%d whole-room redraws, %d light steps",
+                 what, n, f.cpuPerFrame, f.cpuPerFrame * 24 / 10, f.pixelsPerFrame, f.fullRedraws, f.lightSteps);
 }
 
 struct Timing {
@@ -92,10 +101,7 @@ BENCH_CASE(roomFrame, "the room's kept frame at 1920 x 1080, the lodge burning a
     Rig rig(QStringLiteral("lodge"));
     burningLodgeAtNight(rig);
     keptFrames(rig, 6);   // warm up
-    const KeptFrames frames = keptFrames(rig, 96);
-    bench::print("96 frames at 24 fps: %.2f ms of CPU a frame (%.0f %% of one core), %.0f pixels redrawn a frame, "
-                 "%d whole-room redraws",
-                 frames.cpuPerFrame, frames.cpuPerFrame * 24 / 10, frames.pixelsPerFrame, frames.fullRedraws);
+    printFrames("burning", keptFrames(rig, 96), 96);
 
     // The whole room alone, every frame.
     double wholeCpu = 0;
@@ -110,9 +116,41 @@ BENCH_CASE(roomFrame, "the room's kept frame at 1920 x 1080, the lodge burning a
     rig.model.smoke = 0;
     rig.view->advance(60);
     keptFrames(rig, 6);
-    const KeptFrames cold = keptFrames(rig, 48);
-    bench::print("fire out, only the snow moves: %.2f ms of CPU a frame, %.0f pixels, %d whole-room redraws",
-                 cold.cpuPerFrame, cold.pixelsPerFrame, cold.fullRedraws);
+    printFrames("fire out, only the snow moves", keptFrames(rig, 48), 48);
+    bench::print("on %s", qPrintable(bench::rendererName()));
+}
+
+BENCH_CASE(roomMapleRain, "the room's kept frame at 1920 x 1080, the maple room by day, fire out, rain on the panes")
+{
+    Rig rig(QStringLiteral("maple"));
+    bench::require(bool(rig.view), QStringLiteral("the maple room does not load"));
+    rig.cold(0);
+    rig.settle(QStringLiteral("day"));
+    rig.view->advance(60);
+    bench::require(rig.view->drawableSize() == QSize(1920, 1080), QStringLiteral("the room is not 1920 x 1080"));
+    keptFrames(rig, 6);
+    printFrames("rain", keptFrames(rig, 96), 96);
+    bench::print("on %s", qPrintable(bench::rendererName()));
+}
+
+BENCH_CASE(roomAtRest, "the room's kept frame at 1920 x 1080 at rest: the lodge at night, fire out and cold, snow behind the panes; the pixel cabin by day")
+{
+    Rig rig(QStringLiteral("lodge"));
+    bench::require(bool(rig.view), QStringLiteral("the lodge does not load"));
+    rig.cold(0.8);
+    rig.settle(QStringLiteral("night"));
+    rig.view->advance(60);
+    keptFrames(rig, 6);
+    printFrames("lodge, the snow behind the panes moves", keptFrames(rig, 96), 96);
+
+    Rig camp(QStringLiteral("pixelcabin"));
+    bench::require(bool(camp.view), QStringLiteral("the pixel cabin does not load"));
+    camp.cold(0);
+    camp.model.charAmt = 0;
+    camp.settle(QStringLiteral("day"));
+    camp.view->advance(60);
+    keptFrames(camp, 6);
+    printFrames("pixel cabin by day, fire out", keptFrames(camp, 96), 96);
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
 

@@ -7,6 +7,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <set>
 
 using namespace roomtest;
 
@@ -81,9 +82,25 @@ TEST(RoomViewFrame, WhatAFrameRedrawsShowsTheSameAsTheWholeFrame)
     ASSERT_EQ(damage.size(), 1u);
     EXPECT_EQ(damage.front(), QRect(QPoint(0, 0), room.rig.view->drawableSize()));
     const auto whole = pixels(room.rig.view->frameTexture());
+    // Where a light step left the painting, it moved by less than a whole step.
     const auto [largest, count] = difference(kept, whole, 0);
-    EXPECT_EQ(largest, 0) << count << " pixels differ";
+    EXPECT_LE(largest, 1) << count << " pixels differ";
 
+    // Without light there are no light steps: every pixel as the whole frame draws it.
+    Rig dark(QStringLiteral("lodge"), QSizeF(960, 540));
+    dark.cold(0.8);
+    dark.settle(QStringLiteral("night"));
+    dark.view->setDrag(RoomView::Drag::log);
+    for (int i = 0; i < 5; ++i) {
+        dark.media.advance(0.125);
+        dark.view->setDragPos(QPointF(200 + 25 * i, 420 - 6 * i));
+        frame(dark);
+    }
+    const auto darkKept = pixels(dark.view->frameTexture());
+    dark.view->invalidate();
+    frame(dark);
+    const auto [darkLargest, darkCount] = difference(darkKept, pixels(dark.view->frameTexture()), 0);
+    EXPECT_EQ(darkLargest, 0) << darkCount << " pixels differ";
 }
 
 TEST(RoomViewFrame, TheCheaperPassesDrawWhatTheFullPassesDraw)
@@ -143,25 +160,55 @@ TEST(RoomViewFrame, OnlyWhatMovesIsDrawnAgain)
     EXPECT_TRUE(frame(camp).empty());
 }
 
-TEST(RoomViewFrame, TheRoomsLightIsHeldBetweenWholeRedraws)
+TEST(RoomViewFrame, TheRoomsLightFollowsTheFireInSteps)
 {
     Rig rig(QStringLiteral("lodge"), QSizeF(960, 540));
     rig.burning();
     rig.settle(QStringLiteral("night"));
     frame(rig);
-    const int before = rig.view->fullRedraws();
+    const int wholeBefore = rig.view->fullRedraws(), stepsBefore = rig.view->lightSteps();
+    const QRect drawable(QPoint(0, 0), rig.view->drawableSize());
+    std::vector<float> shown;
     for (int i = 0; i < 48; ++i) {
+        SCOPED_TRACE(i);
         rig.media.advance(1.0 / 24);
+        const int steps = rig.view->lightSteps();
         frame(rig);
         const auto u = rig.view->frameUniforms();
         ASSERT_TRUE(u);
         // What the painting gets is a whole number of steps.
-        const float held = std::clamp(u->light * u->fx.x, 0.0f, 1.0f) / RoomView::lightStep;
-        EXPECT_NEAR(held, std::round(held), 1e-3);
+        const float held = std::clamp(u->light * u->fx.x, 0.0f, 1.0f);
+        EXPECT_NEAR(held / RoomView::lightStep, std::round(held / RoomView::lightStep), 1e-3);
+        if (rig.view->lightSteps() == steps)
+            continue;
+        // Outside the opening (whose layer holds the light of its own, 6 times a second) a
+        // light step shows, within one 8-bit step, the whole frame drawn with that light.
+        const auto kept = pixels(rig.view->frameTexture());
+        const auto reference = pixels(rig.render(*u));
+        const QRect opening = QRectF(u->firebox.x, u->firebox.y, u->firebox.z, u->firebox.w).toAlignedRect();
+        int largest = 0, count = 0;
+        for (int y = 0; y < drawable.height(); ++y)
+            for (int x = 0; x < drawable.width(); ++x) {
+                if (opening.contains(x, y))
+                    continue;
+                const std::size_t at = (std::size_t(y) * std::size_t(drawable.width()) + std::size_t(x)) * 4;
+                int d = 0;
+                for (std::size_t c = 0; c < 3; ++c)
+                    d = std::max(d, std::abs(int(kept[at + c]) - int(reference[at + c])));
+                largest = std::max(largest, d);
+                count += d > 0;
+            }
+        EXPECT_LE(largest, 1) << count << " pixels differ";
+        shown.push_back(held);
     }
-    // Two seconds of a flickering fire: at most a whole redraw every quarter second.
-    EXPECT_LE(rig.view->fullRedraws() - before, 9);
-    EXPECT_GE(rig.view->fullRedraws() - before, 1);
+    // Two seconds of a flickering fire: the light moved on at its rate, without drawing the
+    // whole room.
+    EXPECT_EQ(rig.view->fullRedraws(), wholeBefore);
+    const int steps = rig.view->lightSteps() - stepsBefore;
+    EXPECT_GE(steps, int(2 * RoomView::lightStepsPerSecond) - 1);
+    EXPECT_LE(steps, int(2 * RoomView::lightStepsPerSecond) + 1);
+    std::set<float> distinct(shown.begin(), shown.end());
+    EXPECT_GE(int(distinct.size()), steps / 2);
 }
 
 TEST(RoomViewFrame, SnowBehindThePanesMovesInStepsRainEveryFrame)
