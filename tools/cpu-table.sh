@@ -44,7 +44,7 @@ done
 [[ -x $program ]] || { echo "cpu-table: no program at $program (build it first)" >&2; exit 2; }
 
 need=()
-for p in xvfb openbox xcompmgr x11-apps x11-utils xdotool mpv xsnow ffmpeg; do
+for p in xvfb openbox xcompmgr x11-apps x11-utils xdotool wmctrl mpv xsnow ffmpeg; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if ((${#need[@]})); then
@@ -152,8 +152,7 @@ run_case() {
     xlogo -name cover >/dev/null 2>&1 & pids+=($!)
     local w=''
     for _ in $(seq 50); do w=$(xdotool search --name '^cover$' 2>/dev/null | head -1); [[ -n $w ]] && break; sleep 0.1; done
-    [[ -n $w ]] && xdotool windowstate --add MAXIMIZED_VERT,MAXIMIZED_HORZ "$w" 2>/dev/null \
-      || { [[ -n $w ]] && xdotool windowmove "$w" 0 0 windowsize "$w" 1920 1080; }
+    [[ -n $w ]] && wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz
   fi
   sleep "$warmup"
   if ! kill -0 "$app" 2>/dev/null; then
