@@ -12,6 +12,10 @@
 #include "shell/TickRules.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <vector>
 
 namespace {
 
@@ -19,14 +23,15 @@ namespace {
 double runFor(double seconds)
 {
     const bench::Meter meter;
-    while (meter.wallMs() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
     return meter.cpuMs() / seconds;
 }
 
 } // namespace
 
-BENCH_CASE(restController, "the controller at rest (fire out, no room, pointer still): slow tick and resting poll against both brisk")
+BENCH_CASE(restController, "the controller at rest (fire out, no room, pointer still): a second of its ticks and polls, polled against resting")
 {
     for (const bool watched : { false, true }) {
         ControllerRig rig;
@@ -34,22 +39,34 @@ BENCH_CASE(restController, "the controller at rest (fire out, no room, pointer s
         AppDelegate& app = rig.make();
         rig.events->pointerWatch = watched;
         app.applicationDidFinishLaunching();
-        app.pollMouse();
-        app.pollMouse();
-        constexpr int ticks = 2000;
-        const bench::Meter meter;
-        for (int i = 0; i < ticks; ++i) {
-            rig.media.advance(watched ? TickRules::idleTickSeconds : TickRules::tickSeconds);
+        // The sound engine pauses after its quiet ticks (the null device is pulled by hand).
+        std::vector<float> buffer(2 * 2400);
+        for (int i = 0; i < 60; ++i) {
+            static_cast<NullAudioDevice&>(app.audio().engine().device()).pull(buffer.data(), 2400);
+            app.pollMouse();
+            rig.media.advance(0.05);
             app.tick();
-            if (app.pollTimerActive())
-                for (int p = 0; p < (watched ? 0 : 1); ++p)
-                    app.pollMouse();
         }
-        const double perTick = meter.cpuMs() / ticks;
-        const double perSecond = perTick / (app.tickIntervalMs() / 1000.0);
-        bench::print("%s: %.4f ms of CPU a tick (with its poll), tick every %d ms, poll %s: %.3f ms of CPU a second",
-                     watched ? "pointer from X input events" : "pointer polled", perTick, app.tickIntervalMs(),
-                     app.pollTimerActive() ? "running" : "resting", perSecond);
+        // 200 seconds as the timers would run them.
+        constexpr int seconds = 200;
+        int ticks = 0, polls = 0;
+        const bench::Meter meter;
+        for (double t = 0; t < seconds;) {
+            const double step = app.tickIntervalMs() / 1000.0;
+            if (app.pollTimerActive()) {
+                for (double p = 0; p < step; p += 1 / app.pollHz()) {
+                    app.pollMouse();
+                    ++polls;
+                }
+            }
+            rig.media.advance(step);
+            app.tick();
+            ++ticks;
+            t += step;
+        }
+        bench::print("%s: %d ticks and %d polls a second, %.3f ms of CPU a second",
+                     watched ? "pointer from X input events" : "pointer polled", ticks / seconds, polls / seconds,
+                     meter.cpuMs() / seconds);
     }
 }
 
