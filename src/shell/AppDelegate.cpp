@@ -615,6 +615,15 @@ void AppDelegate::tick()
     }
     if (!pollTimer_.isActive() && pollInputsDigest() != pollInputs_)
         wakePoll();
+    // A pointer warped by another program raises no input event: a resting poll has the
+    // pointer looked at once a second.
+    if (!pollTimer_.isActive() && now - lastPointerLook_ >= TickRules::idleTickSeconds) {
+        lastPointerLook_ = now;
+        const PointerState p = pointer_.state();
+        if (!lastPointer_ || p.location != lastPointer_->location || p.buttons != lastPointer_->buttons
+            || p.control != lastPointer_->control)
+            wakePoll();
+    }
 }
 
 void AppDelegate::wakeTick()

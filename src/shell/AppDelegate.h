@@ -260,6 +260,7 @@ private:
     double pollHz_ = 0;
     bool tickIdle_ = false;
     double lastInput_ = -1e9;
+    double lastPointerLook_ = -1e9;
     std::uint64_t pollInputs_ = 0;
     bool roomCovered_ = false;
     PowerMode power_ = PowerMode::full;

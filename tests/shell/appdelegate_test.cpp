@@ -904,11 +904,20 @@ TEST(AppDelegate, WithPointerEventsThePollRestsUntilThePointerChanges)
     EXPECT_TRUE(app.pollTimerActive());
     app.pollMouse();
     EXPECT_FALSE(app.pollTimerActive());
-    // Resting, nothing reads the pointer: neither the poll nor the tick.
+    // Resting, the pointer is read once a second (for warps, which raise no input event).
     const int reads = rig.pointer.reads;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 20; ++i)
         rig.tickAfter(0.05);
-    EXPECT_EQ(rig.pointer.reads, reads);
+    EXPECT_LE(rig.pointer.reads, reads + 1);
+    EXPECT_FALSE(app.pollTimerActive());
+    // A warp: the next look wakes the poll.
+    rig.pointer.current.location += QPointF(30, 0);
+    rig.tickAfter(TickRules::idleTickSeconds);
+    EXPECT_TRUE(app.pollTimerActive());
+    rig.pointer.current.location -= QPointF(30, 0);
+    app.pollMouse();
+    app.pollMouse();
+    ASSERT_FALSE(app.pollTimerActive());
 
     // The pointer moves onto the woodpile: the watch wakes the poll at its usual rate,
     // which finds the hot spot as before.
