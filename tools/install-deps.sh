@@ -9,7 +9,7 @@ packages=(
   qt6-svg-dev libqt6svg6
   qt6-declarative-dev qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-window qml6-module-qtquick-controls qml6-module-qtquick-templates
-  libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-ewmh-dev libx11-xcb-dev libxcb-shm0-dev
+  libxcb1-dev libxcb-shape0-dev libxcb-xinput-dev libxcb-xfixes0-dev libxcb-ewmh-dev libx11-xcb-dev libxcb-shm0-dev libxcb-xkb-dev
   librtaudio-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libasound2-dev libjack-jackd2-dev jackd2
   libsodium-dev zlib1g-dev locales

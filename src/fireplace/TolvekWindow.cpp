@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -103,11 +104,49 @@ void TolvekView::setPreferredFramesPerSecond(int fps)
     if (fps == fps_)
         return;
     fps_ = fps;
+    if (!resting_)
+        timer_.setInterval(int(std::lround(1000.0 / fps_)));
+}
+
+bool TolvekView::stillPicture(const FireUniforms& u)
+{
+    return u.lit == 0 && u.intensity == 0 && u.smoke == 0 && u.burst == 0 && u.dragKind == 0 && u.matchLit == 0;
+}
+
+FireUniforms TolvekView::stillKey(FireUniforms u)
+{
+    u.time = 0;
+    return u;
+}
+
+void TolvekView::wake()
+{
+    if (!resting_)
+        return;
+    resting_ = false;
+    // Restarts the timer: the next frame one frame interval from now.
     timer_.setInterval(int(std::lround(1000.0 / fps_)));
+}
+
+void TolvekView::invalidate()
+{
+    still_.reset();
+    stillFrames_ = 0;
+    wake();
+}
+
+void TolvekView::refresh()
+{
+    if (!resting_ || !still_ || lastSize_.isEmpty())
+        return;
+    const FireUniforms now = stillKey(uniforms(lastSize_, clock_.now()));
+    if (!stillPicture(now) || std::memcmp(&now, &*still_, sizeof now) != 0)
+        wake();
 }
 
 void TolvekView::mouseDown(QPointF p, QPointF global)
 {
+    wake();
     const Hit hit = hitTest(p);
     if (hit == Hit::pile) {
         drag_ = Drag::log;
@@ -130,6 +169,7 @@ void TolvekView::mouseDown(QPointF p, QPointF global)
 
 void TolvekView::mouseDragged(QPointF p, QPointF global)
 {
+    wake();
     const QRectF b = bounds();
     const auto clamped = [&] {
         return QPointF(std::clamp(p.x(), 10.0, std::max(10.0, b.width() - 10)),
@@ -161,6 +201,7 @@ void TolvekView::mouseDragged(QPointF p, QPointF global)
 
 void TolvekView::mouseUp(QPointF p, QPointF)
 {
+    wake();
     switch (drag_) {
     case Drag::log:
         // A full fireplace takes nothing: the log vanishes silently.
@@ -281,6 +322,30 @@ void TolvekView::draw()
     }
     meter.committed(*commands);
     ++framesDrawn_;
+    // A still picture shown twice (so that the tier showing the frame before shows it too)
+    // lets the view rest; anything else wakes it.
+    const QSize size(texture->width(), texture->height());
+    const FireUniforms key = stillKey(u);
+    if (size != lastSize_ || !stillPicture(u)) {
+        lastSize_ = size;
+        still_.reset();
+        stillFrames_ = 0;
+        wake();
+    } else if (still_ && std::memcmp(&key, &*still_, sizeof key) == 0) {
+        if (++stillFrames_ >= 2 && !resting_) {
+            resting_ = true;
+            timer_.setInterval(restMilliseconds(u.scale));
+        }
+    } else {
+        still_ = key;
+        stillFrames_ = 0;
+        wake();
+    }
+}
+
+int TolvekView::restMilliseconds(double scale)
+{
+    return int(std::lround(1000 * 0.5 / (ashDriftPointsPerSecond * std::max(scale, 1.0))));
 }
 
 void TolvekView::encodeFrame(const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer, const FireUniforms& u)
@@ -300,6 +365,7 @@ void TolvekView::setShapedToPicture(bool shaped)
         return;
     shaped_ = shaped;
     shape_.clear();
+    invalidate();
     if (!shaped_ && window_)
         WindowShape::clearBounding(window_);
 }
@@ -505,6 +571,9 @@ void TolvekWindow::mouseReleaseEvent(QMouseEvent* event)
 
 void TolvekWindow::exposeEvent(QExposeEvent*)
 {
+    // Uncovered without a compositing manager, the window needs its picture again.
+    if (isExposed())
+        view_->invalidate();
     // The first frame at once, so the window never shows uninitialised pixels; after that
     // the display timer draws. (Cutting the window to its picture exposes what it uncovers:
     // drawing here again would go round without end.)

@@ -117,6 +117,21 @@ public:
     FireUniforms uniforms(QSize drawableSize, double now) const;
     // Frames drawn so far (draw() that did not skip).
     long framesDrawn() const { return framesDrawn_; }
+
+    // A record in which nothing moves but the ash on the cold hearth: no fire, no smoke, no
+    // flare, nothing dragged.
+    static bool stillPicture(const FireUniforms& u);
+    // The ash drifts with the hearth's noise (0.15 noise units a second at 0.22 a point).
+    // Once a still picture shows, the view rests: it draws only as often as the drift moves
+    // half a pixel (about 1.4 frames a second at one pixel per point) until something the
+    // picture is made of changes: refresh() compares the record now with the one shown (the
+    // tick and the pointer poll call it through the panel), the mouse wakes it, and
+    // invalidate() starts again whatever the record (a new exposure).
+    static constexpr double ashDriftPointsPerSecond = 0.15 / 0.22;
+    static int restMilliseconds(double scale);
+    bool resting() const { return resting_; }
+    void refresh();
+    void invalidate();
     // The full tier shows each frame's own picture (two passes); the economical tier shows
     // the picture of the frame before, in one pass. Chosen by draw() from what full frames
     // cost, or forced (VELMORA_DRAW_TIER); setTier() forces one (tests).
@@ -137,6 +152,9 @@ public:
 
 private:
     void updateShape(const GpuTexturePtr& drawn);
+    void wake();
+    // The record without its time, for comparing still pictures.
+    static FireUniforms stillKey(FireUniforms u);
 
     QRectF frame_;
     const Clock& clock_;
@@ -160,6 +178,10 @@ private:
     bool paused_ = false;
     int fps_ = framesPerSecond;
     long framesDrawn_ = 0;
+    std::optional<FireUniforms> still_;
+    int stillFrames_ = 0;
+    bool resting_ = false;
+    QSize lastSize_;
     DrawTiers::TierChooser chooser_ { double(framesPerSecond), DrawTiers::defaultShare, DrawTiers::forced() };
 
     // Shaping without a compositing manager.

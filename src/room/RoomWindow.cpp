@@ -15,6 +15,8 @@ namespace {
 
 // While nothing is drawn the view's state moves on this often.
 constexpr int idleMilliseconds = 250;
+// Hidden with nothing moving (no light fading, no paper burning), it looks in once a second.
+constexpr int restMilliseconds = 1000;
 
 } // namespace
 
@@ -108,7 +110,9 @@ void RoomWindow::occlusionChanged()
 void RoomWindow::updateTimer()
 {
     const bool drawing = isVisible() && !paused_ && !isOccluded();
-    const int interval = drawing ? int(std::lround(1000.0 / fps_)) : idleMilliseconds;
+    const int interval = drawing                  ? int(std::lround(1000.0 / fps_))
+                         : view_->isAnimating() ? idleMilliseconds
+                                                : restMilliseconds;
     if (timer_.interval() != interval || !timer_.isActive())
         timer_.start(interval);
 }
@@ -117,6 +121,7 @@ void RoomWindow::tick()
 {
     if (!isVisible() || paused_ || isOccluded()) {
         view_->step();
+        updateTimer();
         return;
     }
     drawFrame();

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 const std::array<std::pair<const char*, const char*>, 8> AppDelegate::sceneNames = {{
@@ -227,6 +228,10 @@ void AppDelegate::start()
     connect(events_.get(), &DesktopEvents::leftMouseDown, this, [this](QPointF at) { desktopMouse(true, at); });
     connect(events_.get(), &DesktopEvents::leftMouseUp, this, [this](QPointF at) { desktopMouse(false, at); });
     events_->setMouseMonitorEnabled(true);
+    connect(events_.get(), &DesktopEvents::pointerChanged, this, &AppDelegate::pointerChanged);
+    // Input to the program's own windows (its menus, the fireplace) makes the tick brisk.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QCoreApplication::instance()->installEventFilter(this);
 
     tickTimer_.start();
     setPollRate(PollRules::idleHz);
@@ -519,7 +524,7 @@ void AppDelegate::tick()
     // never reported hidden).
     const bool roomSeen = room_ && room_->isVisible();
     if (TickRules::windowListNeeded(roomSeen, bool(lofiWindow_), anySnow)) {
-        const bool leftDown = pointer_.state().buttons.testFlag(Qt::LeftButton);
+        const bool leftDown = pointerNow().buttons.testFlag(Qt::LeftButton);
         if (TickRules::fetchWindowList(true, leftDown, now, lastWindowFetch_)) {
             list = windowList_.onScreenWindows();
             lastWindowFetch_ = now;
@@ -589,6 +594,71 @@ void AppDelegate::tick()
         lastSave_ = now;
         model_.save();
     }
+
+    // 13. The tick's own pace: slow while nothing moves; and a poll when something the
+    // resting poll decided from has changed.
+    TickRules::TickActivity activity;
+    activity.fireActive = model_.lit || model_.intensity() > 0 || model_.smoke > 0;
+    activity.windowList = TickRules::windowListNeeded(roomSeen, bool(lofiWindow_), anySnow);
+    activity.overlaysBusy = std::any_of(overlays_.begin(), overlays_.end(), [](const OverlaySlot& slot) {
+        const ScreenOverlay& v = *slot.window;
+        return !v.isPaused() || v.snowActive() || v.hasWipes() || v.ballsOrSteam();
+    });
+    activity.dragging = (room_ && room_->isDragging()) || (tolvek_ && tolvek_->isDragging());
+    activity.audio = audio_->isRunning();
+    activity.pointerActive = pollTimer_.isActive();
+    activity.sinceInput = now - lastInput_;
+    const bool idle = !TickRules::tickBusy(activity);
+    if (idle != tickIdle_) {
+        tickIdle_ = idle;
+        tickTimer_.setInterval(int(std::lround((idle ? TickRules::idleTickSeconds : TickRules::tickSeconds) * 1000)));
+    }
+    if (!pollTimer_.isActive() && pollInputsDigest() != pollInputs_)
+        wakePoll();
+    // A pointer warped by another program raises no input event: a resting poll has the
+    // pointer looked at once a second.
+    if (!pollTimer_.isActive() && now - lastPointerLook_ >= TickRules::idleTickSeconds) {
+        lastPointerLook_ = now;
+        const PointerState p = pointer_.state();
+        if (!lastPointer_ || p.location != lastPointer_->location || p.buttons != lastPointer_->buttons
+            || p.control != lastPointer_->control)
+            wakePoll();
+    }
+}
+
+void AppDelegate::wakeTick()
+{
+    if (!tickIdle_)
+        return;
+    tickIdle_ = false;
+    // Restarts the timer: the next tick comes one brisk interval from now.
+    tickTimer_.setInterval(int(std::lround(TickRules::tickSeconds * 1000)));
+}
+
+void AppDelegate::noteInput()
+{
+    lastInput_ = media_.now();
+    wakeTick();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        noteInput();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::tickOverlays(double now, double dt, double level, double glowBase, QPointF firePoint,
@@ -699,9 +769,76 @@ void AppDelegate::setPollRate(double hz)
         pollTimer_.start();
 }
 
+void AppDelegate::pointerChanged()
+{
+    noteInput();
+    wakePoll();
+}
+
+void AppDelegate::wakePoll()
+{
+    // The first reading one interval from now, as when polling.
+    if (!pollTimer_.isActive() && pollHz_ > 0)
+        pollTimer_.start();
+}
+
+PointerState AppDelegate::pointerNow()
+{
+    if (lastPointer_ && !pollTimer_.isActive() && events_->pointerWatchArmed())
+        return *lastPointer_;
+    return pointer_.state();
+}
+
+std::uint64_t AppDelegate::pollInputsDigest() const
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](double v) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+    };
+    const auto mixRect = [&mix](const QRectF& r) {
+        mix(r.x());
+        mix(r.y());
+        mix(r.width());
+        mix(r.height());
+    };
+    mix(double(reinterpret_cast<std::uintptr_t>(tolvek_.get())));
+    if (tolvek_) {
+        mixRect(tolvek_->frame());
+        mix(tolvek_->isVisible());
+    }
+    mix(double(reinterpret_cast<std::uintptr_t>(room_.get())));
+    if (room_)
+        mixRect(room_->frame());
+    mix(snowEnabled_);
+    for (const OverlaySlot& slot : overlays_) {
+        mixRect(slot.window->frame());
+        mix(double(int(slot.window->effect())));
+        mix(slot.window->snowActive());
+        mix(slot.window->holdsBall());
+    }
+    return h;
+}
+
+void AppDelegate::settlePoll(const PollRules::PollActivity& activity)
+{
+    pollInputs_ = pollInputsDigest();
+    if (!events_->watchesPointer() || PollRules::keepPolling(activity))
+        return;
+    // Armed first and stopped at the next poll, whose reading comes after the arming: a
+    // change in between is either seen by that reading or wakes the poll again.
+    if (!events_->pointerWatchArmed()) {
+        events_->armPointerWatch();
+        return;
+    }
+    pollTimer_.stop();
+}
+
 void AppDelegate::pollMouse()
 {
     const PointerState pointer = pointer_.state();
+    lastPointer_ = pointer;
     const QPointF m = pointer.location;
     const bool leftDown = pointer.buttons.testFlag(Qt::LeftButton);
 
@@ -716,6 +853,7 @@ void AppDelegate::pollMouse()
 
     // 2. The room.
     bool roomDrag = false;
+    bool fileDragging = false;
     if (room_) {
         const QRectF frame = room_->frame();
         const PollRules::Hit kind =
@@ -726,6 +864,7 @@ void AppDelegate::pollMouse()
         if (!leftDown)
             room_->endFileDrag();
         const bool fileDrag = room_->isFileDragOver();
+        fileDragging = fileDrag;
         const PollRules::RoomDecision d =
             PollRules::room(kind, leftDown, click_.pressedOnFire() && !fileDrag, roomDrag || fileDrag);
         if (room_->hotspotIgnoresMouse() == d.takesMouse)
@@ -736,6 +875,7 @@ void AppDelegate::pollMouse()
     // 3. The overlays.
     bool anyHeld = false;
     bool anyDeep = false;
+    bool snowUnderPointer = false;
     for (OverlaySlot& slot : overlays_) {
         ScreenOverlay& w = *slot.window;
         const QRectF frame = w.frame();
@@ -756,10 +896,20 @@ void AppDelegate::pollMouse()
             w.setIgnoresMouse(!d.takesMouse);
         anyHeld = anyHeld || in.holdsBall;
         anyDeep = anyDeep || d.deep;
+        snowUnderPointer = snowUnderPointer || (in.containsPointer && in.showsSnow && in.snowEnabled && w.snowActive());
     }
 
-    // 4. The rate.
+    // 4. The rate, and whether to go on polling.
     setPollRate(PollRules::pollRate(roomDrag, leftDown, anyDeep, fireplaceDrag, pointer.control));
+    PollRules::PollActivity activity;
+    activity.leftButtonDown = leftDown;
+    activity.control = pointer.control;
+    activity.roomDrag = roomDrag;
+    activity.fireplaceDrag = fireplaceDrag;
+    activity.fileDrag = fileDragging;
+    activity.ballHeld = anyHeld;
+    activity.snowUnderPointer = snowUnderPointer;
+    settlePoll(activity);
 
     // 5. Wiping the glass.
     PollRules::WipeInput wipe;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Power.h"
+#include "platform/x11/Pointer.h"
 #include "shell/DesktopParts.h"
 #include "shell/MenuActions.h"
 #include "shell/PollRules.h"
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +25,6 @@ class Defaults;
 class DesktopEvents;
 class FireAudio;
 class FireModel;
-class Pointer;
 class PowerSource;
 class RoomScene;
 class StatusItem;
@@ -114,6 +115,12 @@ public:
     int pollIntervalMs() const { return pollTimer_.interval(); }
     bool pollTimerActive() const { return pollTimer_.isActive(); }
     bool tickTimerActive() const { return tickTimer_.isActive(); }
+    int tickIntervalMs() const { return tickTimer_.interval(); }
+    // The tick runs slowly: nothing moves and the user has not done anything lately.
+    bool tickIdle() const { return tickIdle_; }
+    // The pointer moved, a button or Control changed (X input events): the poll resumes
+    // and the tick is brisk again.
+    void pointerChanged();
 
     // A left press or release that reached the desktop or another program.
     void desktopMouse(bool down, QPointF global);
@@ -195,6 +202,17 @@ private:
     void tickOverlays(double now, double dt, double level, double glowBase, QPointF firePoint,
                       const std::optional<std::vector<WindowInfo>>& list);
     void log(const QString& line) const { log_(line); }
+    // The poll stops where X input events say when to resume (see PollRules::keepPolling).
+    void settlePoll(const PollRules::PollActivity& activity);
+    void wakePoll();
+    void wakeTick();
+    void noteInput();
+    // The pointer for the tick: the poll's last reading while the poll rests (nothing has
+    // changed since), else read now.
+    PointerState pointerNow();
+    // What the poll's decisions depend on besides the pointer: a change makes it poll again.
+    std::uint64_t pollInputsDigest() const;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Declaration order is construction order: the engines and the fire first.
     Defaults& defaults_;
@@ -240,12 +258,17 @@ private:
     std::optional<std::optional<int>> dbgOverlayFPS_;
     QTimer pollTimer_;
     double pollHz_ = 0;
+    bool tickIdle_ = false;
+    double lastInput_ = -1e9;
+    double lastPointerLook_ = -1e9;
+    std::uint64_t pollInputs_ = 0;
     bool roomCovered_ = false;
     PowerMode power_ = PowerMode::full;
     double lastPowerCheck_ = 0;
     double lastTick_ = 0;
     double lastSave_ = 0;
     std::optional<QPointF> lastMouse_;
+    std::optional<PointerState> lastPointer_;
     double lastWipe_ = 0;
     bool lastLitState_ = false;
     PollRules::ClickPoke click_;

@@ -47,6 +47,12 @@ double pollRate(bool roomDrag, bool leftButtonDown, bool overDeepSnow, bool fire
     return roomDrag || leftButtonDown || overDeepSnow || fireplaceDrag || control ? busyHz : idleHz;
 }
 
+bool keepPolling(const PollActivity& in)
+{
+    return in.leftButtonDown || in.control || in.roomDrag || in.fireplaceDrag || in.fileDrag || in.ballHeld
+           || in.snowUnderPointer;
+}
+
 bool wipes(const WipeInput& in)
 {
     return in.frostEnabled && in.coldShows && in.level > 0.01 && !in.ballHeld && !in.roomDrag && !in.fireplaceDrag

@@ -75,6 +75,21 @@ OverlayDecision overlay(const OverlayPollInput& in);
 // fireplace drags, or Control is held; 20 Hz otherwise.
 double pollRate(bool roomDrag, bool leftButtonDown, bool overDeepSnow, bool fireplaceDrag, bool control);
 
+// Where X input events tell when the pointer moves, a button or Control changes, the poll
+// stops while nothing it decides can change without one of those: no button or Control
+// held, no drag (of the room, the fireplace or a file over the room), no snowball held, and
+// no falling or lying snow under the pointer (its depth changes as snow lands or melts).
+struct PollActivity {
+    bool leftButtonDown = false;
+    bool control = false;
+    bool roomDrag = false;
+    bool fireplaceDrag = false;
+    bool fileDrag = false;
+    bool ballHeld = false;
+    bool snowUnderPointer = false;
+};
+bool keepPolling(const PollActivity& in);
+
 // Wiping frost or mist off the glass with the left button or Control held.
 struct WipeInput {
     bool frostEnabled = true;

@@ -9,6 +9,12 @@
 
 namespace TickRules {
 
+bool tickBusy(const TickActivity& in)
+{
+    return in.fireActive || in.windowList || in.overlaysBusy || in.dragging || in.audio || in.pointerActive
+           || in.sinceInput < inputGraceSeconds;
+}
+
 double timeStep(double now, double lastTick)
 {
     const double dt = now - lastTick;

@@ -29,6 +29,23 @@ inline constexpr int coveredFramesPerSecond = 2;
 inline constexpr int idleRoomFramesPerSecond = 4;
 inline constexpr int ballFramesPerSecond = 60;
 
+// With nothing moving, the tick slows to this (saving, the power and sun checks keep their
+// own, longer periods); input wakes it, and it stays brisk this long after the last.
+inline constexpr double idleTickSeconds = 1.0;
+inline constexpr double inputGraceSeconds = 2.0;
+
+// What keeps the tick at its full rate.
+struct TickActivity {
+    bool fireActive = false;     // lit, burning down or smoking
+    bool windowList = false;     // the window list is fetched (a room seen, a lofi window, snow)
+    bool overlaysBusy = false;   // an overlay draws, has snow, wipes, balls or steam
+    bool dragging = false;       // the room or the fireplace
+    bool audio = false;          // the sound engine runs
+    bool pointerActive = false;  // the pointer poll runs
+    double sinceInput = 1e9;     // seconds since the user last did something
+};
+bool tickBusy(const TickActivity& in);
+
 // Seconds since the previous tick, 0 to maxTimeStep.
 double timeStep(double now, double lastTick);
 

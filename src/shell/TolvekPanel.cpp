@@ -27,7 +27,11 @@ void TolvekPanel::orderFront()
 
 void TolvekPanel::orderOut() { window_->hide(); }
 bool TolvekPanel::isDragging() const { return window_->tolvekView().dragging(); }
-void TolvekPanel::setHover(PollRules::Hit hit) { window_->tolvekView().hover = TolvekView::Hit(int(hit)); }
+void TolvekPanel::setHover(PollRules::Hit hit)
+{
+    window_->tolvekView().hover = TolvekView::Hit(int(hit));
+    window_->tolvekView().refresh();
+}
 
 void TolvekPanel::setIgnoresMouse(bool ignores)
 {
@@ -40,7 +44,12 @@ void TolvekPanel::setIgnoresMouse(bool ignores)
 
 bool TolvekPanel::isPaused() const { return window_->tolvekView().isPaused(); }
 void TolvekPanel::setPaused(bool paused) { window_->tolvekView().setPaused(paused); }
-void TolvekPanel::setCold(float cold) { window_->tolvekView().cold = cold; }
+void TolvekPanel::setCold(float cold)
+{
+    // Called at every tick: a resting still picture wakes when the fire or the cold changed.
+    window_->tolvekView().cold = cold;
+    window_->tolvekView().refresh();
+}
 void TolvekPanel::restorePosition() { window_->restorePosition(); }
 void TolvekPanel::savePosition() { window_->savePosition(); }
 void TolvekPanel::placeDefault() { window_->placeDefault(); }

@@ -884,3 +884,143 @@ TEST(AppDelegate, QuitFromTheMenuRunsTheTerminationSteps)
     EXPECT_EQ(rig.defaults.doubleValue(QStringLiteral("fuel")), 777);
     EXPECT_EQ(rig.count("fireplace.savePosition"), 1);
 }
+
+// ---------------------------------------------------------------- resting
+
+TEST(AppDelegate, WithPointerEventsThePollRestsUntilThePointerChanges)
+{
+    ControllerRig rig;
+    rig.fire.fuel = 900;
+    AppDelegate& app = rig.make();
+    rig.events->pointerWatch = true;
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(app.pollTimerActive());
+    FakeFireplace* f = rig.fireplace;
+    ASSERT_NE(f, nullptr);
+
+    // The first quiet poll arms the watch, the next (reading after the arming) stops.
+    app.pollMouse();
+    EXPECT_TRUE(rig.events->armed);
+    EXPECT_TRUE(app.pollTimerActive());
+    app.pollMouse();
+    EXPECT_FALSE(app.pollTimerActive());
+    // Resting, the pointer is read once a second (for warps, which raise no input event).
+    const int reads = rig.pointer.reads;
+    for (int i = 0; i < 20; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_LE(rig.pointer.reads, reads + 1);
+    EXPECT_FALSE(app.pollTimerActive());
+    // A warp: the next look wakes the poll.
+    rig.pointer.current.location += QPointF(30, 0);
+    rig.tickAfter(TickRules::idleTickSeconds);
+    EXPECT_TRUE(app.pollTimerActive());
+    rig.pointer.current.location -= QPointF(30, 0);
+    app.pollMouse();
+    app.pollMouse();
+    ASSERT_FALSE(app.pollTimerActive());
+
+    // The pointer moves onto the woodpile: the watch wakes the poll at its usual rate,
+    // which finds the hot spot as before.
+    rig.pointer.current.location = f->frameRect.topLeft() + QPointF(200, 40);
+    rig.events->pointerMoved();
+    EXPECT_TRUE(app.pollTimerActive());
+    EXPECT_EQ(app.pollIntervalMs(), 50);
+    app.pollMouse();
+    EXPECT_EQ(f->hover, PollRules::Hit::pile);
+    EXPECT_FALSE(f->ignores);
+    EXPECT_TRUE(rig.events->armed);
+
+    // Held buttons, Control and drags keep the poll running at 60 Hz, armed or not.
+    struct Case {
+        const char* name;
+        Qt::MouseButtons buttons;
+        bool control;
+        bool drag;
+    };
+    for (const Case& c : {Case{"left button", Qt::LeftButton, false, false}, Case{"control", Qt::NoButton, true, false},
+                          Case{"fireplace drag", Qt::NoButton, false, true}}) {
+        SCOPED_TRACE(c.name);
+        rig.pointer.current.buttons = c.buttons;
+        rig.pointer.current.control = c.control;
+        f->dragging = c.drag;
+        rig.events->pointerMoved();
+        for (int i = 0; i < 3; ++i)
+            app.pollMouse();
+        EXPECT_TRUE(app.pollTimerActive());
+        EXPECT_EQ(app.pollHz(), 60);
+        rig.pointer.current.buttons = Qt::NoButton;
+        rig.pointer.current.control = false;
+        f->dragging = false;
+        app.pollMouse();
+        app.pollMouse();
+        EXPECT_FALSE(app.pollTimerActive());
+    }
+
+    // The panel moved under a still pointer (not by a drag): the tick has the poll look again.
+    f->frameRect.translate(300, 0);
+    rig.tickAfter(0.05);
+    EXPECT_TRUE(app.pollTimerActive());
+    app.pollMouse();
+    EXPECT_EQ(f->hover, PollRules::Hit::none);
+    EXPECT_TRUE(f->ignores);
+}
+
+TEST(AppDelegate, WithoutPointerEventsThePollNeverRests)
+{
+    ControllerRig rig;
+    AppDelegate& app = rig.launch();
+    for (int i = 0; i < 4; ++i)
+        app.pollMouse();
+    EXPECT_TRUE(app.pollTimerActive());
+    EXPECT_FALSE(rig.events->armed);
+    rig.tickAfter(3);
+    EXPECT_FALSE(app.tickIdle());
+}
+
+TEST(AppDelegate, TheTickSlowsWhileNothingMovesAndInputWakesIt)
+{
+    ControllerRig rig;
+    rig.fire.fuel = 900;
+    AppDelegate& app = rig.make();
+    rig.events->pointerWatch = true;
+    app.applicationDidFinishLaunching();
+    app.pollMouse();
+    app.pollMouse();
+    ASSERT_FALSE(app.pollTimerActive());
+    // The sound engine, started at launch, pauses after its quiet ticks; till then the tick
+    // stays brisk.
+    std::vector<float> buffer(2 * 4800);
+    for (int i = 0; i < FireAudio::quietTicksBeforePause; ++i) {
+        EXPECT_FALSE(app.tickIdle());
+        static_cast<NullAudioDevice&>(app.audio().engine().device()).pull(buffer.data(), 2400);
+        rig.tickAfter(0.05);
+    }
+    rig.tickAfter(0.05);
+    ASSERT_FALSE(app.audio().isRunning());
+    EXPECT_TRUE(app.tickIdle());
+    EXPECT_EQ(app.tickIntervalMs(), 1000);
+    EXPECT_TRUE(app.tickTimerActive());
+
+    // Input: brisk at once, and for a while after the pointer rests again.
+    rig.events->pointerMoved();
+    EXPECT_FALSE(app.tickIdle());
+    EXPECT_EQ(app.tickIntervalMs(), 50);
+    app.pollMouse();
+    app.pollMouse();
+    rig.tickAfter(TickRules::inputGraceSeconds - 0.5);
+    EXPECT_FALSE(app.tickIdle());
+    rig.tickAfter(1);
+    EXPECT_TRUE(app.tickIdle());
+
+    // Idle ticks advance the fire by the time that passed (the room cools).
+    rig.fire.warmth = 0.5;
+    rig.tickAfter(1);
+    EXPECT_NEAR(rig.fire.warmth, 0.5 - 1.0 / 300, 1e-9);
+    EXPECT_TRUE(app.tickIdle());
+
+    // The fire lit (by the menu, say) makes the tick brisk from its next look.
+    rig.fire.light();
+    rig.tickAfter(1);
+    EXPECT_FALSE(app.tickIdle());
+    EXPECT_EQ(app.tickIntervalMs(), 50);
+}

@@ -210,3 +210,26 @@ TEST(PollRules, WhereTheFireIs)
 
     EXPECT_EQ(probe(QPointF(500, 300), 1080), QRectF(499, 779, 2, 2));
 }
+
+TEST(PollRules, ThePollGoesOnOnlyWhileSomethingChangesWithoutThePointer)
+{
+    using A = PollRules::PollActivity;
+    EXPECT_FALSE(PollRules::keepPolling(A{}));
+    struct Case {
+        const char* name;
+        A in;
+    };
+    const Case cases[] = {
+        {"left button", {.leftButtonDown = true}},
+        {"control", {.control = true}},
+        {"room drag", {.roomDrag = true}},
+        {"fireplace drag", {.fireplaceDrag = true}},
+        {"file dragged over the room", {.fileDrag = true}},
+        {"snowball held", {.ballHeld = true}},
+        {"snow under the pointer", {.snowUnderPointer = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(PollRules::keepPolling(c.in));
+    }
+}

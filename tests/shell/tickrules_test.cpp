@@ -289,3 +289,27 @@ TEST(TickRules, RefreezeRateAndGeometry)
     EXPECT_EQ(surfaceArgs(&screen), (SurfaceArgs{30, 48}));
     EXPECT_EQ(surfaceArgs(nullptr), (SurfaceArgs{24, 0}));
 }
+
+TEST(TickRules, TheTickIsBriskWhileAnythingMovesOrTheUserWasJustThere)
+{
+    using A = TickRules::TickActivity;
+    EXPECT_FALSE(TickRules::tickBusy(A{}));
+    EXPECT_FALSE(TickRules::tickBusy(A{.sinceInput = TickRules::inputGraceSeconds}));
+    struct Case {
+        const char* name;
+        A in;
+    };
+    const Case cases[] = {
+        {"fire", {.fireActive = true}},
+        {"window list", {.windowList = true}},
+        {"overlays", {.overlaysBusy = true}},
+        {"drag", {.dragging = true}},
+        {"sound", {.audio = true}},
+        {"pointer poll", {.pointerActive = true}},
+        {"recent input", {.sinceInput = TickRules::inputGraceSeconds - 0.1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(TickRules::tickBusy(c.in));
+    }
+}

@@ -10,6 +10,10 @@
 
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
+// xkb.h names a field "explicit".
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cerrno>
 #include <fcntl.h>
@@ -134,6 +138,10 @@ struct X11DesktopEvents::Private {
     std::vector<uint32_t> currentDesktop;
     bool compositing = false;
     bool monitoring = false;
+    bool pointerArmed = false;
+    bool hasXkb = false;
+    uint8_t xkbEventBase = 0;
+    bool controlDown = false;
     std::vector<uint8_t> buttonMap; // physical button - 1 -> logical button
     std::optional<bool> pressWasOurs;
     std::unique_ptr<CompositorWatch> watch;
@@ -163,7 +171,9 @@ struct X11DesktopEvents::Private {
         return static_cast<uint8_t>(physical);
     }
 
-    void selectRawButtons(bool on)
+    // Raw button events while the click monitor runs or the pointer watch is armed, raw
+    // motion only while armed.
+    void selectRawEvents()
     {
         if (!hasXInput2)
             return;
@@ -173,11 +183,35 @@ struct X11DesktopEvents::Private {
         } mask{};
         mask.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
         mask.head.mask_len = 1;
-        mask.bits = on ? (XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                          XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE)
-                       : 0;
+        if (monitoring || pointerArmed)
+            mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+        if (pointerArmed)
+            mask.bits |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
         xcb_input_xi_select_events(x->get(), x->root(), 1, &mask.head);
         x->flush();
+    }
+
+    // Modifier changes of the core keyboard (only Control is looked at).
+    void selectModifierChanges()
+    {
+        xcb_connection_t* c = x->get();
+        const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
+        if (!xkb || !xkb->present)
+            return;
+        Reply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
+            c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+        if (!use || !use->supported)
+            return;
+        xcb_xkb_select_events_details_t details{};
+        details.affectState = XCB_XKB_STATE_PART_MODIFIER_STATE;
+        details.stateDetails = XCB_XKB_STATE_PART_MODIFIER_STATE;
+        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, 0, 0,
+                                  &details);
+        Reply<xcb_xkb_get_state_reply_t> state(
+            xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+        controlDown = state && (state->mods & XCB_MOD_MASK_CONTROL);
+        hasXkb = true;
+        xkbEventBase = xkb->first_event;
     }
 
     // Follows the windows under the pointer down from the root (the server honours input
@@ -267,6 +301,7 @@ X11DesktopEvents::X11DesktopEvents(const QByteArray& display, QObject* parent)
     }
     if (!d->hasXInput2)
         Log::error(QStringLiteral("Velmora: the X server lacks XInput 2.1; desktop clicks are not seen"));
+    d->selectModifierChanges();
     d->readButtonMap();
     x.flush();
 
@@ -301,7 +336,25 @@ void X11DesktopEvents::setMouseMonitorEnabled(bool on)
         return;
     d->monitoring = on;
     d->pressWasOurs.reset();
-    d->selectRawButtons(on);
+    d->selectRawEvents();
+}
+
+bool X11DesktopEvents::watchesPointer() const
+{
+    return d->hasXInput2 && d->hasXkb && isConnected();
+}
+
+void X11DesktopEvents::armPointerWatch()
+{
+    if (d->pointerArmed || !watchesPointer())
+        return;
+    d->pointerArmed = true;
+    d->selectRawEvents();
+}
+
+bool X11DesktopEvents::pointerWatchArmed() const
+{
+    return d->pointerArmed;
 }
 
 bool X11DesktopEvents::isConnected() const
@@ -313,6 +366,7 @@ void X11DesktopEvents::readEvents()
 {
     XConnection& x = *d->x;
     xcb_connection_t* c = x.get();
+    bool pointerChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
         const std::unique_ptr<xcb_generic_event_t, x11::FreeReply> owned(event);
         const uint8_t type = event->response_type & 0x7f;
@@ -341,11 +395,13 @@ void X11DesktopEvents::readEvents()
             }
         } else if (type == XCB_GE_GENERIC && d->hasXInput2) {
             const auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-            if (ge->extension != d->xinputOpcode || !d->monitoring)
+            if (ge->extension != d->xinputOpcode)
                 continue;
             const bool press = ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS;
             const bool release = ge->event_type == XCB_INPUT_RAW_BUTTON_RELEASE;
-            if (!press && !release)
+            if (press || release || ge->event_type == XCB_INPUT_RAW_MOTION)
+                pointerChanged = true;
+            if ((!press && !release) || !d->monitoring)
                 continue;
             const auto* raw = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event);
             if (d->logicalButton(raw->detail) != 1)
@@ -362,11 +418,26 @@ void X11DesktopEvents::readEvents()
                 if (!ours)
                     emit leftMouseUp(location);
             }
+        } else if (d->hasXkb && type == d->xkbEventBase) {
+            const auto* e = reinterpret_cast<xcb_xkb_state_notify_event_t*>(event);
+            if (e->xkbType == XCB_XKB_STATE_NOTIFY) {
+                const bool control = e->mods & XCB_MOD_MASK_CONTROL;
+                if (control != d->controlDown) {
+                    d->controlDown = control;
+                    pointerChanged = true;
+                }
+            }
         } else if (type == XCB_MAPPING_NOTIFY) {
             const auto* e = reinterpret_cast<xcb_mapping_notify_event_t*>(event);
             if (e->request == XCB_MAPPING_POINTER)
                 d->readButtonMap();
         }
+    }
+    // One signal for a batch; the watch is off again until armed.
+    if (pointerChanged && d->pointerArmed) {
+        d->pointerArmed = false;
+        d->selectRawEvents();
+        emit this->pointerChanged();
     }
     if (xcb_connection_has_error(c) && d->notifier) {
         Log::error(QStringLiteral("Velmora: the connection to the X display broke; desktop events stop"));

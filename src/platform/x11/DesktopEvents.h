@@ -29,6 +29,14 @@ public:
     virtual void hideWhenCompositingEnds(QWindow* window) { (void)window; }
     virtual void forgetWindow(QWindow* window) { (void)window; }
 
+    // Whether pointerChanged() can be relied on: without it the pointer must be polled.
+    virtual bool watchesPointer() const { return false; }
+    // Arms the pointer watch: the next motion, button or modifier change emits
+    // pointerChanged() once and disarms it (while the pointer moves, whoever reads it polls;
+    // a watch left armed would wake the program for every motion event).
+    virtual void armPointerWatch() {}
+    virtual bool pointerWatchArmed() const { return false; }
+
 signals:
     void compositingChanged(bool active);
     // The active workspace changed (once per switch).
@@ -38,11 +46,14 @@ signals:
     // is the pointer's when the event was seen, in global coordinates.
     void leftMouseDown(QPointF location);
     void leftMouseUp(QPointF location);
+    // The pointer moved, a button or a modifier key changed (once per arming).
+    void pointerChanged();
 };
 
 // The events read from the X server on a connection of their own: PropertyNotify of
 // _NET_CURRENT_DESKTOP, XFixes selection events for the compositing manager's _NET_WM_CM_Sn
-// selection, and XInput2 raw button events on the root window.
+// selection, XInput2 raw button and motion events on the root window, and XKB modifier
+// changes.
 class X11DesktopEvents final : public DesktopEvents {
     Q_OBJECT
 public:
@@ -54,6 +65,9 @@ public:
     void setMouseMonitorEnabled(bool on) override;
     void hideWhenCompositingEnds(QWindow* window) override;
     void forgetWindow(QWindow* window) override;
+    bool watchesPointer() const override;
+    void armPointerWatch() override;
+    bool pointerWatchArmed() const override;
     // False when the display could not be reached or the connection broke.
     bool isConnected() const;
 
@@ -73,7 +87,21 @@ public:
     void setMouseMonitorEnabled(bool on) override { monitoring = on; }
     void hideWhenCompositingEnds(QWindow* window) override { watched.insert(window); }
     void forgetWindow(QWindow* window) override { watched.erase(window); }
+    bool watchesPointer() const override { return pointerWatch; }
+    void armPointerWatch() override { armed = true; ++arms; }
+    bool pointerWatchArmed() const override { return armed; }
+    // What the X watch does on a change: disarm, then tell.
+    void pointerMoved()
+    {
+        if (!armed)
+            return;
+        armed = false;
+        emit pointerChanged();
+    }
     std::set<QWindow*> watched;
+    bool pointerWatch = false;
+    bool armed = false;
+    int arms = 0;
     bool compositing = false;
     bool monitoring = false;
 };

@@ -29,6 +29,11 @@ public:
 // A pointer that tests move by hand.
 class FakePointer final : public Pointer {
 public:
-    PointerState state() override { return current; }
+    PointerState state() override
+    {
+        ++reads;
+        return current;
+    }
     PointerState current;
+    int reads = 0;
 };

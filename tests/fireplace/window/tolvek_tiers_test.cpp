@@ -110,3 +110,51 @@ TEST(TolvekTiers, TheEnvironmentForcesATierWithoutMeasuring)
     else
         unsetenv("VELMORA_DRAW_TIER");
 }
+
+TEST(TolvekTiers, AtRestOnlyTheAshMovesAndByLessThanAStepBetweenRestingFrames)
+{
+    // The fire out with its logs, frost on the glass, the woodpile highlighted.
+    FireUniforms still;
+    still.logs = 2;
+    still.charAmt = 0.3f;
+    still.pile = 6;
+    still.topLog = 1;
+    still.cold = 0.8f;
+    still.hover = TolvekView::rawValue(TolvekView::Hit::pile);
+    ASSERT_TRUE(TolvekView::stillPicture(still));
+    for (const Tier tier : { Tier::full, Tier::economical }) {
+        SCOPED_TRACE(DrawTiers::name(tier));
+        TierRig rig;
+        rig.view->setTier(tier);
+        FireUniforms early = still, next = still, late = still;
+        early.time = 3;
+        next.time = early.time + TolvekView::restMilliseconds(1) / 1000.0f;
+        late.time = 1234.5f;
+        rig.frame(early);
+        const QImage a = rig.frame(early);
+        rig.frame(next);
+        const QImage b = rig.frame(next);
+        rig.frame(late);
+        const QImage c = rig.frame(late);
+        // Between two resting frames the ash has drifted half a pixel: a few levels at most
+        // (5 of 255 on llvmpipe), on the ash alone.
+        EXPECT_LE(largestDifference(a, b), 6);
+        // It does drift: drawing never stops altogether.
+        EXPECT_GT(largestDifference(a, c), largestDifference(a, b));
+    }
+
+    // What the rule keeps drawing at its full rate moves plainly within a resting interval.
+    struct Case {
+        const char* name;
+        FireUniforms u;
+    };
+    FireUniforms smoking = still;
+    smoking.smoke = 0.6f;
+    for (const Case& c : { Case { "lit", litFire() }, Case { "smoke", smoking } }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(TolvekView::stillPicture(c.u));
+        FireUniforms later = c.u;
+        later.time += TolvekView::restMilliseconds(1) / 1000.0f;
+        EXPECT_GT(largestDifference(render(c.u), render(later)), 8);
+    }
+}

@@ -248,3 +248,42 @@ TEST(TolvekWindow, WithoutACompositingManagerTheWindowIsCutToItsPicture)
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole.front(), QRect(0, 0, 260, 200));
 }
+
+TEST(TolvekWindow, WithTheFireOutItDrawsOnlyWhenSomethingChanges)
+{
+    WindowRig rig;
+    ASSERT_FALSE(rig.model.lit);
+    rig.window->setCompositing(true);
+    rig.window->show();
+    TolvekView& view = rig.window->tolvekView();
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 10000));
+    EXPECT_GE(view.framesDrawn(), 2);
+    // Resting, it draws only as often as the ash drifts half a pixel.
+    const long rested = view.framesDrawn();
+    gputest::spinUntil([] { return false; }, 1500);
+    EXPECT_LE(view.framesDrawn() - rested, 1500 / TolvekView::restMilliseconds(1) + 1);
+    EXPECT_TRUE(view.resting());
+
+    // The pointer over the woodpile: the highlight is drawn, then it rests again.
+    view.hover = TolvekView::Hit::pile;
+    view.refresh();
+    EXPECT_FALSE(view.resting());
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 10000));
+    const long highlighted = view.framesDrawn();
+    EXPECT_GE(highlighted, rested + 2);
+    // The same record again changes nothing.
+    view.refresh();
+    EXPECT_TRUE(view.resting());
+
+    // Exposed again (uncovered without a compositing manager): drawn again.
+    view.invalidate();
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() > highlighted && view.resting(); }, 10000));
+
+    // The fire lit: every frame is drawn.
+    rig.model.lit = true;
+    rig.model.catchUp = 1;
+    view.refresh();
+    const long lit = view.framesDrawn();
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= lit + 6; }, 10000));
+    EXPECT_FALSE(view.resting());
+}

@@ -207,3 +207,53 @@ TEST_F(X11Test, GlobalMonitorSeesDesktopClicksButNotClicksOnOurWindows)
     TestDisplay::settle(200);
     EXPECT_EQ(seen.size(), 4u);
 }
+
+TEST_F(X11Test, AnArmedPointerWatchTellsOfMotionButtonsAndControlOnce)
+{
+    X11DesktopEvents events(TestDisplay::name());
+    ASSERT_TRUE(events.watchesPointer());
+    int changes = 0;
+    QObject::connect(&events, &DesktopEvents::pointerChanged, [&] { ++changes; });
+    moveTo(QPointF(500, 500));
+    TestDisplay::settle(200);
+
+    // Not armed: nothing is told.
+    moveTo(QPointF(520, 510));
+    TestDisplay::settle(200);
+    EXPECT_EQ(changes, 0);
+
+    // Armed: a motion tells once and disarms, however far the pointer goes on.
+    events.armPointerWatch();
+    EXPECT_TRUE(events.pointerWatchArmed());
+    TestDisplay::settle(100);
+    EXPECT_EQ(changes, 0);
+    TestDisplay::run({"xdotool", "mousemove_relative", "--", "5", "3"});
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return changes == 1; }));
+    EXPECT_FALSE(events.pointerWatchArmed());
+    TestDisplay::run({"xdotool", "mousemove_relative", "--", "40", "20"});
+    TestDisplay::settle(200);
+    EXPECT_EQ(changes, 1);
+
+    // Each kind of change wakes an armed watch: a button (any), Control down, Control up.
+    const std::vector<QStringList> actions = {
+        {"xdotool", "mousedown", "3"}, {"xdotool", "mouseup", "3"},
+        {"xdotool", "keydown", "Control_L"}, {"xdotool", "keyup", "Control_L"},
+    };
+    for (const QStringList& action : actions) {
+        SCOPED_TRACE(action.join(QLatin1Char(' ')).toStdString());
+        const int before = changes;
+        events.armPointerWatch();
+        TestDisplay::settle(100);
+        TestDisplay::run(action);
+        EXPECT_TRUE(TestDisplay::waitFor([&] { return changes == before + 1; }));
+    }
+
+    // Another key is no change of the pointer's state.
+    events.armPointerWatch();
+    TestDisplay::settle(100);
+    const int before = changes;
+    TestDisplay::run({"xdotool", "key", "a"});
+    TestDisplay::settle(300);
+    EXPECT_EQ(changes, before);
+    EXPECT_TRUE(events.pointerWatchArmed());
+}

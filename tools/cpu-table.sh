@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# The CPU table: the program's desktop cases next to the nearest ordinary program doing the same
+# kind of thing, each on a throw-away desktop of its own (Xvfb 1920x1080, openbox, Mesa's
+# software renderer, xcompmgr where the case says so), measured over --seconds after --warmup.
+# Figures are percent of one core: the program (all its threads), its X server, the compositor.
+# Cases run in the order given, so a case and its peer run one after the other (interleaved);
+# with --rounds N the whole list runs N times. Run by hand (not part of CI): missing peers
+# (mpv, xsnow, ffmpeg) are installed with apt when run as root.
+#
+#   tools/cpu-table.sh [--program PATH] [--seconds N] [--warmup N] [--rounds N] [CASE...]
+#
+# Cases (default: all of them, in this order):
+#   rest            lodge, fire out, no effect, covered by a maximised window
+#   xclock          peer: xclock -update 1
+#   fireplace-out   fireplace window, fire out, no effect, no compositor
+#   lodge-night     the lodge burning at night as the wallpaper, no effect, no compositor
+#   mpv             peer: mpv playing a 1080p24 video full screen (--vo=x11), no compositor
+#   snow-frost      snow (default amount) and frost, lodge fire out, three windows, compositor
+#   maple-leaves    maple by day, leaves falling, fire out, three windows, compositor
+#   fireflies       pixelcamp at night, fireflies, fire out, three windows, compositor
+#   xsnow           peer: xsnow (snow only), three windows, compositor
+#   fireplace-lit   fireplace mode, default effects, fire lit, compositor
+#   lodge-night-comp  the lodge burning at night, no effect, compositor
+set -u
+top=$(cd "$(dirname "$0")/.." && pwd)
+program=$top/build/velmora seconds=60 warmup=15 rounds=1
+while (($#)); do
+  case $1 in
+    --program) program=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --warmup) warmup=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^set -u/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    --*) echo "cpu-table: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+  esac
+done
+all=(rest xclock fireplace-out lodge-night mpv snow-frost maple-leaves fireflies xsnow fireplace-lit lodge-night-comp)
+cases=("$@")
+((${#cases[@]})) || cases=("${all[@]}")
+for c in "${cases[@]}"; do
+  [[ " ${all[*]} " == *" $c "* ]] || { echo "cpu-table: unknown case $c" >&2; exit 2; }
+done
+[[ -x $program ]] || { echo "cpu-table: no program at $program (build it first)" >&2; exit 2; }
+
+need=()
+for p in xvfb openbox xcompmgr x11-apps x11-utils xdotool wmctrl mpv xsnow ffmpeg; do
+  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
+done
+if ((${#need[@]})); then
+  if ((EUID == 0)); then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null 2>&1 \
+      || { echo "cpu-table: could not install ${need[*]}" >&2; exit 2; }
+  else
+    echo "cpu-table: missing ${need[*]} (apt-get install them, or run as root)" >&2; exit 2
+  fi
+fi
+xsnow=$(command -v xsnow || echo /usr/games/xsnow)
+
+work=$(mktemp -d /tmp/velmora-cpu.XXXXXX)
+pids=()
+stop_all() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  pids=()
+}
+trap 'stop_all; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+# The video the mpv peer plays: 20 s of moving 1080p24 H.264, looped.
+video=$work/video.mp4
+if [[ " ${cases[*]} " == *" mpv "* ]]; then
+  ffmpeg -loglevel error -f lavfi -i "testsrc2=size=1920x1080:rate=24" -t 20 -c:v libx264 -preset veryfast \
+    -pix_fmt yuv420p "$video" || { echo "cpu-table: ffmpeg could not make the video" >&2; exit 2; }
+fi
+
+tick=$(getconf CLK_TCK)
+# CPU ticks of a process and its children (all threads).
+ticks_of() {
+  local s=0 p
+  for p in "$@"; do
+    [[ -n $p ]] || continue
+    s=$((s + $(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0)))
+  done
+  echo "$s"
+}
+family() { echo "$1" $(pgrep -P "$1"); }
+percent() { awk -v a="$1" -v b="$2" -v t="$tick" -v n="$seconds" 'BEGIN{printf "%.2f", (b - a) / t / n * 100}'; }
+load() { cut -d' ' -f1 /proc/loadavg; }
+
+# A fresh user's settings for the program: a room chosen (no lofi scene), no sound device
+# needed, no update checks.
+settings() { # roomOn roomScene roomTime lit snowOn frost
+  local fire='"lit": false, "fuel": 1800, "warmth": 0'
+  [[ $4 == true ]] && fire='"lit": true, "fuel": 5400, "warmth": 1, "ember": 60'
+  cat <<JSON
+{"migratedFromTolvek": true, "updates.launchedBefore": true, "updates.automaticChecks": false,
+ "sound": false, "rainSound": false, "roomOn": $1, "roomScene": "$2", "roomTime": "$3",
+ $fire, "snowOn": $5, "snowAmount": 1, "frost": $6}
+JSON
+}
+
+# One case on a desktop of its own. Prints "case program x compositor load".
+run_case() {
+  local name=$1 compositor=0 windows=0 cover=0 json='' cmd=()
+  case $name in
+    rest)             json=$(settings true lodge night false false false); cover=1 ;;
+    xclock)           cmd=(xclock -update 1) ;;
+    fireplace-out)    json=$(settings false lodge night false false false) ;;
+    lodge-night)      json=$(settings true lodge night true false false) ;;
+    mpv)              cmd=(mpv --really-quiet --no-audio --no-config --vo=x11 --hwdec=no --fs --loop-file=inf "$video") ;;
+    snow-frost)       json=$(settings true lodge day false true true); compositor=1 windows=1 ;;
+    maple-leaves)     json=$(settings true maple day false true false); compositor=1 windows=1 ;;
+    fireflies)        json=$(settings true pixelcamp night false true false); compositor=1 windows=1 ;;
+    xsnow)            cmd=("$xsnow" -noconfig -nomenu -nosanta -notrees -nometeors -stars 0 -moon 0 -aurora 0 -nowind)
+                      compositor=1 windows=1 ;;
+    fireplace-lit)    json=$(settings false lodge night true true true); compositor=1 ;;
+    lodge-night-comp) json=$(settings true lodge night true false false); compositor=1 ;;
+  esac
+  local dir=$work/$name-$RANDOM
+  mkdir -p "$dir/home/.config/velmora" "$dir/run"
+  chmod 700 "$dir/run"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  local xpid=$!
+  pids+=($xpid)
+  for _ in $(seq 100); do [[ -s $dir/display ]] && break; sleep 0.1; done
+  export DISPLAY=:$(head -1 "$dir/display")
+  openbox >/dev/null 2>&1 & pids+=($!)
+  local cpid=''
+  if ((compositor)); then xcompmgr -n >/dev/null 2>&1 & cpid=$!; pids+=($cpid); fi
+  sleep 0.5
+  if ((windows)); then
+    xlogo -geometry 400x300+100+200 >/dev/null 2>&1 & pids+=($!)
+    xlogo -geometry 500x250+700+150 >/dev/null 2>&1 & pids+=($!)
+    xlogo -geometry 300x200+1200+600 >/dev/null 2>&1 & pids+=($!)
+    sleep 1
+  fi
+  local app
+  if [[ -n $json ]]; then
+    printf '%s\n' "$json" >"$dir/home/.config/velmora/defaults.json"
+    HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
+    XDG_CACHE_HOME=$dir/home/.cache XDG_RUNTIME_DIR=$dir/run "$program" >"$dir/out" 2>"$dir/err" &
+    app=$!
+  else
+    HOME=$dir/home "${cmd[@]}" >"$dir/out" 2>"$dir/err" &
+    app=$!
+  fi
+  pids+=($app)
+  if ((cover)); then
+    sleep 3
+    xlogo -name cover >/dev/null 2>&1 & pids+=($!)
+    local w=''
+    for _ in $(seq 50); do w=$(xdotool search --name '^cover$' 2>/dev/null | head -1); [[ -n $w ]] && break; sleep 0.1; done
+    [[ -n $w ]] && wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz
+  fi
+  sleep "$warmup"
+  if ! kill -0 "$app" 2>/dev/null; then
+    echo "$name ended-early - - $(load)"
+    tail -n 5 "$dir/err" >&2
+    stop_all; return
+  fi
+  local l0 a0 x0 c0 a1 x1 c1 l1
+  l0=$(load)
+  a0=$(ticks_of $(family "$app")); x0=$(ticks_of "$xpid"); c0=$(ticks_of "$cpid")
+  sleep "$seconds"
+  a1=$(ticks_of $(family "$app")); x1=$(ticks_of "$xpid"); c1=$(ticks_of "$cpid")
+  l1=$(load)
+  local comp=-
+  [[ -n $cpid ]] && comp=$(percent "$c0" "$c1")
+  echo "$name $(percent "$a0" "$a1") $(percent "$x0" "$x1") $comp $l0-$l1"
+  stop_all
+}
+
+results=$work/results
+: >"$results"
+for ((r = 1; r <= rounds; r++)); do
+  for c in "${cases[@]}"; do
+    line=$(run_case "$c")
+    echo "$line" >>"$results"
+    echo "$line" | awk '{printf "%-17s program %6s  X %6s  compositor %5s  load %s\n", $1, $2, $3, $4, $5}' >&2
+  done
+done
+
+# The table: each case's figures (min–max over the rounds), then the issue's shape: the
+# program's cases against their peers, as program + X sums.
+echo
+echo "Xvfb 1920x1080, openbox, Mesa llvmpipe; ${warmup} s warm-up, then ${seconds} s; percent of one core"
+echo "(program, its X server, compositor; load average at the start-end of the measurement)."
+echo
+echo "| case | program | X server | compositor | load |"
+echo "|---|---|---|---|---|"
+awk '
+  function range(lo, hi) { return lo == hi ? lo : lo "–" hi }
+  { n = $1; if (!(n in seen)) { seen[n] = 1; order[++k] = n }
+    if ($2 == "ended-early") { early[n] = 1; next }
+    if (!(n in pl) || $2 + 0 < pl[n] + 0) pl[n] = $2; if (!(n in ph) || $2 + 0 > ph[n] + 0) ph[n] = $2
+    if (!(n in xl) || $3 + 0 < xl[n] + 0) xl[n] = $3; if (!(n in xh) || $3 + 0 > xh[n] + 0) xh[n] = $3
+    if ($4 != "-") { if (!(n in cl) || $4 + 0 < cl[n] + 0) cl[n] = $4; if (!(n in ch) || $4 + 0 > ch[n] + 0) ch[n] = $4 }
+    loads[n] = loads[n] (loads[n] == "" ? "" : ", ") $5 }
+  END { for (i = 1; i <= k; i++) { n = order[i]
+          if (!(n in pl)) { printf "| %s | ended early | | | |\n", n; continue }
+          printf "| %s | %s | %s | %s | %s |\n", n, range(pl[n], ph[n]), range(xl[n], xh[n]),
+                 (n in cl) ? range(cl[n], ch[n]) : "–", loads[n] } }' "$results"
+
+echo
+echo "| case | this program (+X) | peer (+X) | ratio of the sums |"
+echo "|---|---|---|---|"
+awk '
+  BEGIN { peer["rest"] = "xclock"; peer["lodge-night"] = "mpv"; peer["snow-frost"] = "xsnow"
+          peer["maple-leaves"] = "xsnow"; peer["fireflies"] = "xsnow" }
+  $2 != "ended-early" { n = $1; if (!(n in seen)) { seen[n] = 1; order[++k] = n }
+                        p[n] += $2; x[n] += $3; c[n]++ }
+  END { for (i = 1; i <= k; i++) { n = order[i]
+          if (n == "xclock" || n == "mpv" || n == "xsnow") continue
+          a = sprintf("%.2f + X %.2f", p[n] / c[n], x[n] / c[n])
+          q = peer[n]; b = "—"; ratio = "—"
+          if (q != "" && (q in c)) {
+            b = sprintf("%s: %.2f + X %.2f", q, p[q] / c[q], x[q] / c[q])
+            s = (p[q] + x[q]) / c[q]
+            if (s > 0) ratio = sprintf("%.2fx", ((p[n] + x[n]) / c[n]) / s) }
+          printf "| %s | %s | %s | %s |\n", n, a, b, ratio } }' "$results"
