@@ -137,7 +137,7 @@ TEST(Thumbnails, AFilesPictureBecomesATextureOnTheMainThread)
             EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
             got[file] = std::move(texture);
         });
-    ASSERT_TRUE(spinUntil([&] { return got.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return got.size() == 2; }, 30000));   // the icon lookup is slow under load
     ASSERT_TRUE(got[path]);
     EXPECT_EQ(QSize(got[path]->width(), got[path]->height()), QSize(256, 192));
     ASSERT_TRUE(got[text]);
