@@ -36,7 +36,8 @@ mkdir -p "$work/findings"
 export QT_QPA_PLATFORM=offscreen
 # Several readers write a file per input: a memory-backed temporary folder runs them faster.
 if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
-# Qt warns on every broken file name the fuzzer makes up; quiet keeps the logs readable.
+# Qt warns on every broken file name the fuzzer makes up, and the program reports every
+# damaged file it meets (dropped from the logs below); quiet keeps the logs readable.
 export QT_LOGGING_RULES=${QT_LOGGING_RULES:-default.warning=false}
 # Leaks are reported separately by ASan at exit and Qt keeps caches: only crashes count.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
@@ -83,7 +84,7 @@ for target in "${targets[@]}"; do
   fi
   if "${run[@]}" -max_total_time="$seconds" -runs="$runs" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
        -print_final_stats=1 -artifact_prefix="$work/findings/$target-" \
-       "$corpus" "$work/seeds/$target" >"$log" 2>&1; then
+       "$corpus" "$work/seeds/$target" 2>&1 | grep --line-buffered -v '^Velmora: ' >"$log"; then
     inputs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     cov=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || echo 'cov: ?')
     elapsed=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o 'in [0-9]*' | grep -o '[0-9]*' || echo "$seconds")
