@@ -60,6 +60,12 @@ seed() {
       cp "$top/assets/rooms/lodge/layout.json" "$pkg/share/velmora/rooms/lodge/"
       tar -C "$pkg" -cf "$dir/package.tar" VERSION bin share
       tar -C "$pkg" -czf "$dir/package.tar.gz" VERSION bin share
+      # Names past the header's 100 bytes: the GNU long-name and the pax extended headers.
+      local long=share/velmora/rooms/lodge/a-folder-with-a-name-long-enough-to-need-more-than-the-header-holds
+      mkdir -p "$pkg/$long"
+      echo x >"$pkg/$long/picture-with-a-long-name.txt"
+      tar -C "$pkg" --format=gnu -cf "$dir/package-long-gnu.tar" VERSION "$long"
+      tar -C "$pkg" --format=pax -cf "$dir/package-long-pax.tar" VERSION "$long"
       rm -rf "$pkg" ;;
   esac
 }
