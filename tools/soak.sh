@@ -4,24 +4,34 @@
 # descriptors every INTERVAL seconds. First snow at the highest amount with frost over the
 # fireplace, then (with --scenes) each lofi scene in turn with its sound on, one program
 # run per phase. Ends with a table per phase and the growth per hour after warm-up.
-#   tools/soak.sh [--minutes N] [--warmup N] [--interval S] [--scenes] [--program PATH]
-# --minutes is per phase (default 60), --warmup the minutes left out of the growth
-# (default 5), --interval the seconds between samples (default 30).
+#   tools/soak.sh [--minutes N] [--warmup N] [--interval S] [--scenes] [--scene-minutes N]
+#                 [--scene-warmup N] [--no-snow] [--only ID,ID...] [--program PATH]
+# --minutes is the snow phase's length (default 60), --warmup the minutes left out of its
+# growth (default 5), --interval the seconds between samples (default 30). Scene phases
+# last --scene-minutes (default: --minutes) with --scene-warmup (default: --warmup);
+# --no-snow runs the scene phases only (e.g. beside a separate long snow run); --only
+# limits the scene phases to the scenes named.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-minutes=60 warmup=5 interval=30 scenes=0 program=$top/build/velmora
+minutes=60 warmup=5 interval=30 scenes=0 snow=1 scene_minutes='' scene_warmup='' only='' program=$top/build/velmora
 while (($#)); do
   case $1 in
     --minutes) minutes=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
     --interval) interval=$2; shift 2 ;;
     --scenes) scenes=1; shift ;;
+    --scene-minutes) scene_minutes=$2; shift 2 ;;
+    --scene-warmup) scene_warmup=$2; shift 2 ;;
+    --no-snow) snow=0; shift ;;
+    --only) only=$2; shift 2 ;;
     --program) program=$2; shift 2 ;;
     *) echo "soak: unknown option $1" >&2; exit 2 ;;
   esac
 done
+scene_minutes=${scene_minutes:-$minutes} scene_warmup=${scene_warmup:-$warmup}
+((snow || scenes)) || { echo "soak: --no-snow without --scenes leaves nothing to run" >&2; exit 2; }
 [[ -x $program ]] || { echo "soak: no program at $program (build it first)" >&2; exit 2; }
-for tool in Xvfb openbox xcompmgr jackd; do
+for tool in Xvfb openbox xcompmgr jackd jack_lsp; do
   command -v "$tool" >/dev/null || { echo "soak: $tool is missing (tools/install-deps.sh)" >&2; exit 2; }
 done
 
@@ -46,12 +56,21 @@ pids+=($!)
 export JACK_DEFAULT_SERVER=velmora-soak-$$
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-sleep 2
+# On a busy machine the server takes a while: the program opens its sound device once,
+# so wait for the playback ports before starting it.
+for _ in $(seq 120); do
+  jack_lsp 2>/dev/null | grep -q '^system:playback_1$' && break
+  sleep 0.5
+done
+jack_lsp 2>/dev/null | grep -q '^system:playback_1$' || { echo "soak: the JACK server did not start (see $work/jackd.log)" >&2; exit 1; }
 
-phases=(snow)
+phases=()
+((snow)) && phases=(snow)
 if ((scenes)); then
   mapfile -t ids < <(grep -o 'scene(QStringLiteral("[a-z]*")' "$top/src/scenes/LofiCatalog.cpp" | grep -o '"[a-z]*"' | tr -d '"')
-  phases+=("${ids[@]}")
+  for id in "${ids[@]}"; do
+    [[ -z $only || ,$only, == *,$id,* ]] && phases+=("$id")
+  done
 fi
 
 # One phase: a fresh user with the phase's settings, the program run for --minutes.
@@ -71,7 +90,9 @@ JSON
   local pid=$!
   pids+=($pid)
   local ticks; ticks=$(getconf CLK_TCK)
-  local samples=$((minutes * 60 / interval)) last_cpu='' last_t=''
+  local length=$minutes
+  [[ $phase != snow ]] && length=$scene_minutes
+  local samples=$((length * 60 / interval)) last_cpu='' last_t=''
   : >"$work/$phase.samples"
   for ((i = 0; i <= samples; i++)); do
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -97,7 +118,9 @@ for phase in "${phases[@]}"; do
   echo "== $phase: seconds, RSS kB, CPU % of one core, open fds"
   cat "$work/$phase.samples"
   # Least-squares slope of RSS over time after warm-up, in MB per hour; fds min and max.
-  summary+=("$(awk -v w=$((warmup * 60)) -v p="$phase" '
+  w=$warmup
+  [[ $phase != snow ]] && w=$scene_warmup
+  summary+=("$(awk -v w=$((w * 60)) -v p="$phase" '
     $1 >= w { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2
               if (f == "" || $4 < f) f = $4; if ($4 > F) F = $4
               if ($3 != "-") { c += $3; cn++ } }
