@@ -1,5 +1,6 @@
 #include "devmodes/RenderTest.h"
 
+#include "devmodes/RoomShots.h"
 #include "devmodes/SiteTests.h"
 #include "fireplace/Declarations.h"
 #include "fireplace/FireModel.h"
@@ -779,16 +780,6 @@ void burnValues(RoomUniforms& u)
     u.frost = 0;
 }
 
-QImage roomShot(RoomView& view, const RoomUniforms& u, int w, int h)
-{
-    GpuTexturePtr texture = target(w, h);
-    GpuRenderPassDescriptor pass;
-    pass.colorAttachments[0].texture = texture;
-    GpuCommandBufferPtr buffer = commands();
-    view.encode(pass, buffer, u);
-    return finish(buffer, texture);
-}
-
 qint64 freeBytes(const QDir& out)
 {
     const QStorageInfo storage(out.absolutePath());
@@ -1003,7 +994,7 @@ void burnTest(const QString& value, const QDir& out, const Printer& print, const
         if (!u)
             continue;
         burnValues(*u);
-        const QImage frame = cut(roomShot(*view, *u, W, H), crop);
+        const QImage frame = cut(RoomShots::frame(*view, *u), crop);
         if (frame.isNull())
             continue;
         write(frame, out, QString::asprintf("burn_%04d.png", i));
@@ -1059,7 +1050,7 @@ void burnVideo(const QString& value, const QDir& out, const Printer& print, cons
         if (!u)
             continue;
         burnValues(*u);
-        const QImage frame = cut(roomShot(*view, *u, videoW, videoH), crop);
+        const QImage frame = cut(RoomShots::frame(*view, *u), crop);
         if (frame.isNull())
             continue;
         write(frame, out, QString::asprintf("v_%04d.png", i));
