@@ -2,6 +2,8 @@
 // line) and its picture routines, without a GPU.
 #include "devmodes/RenderTest.h"
 
+#include "DevEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -15,34 +17,7 @@
 
 namespace {
 
-const char* const specialVariables[] = {"TOLVEK_SITE_FRAMES", "TOLVEK_SITE_FIRE", "TOLVEK_BURN_TEST",
-                                        "TOLVEK_BURN_VIDEO", "TOLVEK_SNOWBALL_TEST", "TOLVEK_TEST_SCENES"};
-
-// Sets exactly the given variables of the render test for the scope, restoring them after.
-class Environment {
-public:
-    explicit Environment(const std::map<std::string, std::string>& set)
-    {
-        for (const char* name : specialVariables) {
-            if (qEnvironmentVariableIsSet(name))
-                saved_[name] = qgetenv(name);
-            qunsetenv(name);
-        }
-        for (const auto& [name, value] : set)
-            qputenv(name.c_str(), QByteArray::fromStdString(value));
-    }
-    ~Environment()
-    {
-        for (const char* name : specialVariables) {
-            qunsetenv(name);
-            if (auto it = saved_.find(name); it != saved_.end())
-                qputenv(name, it->second);
-        }
-    }
-
-private:
-    std::map<std::string, QByteArray> saved_;
-};
+using Environment = DevEnvironment;
 
 QColor at(const QImage& picture, int x, int y) { return QColor::fromRgba(picture.pixel(x, y)); }
 

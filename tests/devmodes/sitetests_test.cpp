@@ -6,6 +6,8 @@
 #include "devmodes/SiteTests.h"
 #include "room/RoomScene.h"
 
+#include "DevEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -16,36 +18,9 @@
 
 namespace {
 
-const char* const variables[] = {"TOLVEK_SITE_FRAMES", "TOLVEK_SITE_FIRE", "TOLVEK_BURN_TEST", "TOLVEK_BURN_VIDEO",
-                                 "TOLVEK_SNOWBALL_TEST", "TOLVEK_FIRE_TEST", "TOLVEK_FIRE_TIME"};
+using Vars = DevEnvironment::Vars;
 
-// Exactly the given variables of these tests for the scope.
-using Vars = std::map<std::string, std::string>;
-
-class Environment {
-public:
-    explicit Environment(const std::map<std::string, std::string>& set)
-    {
-        for (const char* name : variables) {
-            if (qEnvironmentVariableIsSet(name))
-                saved_[name] = qgetenv(name);
-            qunsetenv(name);
-        }
-        for (const auto& [name, value] : set)
-            qputenv(name.c_str(), QByteArray::fromStdString(value));
-    }
-    ~Environment()
-    {
-        for (const char* name : variables) {
-            qunsetenv(name);
-            if (auto it = saved_.find(name); it != saved_.end())
-                qputenv(name, it->second);
-        }
-    }
-
-private:
-    std::map<std::string, QByteArray> saved_;
-};
+using Environment = DevEnvironment;
 
 } // namespace
 
