@@ -120,6 +120,9 @@ TEST_P(PixelScripts, FramesAreFiniteInsideThePictureAndLeaveTheSketchesClean)
 
 TEST_P(PixelScripts, TheSameStreamGivesTheSameFrames)
 {
+    // Clocks on the wall read the time of day: both runs see the same one.
+    ManualClock wall(1'700'000'000.25);
+    LofiClock::use(&wall);
     auto run = [&] {
         Rnd::reset();
         const auto script = spec.make();
@@ -131,6 +134,7 @@ TEST_P(PixelScripts, TheSameStreamGivesTheSameFrames)
     };
     const auto [first, state1] = run();
     const auto [second, state2] = run();
+    LofiClock::use(nullptr);
     EXPECT_EQ(state1, state2);
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(LofiPrim)), 0);
