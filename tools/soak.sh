@@ -102,10 +102,13 @@ JSON
     local rss; rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
     local cpu; cpu=$(awk '{print $14 + $15}' "/proc/$pid/stat")
     local fds; fds=$(ls "/proc/$pid/fd" | wc -l)
+    # Anonymous memory (heap, driver buffers) apart from mapped files (code paged in as new
+    # paths run), so a rise can be told apart.
+    local anon file; read -r anon file < <(awk '/^RssAnon/ {a = $2} /^RssFile/ {f = $2} END {print a, f}' "/proc/$pid/status")
     local share='-'
     [[ -n $last_cpu ]] && share=$(awk -v c="$cpu" -v lc="$last_cpu" -v t="$now" -v lt="$last_t" -v k="$ticks" \
       'BEGIN {printf "%.1f", 100 * (c - lc) / k / (t - lt)}')
-    echo "$((i * interval)) $rss $share $fds" >>"$work/$phase.samples"
+    echo "$((i * interval)) $rss $share $fds $anon $file" >>"$work/$phase.samples"
     last_cpu=$cpu last_t=$now
     ((i < samples)) && sleep "$interval"
   done
@@ -115,19 +118,20 @@ JSON
 summary=()
 for phase in "${phases[@]}"; do
   run_phase "$phase" || { summary+=("$phase: ended early"); continue; }
-  echo "== $phase: seconds, RSS kB, CPU % of one core, open fds"
+  echo "== $phase: seconds, RSS kB, CPU % of one core, open fds, anonymous kB, file-backed kB"
   cat "$work/$phase.samples"
   # Least-squares slope of RSS over time after warm-up, in MB per hour; fds min and max.
   w=$warmup
   [[ $phase != snow ]] && w=$scene_warmup
   summary+=("$(awk -v w=$((w * 60)) -v p="$phase" '
-    $1 >= w { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2
+    $1 >= w { n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2; sa += $5; sxa += $1 * $5
               if (f == "" || $4 < f) f = $4; if ($4 > F) F = $4
               if ($3 != "-") { c += $3; cn++ } }
     END { if (n < 2) { print p ": too short for a growth figure"; exit }
           s = (n * sxy - sx * sy) / (n * sxx - sx * sx)
-          printf "%s: RSS growth %.2f MB/h after %d min warm-up (%d samples), CPU %.1f%%, fds %d..%d\n",
-                 p, s * 3600 / 1024, w / 60, n, cn ? c / cn : 0, f, F }' "$work/$phase.samples")")
+          a = (n * sxa - sx * sa) / (n * sxx - sx * sx)
+          printf "%s: RSS growth %.2f MB/h (anonymous %.2f) after %d min warm-up (%d samples), CPU %.1f%%, fds %d..%d\n",
+                 p, s * 3600 / 1024, a * 3600 / 1024, w / 60, n, cn ? c / cn : 0, f, F }' "$work/$phase.samples")")
 done
 echo "== growth after warm-up"
 printf '%s\n' "${summary[@]}"
