@@ -453,21 +453,39 @@ void FrostView::drawWhole(const Frame& f, const GpuRenderPassDescriptor& pass, G
         if (f.particles)
             snowRenderer_.encode(*f.particles, enc, f.boundsPt(), f.time);
     };
+    // The economical tier draws lying snow from its layer in whole frames too, so that they
+    // show what its kept frames show.
+    const bool holdsLying = tier_ == DrawTiers::Tier::economical && effect_ == ScreenEffect::snow
+        && (lying_.held || snowLies());
     // Nothing on the glass: the renderer clears the target (and looks after its pattern).
-    if (!(f.u.level > 0.001f || f.u.glow > 0.001f)) {
+    if (!holdsLying && !(f.u.level > 0.001f || f.u.glow > 0.001f)) {
         frostLayer_.reset();
         renderer_->encode(pass, commandBuffer, f.u, drawParticles);
         return;
     }
     OverlayDamage changed(f.pixels);
-    if (!composeLayer(f.u, f.now, commandBuffer, changed) || !commandBuffer.copyTexture(frostLayer_, pass.colorAttachments[0].texture)) {
+    OverlayDamage lyingChanged(f.pixels);
+    const long lyingBefore = lyingDraws_;
+    if (!composeLayer(f.u, f.now, commandBuffer, changed)
+        || (holdsLying && !keepLying(f, changed, commandBuffer, lyingChanged))
+        || !commandBuffer.copyTexture(holdsLying ? under() : frostLayer_, pass.colorAttachments[0].texture)) {
+        lying_.held = false;
+        lying_.over = nullptr;
         renderer_->encode(pass, commandBuffer, f.u, drawParticles);
         return;
     }
+    // A kept frame did not see the caps move.
+    if (lyingDraws_ != lyingBefore)
+        kept_.frame = nullptr;
     GpuRenderPassDescriptor over = pass;
     over.colorAttachments[0].loadAction = LoadAction::load;
     if (auto enc = commandBuffer.makeRenderEncoder(over)) {
-        drawParticles(*enc);
+        if (holdsLying && f.particles) {
+            snowRenderer_.prepare(*f.particles, SnowRenderer::Part::moving);
+            snowRenderer_.draw(*enc, f.boundsPt(), f.time);
+        } else {
+            drawParticles(*enc);
+        }
         enc->endEncoding();
     }
 }
@@ -489,9 +507,10 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     const bool economical = tier_ == DrawTiers::Tier::economical;
     if (!composeLayer(f.u, f.now, commandBuffer, changed)
         || (economical && !keepLying(f, changed, commandBuffer, redraw))) {
+        lying_.held = false;
+        lying_.over = nullptr;
         drawWhole(f, GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer);
         kept_.frame = nullptr;
-        lying_.held = false;
         damage.push_back(GpuRegion { 0, 0, f.pixels.width(), f.pixels.height() });
         return;
     }
@@ -557,6 +576,21 @@ void FrostView::lyingHeights(std::vector<float>& out) const
     out.insert(out.end(), snow_.ground().h.begin(), snow_.ground().h.end());
 }
 
+bool FrostView::snowLies() const
+{
+    if (effect_ != ScreenEffect::snow)
+        return false;
+    const auto any = [](const SnowField::Pile& pile) {
+        return std::any_of(pile.h.begin(), pile.h.end(), [](float h) { return h >= 0.05f; });
+    };
+    if (any(snow_.ground()))
+        return true;
+    for (const auto& [id, pile] : snow_.piles())
+        if (any(*pile))
+            return true;
+    return false;
+}
+
 const GpuTexturePtr& FrostView::under() const
 {
     return lying_.held ? lying_.layer : frostLayer_;
@@ -566,7 +600,7 @@ bool FrostView::keepLying(const Frame& f, const OverlayDamage& changed, GpuComma
                           OverlayDamage& redraw)
 {
     lyingHeights(heightsNow_);
-    const bool lies = std::any_of(heightsNow_.begin(), heightsNow_.end(), [](float h) { return h >= 0.05f; });
+    const bool lies = snowLies();
     if (!lies && !lying_.held) {
         // Nothing lies: frames are drawn over the frost layer, and the layer of lying snow
         // falls behind it (copied whole when snow lies again).
@@ -580,14 +614,19 @@ bool FrostView::keepLying(const Frame& f, const OverlayDamage& changed, GpuComma
         || snowMelt >= settledMelt || f.now - lying_.at >= layerRefresh;
     for (std::size_t i = 0; !due && i < heightsNow_.size(); ++i)
         due = std::abs(heightsNow_[i] - lying_.heights[i]) > lyingTolerance;
-    if (!due && !changed.isEmpty()) {
-        OverlayDamage over = changed;
+    // The rectangles the changed frost is copied in may take in a few tiles it did not
+    // mark: the caps are drawn again when those reach them.
+    const std::vector<GpuRegion> frost = changed.isEmpty() ? std::vector<GpuRegion>() : changed.regions();
+    if (!due && !frost.empty()) {
+        OverlayDamage over(f.pixels);
+        for (const GpuRegion& r : frost)
+            over.add(QRect(r.x, r.y, r.width, r.height));
         over.intersect(lying_.tiles);
         due = !over.isEmpty();
     }
     if (!due) {
         // The frost changed away from the caps: copied into the layer as it is.
-        if (!changed.isEmpty() && !commandBuffer.copyTexture(frostLayer_, lying_.layer, changed.regions()))
+        if (!frost.empty() && !commandBuffer.copyTexture(frostLayer_, lying_.layer, frost))
             return false;
         return true;
     }
@@ -598,7 +637,8 @@ bool FrostView::keepLying(const Frame& f, const OverlayDamage& changed, GpuComma
         if (!lying_.layer)
             return false;
     }
-    // The caps of now, over the frost under them and under the caps they replace.
+    // The caps of now, over the frost under them and under the caps they replace (all of
+    // them lie in `tiles`, so rectangles that take in more only copy frost where it is).
     const std::size_t n = f.particles ? lyingRenderer_.prepare(*f.particles, SnowRenderer::Part::lying) : 0;
     OverlayDamage tiles(f.pixels);
     markTriangles(lyingRenderer_.lastVertices(), n, double(f.pixels.width()) / f.pointsWide, tiles);

@@ -135,8 +135,8 @@ public:
     // a chunk landing), when a pile is cut, hidden, moved or gone, where the frost layer
     // changed over it, and every frame while it melts fast (settledMelt). Falling snow
     // then passes over the caps rather than under them, and between the redraws the caps
-    // lag what has landed by at most that tolerance. The caller commits, and presents the
-    // rectangles.
+    // lag what has landed by at most that tolerance; the tier's whole frames (encodeFrame())
+    // show the same. The caller commits, and presents the rectangles.
     void encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& commandBuffer, std::vector<GpuRegion>& damage,
                     double pointsWide = 0);
     // The full tier composes the frost layer whenever what it shows moved (the level, the
@@ -186,7 +186,7 @@ public:
     static constexpr float settledMelt = 1.0f;
     // How far (points) a column of lying snow may rise or fall before the economical tier
     // draws it again at once: a flake landing moves a column by a few tenths of a point.
-    static constexpr float lyingTolerance = 0.75f;
+    static constexpr float lyingTolerance = 1.0f;
     // Times the economical tier drew the lying snow into its layer.
     long lyingDraws() const { return lyingDraws_; }
     static constexpr double layerFlickerRefresh = 0.125;
@@ -239,6 +239,8 @@ private:
     bool keepLying(const Frame& f, const OverlayDamage& changed, GpuCommandBuffer& commandBuffer, OverlayDamage& redraw);
     // The column heights of the lying snow, piles in id order then the ground.
     void lyingHeights(std::vector<float>& out) const;
+    // Whether any column of the snow effect holds snow (drawn or not).
+    bool snowLies() const;
     // What frames are drawn over: the layer of lying snow while it holds some, else the
     // frost layer.
     const GpuTexturePtr& under() const;
