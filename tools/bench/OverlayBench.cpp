@@ -216,6 +216,13 @@ BENCH_CASE(coldReach, "the reach of the cold at 1920 x 1080: the first look read
         bench::print("%s first look %.1f ms (the pattern read back), then %.2f ms; %.0f%% of the tiles at level 1",
                      mist ? "mist" : "ice ", first, meter.wallMs(),
                      100.0 * double(area.markedTiles()) / double(area.columns() * area.rows()));
+        for (const float level : { 1.0f, 1.5f }) {
+            u.level = level;
+            OverlayDamage glints(QSize(1920, 1080));
+            if (!mist && renderer.coverage(u, glints, true))
+                bench::print("ice glints at level %.1f: %.0f%% of the tiles", double(level),
+                             100.0 * double(glints.markedTiles()) / double(glints.columns() * glints.rows()));
+        }
     }
 }
 

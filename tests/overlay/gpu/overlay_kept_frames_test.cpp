@@ -171,6 +171,22 @@ TEST_F(OverlayKeptFrames, TheFrostLayerOverTheReachOfTheColdIsTheWholeLayer)
         pass.colorAttachments[0].texture = parts;
         run([&](GpuCommandBuffer& commands) { renderer.encodeRegions(pass, commands, u, area.regions()); });
         EXPECT_EQ(differing(render(whole), render(parts)), 0);
+        // Of ice, a later time changes only the glints: the layer drawn again over their
+        // tiles alone is the whole layer of that time.
+        if (c.mist || c.level <= 0)
+            continue;
+        const QImage earlier = render(whole);
+        FrostUniforms later = u;
+        later.time = 4.1f;
+        OverlayDamage glints(QSize(w, h));
+        ASSERT_TRUE(renderer.coverage(later, glints, true));
+        EXPECT_LT(glints.markedTiles(), area.markedTiles() / 2);
+        run([&](GpuCommandBuffer& commands) { renderer.encodeRegions(pass, commands, later, glints.regions(), true); });
+        pass.colorAttachments[0].texture = whole;
+        run([&](GpuCommandBuffer& commands) { renderer.encode(pass, commands, later); });
+        const QImage twinkled = render(whole);
+        EXPECT_GT(differing(twinkled, earlier), 0);
+        EXPECT_EQ(differing(twinkled, render(parts)), 0);
     }
     // Without a pattern of the style asked for, the reach is not known.
     FrostRenderer fresh(64, 64, 1.0, 1.0f, gpu, clock);
