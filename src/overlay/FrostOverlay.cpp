@@ -242,9 +242,11 @@ FrostView::LayerWork FrostView::layerWork(const FrostUniforms& u, double now) co
     if (wipes && !layerStale(k, u, since, false))
         return LayerWork::wipes;
     // Only the time moved on: of ice, only the glints change (the firelight moves with the
-    // flicker, not with the time).
+    // flicker, not with the time; without firelight the flicker changes nothing).
+    const bool unlit = k.glow <= none && u.glow <= none;
     const bool onlyTime = !wipes && u.style <= 0.5f && u.level > none && k.level == u.level && k.style == u.style
-        && k.glow == u.glow && k.flicker == u.flicker && k.glowPos.x == u.glowPos.x && k.glowPos.y == u.glowPos.y;
+        && k.glow == u.glow && (k.flicker == u.flicker || unlit) && k.glowPos.x == u.glowPos.x
+        && k.glowPos.y == u.glowPos.y;
     return onlyTime ? LayerWork::glints : LayerWork::whole;
 }
 

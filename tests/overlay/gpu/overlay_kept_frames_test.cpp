@@ -171,13 +171,16 @@ TEST_F(OverlayKeptFrames, TheFrostLayerOverTheReachOfTheColdIsTheWholeLayer)
         pass.colorAttachments[0].texture = parts;
         run([&](GpuCommandBuffer& commands) { renderer.encodeRegions(pass, commands, u, area.regions()); });
         EXPECT_EQ(differing(render(whole), render(parts)), 0);
-        // Of ice, a later time changes only the glints: the layer drawn again over their
-        // tiles alone is the whole layer of that time.
+        // Of ice, a later time changes only the glints (and without firelight, the flicker
+        // nothing): the layer drawn again over their tiles alone is the whole layer of that
+        // time.
         if (c.mist || c.level <= 0)
             continue;
         const QImage earlier = render(whole);
         FrostUniforms later = u;
         later.time = 4.1f;
+        if (c.glow <= 0)
+            later.flicker = 0.81f;
         OverlayDamage glints(QSize(w, h));
         ASSERT_TRUE(renderer.coverage(later, glints, true));
         EXPECT_LT(glints.markedTiles(), area.markedTiles() / 2);
