@@ -242,9 +242,11 @@ FrostView::LayerWork FrostView::layerWork(const FrostUniforms& u, double now) co
     if (wipes && !layerStale(k, u, since, false))
         return LayerWork::wipes;
     // Only the time moved on: of ice, only the glints change (the firelight moves with the
-    // flicker, not with the time).
+    // flicker, not with the time; without firelight the flicker changes nothing).
+    const bool unlit = k.glow <= none && u.glow <= none;
     const bool onlyTime = !wipes && u.style <= 0.5f && u.level > none && k.level == u.level && k.style == u.style
-        && k.glow == u.glow && k.flicker == u.flicker && k.glowPos.x == u.glowPos.x && k.glowPos.y == u.glowPos.y;
+        && k.glow == u.glow && (k.flicker == u.flicker || unlit) && k.glowPos.x == u.glowPos.x
+        && k.glowPos.y == u.glowPos.y;
     return onlyTime ? LayerWork::glints : LayerWork::whole;
 }
 
@@ -416,6 +418,8 @@ void FrostView::useTier(DrawTiers::Tier tier)
     // What the economical tier held back is drawn now.
     layerRenderer_ = nullptr;
     kept_.frame = nullptr;
+    lying_.held = false;
+    lying_.over = nullptr;
 }
 
 QSizeF FrostView::Frame::boundsPt() const
@@ -451,21 +455,39 @@ void FrostView::drawWhole(const Frame& f, const GpuRenderPassDescriptor& pass, G
         if (f.particles)
             snowRenderer_.encode(*f.particles, enc, f.boundsPt(), f.time);
     };
+    // The economical tier draws lying snow from its layer in whole frames too, so that they
+    // show what its kept frames show.
+    const bool holdsLying = tier_ == DrawTiers::Tier::economical && effect_ == ScreenEffect::snow
+        && (lying_.held || snowLies());
     // Nothing on the glass: the renderer clears the target (and looks after its pattern).
-    if (!(f.u.level > 0.001f || f.u.glow > 0.001f)) {
+    if (!holdsLying && !(f.u.level > 0.001f || f.u.glow > 0.001f)) {
         frostLayer_.reset();
         renderer_->encode(pass, commandBuffer, f.u, drawParticles);
         return;
     }
     OverlayDamage changed(f.pixels);
-    if (!composeLayer(f.u, f.now, commandBuffer, changed) || !commandBuffer.copyTexture(frostLayer_, pass.colorAttachments[0].texture)) {
+    OverlayDamage lyingChanged(f.pixels);
+    const long lyingBefore = lyingDraws_;
+    if (!composeLayer(f.u, f.now, commandBuffer, changed)
+        || (holdsLying && !keepLying(f, changed, commandBuffer, lyingChanged))
+        || !commandBuffer.copyTexture(holdsLying ? under() : frostLayer_, pass.colorAttachments[0].texture)) {
+        lying_.held = false;
+        lying_.over = nullptr;
         renderer_->encode(pass, commandBuffer, f.u, drawParticles);
         return;
     }
+    // A kept frame did not see the caps move.
+    if (lyingDraws_ != lyingBefore)
+        kept_.frame = nullptr;
     GpuRenderPassDescriptor over = pass;
     over.colorAttachments[0].loadAction = LoadAction::load;
     if (auto enc = commandBuffer.makeRenderEncoder(over)) {
-        drawParticles(*enc);
+        if (holdsLying && f.particles) {
+            snowRenderer_.prepare(*f.particles, SnowRenderer::Part::moving);
+            snowRenderer_.draw(*enc, f.boundsPt(), f.time);
+        } else {
+            drawParticles(*enc);
+        }
         enc->endEncoding();
     }
 }
@@ -480,22 +502,38 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
         return;
     // 1. Stepping: the effect moves on to now.
     const Frame f = stepFrame(QSize(frame->width(), frame->height()), pointsWide);
-    // 2. The frost layer, composed again where and when it must change.
+    // 2. The frost layer, composed again where and when it must change, and in the
+    //    economical tier the lying snow over it.
     OverlayDamage changed(f.pixels);
-    if (!composeLayer(f.u, f.now, commandBuffer, changed)) {
+    OverlayDamage redraw(f.pixels);
+    const bool economical = tier_ == DrawTiers::Tier::economical;
+    if (!composeLayer(f.u, f.now, commandBuffer, changed)
+        || (economical && !keepLying(f, changed, commandBuffer, redraw))) {
+        lying_.held = false;
+        lying_.over = nullptr;
         drawWhole(f, GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer);
         kept_.frame = nullptr;
         damage.push_back(GpuRegion { 0, 0, f.pixels.width(), f.pixels.height() });
         return;
     }
-    // 3. Where the particles lie now, and what of the kept frame must be drawn again.
-    Particles particles = placeParticles(f);
-    const OverlayDamage redraw = keptRedraw(*frame, f, changed, particles);
+    // 3. Where the particles drawn over the layer lie now: they are drawn again over what
+    //    they covered in the last frame and what they cover now, with whatever of the layer
+    //    changed.
+    OverlayDamage now = placeParticles(f, economical ? SnowRenderer::Part::moving : SnowRenderer::Part::all);
+    const bool fresh = kept_.frame != frame.get() || kept_.tiles.pixels() != f.pixels;
+    redraw.add(changed);
+    if (fresh)
+        redraw.addAll();
+    else
+        redraw.add(kept_.tiles);
+    redraw.add(now);
+    kept_.tiles = std::move(now);
+    kept_.frame = frame.get();
     if (redraw.isEmpty())
         return;
     // 4. Drawing: the layer under the redrawn rectangles, the particles over it.
     damage = redraw.regions(joinGap, joinSpare);
-    if (!drawKept(frame, f, damage, commandBuffer)) {
+    if (!drawKept(frame, economical ? under() : frostLayer_, f, damage, commandBuffer)) {
         kept_.frame = nullptr;
         damage.clear();
         return;
@@ -505,63 +543,154 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
         lastDamagePixels_ += std::size_t(r.width) * std::size_t(r.height);
 }
 
-FrostView::Particles FrostView::placeParticles(const Frame& f)
+namespace {
+
+// Marks the tiles the triangles of `v` (n vertices, in points) may touch at `scale`.
+void markTriangles(const SnowVertex* v, std::size_t n, double scale, OverlayDamage& tiles)
 {
-    // The particles' vertices, written once: their bounds here, drawn by drawKept().
-    Particles p { OverlayDamage(f.pixels), false };
-    const double scale = double(f.pixels.width()) / f.pointsWide;
-    const std::size_t n = f.particles ? snowRenderer_.prepare(*f.particles) : 0;
-    const SnowVertex* v = snowRenderer_.lastVertices();
     for (std::size_t i = 0; i + 2 < n; i += 3) {
         const float x0 = std::min({ v[i].a.x, v[i + 1].a.x, v[i + 2].a.x });
         const float x1 = std::max({ v[i].a.x, v[i + 1].a.x, v[i + 2].a.x });
         const float y0 = std::min({ v[i].a.y, v[i + 1].a.y, v[i + 2].a.y });
         const float y1 = std::max({ v[i].a.y, v[i + 1].a.y, v[i + 2].a.y });
-        p.tiles.addPoints(QRectF(x0, y0, x1 - x0, y1 - y0), scale);
+        tiles.addPoints(QRectF(x0, y0, x1 - x0, y1 - y0), scale);
     }
-    // Snow lying on the edges only (cap bodies and shadows), melting slowly.
-    p.settled = n > 0 && effect_ == ScreenEffect::snow && snowMelt < settledMelt;
-    for (std::size_t i = 0; p.settled && i < n; i += 3)
-        p.settled = v[i].a.z > 0.5f && v[i].a.z < 2.5f;
-    return p;
 }
 
-OverlayDamage FrostView::keptRedraw(const GpuTexture& frame, const Frame& f, const OverlayDamage& changed,
-                                    Particles& now)
+} // namespace
+
+OverlayDamage FrostView::placeParticles(const Frame& f, SnowRenderer::Part part)
 {
-    // Snow that lies on the edges with nothing else moving changes only by the slow twinkle
-    // of its glints and a slow melt (a point a second at most): the economical tier draws it
-    // again at the frost layer's slow rate rather than every frame. Snow switched off melts
-    // fast and is drawn every frame. A pile cut, hidden, moved or gone is drawn at once.
-    const bool settled = tier_ == DrawTiers::Tier::economical && now.settled;
-    const bool fresh = kept_.frame != &frame || kept_.tiles.pixels() != f.pixels;
-    const std::uint64_t layout = snow_.layoutChanges();
-    if (settled && kept_.settled && !fresh && changed.isEmpty() && layout == kept_.layout
-        && f.now - kept_.at < layerRefresh)
-        return OverlayDamage();
-    // Otherwise the particles are all drawn again, over what they covered in the last frame
-    // and what they cover now, and so is whatever of the layer changed.
-    OverlayDamage redraw = changed;
-    if (fresh)
-        redraw.addAll();
-    else
-        redraw.add(kept_.tiles);
-    redraw.add(now.tiles);
-    kept_.tiles = std::move(now.tiles);
-    kept_.at = f.now;
-    kept_.settled = settled;
-    kept_.layout = layout;
-    kept_.frame = &frame;
-    return redraw;
+    // The particles' vertices, written once: their bounds here, drawn by drawKept().
+    OverlayDamage tiles(f.pixels);
+    const std::size_t n = f.particles ? snowRenderer_.prepare(*f.particles, part) : 0;
+    markTriangles(snowRenderer_.lastVertices(), n, double(f.pixels.width()) / f.pointsWide, tiles);
+    return tiles;
 }
 
-bool FrostView::drawKept(const GpuTexturePtr& frame, const Frame& f, const std::vector<GpuRegion>& rects,
-                         GpuCommandBuffer& commandBuffer)
+void FrostView::lyingHeights(std::vector<float>& out) const
+{
+    out.clear();
+    if (effect_ != ScreenEffect::snow)
+        return;
+    for (const auto& [id, pile] : snow_.piles())
+        out.insert(out.end(), pile->h.begin(), pile->h.end());
+    out.insert(out.end(), snow_.ground().h.begin(), snow_.ground().h.end());
+}
+
+bool FrostView::snowLies() const
+{
+    if (effect_ != ScreenEffect::snow)
+        return false;
+    const auto any = [](const SnowField::Pile& pile) {
+        return std::any_of(pile.h.begin(), pile.h.end(), [](float h) { return h >= 0.05f; });
+    };
+    if (any(snow_.ground()))
+        return true;
+    for (const auto& [id, pile] : snow_.piles())
+        if (any(*pile))
+            return true;
+    return false;
+}
+
+const GpuTexturePtr& FrostView::under() const
+{
+    return lying_.held ? lying_.layer : frostLayer_;
+}
+
+bool FrostView::keepLying(const Frame& f, const OverlayDamage& changed, GpuCommandBuffer& commandBuffer,
+                          OverlayDamage& redraw)
+{
+    lyingHeights(heightsNow_);
+    const bool lies = snowLies();
+    if (!lies && !lying_.held) {
+        // Nothing lies: frames are drawn over the frost layer, and the layer of lying snow
+        // falls behind it (copied whole when snow lies again).
+        lying_.over = nullptr;
+        return true;
+    }
+    const std::uint64_t layout = snow_.layoutChanges();
+    const bool sameLayer = lying_.layer && lying_.over == frostLayer_.get() && lying_.tiles.pixels() == f.pixels
+        && lying_.layer->width() == f.pixels.width() && lying_.layer->height() == f.pixels.height();
+    bool due = !sameLayer || !lying_.held || layout != lying_.layout || heightsNow_.size() != lying_.heights.size()
+        || snowMelt >= settledMelt || f.now - lying_.at >= layerRefresh;
+    for (std::size_t i = 0; !due && i < heightsNow_.size(); ++i)
+        due = std::abs(heightsNow_[i] - lying_.heights[i]) > lyingTolerance;
+    // The rectangles the changed frost is copied in may take in a few tiles it did not
+    // mark: the caps are drawn again when those reach them.
+    const std::vector<GpuRegion> frost = changed.isEmpty() ? std::vector<GpuRegion>() : changed.regions();
+    if (!due && !frost.empty()) {
+        OverlayDamage over(f.pixels);
+        for (const GpuRegion& r : frost)
+            over.add(QRect(r.x, r.y, r.width, r.height));
+        over.intersect(lying_.tiles);
+        due = !over.isEmpty();
+    }
+    if (!due) {
+        // The frost changed away from the caps: copied into the layer as it is.
+        if (!frost.empty() && !commandBuffer.copyTexture(frostLayer_, lying_.layer, frost))
+            return false;
+        return true;
+    }
+    if (!lying_.layer || lying_.layer->width() != f.pixels.width() || lying_.layer->height() != f.pixels.height()) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, f.pixels.width(), f.pixels.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        lying_.layer = gpu().device ? gpu().device->makeTexture(descriptor) : nullptr;
+        if (!lying_.layer)
+            return false;
+    }
+    // The caps of now, over the frost under them and under the caps they replace (all of
+    // them lie in `tiles`, so rectangles that take in more only copy frost where it is).
+    const std::size_t n = f.particles ? lyingRenderer_.prepare(*f.particles, SnowRenderer::Part::lying) : 0;
+    OverlayDamage tiles(f.pixels);
+    markTriangles(lyingRenderer_.lastVertices(), n, double(f.pixels.width()) / f.pointsWide, tiles);
+    const bool wasHeld = lying_.held && lying_.tiles.pixels() == f.pixels;
+    OverlayDamage area(f.pixels);
+    if (sameLayer) {
+        area.add(changed);
+        area.add(lying_.tiles);
+        area.add(tiles);
+    } else {
+        area.addAll();
+    }
+    const bool copied = area.isFull() ? commandBuffer.copyTexture(frostLayer_, lying_.layer)
+                                      : commandBuffer.copyTexture(frostLayer_, lying_.layer, area.regions());
+    if (!copied)
+        return false;
+    if (n > 0) {
+        GpuRenderPassDescriptor pass;
+        pass.colorAttachments[0] = { lying_.layer, LoadAction::load, StoreAction::store, {} };
+        auto enc = commandBuffer.makeRenderEncoder(pass);
+        if (!enc)
+            return false;
+        lyingRenderer_.draw(*enc, f.boundsPt(), f.time);
+        enc->endEncoding();
+    }
+    // Frames drawn over the frost layer (nothing held) or the last caps change where the
+    // caps were and are.
+    if (wasHeld)
+        redraw.add(lying_.tiles);
+    redraw.add(tiles);
+    lying_.over = frostLayer_.get();
+    lying_.tiles = std::move(tiles);
+    lying_.heights.swap(heightsNow_);
+    lying_.layout = layout;
+    lying_.at = f.now;
+    // Snow lying where no cap is drawn (its edge covered) keeps the layer in use.
+    lying_.held = lies;
+    if (!lying_.held)
+        lying_.over = nullptr;
+    ++lyingDraws_;
+    return true;
+}
+
+bool FrostView::drawKept(const GpuTexturePtr& frame, const GpuTexturePtr& under, const Frame& f,
+                         const std::vector<GpuRegion>& rects, GpuCommandBuffer& commandBuffer)
 {
     GpuRenderPassDescriptor pass;
     pass.colorAttachments[0] = { frame, LoadAction::load, StoreAction::store, {} };
     std::unique_ptr<GpuRenderEncoder> enc;
-    if (!commandBuffer.copyTexture(frostLayer_, frame, rects) || !(enc = commandBuffer.makeRenderEncoder(pass)))
+    if (!commandBuffer.copyTexture(under, frame, rects) || !(enc = commandBuffer.makeRenderEncoder(pass)))
         return false;
     snowRenderer_.draw(*enc, f.boundsPt(), f.time);
     enc->endEncoding();

@@ -127,12 +127,16 @@ public:
     // and that holds the last frame it drew (its own, or a fresh texture: then the whole of
     // it is drawn): steps the effect like encodeFrame() but redraws only where something may
     // have changed, and gives those rectangles (pixels) in `damage`, empty when the frame
-    // is unchanged. What the frame then holds is what encodeFrame() would have drawn, except
-    // that snow lying on edges with nothing else moving and melting slowly (settledMelt) is
-    // drawn again only every layerRefresh seconds (its glints twinkle slowly): the frames
-    // between change nothing, unless a pile is cut, hidden, moved or gone (drawn at once).
-    // The caller commits, and presents the
-    // rectangles.
+    // is unchanged. In the full tier the frame then holds what encodeFrame() would have
+    // drawn. The economical tier keeps the snow lying on edges in a layer of its own (the
+    // frost layer with the caps drawn over it) and draws only what moves over that: the
+    // lying snow is drawn again every layerRefresh seconds (its glints twinkle slowly), at
+    // once when a column's height moved by more than lyingTolerance (a snowball scooping,
+    // a chunk landing), when a pile is cut, hidden, moved or gone, where the frost layer
+    // changed over it, and every frame while it melts fast (settledMelt). Falling snow
+    // then passes over the caps rather than under them, and between the redraws the caps
+    // lag what has landed by at most that tolerance; the tier's whole frames (encodeFrame())
+    // show the same. The caller commits, and presents the rectangles.
     void encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& commandBuffer, std::vector<GpuRegion>& damage,
                     double pointsWide = 0);
     // The full tier composes the frost layer whenever what it shows moved (the level, the
@@ -180,6 +184,11 @@ public:
     static constexpr int joinSpare = 512;
     // The melt rate below which lying snow counts as still (see encodeKept()).
     static constexpr float settledMelt = 1.0f;
+    // How far (points) a column of lying snow may rise or fall before the economical tier
+    // draws it again at once: a flake landing moves a column by a few tenths of a point.
+    static constexpr float lyingTolerance = 1.0f;
+    // Times the economical tier drew the lying snow into its layer.
+    long lyingDraws() const { return lyingDraws_; }
     static constexpr double layerFlickerRefresh = 0.125;
     const GpuTexturePtr& frostLayer() const { return frostLayer_; }
     // Compositions of the frost layer so far.
@@ -198,9 +207,10 @@ public:
 private:
     // A frame, in the order drawn: stepFrame() moves the effect on; composeLayer() brings
     // the frost layer up to date (layerWork() is its cache policy); a whole frame then
-    // copies the layer and draws the particles over it (drawWhole()); a kept frame finds
-    // where its particles lie (placeParticles()), what of it must be drawn again
-    // (keptRedraw(), its cache policy) and draws only that (drawKept()).
+    // copies the layer and draws the particles over it (drawWhole()); a kept frame brings
+    // the economical tier's layer of lying snow up to date (keepLying(), its cache
+    // policy), finds where the particles drawn over the layer lie (placeParticles()) and
+    // draws them again with the layer under them only there (drawKept()).
     struct Frame {
         QSize pixels;
         double pointsWide = 0;
@@ -209,12 +219,6 @@ private:
         OverlayParticles* particles = nullptr;
         FrostUniforms u {};
         QSizeF boundsPt() const;
-    };
-    // The tiles this frame's particles touch; settled: snow lying on edges only, melting
-    // slowly (see encodeKept()).
-    struct Particles {
-        OverlayDamage tiles;
-        bool settled = false;
     };
     // What the frost layer needs for a frame: nothing; the firelight redrawn where it moved
     // by a step; the glints; the wiped part, composed as it was; all of it (a new texture
@@ -226,12 +230,22 @@ private:
     FrostUniforms uniformsAt(float time) const;
     Frame stepFrame(QSize pixels, double pointsWide);
     void drawWhole(const Frame& f, const GpuRenderPassDescriptor& pass, GpuCommandBuffer& commandBuffer);
-    Particles placeParticles(const Frame& f);
-    // The tiles of `frame` to draw again (empty: nothing changed, or the slow rate holds
-    // settled snow); notes the particles as kept when they are drawn.
-    OverlayDamage keptRedraw(const GpuTexture& frame, const Frame& f, const OverlayDamage& changed, Particles& now);
-    bool drawKept(const GpuTexturePtr& frame, const Frame& f, const std::vector<GpuRegion>& rects,
-                  GpuCommandBuffer& commandBuffer);
+    // Writes the vertices of `part` of this frame's particles (drawn by drawKept()) and gives
+    // the tiles they touch.
+    OverlayDamage placeParticles(const Frame& f, SnowRenderer::Part part);
+    // The economical tier's layer of lying snow brought up to date for the frame (see
+    // encodeKept()); marks in `redraw` where frames drawn over it must change. False when
+    // no layer texture can be had.
+    bool keepLying(const Frame& f, const OverlayDamage& changed, GpuCommandBuffer& commandBuffer, OverlayDamage& redraw);
+    // The column heights of the lying snow, piles in id order then the ground.
+    void lyingHeights(std::vector<float>& out) const;
+    // Whether any column of the snow effect holds snow (drawn or not).
+    bool snowLies() const;
+    // What frames are drawn over: the layer of lying snow while it holds some, else the
+    // frost layer.
+    const GpuTexturePtr& under() const;
+    bool drawKept(const GpuTexturePtr& frame, const GpuTexturePtr& under, const Frame& f,
+                  const std::vector<GpuRegion>& rects, GpuCommandBuffer& commandBuffer);
     void chooseTier(QSize pixels);
     // Whether frostLayer_ is a layer of the current renderer's size.
     bool layerKept() const;
@@ -264,6 +278,7 @@ private:
     std::unique_ptr<LeafField> petals_;
     std::unique_ptr<FireflyField> fireflies_;
     SnowRenderer snowRenderer_;
+    SnowRenderer lyingRenderer_;
     ScreenEffect effect_ = ScreenEffect::snow;
     double lastDraw_;
     const QSizeF sizePt_;
@@ -287,15 +302,27 @@ private:
     DrawTiers::Tier tier_ = DrawTiers::Tier::economical;
     DrawTiers::TierChooser chooser_ { 30, DrawTiers::defaultShare, DrawTiers::forced() };
 
-    // The window's kept frame (draw()), and the tiles its particles touch.
+    // The window's kept frame (draw()), and the tiles the particles drawn over its layer
+    // touch.
     GpuTexturePtr frame_;
     struct Kept {
         const GpuTexture* frame = nullptr;
         OverlayDamage tiles;
-        double at = 0;
-        bool settled = false;   // the kept particles are snow lying on edges only
-        std::uint64_t layout = 0;   // the snow's layoutChanges() when they were drawn
     } kept_;
+    // The economical tier's layer of lying snow: the frost layer it copies (null: to be
+    // copied whole before use), the tiles the caps cover, the heights, the snow's
+    // layoutChanges() and the time they were drawn with, and whether any snow lies in it.
+    struct Lying {
+        GpuTexturePtr layer;
+        const GpuTexture* over = nullptr;
+        OverlayDamage tiles;
+        std::vector<float> heights;
+        std::uint64_t layout = 0;
+        double at = -1e9;
+        bool held = false;
+    } lying_;
+    std::vector<float> heightsNow_;
+    long lyingDraws_ = 0;
     long framesPresented_ = 0;
     std::size_t presentedRects_ = 0;
     std::size_t presentedPixels_ = 0;

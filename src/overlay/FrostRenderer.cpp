@@ -287,10 +287,12 @@ void FrostRenderer::readCoverage()
                 note(x, y, float(texel[0]), !(b <= 0.0f));   // a glint, or not a number
             }
     }
-    // Each tile also takes its neighbours' (the linear sample at a tile's edge may lean on
-    // the pixel beyond).
+    // Each tile also takes its neighbours' level (the linear sample at a tile's edge may
+    // lean on the pixel beyond). A glint changes only its own pixels (the shader reads the
+    // pattern's texel at each pixel): a tile holds one only when one of its pixels does,
+    // which leaves out two thirds of the ice's tiles when only the glints move.
     tileThreshold_.assign(tiles, std::numeric_limits<float>::infinity());
-    tileGlint_.assign(tiles, 0);
+    tileGlint_ = glints;
     for (int r = 0; r < grid.rows(); ++r)
         for (int c = 0; c < grid.columns(); ++c) {
             const std::size_t t = std::size_t(r) * columns + std::size_t(c);
@@ -301,7 +303,6 @@ void FrostRenderer::readCoverage()
                         continue;
                     const std::size_t n = std::size_t(rr) * columns + std::size_t(cc);
                     tileThreshold_[t] = std::min(tileThreshold_[t], least[n]);
-                    tileGlint_[t] |= glints[n];
                 }
         }
     thresholdOf_ = fieldTex_.get();

@@ -124,4 +124,13 @@ public:
     // linear, mipmapped filtering clamped to the edge). Null binds the 256 x 256 noise
     // lattice GPU::noiseTex, which kinds 7 and 8 read; give null unless you draw kind 5.
     virtual GpuTexturePtr atlas() const = 0;
+
+    // The same triangles in two parts, for a view that keeps what lies still (snow lying on
+    // edges) in a layer of its own and draws only the rest over it every frame: the lying
+    // part, and all the others in the order writeVertices() writes them. Same contract as
+    // vertexBound() and writeVertices(). A field with nothing lying keeps the defaults.
+    virtual int lyingBound() const { return 0; }
+    virtual void writeLying(SnowVertexWriter&) {}
+    virtual int movingBound() const { return vertexBound(); }
+    virtual void writeMoving(SnowVertexWriter& out) { writeVertices(out); }
 };

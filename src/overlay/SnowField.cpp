@@ -907,11 +907,22 @@ void SnowField::burst(const Ball& ball, float lumps, float carrying)
 
 int SnowField::vertexBound() const
 {
+    return int(std::min<std::size_t>(std::size_t(movingBound()) + std::size_t(lyingBound()),
+                                     std::size_t(std::numeric_limits<int>::max())));
+}
+
+int SnowField::movingBound() const
+{
+    const std::size_t n = 6 * (flakes_.size() + chunks_.size() + thrown_.size() + puffs_.size() + 1);
+    return int(std::min<std::size_t>(n, std::size_t(std::numeric_limits<int>::max() / 2)));
+}
+
+int SnowField::lyingBound() const
+{
     std::size_t columns = std::size_t(ground_.columns());
     for (const auto& [id, p] : piles_)
         columns += std::size_t(p->columns());
-    const std::size_t n = 6 * (flakes_.size() + chunks_.size() + thrown_.size() + puffs_.size() + 1) + 12 * columns;
-    return int(std::min<std::size_t>(n, std::size_t(std::numeric_limits<int>::max())));
+    return int(std::min<std::size_t>(12 * columns, std::size_t(std::numeric_limits<int>::max() / 2)));
 }
 
 namespace {
@@ -961,6 +972,26 @@ void SnowField::writePile(const Pile& pile, SnowVertexWriter& out) const
 
 void SnowField::writeVertices(SnowVertexWriter& out)
 {
+    writeFalling(out);
+    writeLying(out);
+    writeOver(out);
+}
+
+void SnowField::writeMoving(SnowVertexWriter& out)
+{
+    writeFalling(out);
+    writeOver(out);
+}
+
+void SnowField::writeLying(SnowVertexWriter& out)
+{
+    for (const auto& [id, p] : piles_)
+        writePile(*p, out);
+    writePile(ground_, out);
+}
+
+void SnowField::writeFalling(SnowVertexWriter& out) const
+{
     for (const Flake& f : flakes_) {
         const float m = 1.7f * f.r + 1;
         const float q = m / f.r;
@@ -986,10 +1017,10 @@ void SnowField::writeVertices(SnowVertexWriter& out)
         const float m = 1.7f * c.r + 1;
         square(out, c.p.x, c.p.y, m, m / c.r, 0, 0, c.a, c.r);
     }
-    for (const auto& [id, p] : piles_)
-        writePile(*p, out);
-    writePile(ground_, out);
+}
 
+void SnowField::writeOver(SnowVertexWriter& out) const
+{
     const auto ball = [&](const Ball& b) {
         const float r = b.radius();
         const float m = 1.35f * r + 2;

@@ -185,6 +185,11 @@ public:
     int vertexBound() const override;
     void writeVertices(SnowVertexWriter& out) override;
     GpuTexturePtr atlas() const override { return nullptr; }
+    // Lying: the caps and their shadows on the piles and the ground.
+    int lyingBound() const override;
+    void writeLying(SnowVertexWriter& out) override;
+    int movingBound() const override;
+    void writeMoving(SnowVertexWriter& out) override;
 
     // --- Written by others.
     // The fire's rectangle in this overlay's points (the controller: only while the overlay
@@ -249,6 +254,9 @@ private:
     Flake newFlake(float storm);
     Pile* landing(Float2 from, Float2 to) const;
     void writePile(const Pile& pile, SnowVertexWriter& out) const;
+    // The vertices in their drawing order: flakes and chunks, the piles, then balls and puffs.
+    void writeFalling(SnowVertexWriter& out) const;
+    void writeOver(SnowVertexWriter& out) const;
 
     QSizeF size_;
     std::shared_ptr<ParticleRandom> random_;

@@ -47,14 +47,16 @@ void SnowRenderer::encode(OverlayParticles& particles, GpuRenderEncoder& enc, QS
     draw(enc, sizePt, time);
 }
 
-std::size_t SnowRenderer::prepare(OverlayParticles& particles)
+std::size_t SnowRenderer::prepare(OverlayParticles& particles, Part part)
 {
     lastCount_ = 0;
     lastDraws_ = 0;
     lastVertices_ = nullptr;
     prepared_ = nullptr;
     preparedAtlas_ = nullptr;
-    const int bound = particles.vertexBound();
+    const int bound = part == Part::all ? particles.vertexBound()
+        : part == Part::lying           ? particles.lyingBound()
+                                        : particles.movingBound();
     if (bound <= 0)
         return 0;
     const int slot = next_;
@@ -71,7 +73,17 @@ std::size_t SnowRenderer::prepare(OverlayParticles& particles)
         return 0;
 
     SnowVertexWriter writer(static_cast<SnowVertex*>(buffer->contents()), n);
-    particles.writeVertices(writer);
+    switch (part) {
+    case Part::all:
+        particles.writeVertices(writer);
+        break;
+    case Part::lying:
+        particles.writeLying(writer);
+        break;
+    case Part::moving:
+        particles.writeMoving(writer);
+        break;
+    }
     const std::size_t m = writer.count();
     if (m == 0)
         return 0;

@@ -18,7 +18,8 @@ class GPU;
 // read); a buffer is made on first need, at max(48 x bound, 65536) bytes (one and a half
 // times the need, at least 64 KiB), replaced by a larger one only when a bound needs more
 // than 32 x bound bytes, and never shrunk. Nothing is allocated per frame once the buffers
-// are large enough. One renderer per overlay view, never shared; main thread only.
+// are large enough. Owned by one overlay view (which may keep a second one for the snow
+// that lies still), never shared; main thread only.
 class SnowRenderer {
 public:
     static constexpr int ringSize = 3;
@@ -41,7 +42,10 @@ public:
     // it draws them: prepare() takes the next buffer and writes the vertices (the count,
     // 0 when there is nothing to draw; lastVertices() shows them), draw() draws them into
     // the pass `enc` is encoding.
-    std::size_t prepare(OverlayParticles& particles);
+    // Which of the particles' triangles prepare() writes (OverlayParticles::writeLying()
+    // and writeMoving()).
+    enum class Part { all, lying, moving };
+    std::size_t prepare(OverlayParticles& particles, Part part = Part::all);
     void draw(GpuRenderEncoder& enc, QSizeF sizePt, float time);
 
     // The ring, for tests and measurements.

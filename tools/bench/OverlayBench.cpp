@@ -177,6 +177,7 @@ BENCH_CASE(overlayFrame, "overlay frames at 1920 x 1080, whole and kept: frost, 
         for (int i = 0; i < 10; ++i)
             keptOne();
         const long composedKept = view.layerCompositions();
+        const long lyingKept = view.lyingDraws();
         const bench::Meter keptMeter;
         for (int i = 0; i < frames; ++i) {
             keptOne();
@@ -184,10 +185,11 @@ BENCH_CASE(overlayFrame, "overlay frames at 1920 x 1080, whole and kept: frost, 
             regions += view.lastDamageRegions();
             presented += damage.empty() ? 0 : 1;
         }
-        bench::print("kept frame,    %-17s %.2f ms of CPU, %.2f ms wall (%ld frost compositions, %d of %d frames changed, "
-                     "on average %.1f%% of the pixels in %zu rectangles)",
+        bench::print("kept frame,    %-17s %.2f ms of CPU, %.2f ms wall (%ld frost compositions, %ld of lying snow, %d of "
+                     "%d frames changed, on average %.1f%% of the pixels in %zu rectangles)",
                      c.name, keptMeter.cpuMs() / frames, keptMeter.wallMs() / frames, view.layerCompositions() - composedKept,
-                     presented, frames, 100.0 * double(pixels) / frames / (1920.0 * 1080.0), regions / std::size_t(frames));
+                     view.lyingDraws() - lyingKept, presented, frames, 100.0 * double(pixels) / frames / (1920.0 * 1080.0),
+                     regions / std::size_t(frames));
     }
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
@@ -214,6 +216,13 @@ BENCH_CASE(coldReach, "the reach of the cold at 1920 x 1080: the first look read
         bench::print("%s first look %.1f ms (the pattern read back), then %.2f ms; %.0f%% of the tiles at level 1",
                      mist ? "mist" : "ice ", first, meter.wallMs(),
                      100.0 * double(area.markedTiles()) / double(area.columns() * area.rows()));
+        for (const float level : { 1.0f, 1.5f }) {
+            u.level = level;
+            OverlayDamage glints(QSize(1920, 1080));
+            if (!mist && renderer.coverage(u, glints, true))
+                bench::print("ice glints at level %.1f: %.0f%% of the tiles", double(level),
+                             100.0 * double(glints.markedTiles()) / double(glints.columns() * glints.rows()));
+        }
     }
 }
 

@@ -171,6 +171,25 @@ TEST_F(OverlayKeptFrames, TheFrostLayerOverTheReachOfTheColdIsTheWholeLayer)
         pass.colorAttachments[0].texture = parts;
         run([&](GpuCommandBuffer& commands) { renderer.encodeRegions(pass, commands, u, area.regions()); });
         EXPECT_EQ(differing(render(whole), render(parts)), 0);
+        // Of ice, a later time changes only the glints (and without firelight, the flicker
+        // nothing): the layer drawn again over their tiles alone is the whole layer of that
+        // time.
+        if (c.mist || c.level <= 0)
+            continue;
+        const QImage earlier = render(whole);
+        FrostUniforms later = u;
+        later.time = 4.1f;
+        if (c.glow <= 0)
+            later.flicker = 0.81f;
+        OverlayDamage glints(QSize(w, h));
+        ASSERT_TRUE(renderer.coverage(later, glints, true));
+        EXPECT_LT(glints.markedTiles(), area.markedTiles() / 2);
+        run([&](GpuCommandBuffer& commands) { renderer.encodeRegions(pass, commands, later, glints.regions(), true); });
+        pass.colorAttachments[0].texture = whole;
+        run([&](GpuCommandBuffer& commands) { renderer.encode(pass, commands, later); });
+        const QImage twinkled = render(whole);
+        EXPECT_GT(differing(twinkled, earlier), 0);
+        EXPECT_EQ(differing(twinkled, render(parts)), 0);
     }
     // Without a pattern of the style asked for, the reach is not known.
     FrostRenderer fresh(64, 64, 1.0, 1.0f, gpu, clock);
@@ -183,9 +202,13 @@ TEST_F(OverlayKeptFrames, TheFrostLayerOverTheReachOfTheColdIsTheWholeLayer)
 
 TEST_F(OverlayKeptFrames, KeptFramesShowWhatWholeFramesShow)
 {
+    for (const DrawTiers::Tier tier : { DrawTiers::Tier::economical, DrawTiers::Tier::full }) {
+    SCOPED_TRACE(DrawTiers::name(tier));
     const int w = 640, h = 400;
     FrostView whole(QSizeF(w, h), nullptr, services(42));
     FrostView kept(QSizeF(w, h), nullptr, services(42));
+    whole.setTier(tier);
+    kept.setTier(tier);
     auto keptFrame = target(PixelFormat::bgra8Unorm, w, h);
     const std::vector<SnowSurface> edges { window(1, 60, 150, 300, 200), window(2, 400, 90, 200, 120) };
     std::size_t damaged = 0;
@@ -226,9 +249,123 @@ TEST_F(OverlayKeptFrames, KeptFramesShowWhatWholeFramesShow)
             }
         }
     }
-    // Most frames redraw a small part of the frame.
-    EXPECT_LT(double(damaged) / 150.0, 0.6 * w * h);
+    // Most frames redraw a small part of the frame (the full tier composes the frost
+    // layer whenever it moves).
+    if (tier == DrawTiers::Tier::economical) {
+        EXPECT_LT(double(damaged) / 150.0, 0.6 * w * h);
+    }
     (void)unchanged;
+    }
+}
+
+namespace {
+
+// Where the snow lying on a pile can be drawn (its caps and shadows, points), with a
+// point to spare all round.
+QRectF lyingBand(const SnowField::Pile& pile)
+{
+    return QRectF(pile.rect.left() - 1, pile.rect.top() - pile.maxH - 2, pile.rect.width() + 2,
+                  pile.maxH + pile.deepestDrop + 10);
+}
+
+} // namespace
+
+TEST_F(OverlayKeptFrames, TheEconomicalTierHoldsLyingSnowWhileSnowFalls)
+{
+    // Snow falling on two windows and the ground: against the full tier's exact frames, the
+    // economical frames differ only on the lying snow, draw it again at the slow rate (and
+    // when a column moves by more than the tolerance) and between those redraws leave most
+    // of it alone.
+    const int w = 480, h = 300;
+    FrostView exact(QSizeF(w, h), nullptr, services(31));
+    FrostView cheap(QSizeF(w, h), nullptr, services(31));
+    exact.setTier(DrawTiers::Tier::full);
+    const std::vector<SnowSurface> edges { window(1, 40, 120, 200, 120), window(2, 280, 60, 160, 100) };
+    for (FrostView* v : { &exact, &cheap }) {
+        v->surfaces = edges;
+        v->snowRate = 1;
+        v->amount = 3;
+        v->snowMelt = 0.04f;
+        for (int i = 0; i < 40 * 30; ++i)
+            v->snow().step(1.0f / 30, 3, 0.04f, edges);
+    }
+    ASSERT_GT(cheap.snow().pile(1)->total(), 100.0);
+    ASSERT_GT(cheap.snow().flakes().size(), 50u);
+    auto frame = target(PixelFormat::bgra8Unorm, w, h);
+    std::vector<GpuRegion> damage;
+    const auto both = [&] {
+        clock.advance(1.0 / 30);
+        auto full = target(PixelFormat::bgra8Unorm, w, h);
+        run([&](GpuCommandBuffer& commands) { exact.encodeFrame(GpuRenderPassDescriptor::clearing(full, { 0, 0, 0, 0 }), commands); });
+        run([&](GpuCommandBuffer& commands) { cheap.encodeKept(frame, commands, damage); });
+        return render(full);
+    };
+    const long drawsBefore = cheap.lyingDraws();
+    int differingFrames = 0, heldFrames = 0, mostlyLeft = 0;
+    for (int i = 0; i < 60; ++i) {
+        const long drawn = cheap.lyingDraws();
+        const QImage a = both(), b = render(frame);
+        std::vector<QRectF> bands { lyingBand(cheap.snow().ground()) };
+        for (const auto& [id, pile] : cheap.snow().piles())
+            bands.push_back(lyingBand(*pile));
+        if (i > 0 && cheap.lyingDraws() == drawn) {
+            // Of the lying snow, the frame redraws only what flakes passed over.
+            double band = 0, redrawn = 0;
+            for (const QRectF& r : bands) {
+                band += r.width() * r.height();
+                for (const GpuRegion& d : damage) {
+                    const QRectF in = r.intersected(QRectF(d.x, d.y, d.width, d.height));
+                    redrawn += in.width() * in.height();
+                }
+            }
+            ++heldFrames;
+            mostlyLeft += redrawn < 0.5 * band;
+        }
+        int off = 0, on = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (a.pixel(x, y) == b.pixel(x, y))
+                    continue;
+                const bool lying = std::any_of(bands.begin(), bands.end(), [&](const QRectF& r) { return r.contains(x + 0.5, y + 0.5); });
+                (lying ? on : off) += 1;
+            }
+        ASSERT_EQ(off, 0) << "frame " << i;
+        differingFrames += on > 0;
+    }
+    EXPECT_GT(differingFrames, 0);   // the caps are held between their redraws
+    // Two seconds: the first frame, about four redraws a second, a few for columns that moved.
+    const long draws = cheap.lyingDraws() - drawsBefore;
+    EXPECT_GE(draws, 8);
+    EXPECT_LE(draws, 30);
+    EXPECT_GE(heldFrames, 30);
+    EXPECT_EQ(mostlyLeft, heldFrames);
+
+    // A snowball scooped from a pile redraws the pile at the next frame, whatever the slow
+    // rate: with the last flakes gone, that frame is the exact one.
+    for (FrostView* v : { &exact, &cheap }) {
+        for (int i = 0; i < 30 * 30 && !v->snow().flakes().empty(); ++i)
+            v->snow().step(1.0f / 30, 0, 0.04f, edges);
+        ASSERT_TRUE(v->snow().flakes().empty());
+        ASSERT_TRUE(v->snow().chunks().empty());
+        v->snowRate = 0;
+    }
+    long draws0 = cheap.lyingDraws();
+    for (int i = 0; i < 30 && cheap.lyingDraws() == draws0; ++i)
+        both();
+    ASSERT_GT(cheap.lyingDraws(), draws0);
+    const SnowField::Pile& pile = *cheap.snow().pile(1);
+    std::size_t deepest = 0;
+    for (std::size_t j = 0; j < pile.h.size(); ++j)
+        if (pile.h[j] > pile.h[deepest])
+            deepest = j;
+    ASSERT_GT(pile.h[deepest], 4.0f);
+    const QPointF at(pile.rect.left() + 3.0 * double(deepest), pile.rect.top() - pile.h[deepest] / 2);
+    ASSERT_TRUE(exact.mouseDown(at, 1.0));
+    ASSERT_TRUE(cheap.mouseDown(at, 1.0));
+    draws0 = cheap.lyingDraws();
+    const QImage scooped = both();
+    EXPECT_EQ(cheap.lyingDraws(), draws0 + 1);
+    EXPECT_EQ(differing(scooped, render(frame)), 0);
 }
 
 TEST_F(OverlayKeptFrames, AFrameWhereNothingMovesChangesNothing)
