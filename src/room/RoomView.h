@@ -222,7 +222,7 @@ public:
     // light step still draws most of the painting (its lit picture lies far from the cold
     // one nearly everywhere), about 40 ms of CPU: a dozen a second would cost more than
     // the rest of the room together, so it moves on 4 times a second.
-    static constexpr double lightStepsPerSecond = 4;
+    static constexpr double lightStepsPerSecond = 12;
     static constexpr double fullRedrawsPerSecond = 4;
     static constexpr float lightStep = 1.0f / 96;    // of the light on the painting, 0…1
     static constexpr float spillStep = 1.0f / 48;    // of the light's spill flicker
@@ -382,6 +382,37 @@ private:
     QRegion lightRegion(const RoomUniforms& u);
     // Records the held light as drawn over the region's tiles (in part unless whole).
     void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
+    // The painting's light as terms, per byte of the frame (B, G, R, A of each pixel): for
+    // a light L and spill flicker f the painting there is, 0…255,
+    //   cold + L·(lit − cold) + (f·L·a + f·L²·b + f·L³·c)·255 / termScale,
+    // read back once per painting and size from the GPU's own pass (roomLightTerms), so that
+    // the kept frame's painting takes a new light on the CPU: a multiply-add per byte, where
+    // a pass on a software rasteriser costs many times more a pixel. Plain rooms only.
+    struct LightTerms {
+        struct Key {
+            QString time;
+            QSize size;
+            // The opening, the painting's origin and size, the art pixel grid (px).
+            std::array<float, 12> layout {};
+            bool exact = false;
+            bool operator==(const Key&) const = default;
+        };
+        Key key;
+        bool ready = false;
+        bool failed = false;   // not made for this key: the GPU draws the painting
+        std::vector<std::uint8_t> cold, lit;
+        std::vector<std::int16_t> a, b, c;
+        std::vector<std::uint8_t> scratch;   // one rectangle of the frame on its way to the GPU
+    };
+    static constexpr float termScale = 16384;
+    LightTerms lightTerms_;
+    // Whether the painting lies pixel on pixel on the drawable (the exact passes read texels).
+    bool paintingExact(const RoomUniforms& u) const;
+    // Makes the terms for this painting, size and layout (at once, waiting for the GPU);
+    // false when they cannot be made.
+    bool prepareLightTerms(const RoomUniforms& u);
+    // Gives the kept frame's painting the held light over the region, from the terms.
+    void composeLight(const QRegion& region);
     // The panes' still parts (the painting under them with the held light, the frost's cover).
     struct PaneLayer {
         std::array<GpuTexturePtr, 2> still;
@@ -438,9 +469,10 @@ private:
     static KeptRegions keptRegions(const QRegion& dirty, const FrameParts& parts);
     std::optional<KeptLayers> encodeKeptLayers(const GpuCommandBufferPtr& commands, RoomUniforms& u, const FrameParts& parts,
                                                const KeptRegions& regions, const RoomExtraU& extra, Variants variants);
+    // baseDrawn: the painting is in the frame already (composeLight).
     bool encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                         const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
-                        const KeptLayers& layers);
+                        const KeptLayers& layers, bool baseDrawn);
     bool encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                          const RoomExtraU& extra);
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);

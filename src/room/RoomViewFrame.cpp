@@ -411,7 +411,14 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     extra.light = { hold_.held.light, hold_.held.spill, 0, 0 };
     extra.paneBox = f4(parts.window);
     const auto layers = encodeKeptLayers(commands, u, parts, regions, extra, variants);
-    if (!layers || !encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers))
+    if (!layers)
+        return std::nullopt;
+    // In a plain room the painting takes its light on the CPU, from its terms; before the
+    // passes drawn over it (the matchbox) run.
+    const bool composed = variants.plain && hold_.held.light > 0 && prepareLightTerms(u);
+    if (composed)
+        composeLight(whole ? QRegion(parts.drawable) : regions.base);
+    if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed))
         return std::nullopt;
     kept_.valid = true;
     kept_.uniforms = u;
@@ -765,7 +772,7 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
 
 bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                               const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
-                              const KeptLayers& layers)
+                              const KeptLayers& layers, bool baseDrawn)
 {
     const GPU& gpu = GPU::shared();
     GpuRenderPassDescriptor pass;
@@ -784,18 +791,13 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
 
     // The painting where nothing else draws; in a whole redraw one rectangle under
     // everything, cheaper than the many the holes leave.
-    const PaintingPair& A = texA_;
-    // The painting pixel on pixel: drawable and painting of one size, at the origin.
-    const bool exact = u.pix.x < 1.5f && u.imgOrigin.x == 0 && u.imgOrigin.y == 0
-        && int(u.imgSizePx.x) == A.cold->width() && int(u.imgSizePx.y) == A.cold->height()
-        && u.imgSizePx.x == float(A.cold->width()) && u.imgSizePx.y == float(A.cold->height());
-    const GpuPipelinePtr& base = !variants.plain     ? gpu.roomBaseRect
-        : hold_.held.light <= 0                      ? gpu.roomBaseCold
-        : exact && A.lit->width() == A.cold->width() ? gpu.roomBaseLitExact
-                                                     : gpu.roomBaseLit;
-    if (whole) {
+    const GpuPipelinePtr& base = !variants.plain ? gpu.roomBaseRect
+        : hold_.held.light <= 0                  ? gpu.roomBaseCold
+        : paintingExact(u)                       ? gpu.roomBaseLitExact
+                                                 : gpu.roomBaseLit;
+    if (!baseDrawn && whole) {
         drawRegion(*encoder, base, parts.drawable, u);
-    } else {
+    } else if (!baseDrawn) {
         for (const QRect& r : rectsOf(regions.base))
             drawRegion(*encoder, base, r, u);
     }
