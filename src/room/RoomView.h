@@ -9,6 +9,7 @@
 #include "shaders/DrawTiers.h"
 
 #include <QPointF>
+#include <QFloat16>
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
@@ -384,7 +385,7 @@ private:
     void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
     // The painting's light as terms, per byte of the frame (B, G, R, A of each pixel): for
     // a light L and spill flicker f the painting there is, 0…255,
-    //   cold + L·(lit − cold) + (f·L·a + f·L²·b + f·L³·c)·255 / termScale,
+    //   cold + L·(lit − cold) + (f·L·a + f·L²·b + f·L³·c) / termScale
     // read back once per painting and size from the GPU's own pass (roomLightTerms), so that
     // the kept frame's painting takes a new light on the CPU: a multiply-add per byte, where
     // a pass on a software rasteriser costs many times more a pixel. Plain rooms only.
@@ -404,7 +405,7 @@ private:
         std::vector<std::int16_t> a, b, c;
         std::vector<std::uint8_t> scratch;   // one rectangle of the frame on its way to the GPU
     };
-    static constexpr float termScale = 16384;
+    static constexpr float termScale = 128;   // a, b, c in 1/128 of a byte step (each under 1 · 255)
     LightTerms lightTerms_;
     // Whether the painting lies pixel on pixel on the drawable (the exact passes read texels).
     bool paintingExact(const RoomUniforms& u) const;
@@ -413,12 +414,18 @@ private:
     bool prepareLightTerms(const RoomUniforms& u);
     // Gives the kept frame's painting the held light over the region, from the terms.
     void composeLight(const QRegion& region);
+    // Gives the panes' still layer (over the window box) the held light from the terms,
+    // keeping how far inside a pane each pixel lies; false when it cannot (the GPU draws it).
+    bool relightPanes(const QRect& window);
     // The panes' still parts (the painting under them with the held light, the frost's cover).
     struct PaneLayer {
         std::array<GpuTexturePtr, 2> still;
         bool valid = false;
         float frost = -1;           // the frost held, in steps
         float weatherTime = -1;     // the weather's clock the panes were last drawn at
+        bool lightMoved = false;    // a light step since the layer was drawn
+        std::vector<qfloat16> inside;   // how far inside a pane (the layer's alpha), once read
+        std::vector<qfloat16> upload;
     };
     PaneLayer paneLayer_;
     // The opening's still parts: the logs, and the painting and walls under the fire.

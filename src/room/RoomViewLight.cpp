@@ -15,6 +15,10 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace roomregions;
 
 namespace {
@@ -32,28 +36,33 @@ std::int16_t fixed(float v, float scale)
     return std::int16_t(std::clamp(std::lround(v * scale), -32767L, 32767L));
 }
 
-// One run of bytes of the frame under the light: k1 = L, ka, kb, kc = f·L, f·L², f·L³ in
-// bytes per term unit; rounded to the nearest byte, clamped to 0…255.
+// The frame's bytes under a light, in fixed point: the spill's terms are stored in 1/128 of
+// a byte step, the sum is made in 1/32. kL = L in 1/32768; kA, kB, kC = f·L, f·L², f·L³ in
+// 1/16384 (f·L stays under 2).
+struct LightWeights {
+    int kL, kA, kB, kC;
+};
+
+// x · k / 65536, rounded down: one SSE2 multiply.
+inline int mulHigh(int x, int k)
+{
+    return (x * k) >> 16;
+}
+
+// Rounds to the nearest byte; the four multiplies round down by half a unit on average.
+constexpr int composeRounding = 16 + 2;
+
+// One run of bytes of the frame under the light, clamped to 0…255.
 void composeBytes(const std::uint8_t* cold, const std::uint8_t* lit, const std::int16_t* a, const std::int16_t* b,
-                  const std::int16_t* c, std::uint8_t* out, std::size_t n, float k1, float ka, float kb, float kc)
+                  const std::int16_t* c, std::uint8_t* out, std::size_t n, LightWeights w)
 {
     std::size_t j = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time; the packs saturate, which is the clamp.
-    const __m128 K1 = _mm_set1_ps(k1), KA = _mm_set1_ps(ka), KB = _mm_set1_ps(kb), KC = _mm_set1_ps(kc);
-    const __m128i zero = _mm_setzero_si128();
-    auto quarter = [&](__m128i c16, __m128i l16, __m128i a16, __m128i b16, __m128i q16, bool high) {
-        auto widenU = [&](__m128i v) { return _mm_cvtepi32_ps(high ? _mm_unpackhi_epi16(v, zero) : _mm_unpacklo_epi16(v, zero)); };
-        auto widenS = [&](__m128i v) {
-            return _mm_cvtepi32_ps(_mm_srai_epi32(high ? _mm_unpackhi_epi16(v, v) : _mm_unpacklo_epi16(v, v), 16));
-        };
-        const __m128 base = widenU(c16);
-        __m128 v = _mm_add_ps(base, _mm_mul_ps(K1, _mm_sub_ps(widenU(l16), base)));
-        v = _mm_add_ps(v, _mm_mul_ps(KA, widenS(a16)));
-        v = _mm_add_ps(v, _mm_mul_ps(KB, widenS(b16)));
-        v = _mm_add_ps(v, _mm_mul_ps(KC, widenS(q16)));
-        return _mm_cvtps_epi32(v);
-    };
+    // Sixteen bytes at a time, eight to a register; the packs saturate, which is the clamp.
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(composeRounding);
+    const __m128i kL = _mm_set1_epi16(std::int16_t(w.kL)), kA = _mm_set1_epi16(std::int16_t(w.kA));
+    const __m128i kB = _mm_set1_epi16(std::int16_t(w.kB)), kC = _mm_set1_epi16(std::int16_t(w.kC));
+    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (; j + 16 <= n; j += 16) {
         const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cold + j));
         const __m128i l8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit + j));
@@ -62,18 +71,21 @@ void composeBytes(const std::uint8_t* cold, const std::uint8_t* lit, const std::
             const std::size_t at = j + std::size_t(h) * 8;
             const __m128i c16 = h ? _mm_unpackhi_epi8(c8, zero) : _mm_unpacklo_epi8(c8, zero);
             const __m128i l16 = h ? _mm_unpackhi_epi8(l8, zero) : _mm_unpacklo_epi8(l8, zero);
-            const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-            const __m128i b16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-            const __m128i q16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + at));
-            halves[h] = _mm_packs_epi32(quarter(c16, l16, a16, b16, q16, false), quarter(c16, l16, a16, b16, q16, true));
+            __m128i v = _mm_slli_epi16(c16, 5);
+            v = _mm_adds_epi16(v, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l16, c16), 6), kL));
+            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(a + at), kA));
+            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(b + at), kB));
+            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(c + at), kC));
+            halves[h] = _mm_srai_epi16(_mm_adds_epi16(v, round), 5);
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(halves[0], halves[1]));
     }
 #endif
     for (; j < n; ++j) {
-        const float base = float(cold[j]);
-        const float v = base + k1 * (float(lit[j]) - base) + ka * float(a[j]) + kb * float(b[j]) + kc * float(c[j]);
-        out[j] = std::uint8_t(std::clamp(std::lrint(v), 0L, 255L));
+        const int base = cold[j];
+        const int v = (base << 5) + mulHigh((lit[j] - base) << 6, w.kL) + mulHigh(a[j], w.kA) + mulHigh(b[j], w.kB)
+            + mulHigh(c[j], w.kC) + composeRounding;
+        out[j] = std::uint8_t(std::clamp(v >> 5, 0, 255));
     }
 }
 
@@ -162,12 +174,12 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
                     switch (i) {
                     case 0: t.cold[o] = unorm8(v[ch]); break;
                     case 1: t.lit[o] = unorm8(float(t.cold[o]) / 255.0f + v[ch]); break;
-                    case 2: t.b[o] = fixed(v[ch], termScale); break;
-                    default: t.c[o] = fixed(v[ch], termScale); break;
+                    case 2: t.b[o] = fixed(v[ch], 255 * termScale); break;
+                    default: t.c[o] = fixed(v[ch], 255 * termScale); break;
                     }
                 }
                 if (i < 3)
-                    t.a[at + 2 - i] = fixed(v[3], termScale);
+                    t.a[at + 2 - i] = fixed(v[3], 255 * termScale);
                 if (i == 0) {
                     t.cold[at + 3] = 255;
                     t.lit[at + 3] = 255;
@@ -186,17 +198,58 @@ void RoomView::composeLight(const QRegion& region)
     if (!t.ready || !kept_.texture)
         return;
     const int w = t.key.size.width();
-    const float L = hold_.held.light, fL = hold_.held.light * hold_.held.spill;
-    const float unit = 255.0f / termScale;
-    const float k1 = L, ka = fL * unit, kb = fL * L * unit, kc = fL * L * L * unit;
+    const float L = std::clamp(hold_.held.light, 0.0f, 1.0f), fL = L * std::clamp(hold_.held.spill, 0.0f, 1.9f);
+    const LightWeights weights { std::min(int(std::lround(L * 32768)), 32767), int(std::lround(fL * 16384)),
+                                 int(std::lround(fL * L * 16384)), int(std::lround(fL * L * L * 16384)) };
     for (const QRect& r : region.intersected(QRect(QPoint(0, 0), t.key.size))) {
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
         t.scratch.resize(rowBytes * std::size_t(r.height()));
         for (int y = r.top(); y <= r.bottom(); ++y) {
             const std::size_t at = (std::size_t(y) * std::size_t(w) + std::size_t(r.left())) * 4;
             composeBytes(&t.cold[at], &t.lit[at], &t.a[at], &t.b[at], &t.c[at],
-                         &t.scratch[std::size_t(y - r.top()) * rowBytes], rowBytes, k1, ka, kb, kc);
+                         &t.scratch[std::size_t(y - r.top()) * rowBytes], rowBytes, weights);
         }
         kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.scratch.data(), rowBytes);
     }
+}
+
+bool RoomView::relightPanes(const QRect& window)
+{
+    const LightTerms& t = lightTerms_;
+    const GpuTexturePtr& layer = paneLayer_.still[0];
+    const QSize size = t.key.size;
+    if (!t.ready || size != drawableSize_ || t.key.time != timeA_ || !layer || window.isEmpty()
+        || !QRect(QPoint(0, 0), size).contains(window))
+        return false;
+    const std::size_t w = std::size_t(window.width()), h = std::size_t(window.height());
+    std::vector<qfloat16>& inside = paneLayer_.inside;
+    if (inside.size() != w * h) {
+        // The layer as the GPU drew it (an earlier command buffer): keep its alpha.
+        std::vector<qfloat16> texels(w * h * 4);
+        layer->getBytes(texels.data(), w * 8, { 0, 0, window.width(), window.height() });
+        inside.resize(w * h);
+        for (std::size_t i = 0; i < w * h; ++i)
+            inside[i] = texels[i * 4 + 3];
+    }
+    // The painting with the held light, as the terms give it, unrounded (the panes' pass
+    // composes over it).
+    const float L = std::clamp(hold_.held.light, 0.0f, 1.0f), fL = L * hold_.held.spill;
+    const float ka = fL / termScale, kb = fL * L / termScale, kc = fL * L * L / termScale;
+    std::vector<qfloat16>& out = paneLayer_.upload;
+    out.resize(w * h * 4);
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::size_t row = (std::size_t(window.y()) + y) * std::size_t(size.width()) + std::size_t(window.x());
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t at = (row + x) * 4, o = (y * w + x) * 4;
+            for (std::size_t ch = 0; ch < 3; ++ch) {
+                const std::size_t from = at + 2 - ch;   // B, G, R to R, G, B
+                const float base = t.cold[from];
+                const float v = base + L * (float(t.lit[from]) - base) + ka * t.a[from] + kb * t.b[from] + kc * t.c[from];
+                out[o + ch] = qfloat16(v / 255.0f);
+            }
+            out[o + 3] = inside[y * w + x];
+        }
+    }
+    layer->replace({ 0, 0, window.width(), window.height() }, 0, out.data(), w * 8);
+    return true;
 }
