@@ -43,6 +43,13 @@ struct LightWeights {
     int kL, kA, kB, kC;
 };
 
+LightWeights weightsFor(float light, float spill)
+{
+    const float L = std::clamp(light, 0.0f, 1.0f), fL = L * std::clamp(spill, 0.0f, 1.9f);
+    return { std::min(int(std::lround(L * 32768)), 32767), int(std::lround(fL * 16384)), int(std::lround(fL * L * 16384)),
+             int(std::lround(fL * L * L * 16384)) };
+}
+
 // x · k / 65536, rounded down: one SSE2 multiply.
 inline int mulHigh(int x, int k)
 {
@@ -198,9 +205,7 @@ void RoomView::composeLight(const QRegion& region)
     if (!t.ready || !kept_.texture)
         return;
     const int w = t.key.size.width();
-    const float L = std::clamp(hold_.held.light, 0.0f, 1.0f), fL = L * std::clamp(hold_.held.spill, 0.0f, 1.9f);
-    const LightWeights weights { std::min(int(std::lround(L * 32768)), 32767), int(std::lround(fL * 16384)),
-                                 int(std::lround(fL * L * 16384)), int(std::lround(fL * L * L * 16384)) };
+    const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
     for (const QRect& r : region.intersected(QRect(QPoint(0, 0), t.key.size))) {
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
         t.scratch.resize(rowBytes * std::size_t(r.height()));
@@ -231,23 +236,27 @@ bool RoomView::relightPanes(const QRect& window)
         for (std::size_t i = 0; i < w * h; ++i)
             inside[i] = texels[i * 4 + 3];
     }
-    // The painting with the held light, as the terms give it, unrounded (the panes' pass
-    // composes over it).
-    const float L = std::clamp(hold_.held.light, 0.0f, 1.0f), fL = L * hold_.held.spill;
-    const float ka = fL / termScale, kb = fL * L / termScale, kc = fL * L * L / termScale;
+    // The painting with the held light as the frame gets it (within a byte step of it drawn
+    // whole, and the panes' pass only mixes over it), R, G, B, with the alpha kept.
+    static const std::array<qfloat16, 256> halfOf = [] {
+        std::array<qfloat16, 256> table;
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i] = qfloat16(float(i) / 255.0f);
+        return table;
+    }();
+    const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
     std::vector<qfloat16>& out = paneLayer_.upload;
     out.resize(w * h * 4);
+    std::vector<std::uint8_t> bytes(w * 4);
     for (std::size_t y = 0; y < h; ++y) {
-        const std::size_t row = (std::size_t(window.y()) + y) * std::size_t(size.width()) + std::size_t(window.x());
+        const std::size_t first = ((std::size_t(window.y()) + y) * std::size_t(size.width()) + std::size_t(window.x())) * 4;
+        composeBytes(&t.cold[first], &t.lit[first], &t.a[first], &t.b[first], &t.c[first], bytes.data(), w * 4, weights);
+        qfloat16* row = &out[y * w * 4];
         for (std::size_t x = 0; x < w; ++x) {
-            const std::size_t at = (row + x) * 4, o = (y * w + x) * 4;
-            for (std::size_t ch = 0; ch < 3; ++ch) {
-                const std::size_t from = at + 2 - ch;   // B, G, R to R, G, B
-                const float base = t.cold[from];
-                const float v = base + L * (float(t.lit[from]) - base) + ka * t.a[from] + kb * t.b[from] + kc * t.c[from];
-                out[o + ch] = qfloat16(v / 255.0f);
-            }
-            out[o + 3] = inside[y * w + x];
+            row[x * 4] = halfOf[bytes[x * 4 + 2]];
+            row[x * 4 + 1] = halfOf[bytes[x * 4 + 1]];
+            row[x * 4 + 2] = halfOf[bytes[x * 4]];
+            row[x * 4 + 3] = inside[y * w + x];
         }
     }
     layer->replace({ 0, 0, window.width(), window.height() }, 0, out.data(), w * 8);
