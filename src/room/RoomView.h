@@ -241,6 +241,9 @@ public:
     // Whole-room redraws and light steps so far (for measurements and tests).
     int fullRedraws() const { return kept_.wholeRedraws; }
     int lightSteps() const { return hold_.steps; }
+    // Whether the painting's light comes from its terms, on the CPU (for measurements and
+    // tests): in a plain room while the fire lights it, once the terms are made.
+    bool lightFromTerms() const { return lightTerms_.ready && lightTerms_.key.size == drawableSize_; }
     // Side in drawable pixels of the tiles a light step draws again.
     static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
