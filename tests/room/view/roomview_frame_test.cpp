@@ -4,6 +4,7 @@
 #include "platform/Thumbnails.h"
 #include "room/Burning.h"
 
+#include <QDir>
 #include <QRegion>
 
 #include <cmath>
@@ -266,6 +267,10 @@ TEST(RoomViewFrame, EveryPlainRoomTakesItsLightWithinAStepOfTheWholeFrame)
             ++checked;
         }
         EXPECT_EQ(checked, 3);
+        // With VELMORA_ROOM_RENDERS naming a folder the kept frame is written there to look at.
+        if (const QString out = qEnvironmentVariable("VELMORA_ROOM_RENDERS"); !out.isEmpty())
+            rig.view->frameTexture()->toImage().save(
+                QDir(out).filePath(QStringLiteral("kept-%1-%2.png").arg(QLatin1String(c.room), QLatin1String(c.time))));
     }
 }
 
