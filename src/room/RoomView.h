@@ -219,10 +219,11 @@ public:
     // the panes and the matchbox, which show the light too. Otherwise the whole room is drawn
     // again, at most fullRedrawsPerSecond times a second, at once when a cross-fade starts
     // or ends, the highlight changes or the size changes. Every frame draws what moves: the
-    // fire, the panes, papers, what is dragged. On a software rasteriser at 1920 x 1080 a
-    // light step still draws most of the painting (its lit picture lies far from the cold
-    // one nearly everywhere), about 40 ms of CPU: a dozen a second would cost more than
-    // the rest of the room together, so it moves on 4 times a second.
+    // fire, the panes, papers, what is dragged. A light step covers most of the painting
+    // (its lit picture lies far from the cold one nearly everywhere): in a plain room the
+    // painting and the panes' still layer take the new light on the CPU from the painting's
+    // light terms (a few ms at 1920 x 1080, where the pass on a software rasteriser took
+    // about 40), so the light moves on a dozen times a second.
     static constexpr double lightStepsPerSecond = 12;
     static constexpr double fullRedrawsPerSecond = 4;
     static constexpr float lightStep = 1.0f / 96;    // of the light on the painting, 0…1
