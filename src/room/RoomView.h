@@ -9,6 +9,7 @@
 #include "shaders/DrawTiers.h"
 
 #include <QPointF>
+#include <QFloat16>
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
@@ -218,11 +219,12 @@ public:
     // the panes and the matchbox, which show the light too. Otherwise the whole room is drawn
     // again, at most fullRedrawsPerSecond times a second, at once when a cross-fade starts
     // or ends, the highlight changes or the size changes. Every frame draws what moves: the
-    // fire, the panes, papers, what is dragged. On a software rasteriser at 1920 x 1080 a
-    // light step still draws most of the painting (its lit picture lies far from the cold
-    // one nearly everywhere), about 40 ms of CPU: a dozen a second would cost more than
-    // the rest of the room together, so it moves on 4 times a second.
-    static constexpr double lightStepsPerSecond = 4;
+    // fire, the panes, papers, what is dragged. A light step covers most of the painting
+    // (its lit picture lies far from the cold one nearly everywhere): in a plain room the
+    // painting and the panes' still layer take the new light on the CPU from the painting's
+    // light terms (a few ms at 1920 x 1080, where the pass on a software rasteriser took
+    // about 40), so the light moves on a dozen times a second.
+    static constexpr double lightStepsPerSecond = 12;
     static constexpr double fullRedrawsPerSecond = 4;
     static constexpr float lightStep = 1.0f / 96;    // of the light on the painting, 0…1
     static constexpr float spillStep = 1.0f / 48;    // of the light's spill flicker
@@ -240,6 +242,9 @@ public:
     // Whole-room redraws and light steps so far (for measurements and tests).
     int fullRedraws() const { return kept_.wholeRedraws; }
     int lightSteps() const { return hold_.steps; }
+    // Whether the painting's light comes from its terms, on the CPU (for measurements and
+    // tests): in a plain room while the fire lights it, once the terms are made.
+    bool lightFromTerms() const { return lightTerms_.ready && lightTerms_.key.size == drawableSize_; }
     // Side in drawable pixels of the tiles a light step draws again.
     static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
@@ -382,12 +387,49 @@ private:
     QRegion lightRegion(const RoomUniforms& u);
     // Records the held light as drawn over the region's tiles (in part unless whole).
     void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
+    // The painting's light as terms, per byte of the frame (B, G, R, A of each pixel): for
+    // a light L and spill flicker f the painting there is, 0…255,
+    //   cold + L·(lit − cold) + (f·L·a + f·L²·b + f·L³·c) / termScale
+    // read back once per painting and size from the GPU's own pass (roomLightTerms), so that
+    // the kept frame's painting takes a new light on the CPU: a multiply-add per byte, where
+    // a pass on a software rasteriser costs many times more a pixel. Plain rooms only.
+    struct LightTerms {
+        struct Key {
+            QString time;
+            QSize size;
+            // The opening, the painting's origin and size, the art pixel grid (px).
+            std::array<float, 12> layout {};
+            bool exact = false;
+            bool operator==(const Key&) const = default;
+        };
+        Key key;
+        bool ready = false;
+        bool failed = false;   // not made for this key: the GPU draws the painting
+        std::vector<std::uint8_t> cold, lit;
+        std::vector<std::int16_t> a, b, c;
+        std::vector<std::uint8_t> scratch;   // one rectangle of the frame on its way to the GPU
+    };
+    static constexpr float termScale = 128;   // a, b, c in 1/128 of a byte step (each under 1 · 255)
+    LightTerms lightTerms_;
+    // Whether the painting lies pixel on pixel on the drawable (the exact passes read texels).
+    bool paintingExact(const RoomUniforms& u) const;
+    // Makes the terms for this painting, size and layout (at once, waiting for the GPU);
+    // false when they cannot be made.
+    bool prepareLightTerms(const RoomUniforms& u);
+    // Gives the kept frame's painting the held light over the region, from the terms.
+    void composeLight(const QRegion& region);
+    // Gives the panes' still layer (over the window box) the held light from the terms,
+    // keeping how far inside a pane each pixel lies; false when it cannot (the GPU draws it).
+    bool relightPanes(const QRect& window);
     // The panes' still parts (the painting under them with the held light, the frost's cover).
     struct PaneLayer {
         std::array<GpuTexturePtr, 2> still;
         bool valid = false;
         float frost = -1;           // the frost held, in steps
         float weatherTime = -1;     // the weather's clock the panes were last drawn at
+        bool lightMoved = false;    // a light step since the layer was drawn
+        std::vector<qfloat16> inside;   // how far inside a pane (the layer's alpha), once read
+        std::vector<qfloat16> upload;
     };
     PaneLayer paneLayer_;
     // The opening's still parts: the logs, and the painting and walls under the fire.
@@ -438,9 +480,10 @@ private:
     static KeptRegions keptRegions(const QRegion& dirty, const FrameParts& parts);
     std::optional<KeptLayers> encodeKeptLayers(const GpuCommandBufferPtr& commands, RoomUniforms& u, const FrameParts& parts,
                                                const KeptRegions& regions, const RoomExtraU& extra, Variants variants);
+    // baseDrawn: the painting is in the frame already (composeLight).
     bool encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                         const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
-                        const KeptLayers& layers);
+                        const KeptLayers& layers, bool baseDrawn);
     bool encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                          const RoomExtraU& extra);
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);

@@ -410,8 +410,15 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     extra.logsBox = f4(parts.fire);
     extra.light = { hold_.held.light, hold_.held.spill, 0, 0 };
     extra.paneBox = f4(parts.window);
+    // In a plain room the painting takes its light on the CPU, from its terms; before the
+    // passes drawn over it (the matchbox) run.
+    const bool composed = variants.plain && hold_.held.light > 0 && prepareLightTerms(u);
     const auto layers = encodeKeptLayers(commands, u, parts, regions, extra, variants);
-    if (!layers || !encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers))
+    if (!layers)
+        return std::nullopt;
+    if (composed)
+        composeLight(whole ? QRegion(parts.drawable) : regions.base);
+    if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed))
         return std::nullopt;
     kept_.valid = true;
     kept_.uniforms = u;
@@ -476,9 +483,11 @@ RoomView::Redraw RoomView::holdFrameLight(RoomUniforms& u)
         paneLayer_.valid = false;
     }
     u.frost = paneLayer_.frost;
-    // The panes' still parts hold the light.
-    if (redraw != Redraw::moving)
+    // The panes' still parts hold the light: a light step gives them the new one.
+    if (redraw == Redraw::whole)
         paneLayer_.valid = false;
+    else if (redraw == Redraw::lightStep)
+        paneLayer_.lightMoved = true;
     return redraw;
 }
 
@@ -492,7 +501,7 @@ QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redr
         if (fireboxMoves())
             dirty += parts.fire;
         // The panes when their weather has moved on or their still parts changed.
-        if (weather != paneLayer_.weatherTime || !paneLayer_.valid)
+        if (weather != paneLayer_.weatherTime || !paneLayer_.valid || paneLayer_.lightMoved)
             dirty += parts.paneArea;
         // What moves over the room, where it is now and where it was.
         for (const QRect& r : parts.moving)
@@ -730,8 +739,13 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     }
     if (!paneLayer_.still[0] || !paneLayer_.still[1])
         return false;
+    // Only the light moved: the painting under the panes takes it on the CPU where it can.
+    if (paneLayer_.valid && paneLayer_.lightMoved && !relightPanes(windowR))
+        paneLayer_.valid = false;
+    paneLayer_.lightMoved = false;
     if (paneLayer_.valid)
         return true;
+    paneLayer_.inside.clear();
     // The panes' still parts, drawn again when the light or the frost moved on.
     GpuRenderPassDescriptor still;
     for (std::size_t i = 0; i < paneLayer_.still.size(); ++i)
@@ -765,7 +779,7 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
 
 bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                               const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
-                              const KeptLayers& layers)
+                              const KeptLayers& layers, bool baseDrawn)
 {
     const GPU& gpu = GPU::shared();
     GpuRenderPassDescriptor pass;
@@ -784,18 +798,13 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
 
     // The painting where nothing else draws; in a whole redraw one rectangle under
     // everything, cheaper than the many the holes leave.
-    const PaintingPair& A = texA_;
-    // The painting pixel on pixel: drawable and painting of one size, at the origin.
-    const bool exact = u.pix.x < 1.5f && u.imgOrigin.x == 0 && u.imgOrigin.y == 0
-        && int(u.imgSizePx.x) == A.cold->width() && int(u.imgSizePx.y) == A.cold->height()
-        && u.imgSizePx.x == float(A.cold->width()) && u.imgSizePx.y == float(A.cold->height());
-    const GpuPipelinePtr& base = !variants.plain     ? gpu.roomBaseRect
-        : hold_.held.light <= 0                      ? gpu.roomBaseCold
-        : exact && A.lit->width() == A.cold->width() ? gpu.roomBaseLitExact
-                                                     : gpu.roomBaseLit;
-    if (whole) {
+    const GpuPipelinePtr& base = !variants.plain ? gpu.roomBaseRect
+        : hold_.held.light <= 0                  ? gpu.roomBaseCold
+        : paintingExact(u)                       ? gpu.roomBaseLitExact
+                                                 : gpu.roomBaseLit;
+    if (!baseDrawn && whole) {
         drawRegion(*encoder, base, parts.drawable, u);
-    } else {
+    } else if (!baseDrawn) {
         for (const QRect& r : rectsOf(regions.base))
             drawRegion(*encoder, base, r, u);
     }

@@ -38,14 +38,17 @@ namespace {
 constexpr Economy table[] = {
     {"room", "firelight over the painting held in steps of 1/96 (spill 1/48, cross-fade 1/64); a light step "
              "draws the painting again only in the 32-pixel tiles it moves by a whole 8-bit step, and the panes "
-             "and the matchbox (the whole room during a cross-fade, a highlight or in an open-fire room)",
-     "4 Hz", "RoomView::holdFrameLight, lightRegion, lightStepsPerSecond, fullRedrawsPerSecond, lightStep"},
+             "and the matchbox (the whole room during a cross-fade, a highlight or in an open-fire room, 4 Hz); "
+             "in a plain room the painting and the panes' still layer take the light on the CPU from terms read "
+             "once per painting and size, within a byte step of the pass",
+     "12 Hz", "RoomView::holdFrameLight, lightRegion, lightStepsPerSecond, fullRedrawsPerSecond, lightStep, "
+     "prepareLightTerms, composeLight, relightPanes"},
     {"room", "between light steps only what moves drawn again (firebox, panes, papers, what is carried)",
      "every frame", "RoomView::renderFrame, keptDirty"},
     {"room", "painted logs and firebox walls kept in a layer while the fire burns", "6 Hz",
      "RoomView::encodeFireStill, logsLayerPerSecond"},
     {"room", "the panes' still parts (glass, painting, frost in steps of 1/128) kept in a layer",
-     "when the light or the frost moved a step", "RoomView::encodePaneStill, frostStep"},
+     "drawn when the frost moved a step; relit at a light step", "RoomView::encodePaneStill, frostStep"},
     {"room", "snow behind the panes (rain moves every frame)", "12 Hz",
      "RoomView::windowWeatherTime, snowStepsPerSecond"},
     {"room", "soft fire layer (flames, smoke, haze)", "a texel per two pixels, never finer than one per point",

@@ -137,6 +137,18 @@ std::vector<PipelineRecipe> overlayPipelines()
     };
 }
 
+// The room's light terms, built after everything else.
+std::vector<PipelineRecipe> roomLightPipelines()
+{
+    Formats terms;
+    for (PixelFormat format : GPU::lightTermsFormats)
+        terms.push_back({ format, BlendMode::none });
+    return {
+        { &GPU::roomLightTerms, "rectVertex", "roomLightTermsDraw", terms, "roomLightTermsDraw" },
+        { &GPU::roomLightTermsExact, "rectVertex", "roomLightTermsExactDraw", terms, "roomLightTermsExactDraw" },
+    };
+}
+
 } // namespace
 
 std::vector<std::uint8_t> GPU::noiseLattice()
@@ -202,7 +214,7 @@ GPU::Made GPU::make(std::string_view source)
     gpu->noiseTex->replace({ 0, 0, 256, 256 }, 0, lattice.data(), 256);
 
     if (!build(laterPipelines()) || !build(roomVariantPipelines()) || !build(fireplacePipelines())
-        || !build(overlayPipelines()))
+        || !build(overlayPipelines()) || !build(roomLightPipelines()))
         return made;
     made.gpu = std::move(gpu);
     return made;

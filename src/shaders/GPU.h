@@ -120,6 +120,12 @@ public:
     GpuPipelinePtr frostMistRects;
     // The firelight alone over rectangles (no cold on the glass), with frostDraw's result there.
     GpuPipelinePtr frostFirelightRects;
+    // The room painting's light as terms (lightTermsFormats), from which the room view gives
+    // the painting any light on the CPU: filtered, and pixel on pixel.
+    GpuPipelinePtr roomLightTerms;
+    GpuPipelinePtr roomLightTermsExact;
+    static constexpr std::array<PixelFormat, 4> lightTermsFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float,
+                                                                    PixelFormat::rgba16Float, PixelFormat::rgba16Float };
     static constexpr PixelFormat logsLayerFormat = PixelFormat::rgba16Float;
     static constexpr std::array<PixelFormat, 2> paneStillFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float };
     static constexpr std::array<PixelFormat, 2> fireStillFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float };

@@ -133,24 +133,33 @@ vec3 roomSpill(vec3 room, float spill)
 // no highlight) pass false and the compiler leaves that code out, which a software
 // rasteriser, running every branch for every pixel, feels. With held the light comes as
 // the room renderer holds it (roomExtraLight) rather than from the frame's flicker.
-vec3 roomBaseExact(vec2 px, out vec3 cold, bool canLight, bool canHover, bool held, bool exact)
+// The painting at px with light L and the spill's flicker f on it, from the cold and the lit
+// painting there.
+vec3 roomLitAt(vec2 px, vec3 cold, vec3 litC, float L, float f)
+{
+    vec3 room = mix(cold, litC, L);
+    // Warm light spilling out of the opening.
+    vec2 c = vec2(roomU.firebox.x + 0.5 * roomU.firebox.z, roomU.firebox.y + 0.8 * roomU.firebox.w);
+    vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
+    float spill = exp(-dot(d, d)) * L;
+    return roomSpill(room, spill * f);
+}
+
+// The cold and the lit painting at px; exact: the painting lies pixel on pixel on the
+// drawable, so a filtered read at a pixel's centre is that one texel.
+vec3 roomPaintingAt(sampler2D painting, vec2 px, bool exact)
 {
     vec2 uv = (px - roomU.imgOrigin) / roomU.imgSizePx;
+    return exact ? texelFetch(painting, ivec2(px - roomU.imgOrigin), 0).rgb : textureLod(painting, uv, 0.0).rgb;
+}
+
+vec3 roomBaseExact(vec2 px, out vec3 cold, bool canLight, bool canHover, bool held, bool exact)
+{
     float L = held ? roomExtraLight.x : saturate(roomU.light * roomU.fx.x);
-    // exact: the painting lies pixel on pixel on the drawable, so a filtered read at a
-    // pixel's centre is that one texel.
-    ivec2 texel = ivec2(px - roomU.imgOrigin);
-    cold = exact ? texelFetch(roomColdA_f0, texel, 0).rgb : textureLod(roomColdA_f0, uv, 0.0).rgb;
+    cold = roomPaintingAt(roomColdA_f0, px, exact);
     vec3 room = cold;
-    if (canLight && L > 0.0) {
-        vec3 litC = exact ? texelFetch(roomLitA_f1, texel, 0).rgb : textureLod(roomLitA_f1, uv, 0.0).rgb;
-        room = mix(cold, litC, L);
-        vec2 c = vec2(roomU.firebox.x + 0.5 * roomU.firebox.z, roomU.firebox.y + 0.8 * roomU.firebox.w);
-        vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
-        float spill = exp(-dot(d, d)) * L;
-        float f = held ? roomExtraLight.y : roomU.fx.y;
-        room = roomSpill(room, spill * f);
-    }
+    if (canLight && L > 0.0)
+        room = roomLitAt(px, cold, roomPaintingAt(roomLitA_f1, px, exact), L, held ? roomExtraLight.y : roomU.fx.y);
     return room;
 }
 
@@ -167,14 +176,7 @@ vec3 roomBaseWith(vec2 px, out vec3 cold, bool canFade, bool canLight, bool canH
         vec3 litC = textureLod(roomLitA_f1, uv, 0.0).rgb;
         if (canFade && roomU.timeBlend > 0.0)
             litC = mix(litC, textureLod(roomLitB_f3, uv, 0.0).rgb, roomU.timeBlend);
-        room = mix(cold, litC, L);
-
-        // Warm light spilling out of the opening.
-        vec2 c = vec2(roomU.firebox.x + 0.5 * roomU.firebox.z, roomU.firebox.y + 0.8 * roomU.firebox.w);
-        vec2 d = (px - c) / (roomU.firebox.z * vec2(1.9, 1.5));
-        float spill = exp(-dot(d, d)) * L;
-        float f = held ? roomExtraLight.y : roomU.fx.y;
-        room = roomSpill(room, spill * f);
+        room = roomLitAt(px, cold, litC, L, held ? roomExtraLight.y : roomU.fx.y);
     }
     if (canHover && abs(roomU.hover - 1.0) < 0.5) {
         vec2 lo = roomU.basket.xy - px;
@@ -788,6 +790,45 @@ vec4 roomBaseLitExactDraw()
     vec2 px = roomPixSnap(gl_FragCoord.xy);
     vec3 cold;
     return vec4(roomBaseExact(px, cold, true, false, true, true), 1.0);
+}
+
+// The painting's light as terms (rgba16Float four times, of the drawable), for a room
+// without a cross-fade or the highlight. For every light L and spill flicker f the painting
+// at a pixel is, per channel, C + L·D + f·L·(a + b·L + c·L²): the spill takes a share of
+// the colour's headroom that is quadratic in the lit colour, which is linear in L. The terms
+// are read off the painting as drawn at five lights, so the frame can be given any light
+// by a multiply-add per pixel. t0 = (C, a.r), t1 = (D, a.g), t2 = (b, a.b), t3 = (c, 0).
+// Drawn in bands: roomExtraPaneBox is where the band lies in the drawable.
+void roomLightTerms(bool exact, out vec4 t0, out vec4 t1, out vec4 t2, out vec4 t3)
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraPaneBox.xy);
+    vec3 cold = roomPaintingAt(roomColdA_f0, px, exact);
+    vec3 litC = roomPaintingAt(roomLitA_f1, px, exact);
+    vec3 C = roomLitAt(px, cold, litC, 0.0, 0.0);
+    vec3 D = roomLitAt(px, cold, litC, 1.0, 0.0) - C;
+    // The spill's share over L at L = 1/3, 2/3 and 1, and the quadratic through them.
+    const float h = 1.0 / 3.0;
+    vec3 q1 = (roomLitAt(px, cold, litC, h, 1.0) - roomLitAt(px, cold, litC, h, 0.0)) / h;
+    vec3 q2 = (roomLitAt(px, cold, litC, 2.0 * h, 1.0) - roomLitAt(px, cold, litC, 2.0 * h, 0.0)) / (2.0 * h);
+    vec3 q3 = roomLitAt(px, cold, litC, 1.0, 1.0) - roomLitAt(px, cold, litC, 1.0, 0.0);
+    vec3 d1 = (q2 - q1) / h;
+    vec3 d2 = ((q3 - q2) / h - d1) / (2.0 * h);
+    vec3 a = q1 - d1 * h + d2 * (2.0 * h * h);
+    vec3 b = d1 - d2 * (3.0 * h);
+    t0 = vec4(C, a.r);
+    t1 = vec4(D, a.g);
+    t2 = vec4(b, a.b);
+    t3 = vec4(d2, 0.0);
+}
+
+void roomLightTermsDraw(out vec4 t0, out vec4 t1, out vec4 t2, out vec4 t3)
+{
+    roomLightTerms(false, t0, t1, t2, t3);
+}
+
+void roomLightTermsExactDraw(out vec4 t0, out vec4 t1, out vec4 t2, out vec4 t3)
+{
+    roomLightTerms(true, t0, t1, t2, t3);
 }
 
 vec4 roomBaseColdDraw()

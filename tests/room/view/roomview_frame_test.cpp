@@ -4,6 +4,7 @@
 #include "platform/Thumbnails.h"
 #include "room/Burning.h"
 
+#include <QDir>
 #include <QRegion>
 
 #include <cmath>
@@ -209,6 +210,68 @@ TEST(RoomViewFrame, TheRoomsLightFollowsTheFireInSteps)
     EXPECT_LE(steps, int(2 * RoomView::lightStepsPerSecond) + 1);
     std::set<float> distinct(shown.begin(), shown.end());
     EXPECT_GE(int(distinct.size()), steps / 2);
+}
+
+TEST(RoomViewFrame, EveryPlainRoomTakesItsLightWithinAStepOfTheWholeFrame)
+{
+    // The painting pixel on pixel and filtered, pixel art, snowy and rainy panes.
+    const struct {
+        const char* room;
+        const char* time;
+        QSizeF frame;
+    } cases[] = {
+        { "lodge", "night", { 960, 540 } },
+        { "lodge", "dusk", { 700, 500 } },
+        { "maple", "night", { 960, 540 } },
+        { "pixelcabin", "night", { 800, 450 } },
+        { "pixelvillage", "dusk", { 640, 480 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time);
+        Rig rig(QString::fromLatin1(c.room), c.frame);
+        ASSERT_TRUE(rig.view);
+        rig.burning();
+        rig.model.frost = 0.8;
+        rig.settle(QString::fromLatin1(c.time));
+        frame(rig);
+        const QRect drawable(QPoint(0, 0), rig.view->drawableSize());
+        int checked = 0;
+        for (int i = 0; i < 12 && checked < 3; ++i) {
+            rig.media.advance(1.0 / 24);
+            const int steps = rig.view->lightSteps();
+            frame(rig);
+            if (rig.view->lightSteps() == steps)
+                continue;
+            ASSERT_TRUE(rig.view->lightFromTerms());
+            const auto u = rig.view->frameUniforms();
+            ASSERT_TRUE(u);
+            EXPECT_GT(u->light * u->fx.x, 0.1f);
+            // Outside the fire (layers with a light of their own, and flames and sparks beyond
+            // the opening in the open rooms), within one 8-bit step of the frame drawn whole
+            // with the light held.
+            const auto kept = pixels(rig.view->frameTexture());
+            const auto reference = pixels(rig.render(*u));
+            const QRectF fire(u->firebox.x, u->firebox.y, u->firebox.z, u->firebox.w);
+            const QRect opening = fire.adjusted(-0.1 * fire.width(), -0.1 * fire.height(), 0.1 * fire.width(), 0.1 * fire.height())
+                                      .toAlignedRect();
+            int largest = 0;
+            for (int y = 0; y < drawable.height(); ++y)
+                for (int x = 0; x < drawable.width(); ++x) {
+                    if (opening.contains(x, y))
+                        continue;
+                    const std::size_t at = (std::size_t(y) * std::size_t(drawable.width()) + std::size_t(x)) * 4;
+                    for (std::size_t ch = 0; ch < 3; ++ch)
+                        largest = std::max(largest, std::abs(int(kept[at + ch]) - int(reference[at + ch])));
+                }
+            EXPECT_LE(largest, 1) << "step " << checked;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 3);
+        // With VELMORA_ROOM_RENDERS naming a folder the kept frame is written there to look at.
+        if (const QString out = qEnvironmentVariable("VELMORA_ROOM_RENDERS"); !out.isEmpty())
+            rig.view->frameTexture()->toImage().save(
+                QDir(out).filePath(QStringLiteral("kept-%1-%2.png").arg(QLatin1String(c.room), QLatin1String(c.time))));
+    }
 }
 
 TEST(RoomViewFrame, SnowBehindThePanesMovesInStepsRainEveryFrame)

@@ -1,0 +1,264 @@
+// The room painting's light on the CPU: the painting under any light is a few terms per
+// pixel, read once from the GPU's own pass, so a step of the firelight over the whole room
+// is a multiply-add per byte instead of a pass of the software rasteriser.
+#include "room/RoomView.h"
+
+#include "room/RoomRegions.h"
+#include "shaders/GPU.h"
+
+#include <QFloat16>
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using namespace roomregions;
+
+namespace {
+
+// Rows the terms pass draws at a time: four half-float targets of that many rows.
+constexpr int termsBand = 128;
+
+std::uint8_t unorm8(float v)
+{
+    return std::uint8_t(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+}
+
+std::int16_t fixed(float v, float scale)
+{
+    return std::int16_t(std::clamp(std::lround(v * scale), -32767L, 32767L));
+}
+
+// The frame's bytes under a light, in fixed point: the spill's terms are stored in 1/128 of
+// a byte step, the sum is made in 1/32. kL = L in 1/32768; kA, kB, kC = f·L, f·L², f·L³ in
+// 1/16384 (f·L stays under 2).
+struct LightWeights {
+    int kL, kA, kB, kC;
+};
+
+LightWeights weightsFor(float light, float spill)
+{
+    const float L = std::clamp(light, 0.0f, 1.0f), fL = L * std::clamp(spill, 0.0f, 1.9f);
+    return { std::min(int(std::lround(L * 32768)), 32767), int(std::lround(fL * 16384)), int(std::lround(fL * L * 16384)),
+             int(std::lround(fL * L * L * 16384)) };
+}
+
+// x · k / 65536, rounded down: one SSE2 multiply.
+inline int mulHigh(int x, int k)
+{
+    return (x * k) >> 16;
+}
+
+// Rounds to the nearest byte; the four multiplies round down by half a unit on average.
+constexpr int composeRounding = 16 + 2;
+
+// One run of bytes of the frame under the light, clamped to 0…255.
+void composeBytes(const std::uint8_t* cold, const std::uint8_t* lit, const std::int16_t* a, const std::int16_t* b,
+                  const std::int16_t* c, std::uint8_t* out, std::size_t n, LightWeights w)
+{
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, eight to a register; the packs saturate, which is the clamp.
+    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(composeRounding);
+    const __m128i kL = _mm_set1_epi16(std::int16_t(w.kL)), kA = _mm_set1_epi16(std::int16_t(w.kA));
+    const __m128i kB = _mm_set1_epi16(std::int16_t(w.kB)), kC = _mm_set1_epi16(std::int16_t(w.kC));
+    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; j + 16 <= n; j += 16) {
+        const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cold + j));
+        const __m128i l8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit + j));
+        __m128i halves[2];
+        for (int h = 0; h < 2; ++h) {
+            const std::size_t at = j + std::size_t(h) * 8;
+            const __m128i c16 = h ? _mm_unpackhi_epi8(c8, zero) : _mm_unpacklo_epi8(c8, zero);
+            const __m128i l16 = h ? _mm_unpackhi_epi8(l8, zero) : _mm_unpacklo_epi8(l8, zero);
+            __m128i v = _mm_slli_epi16(c16, 5);
+            v = _mm_adds_epi16(v, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l16, c16), 6), kL));
+            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(a + at), kA));
+            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(b + at), kB));
+            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(c + at), kC));
+            halves[h] = _mm_srai_epi16(_mm_adds_epi16(v, round), 5);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(halves[0], halves[1]));
+    }
+#endif
+    for (; j < n; ++j) {
+        const int base = cold[j];
+        const int v = (base << 5) + mulHigh((lit[j] - base) << 6, w.kL) + mulHigh(a[j], w.kA) + mulHigh(b[j], w.kB)
+            + mulHigh(c[j], w.kC) + composeRounding;
+        out[j] = std::uint8_t(std::clamp(v >> 5, 0, 255));
+    }
+}
+
+} // namespace
+
+bool RoomView::paintingExact(const RoomUniforms& u) const
+{
+    // The painting pixel on pixel: drawable and painting of one size, at the origin.
+    const PaintingPair& A = texA_;
+    return A.cold && A.lit && u.pix.x < 1.5f && u.imgOrigin.x == 0 && u.imgOrigin.y == 0
+        && int(u.imgSizePx.x) == A.cold->width() && int(u.imgSizePx.y) == A.cold->height()
+        && u.imgSizePx.x == float(A.cold->width()) && u.imgSizePx.y == float(A.cold->height())
+        && A.lit->width() == A.cold->width();
+}
+
+bool RoomView::prepareLightTerms(const RoomUniforms& u)
+{
+    LightTerms& t = lightTerms_;
+    const LightTerms::Key key { timeA_,
+                                drawableSize_,
+                                { u.firebox.x, u.firebox.y, u.firebox.z, u.firebox.w, u.imgOrigin.x, u.imgOrigin.y,
+                                  u.imgSizePx.x, u.imgSizePx.y, u.pix.x, u.pix.y, u.pix.z, u.pix.w },
+                                paintingExact(u) };
+    if (t.key == key && (t.ready || t.failed))
+        return t.ready;
+    t = LightTerms {};
+    t.key = key;
+    t.failed = true;
+    const GPU& gpu = GPU::shared();
+    const int w = drawableSize_.width(), h = drawableSize_.height();
+    if (w < 1 || h < 1 || !texA_.cold || !texA_.lit)
+        return false;
+    const int band = std::min(h, termsBand);
+    std::array<GpuTexturePtr, 4> targets;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        auto descriptor = GpuTextureDescriptor::texture2D(GPU::lightTermsFormats[i], w, band);
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        descriptor.storageMode = StorageMode::privateStorage;
+        targets[i] = gpu.device->makeTexture(descriptor);
+        if (!targets[i])
+            return false;
+    }
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    t.cold.resize(bytes);
+    t.lit.resize(bytes);
+    t.a.resize(bytes);
+    t.b.resize(bytes);
+    t.c.resize(bytes);
+    std::vector<qfloat16> half(std::size_t(w) * std::size_t(band) * 4);
+    std::vector<float> values(half.size());
+    const GpuPipelinePtr& pipeline = key.exact ? gpu.roomLightTermsExact : gpu.roomLightTerms;
+    for (int y0 = 0; y0 < h; y0 += band) {
+        const int rows = std::min(band, h - y0);
+        GpuRenderPassDescriptor pass;
+        for (std::size_t i = 0; i < targets.size(); ++i)
+            pass.colorAttachments[i] = { targets[i], LoadAction::dontCare, StoreAction::store, {} };
+        auto commands = gpu.queue->commandBuffer();
+        auto encoder = commands ? commands->makeRenderEncoder(pass) : nullptr;
+        if (!encoder)
+            return false;
+        RoomExtraU extra;
+        extra.paneBox = { 0, float(y0), float(w), float(rows) };
+        encoder->setFragmentBytes(u, 0);
+        encoder->setFragmentBytes(extra, 5);
+        encoder->setFragmentTexture(texA_.cold, 0);
+        encoder->setFragmentTexture(texA_.lit, 1);
+        encoder->setPipelineState(pipeline);
+        encoder->setVertexBytes(Float4 { 0, 0, float(w), float(rows) }, 0);
+        encoder->setVertexBytes(Float2 { float(w), float(band) }, 1);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        encoder->endEncoding();
+        commands->commit();
+        commands->waitUntilCompleted();
+        // t0 = (C, a.r), t1 = (D, a.g), t2 = (b, a.b), t3 = (c, 0), each R, G, B, A; the
+        // frame's bytes are B, G, R, A.
+        const std::size_t count = std::size_t(w) * std::size_t(rows);
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            targets[i]->getBytes(half.data(), std::size_t(w) * 8, { 0, 0, w, band });
+            qFloatFromFloat16(values.data(), half.data(), qsizetype(count * 4));
+            const std::size_t first = std::size_t(y0) * std::size_t(w) * 4;
+            for (std::size_t p = 0; p < count; ++p) {
+                const float* v = &values[p * 4];
+                const std::size_t at = first + p * 4;
+                for (std::size_t ch = 0; ch < 3; ++ch) {
+                    const std::size_t o = at + 2 - ch;   // R, G, B to B, G, R
+                    switch (i) {
+                    case 0: t.cold[o] = unorm8(v[ch]); break;
+                    case 1: t.lit[o] = unorm8(float(t.cold[o]) / 255.0f + v[ch]); break;
+                    case 2: t.b[o] = fixed(v[ch], 255 * termScale); break;
+                    default: t.c[o] = fixed(v[ch], 255 * termScale); break;
+                    }
+                }
+                if (i < 3)
+                    t.a[at + 2 - i] = fixed(v[3], 255 * termScale);
+                if (i == 0) {
+                    t.cold[at + 3] = 255;
+                    t.lit[at + 3] = 255;
+                }
+            }
+        }
+    }
+    t.ready = true;
+    t.failed = false;
+    return true;
+}
+
+void RoomView::composeLight(const QRegion& region)
+{
+    LightTerms& t = lightTerms_;
+    if (!t.ready || !kept_.texture)
+        return;
+    const int w = t.key.size.width();
+    const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
+    for (const QRect& r : region.intersected(QRect(QPoint(0, 0), t.key.size))) {
+        const std::size_t rowBytes = std::size_t(r.width()) * 4;
+        t.scratch.resize(rowBytes * std::size_t(r.height()));
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::size_t at = (std::size_t(y) * std::size_t(w) + std::size_t(r.left())) * 4;
+            composeBytes(&t.cold[at], &t.lit[at], &t.a[at], &t.b[at], &t.c[at],
+                         &t.scratch[std::size_t(y - r.top()) * rowBytes], rowBytes, weights);
+        }
+        kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.scratch.data(), rowBytes);
+    }
+}
+
+bool RoomView::relightPanes(const QRect& window)
+{
+    const LightTerms& t = lightTerms_;
+    const GpuTexturePtr& layer = paneLayer_.still[0];
+    const QSize size = t.key.size;
+    if (!t.ready || size != drawableSize_ || t.key.time != timeA_ || !layer || window.isEmpty()
+        || !QRect(QPoint(0, 0), size).contains(window))
+        return false;
+    const std::size_t w = std::size_t(window.width()), h = std::size_t(window.height());
+    std::vector<qfloat16>& inside = paneLayer_.inside;
+    if (inside.size() != w * h) {
+        // The layer as the GPU drew it (an earlier command buffer): keep its alpha.
+        std::vector<qfloat16> texels(w * h * 4);
+        layer->getBytes(texels.data(), w * 8, { 0, 0, window.width(), window.height() });
+        inside.resize(w * h);
+        for (std::size_t i = 0; i < w * h; ++i)
+            inside[i] = texels[i * 4 + 3];
+    }
+    // The painting with the held light as the frame gets it (within a byte step of it drawn
+    // whole, and the panes' pass only mixes over it), R, G, B, with the alpha kept.
+    static const std::array<qfloat16, 256> halfOf = [] {
+        std::array<qfloat16, 256> table;
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i] = qfloat16(float(i) / 255.0f);
+        return table;
+    }();
+    const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
+    std::vector<qfloat16>& out = paneLayer_.upload;
+    out.resize(w * h * 4);
+    std::vector<std::uint8_t> bytes(w * 4);
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::size_t first = ((std::size_t(window.y()) + y) * std::size_t(size.width()) + std::size_t(window.x())) * 4;
+        composeBytes(&t.cold[first], &t.lit[first], &t.a[first], &t.b[first], &t.c[first], bytes.data(), w * 4, weights);
+        qfloat16* row = &out[y * w * 4];
+        for (std::size_t x = 0; x < w; ++x) {
+            row[x * 4] = halfOf[bytes[x * 4 + 2]];
+            row[x * 4 + 1] = halfOf[bytes[x * 4 + 1]];
+            row[x * 4 + 2] = halfOf[bytes[x * 4]];
+            row[x * 4 + 3] = inside[y * w + x];
+        }
+    }
+    layer->replace({ 0, 0, window.width(), window.height() }, 0, out.data(), w * 8);
+    return true;
+}
