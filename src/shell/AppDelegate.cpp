@@ -9,6 +9,7 @@
 #include "platform/StatusItem.h"
 #include "platform/x11/DesktopEvents.h"
 #include "platform/x11/Pointer.h"
+#include "platform/x11/SelectionWatch.h"
 #include "room/RoomScene.h"
 #include "room/WallpaperManager.h"
 #include "shell/LofiScenes.h"
@@ -190,6 +191,19 @@ void AppDelegate::setupStatusItem()
                                     self->defaults_.setDouble(QStringLiteral("statusWindowX"), at.x());
                                     self->defaults_.setDouble(QStringLiteral("statusWindowY"), at.y());
                                 }});
+    // The tray's coming and going, told by the X server: no look every few seconds. A second
+    // look a moment later catches a tray still setting itself up.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        trayWatch_ = std::make_unique<SelectionWatch>(SelectionWatch::trayName());
+        if (trayWatch_->isWatching()) {
+            StatusItem* item = statusItem_.get();
+            connect(trayWatch_.get(), &SelectionWatch::ownerChanged, item, [item] {
+                item->checkTray();
+                QTimer::singleShot(1000, item, &StatusItem::checkTray);
+            });
+            statusItem_->setTrayWatched(true);
+        }
+    }
     updateStatusIcon();
     statusItem_->show();
 }

@@ -27,6 +27,7 @@ class FireAudio;
 class FireModel;
 class PowerSource;
 class RoomScene;
+class SelectionWatch;
 class StatusItem;
 class WallpaperManager;
 class WelcomeWindowController;
@@ -241,6 +242,7 @@ private:
 
     MenuActions menuActions_;
     std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<SelectionWatch> trayWatch_;
     std::vector<OverlaySlot> overlays_;
     std::unique_ptr<FireplacePanel> tolvek_;
     QString sunTime_ = QStringLiteral("day");
