@@ -499,6 +499,12 @@ void AppDelegate::tick()
 {
     const double now = media_.now();
 
+    // The resting poll's look at the pointer (below) is asked for now, so that its answer
+    // comes while the tick works.
+    const bool lookAsked = !pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_);
+    if (lookAsked)
+        pointer_.ask();
+
     // 1. Time step.
     const double dt = TickRules::timeStep(now, lastTick_);
     lastTick_ = now;
@@ -629,7 +635,7 @@ void AppDelegate::tick()
         wakePoll();
     // A pointer warped by another program raises no input event: a resting poll has the
     // pointer looked at once a second (at every idle tick, which may come a little early).
-    if (!pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_)) {
+    if (lookAsked || (!pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_))) {
         lastPointerLook_ = now;
         const PointerState p = pointer_.state();
         if (!lastPointer_ || p.location != lastPointer_->location || p.buttons != lastPointer_->buttons

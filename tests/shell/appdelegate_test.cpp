@@ -933,11 +933,13 @@ TEST(AppDelegate, WithPointerEventsThePollRestsUntilThePointerChanges)
         rig.tickAfter(0.05);
     EXPECT_LE(rig.pointer.reads, reads + 1);
     EXPECT_FALSE(app.pollTimerActive());
-    // Idle ticks a little early still look, each once.
+    // Idle ticks a little early still look, each once, asked for as the tick begins.
     const int before = rig.pointer.reads;
+    const int asked = rig.pointer.asks;
     for (int i = 0; i < 3; ++i)
         rig.tickAfter(TickRules::idleTickSeconds - 0.003);
     EXPECT_EQ(rig.pointer.reads, before + 3);
+    EXPECT_EQ(rig.pointer.asks, asked + 3);
     // A warp: the next look wakes the poll.
     rig.pointer.current.location += QPointF(30, 0);
     rig.tickAfter(TickRules::idleTickSeconds);

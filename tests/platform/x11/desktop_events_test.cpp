@@ -143,6 +143,14 @@ TEST_F(X11Test, PointerReadsPositionButtonsAndControl)
     EXPECT_FALSE(state.control);
     TestDisplay::run({"xdotool", "mouseup", "3"});
     EXPECT_EQ(pointer.state().buttons, Qt::NoButton);
+
+    // A reading asked for ahead is the one the next read returns; asking twice asks once.
+    moveTo(QPointF(500, 600));
+    pointer.ask();
+    pointer.ask();
+    EXPECT_EQ(pointer.state().location, QPointF(500, 1080 - 600));
+    moveTo(QPointF(510, 600));
+    EXPECT_EQ(pointer.state().location, QPointF(510, 1080 - 600));
 }
 
 TEST_F(X11Test, GlobalMonitorSeesDesktopClicksButNotClicksOnOurWindows)
