@@ -209,6 +209,25 @@ bool FireModel::poke()
 
 void FireModel::save()
 {
+    storeState();
+    defaults_.setDouble(keySavedAt, wall_.now());
+    // On disk at once (atomically): a change the user made must survive a kill right after.
+    defaults_.sync();
+}
+
+bool FireModel::saveChanges()
+{
+    storeState();
+    // The store only counts values that differ; anything else pending is written with it.
+    if (!defaults_.hasPendingWrites() && defaults_.has(keySavedAt))
+        return false;
+    defaults_.setDouble(keySavedAt, wall_.now());
+    defaults_.sync();
+    return true;
+}
+
+void FireModel::storeState()
+{
     defaults_.setDouble(keyFuel, fuel);
     defaults_.setBool(keyLit, lit);
     defaults_.setDouble(keyWarmth, warmth);
@@ -218,9 +237,6 @@ void FireModel::save()
     defaults_.setDouble(keyMist, mist);
     defaults_.setDouble(keySpeed, speed_);
     defaults_.setBool(keyFrostEnabled, frostEnabled_);
-    defaults_.setDouble(keySavedAt, wall_.now());
-    // On disk at once (atomically): a change the user made must survive a kill right after.
-    defaults_.sync();
 }
 
 FireModel::Replay FireModel::load()

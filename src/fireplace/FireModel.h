@@ -86,8 +86,16 @@ public:
     // Writes the state and the current wall-clock time to the store, and the store to
     // disk at once (not with the next batch).
     void save();
+    // The periodic save: writes the state only when it differs from the stored one. A fire
+    // at rest (out, the room cold, the glass at its fullest) is not written again, so its
+    // stamp stays at its last change, from which the next launch replays to the same state.
+    // True when it wrote.
+    bool saveChanges();
 
 private:
+    // Every saved field but the stamp, into the store.
+    void storeState();
+
     double speed_ = 1;
     bool frostEnabled_ = true;
     Defaults& defaults_;

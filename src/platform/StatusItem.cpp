@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -156,8 +158,27 @@ void StatusItem::setSymbol(Symbol symbol)
 
 void StatusItem::show()
 {
+    if (!shown_) {
+        // Trays that speak D-Bus (StatusNotifierItem) come and go with their watcher.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+                                                    QDBusServiceWatcher::WatchForOwnerChange, this);
+            connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { checkTray(); });
+        }
+    }
     shown_ = true;
     checkTray();
+    setTrayWatched(trayWatched_);
+}
+
+void StatusItem::setTrayWatched(bool watched)
+{
+    trayWatched_ = watched;
+    if (trayWatched_ || !shown_) {
+        trayCheck_.reset();
+        return;
+    }
     if (!trayCheck_) {
         trayCheck_ = std::make_unique<QTimer>();
         trayCheck_->setInterval(trayCheckMilliseconds);
@@ -165,6 +186,8 @@ void StatusItem::show()
         trayCheck_->start();
     }
 }
+
+bool StatusItem::checksTrayPeriodically() const { return trayCheck_ && trayCheck_->isActive(); }
 
 bool StatusItem::inTray() const { return tray_ != nullptr; }
 

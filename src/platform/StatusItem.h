@@ -49,8 +49,15 @@ public:
     QSystemTrayIcon* trayIcon() const { return tray_.get(); }
     QWidget* fallbackWindow() const;
     // Looks for the tray now and moves the item between tray and window if it came or
-    // went; a timer does this every few seconds once the item is shown.
+    // went. Once the item is shown this happens when the session bus tells of the
+    // StatusNotifierWatcher coming or going, and when the owner of the tray's X selection
+    // changes (the caller watches that: setTrayWatched); without that watch, every few
+    // seconds.
     void checkTray();
+    // Someone calls checkTray() whenever the tray's X selection changes hands: no look
+    // every few seconds.
+    void setTrayWatched(bool watched);
+    bool checksTrayPeriodically() const;
 
     // Makes a fresh menu and pops it up at `at` (global coordinates); a menu still open
     // is closed first. The menu deletes itself when it closes.
@@ -89,6 +96,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<StatusFallbackWindow> window_;
     std::unique_ptr<QTimer> trayCheck_;
+    bool trayWatched_ = false;
     QPointer<QMenu> menu_;
     PlaceStore placeStore_;
 };

@@ -110,11 +110,17 @@ void RoomWindow::occlusionChanged()
 void RoomWindow::updateTimer()
 {
     const bool drawing = isVisible() && !paused_ && !isOccluded();
-    const int interval = drawing                  ? int(std::lround(1000.0 / fps_))
-                         : view_->isAnimating() ? idleMilliseconds
-                                                : restMilliseconds;
-    if (timer_.interval() != interval || !timer_.isActive())
+    const bool resting = !drawing && !view_->isAnimating();
+    const int interval = drawing   ? int(std::lround(1000.0 / fps_))
+                         : resting ? restMilliseconds
+                                   : idleMilliseconds;
+    // Resting, the step falls on whole seconds, in the wake-up of the program's other
+    // once-a-second timers.
+    const Qt::TimerType type = resting ? Qt::VeryCoarseTimer : Qt::PreciseTimer;
+    if (timer_.interval() != interval || timer_.timerType() != type || !timer_.isActive()) {
+        timer_.setTimerType(type);
         timer_.start(interval);
+    }
 }
 
 void RoomWindow::tick()

@@ -23,7 +23,8 @@ class WindowOcclusion;
 // unless paused.
 //
 // Nothing is drawn while other windows hide it entirely (the view's state still moves
-// on, four times a second); each frame only what changed reaches the screen.
+// on, four times a second, or once a second on whole seconds while nothing in it moves);
+// each frame only what changed reaches the screen.
 class RoomWindow final : public QWindow {
     Q_OBJECT
 public:
@@ -56,6 +57,9 @@ public:
     bool drawFrame();
     // Frames drawn since the window was made.
     int framesDrawn() const { return framesDrawn_; }
+    // The display timer's period and kind (whole seconds while hidden and at rest).
+    int stepIntervalMs() const { return timer_.interval(); }
+    Qt::TimerType stepTimerType() const { return timer_.timerType(); }
     // Chooses the view's tier from what its full frames cost (VELMORA_DRAW_TIER forces one).
     const DrawTiers::TierChooser& tierChooser() const { return chooser_; }
 

@@ -9,6 +9,7 @@
 #include "platform/StatusItem.h"
 #include "platform/x11/DesktopEvents.h"
 #include "platform/x11/Pointer.h"
+#include "platform/x11/SelectionWatch.h"
 #include "room/RoomScene.h"
 #include "room/WallpaperManager.h"
 #include "shell/LofiScenes.h"
@@ -190,6 +191,19 @@ void AppDelegate::setupStatusItem()
                                     self->defaults_.setDouble(QStringLiteral("statusWindowX"), at.x());
                                     self->defaults_.setDouble(QStringLiteral("statusWindowY"), at.y());
                                 }});
+    // The tray's coming and going, told by the X server: no look every few seconds. A second
+    // look a moment later catches a tray still setting itself up.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        trayWatch_ = std::make_unique<SelectionWatch>(SelectionWatch::trayName());
+        if (trayWatch_->isWatching()) {
+            StatusItem* item = statusItem_.get();
+            connect(trayWatch_.get(), &SelectionWatch::ownerChanged, item, [item] {
+                item->checkTray();
+                QTimer::singleShot(1000, item, &StatusItem::checkTray);
+            });
+            statusItem_->setTrayWatched(true);
+        }
+    }
     updateStatusIcon();
     statusItem_->show();
 }
@@ -485,6 +499,12 @@ void AppDelegate::tick()
 {
     const double now = media_.now();
 
+    // The resting poll's look at the pointer (below) is asked for now, so that its answer
+    // comes while the tick works.
+    const bool lookAsked = !pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_);
+    if (lookAsked)
+        pointer_.ask();
+
     // 1. Time step.
     const double dt = TickRules::timeStep(now, lastTick_);
     lastTick_ = now;
@@ -589,10 +609,10 @@ void AppDelegate::tick()
     }
 
     // 12. Saving. A tick early rather than late, so that no more than 15 seconds of the
-    // fire are ever lost.
+    // fire are ever lost; a fire at rest is not written again.
     if (now - lastSave_ > TickRules::saveSeconds - TickRules::tickSeconds) {
         lastSave_ = now;
-        model_.save();
+        model_.saveChanges();
     }
 
     // 13. The tick's own pace: slow while nothing moves; and a poll when something the
@@ -609,15 +629,13 @@ void AppDelegate::tick()
     activity.pointerActive = pollTimer_.isActive();
     activity.sinceInput = now - lastInput_;
     const bool idle = !TickRules::tickBusy(activity);
-    if (idle != tickIdle_) {
-        tickIdle_ = idle;
-        tickTimer_.setInterval(int(std::lround((idle ? TickRules::idleTickSeconds : TickRules::tickSeconds) * 1000)));
-    }
+    if (idle != tickIdle_)
+        setTickIdle(idle);
     if (!pollTimer_.isActive() && pollInputsDigest() != pollInputs_)
         wakePoll();
     // A pointer warped by another program raises no input event: a resting poll has the
-    // pointer looked at once a second.
-    if (!pollTimer_.isActive() && now - lastPointerLook_ >= TickRules::idleTickSeconds) {
+    // pointer looked at once a second (at every idle tick, which may come a little early).
+    if (lookAsked || (!pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_))) {
         lastPointerLook_ = now;
         const PointerState p = pointer_.state();
         if (!lastPointer_ || p.location != lastPointer_->location || p.buttons != lastPointer_->buttons
@@ -630,9 +648,17 @@ void AppDelegate::wakeTick()
 {
     if (!tickIdle_)
         return;
-    tickIdle_ = false;
     // Restarts the timer: the next tick comes one brisk interval from now.
-    tickTimer_.setInterval(int(std::lround(TickRules::tickSeconds * 1000)));
+    setTickIdle(false);
+}
+
+void AppDelegate::setTickIdle(bool idle)
+{
+    tickIdle_ = idle;
+    // The idle tick falls on whole seconds, with every other once-a-second timer of the
+    // program (the hidden room's step): they share one wake-up.
+    tickTimer_.setTimerType(idle ? Qt::VeryCoarseTimer : Qt::PreciseTimer);
+    tickTimer_.start(int(std::lround((idle ? TickRules::idleTickSeconds : TickRules::tickSeconds) * 1000)));
 }
 
 void AppDelegate::noteInput()

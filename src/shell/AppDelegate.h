@@ -27,6 +27,7 @@ class FireAudio;
 class FireModel;
 class PowerSource;
 class RoomScene;
+class SelectionWatch;
 class StatusItem;
 class WallpaperManager;
 class WelcomeWindowController;
@@ -116,6 +117,7 @@ public:
     bool pollTimerActive() const { return pollTimer_.isActive(); }
     bool tickTimerActive() const { return tickTimer_.isActive(); }
     int tickIntervalMs() const { return tickTimer_.interval(); }
+    Qt::TimerType tickTimerType() const { return tickTimer_.timerType(); }
     // The tick runs slowly: nothing moves and the user has not done anything lately.
     bool tickIdle() const { return tickIdle_; }
     // The pointer moved, a button or Control changed (X input events): the poll resumes
@@ -206,6 +208,7 @@ private:
     void settlePoll(const PollRules::PollActivity& activity);
     void wakePoll();
     void wakeTick();
+    void setTickIdle(bool idle);
     void noteInput();
     // The pointer for the tick: the poll's last reading while the poll rests (nothing has
     // changed since), else read now.
@@ -239,6 +242,7 @@ private:
 
     MenuActions menuActions_;
     std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<SelectionWatch> trayWatch_;
     std::vector<OverlaySlot> overlays_;
     std::unique_ptr<FireplacePanel> tolvek_;
     QString sunTime_ = QStringLiteral("day");

@@ -15,6 +15,13 @@ bool tickBusy(const TickActivity& in)
            || in.sinceInput < inputGraceSeconds;
 }
 
+bool pointerLookDue(double now, double lastLook)
+{
+    // Less slack than a brisk tick, so that brisk ticks still look once in twenty.
+    constexpr double early = 0.02;
+    return now - lastLook >= idleTickSeconds - early;
+}
+
 double timeStep(double now, double lastTick)
 {
     const double dt = now - lastTick;

@@ -45,6 +45,9 @@ struct TickActivity {
     double sinceInput = 1e9;     // seconds since the user last did something
 };
 bool tickBusy(const TickActivity& in);
+// While the pointer poll rests, whether the tick looks at the pointer now: once a second,
+// so at every idle tick (the whole-second idle timer may fire a few milliseconds early).
+bool pointerLookDue(double now, double lastLook);
 
 // Seconds since the previous tick, 0 to maxTimeStep.
 double timeStep(double now, double lastTick);

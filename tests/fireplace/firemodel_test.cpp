@@ -815,3 +815,43 @@ TEST_F(FireModelTest, AReplayIsNotReplayedAgainAfterAnEarlyStop)
     EXPECT_EQ(second.load().seconds, 100);
     EXPECT_EQ(second.fuel, 1900);
 }
+
+TEST_F(FireModelTest, APeriodicSaveWritesOnlyChangesAndAFireAtRestReplaysToItself)
+{
+    model.save();
+    const double saved = clock.now();
+    clock.advance(15);
+    // Nothing changed: nothing written.
+    EXPECT_FALSE(model.saveChanges());
+    EXPECT_EQ(store.doubleValue(QStringLiteral("savedAt")), saved);
+    // A change is written, stamped.
+    model.fuel -= 1;
+    EXPECT_TRUE(model.saveChanges());
+    EXPECT_EQ(store.doubleValue(QStringLiteral("savedAt")), clock.now());
+    EXPECT_EQ(store.doubleValue(QStringLiteral("fuel")), model.fuel);
+
+    // A fire out long enough comes to rest: the room cold, the glass at its fullest. Its
+    // stamp then stays where its state last changed...
+    for (int i = 0; i < 3000; ++i) {
+        model.advance(15);
+        clock.advance(15);
+        model.saveChanges();
+    }
+    const double stamp = *store.doubleValue(QStringLiteral("savedAt"));
+    model.advance(15);
+    clock.advance(15);
+    EXPECT_FALSE(model.saveChanges());
+    EXPECT_EQ(store.doubleValue(QStringLiteral("savedAt")), stamp);
+    EXPECT_LT(stamp, clock.now() - 15);
+    // ...and the replay from that stamp, however much longer, comes to the same state.
+    clock.advance(3600);
+    FireModel again(store, clock);
+    again.load();
+    EXPECT_EQ(again.fuel, model.fuel);
+    EXPECT_FALSE(again.lit);
+    EXPECT_EQ(again.warmth, model.warmth);
+    EXPECT_EQ(again.frost, model.frost);
+    EXPECT_EQ(again.mist, model.mist);
+    EXPECT_EQ(again.ember, model.ember);
+    EXPECT_EQ(again.charAmt, model.charAmt);
+}

@@ -102,6 +102,32 @@ TEST(StatusItem, MovesBetweenTrayAndWindow)
     EXPECT_FALSE(item.fallbackWindow());
 }
 
+TEST(StatusItem, LooksForTheTrayEveryFewSecondsOnlyWhereNothingTellsOfIt)
+{
+    ensureApp();
+    int probes = 0;
+    {
+        StatusItem item([](QMenu&) {}, [&] { return ++probes, false; });
+        EXPECT_FALSE(item.checksTrayPeriodically());
+        item.show();
+        EXPECT_EQ(probes, 1);
+        EXPECT_TRUE(item.checksTrayPeriodically());
+        // The tray's selection watched: looks only when told.
+        item.setTrayWatched(true);
+        EXPECT_FALSE(item.checksTrayPeriodically());
+        item.checkTray();
+        EXPECT_EQ(probes, 2);
+        // The watch lost: the periodic look again.
+        item.setTrayWatched(false);
+        EXPECT_TRUE(item.checksTrayPeriodically());
+    }
+    StatusItem watched([](QMenu&) {}, [&] { return ++probes, true; });
+    watched.setTrayWatched(true);
+    watched.show();
+    EXPECT_TRUE(watched.inTray());
+    EXPECT_FALSE(watched.checksTrayPeriodically());
+}
+
 TEST(StatusItem, TheWindowOpensInACornerOrWhereTheUserLeftIt)
 {
     // The primary work area lies under a top panel of 30 pixels; a second screen beside it.

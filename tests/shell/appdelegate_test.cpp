@@ -302,6 +302,29 @@ TEST(AppDelegate, TheFireIsSavedEveryFifteenSeconds)
     EXPECT_GT(savedAt(rig.defaults), first);
 }
 
+TEST(AppDelegate, AFireAtRestIsNotWrittenAgain)
+{
+    ControllerRig rig;
+    rig.fire.fuel = 900;
+    rig.fire.warmth = 0;
+    rig.fire.frost = FireModel::maxLevel;
+    rig.fire.mist = FireModel::maxLevel;
+    rig.launch();
+    rig.wall.advance(20);
+    rig.tickAfter(16);
+    const double first = savedAt(rig.defaults);
+    ASSERT_GT(first, 0);
+    rig.wall.advance(40);
+    rig.tickAfter(16);
+    rig.tickAfter(16);
+    EXPECT_EQ(savedAt(rig.defaults), first);
+    // A change is saved by the next periodic save.
+    rig.fire.fuel = 800;
+    rig.wall.advance(16);
+    rig.tickAfter(16);
+    EXPECT_GT(savedAt(rig.defaults), first);
+}
+
 TEST(AppDelegate, TheSoundGetsTheIntensityUnlessSilenced)
 {
     ControllerRig rig;
@@ -910,6 +933,13 @@ TEST(AppDelegate, WithPointerEventsThePollRestsUntilThePointerChanges)
         rig.tickAfter(0.05);
     EXPECT_LE(rig.pointer.reads, reads + 1);
     EXPECT_FALSE(app.pollTimerActive());
+    // Idle ticks a little early still look, each once, asked for as the tick begins.
+    const int before = rig.pointer.reads;
+    const int asked = rig.pointer.asks;
+    for (int i = 0; i < 3; ++i)
+        rig.tickAfter(TickRules::idleTickSeconds - 0.003);
+    EXPECT_EQ(rig.pointer.reads, before + 3);
+    EXPECT_EQ(rig.pointer.asks, asked + 3);
     // A warp: the next look wakes the poll.
     rig.pointer.current.location += QPointF(30, 0);
     rig.tickAfter(TickRules::idleTickSeconds);
@@ -999,12 +1029,15 @@ TEST(AppDelegate, TheTickSlowsWhileNothingMovesAndInputWakesIt)
     ASSERT_FALSE(app.audio().isRunning());
     EXPECT_TRUE(app.tickIdle());
     EXPECT_EQ(app.tickIntervalMs(), 1000);
+    // On whole seconds, shared with the program's other once-a-second timers.
+    EXPECT_EQ(app.tickTimerType(), Qt::VeryCoarseTimer);
     EXPECT_TRUE(app.tickTimerActive());
 
     // Input: brisk at once, and for a while after the pointer rests again.
     rig.events->pointerMoved();
     EXPECT_FALSE(app.tickIdle());
     EXPECT_EQ(app.tickIntervalMs(), 50);
+    EXPECT_EQ(app.tickTimerType(), Qt::PreciseTimer);
     app.pollMouse();
     app.pollMouse();
     rig.tickAfter(TickRules::inputGraceSeconds - 0.5);

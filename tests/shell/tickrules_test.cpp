@@ -313,3 +313,17 @@ TEST(TickRules, TheTickIsBriskWhileAnythingMovesOrTheUserWasJustThere)
         EXPECT_TRUE(TickRules::tickBusy(c.in));
     }
 }
+
+TEST(TickRules, ARestingPollHasThePointerLookedAtOnceASecond)
+{
+    // Idle ticks fall on whole seconds and may come a few milliseconds early: each still
+    // looks. Brisk ticks look once in twenty.
+    const struct {
+        double since;
+        bool due;
+    } cases[] = {{0.05, false}, {0.5, false}, {0.95, false}, {0.985, true}, {0.998, true}, {1.0, true}, {3.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.since);
+        EXPECT_EQ(TickRules::pointerLookDue(100 + c.since, 100), c.due);
+    }
+}

@@ -9,8 +9,9 @@ PointerState X11Pointer::state()
     x11::XConnection* x = x11::XConnection::shared();
     if (!x)
         return state;
-    x11::Reply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(x->get(), xcb_query_pointer(x->get(), x->root()), nullptr));
+    const xcb_query_pointer_cookie_t cookie = asked_ ? xcb_query_pointer_cookie_t{cookie_} : xcb_query_pointer(x->get(), x->root());
+    asked_ = false;
+    x11::Reply<xcb_query_pointer_reply_t> reply(xcb_query_pointer_reply(x->get(), cookie, nullptr));
     x->dropQueuedEvents();
     if (!reply)
         return state;
@@ -27,6 +28,16 @@ PointerState X11Pointer::state()
         state.buttons |= Qt::RightButton;
     state.control = mask & XCB_KEY_BUT_MASK_CONTROL;
     return state;
+}
+
+void X11Pointer::ask()
+{
+    x11::XConnection* x = x11::XConnection::shared();
+    if (!x || asked_)
+        return;
+    cookie_ = xcb_query_pointer(x->get(), x->root()).sequence;
+    asked_ = true;
+    x->flush();
 }
 
 X11Pointer& X11Pointer::shared()

@@ -17,13 +17,21 @@ class Pointer {
 public:
     virtual ~Pointer() = default;
     virtual PointerState state() = 0;
+    // Asks ahead for the reading the next state() returns: the answer comes while the
+    // caller does other work, so state() need not wait for it.
+    virtual void ask() {}
 };
 
 // Reads the pointer from the X server: one round trip.
 class X11Pointer final : public Pointer {
 public:
     PointerState state() override;
+    void ask() override;
     static X11Pointer& shared();
+
+private:
+    bool asked_ = false;
+    unsigned int cookie_ = 0;
 };
 
 // A pointer that tests move by hand.
@@ -34,6 +42,8 @@ public:
         ++reads;
         return current;
     }
+    void ask() override { ++asks; }
     PointerState current;
     int reads = 0;
+    int asks = 0;
 };

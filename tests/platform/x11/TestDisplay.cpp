@@ -420,6 +420,21 @@ QRect ForeignClient::frameOf(xcb_window_t window)
     return frame;
 }
 
+void ForeignClient::ownSelection(const char* name, bool own)
+{
+    xcb_window_t& owner = owners_[name];
+    if (own && !owner) {
+        owner = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, owner, root_, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(c_, owner, atom(name), XCB_CURRENT_TIME);
+    } else if (!own && owner) {
+        xcb_destroy_window(c_, owner);
+        owner = 0;
+    }
+    xcb_flush(c_);
+}
+
 void ForeignClient::setCompositing(bool on)
 {
     if (on && !cmOwner_) {

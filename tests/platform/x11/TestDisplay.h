@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     std::vector<uint32_t> property32(xcb_window_t window, const char* name);
     // Owns or releases the compositing manager selection _NET_WM_CM_S0.
     void setCompositing(bool on);
+    // Owns a selection with a window of its own (as a tray or a manager does), or lets it go
+    // by destroying that window.
+    void ownSelection(const char* name, bool own);
 
 private:
     void pump();
@@ -76,6 +80,7 @@ private:
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_window_t cmOwner_ = 0;
+    std::map<std::string, xcb_window_t> owners_;
     std::vector<std::pair<xcb_window_t, int>> presses_;
 };
 

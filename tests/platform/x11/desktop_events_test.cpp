@@ -3,6 +3,7 @@
 #include "platform/Screens.h"
 #include "platform/x11/DesktopEvents.h"
 #include "platform/x11/Pointer.h"
+#include "platform/x11/SelectionWatch.h"
 #include "platform/x11/WindowRoles.h"
 
 #include <QElapsedTimer>
@@ -142,6 +143,14 @@ TEST_F(X11Test, PointerReadsPositionButtonsAndControl)
     EXPECT_FALSE(state.control);
     TestDisplay::run({"xdotool", "mouseup", "3"});
     EXPECT_EQ(pointer.state().buttons, Qt::NoButton);
+
+    // A reading asked for ahead is the one the next read returns; asking twice asks once.
+    moveTo(QPointF(500, 600));
+    pointer.ask();
+    pointer.ask();
+    EXPECT_EQ(pointer.state().location, QPointF(500, 1080 - 600));
+    moveTo(QPointF(510, 600));
+    EXPECT_EQ(pointer.state().location, QPointF(510, 1080 - 600));
 }
 
 TEST_F(X11Test, GlobalMonitorSeesDesktopClicksButNotClicksOnOurWindows)
@@ -256,4 +265,28 @@ TEST_F(X11Test, AnArmedPointerWatchTellsOfMotionButtonsAndControlOnce)
     TestDisplay::settle(300);
     EXPECT_EQ(changes, before);
     EXPECT_TRUE(events.pointerWatchArmed());
+}
+
+TEST_F(X11Test, ASelectionWatchTellsOfTheTrayComingAndGoing)
+{
+    SelectionWatch watch(SelectionWatch::trayName(), TestDisplay::name());
+    ASSERT_TRUE(watch.isWatching());
+    EXPECT_FALSE(watch.hasOwner());
+    std::vector<bool> seen;
+    QObject::connect(&watch, &SelectionWatch::ownerChanged, [&](bool owned) { seen.push_back(owned); });
+
+    ForeignClient::shared().ownSelection("_NET_SYSTEM_TRAY_S0", true);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return seen.size() == 1; }));
+    EXPECT_TRUE(watch.hasOwner());
+    // A watch made now finds the owner.
+    EXPECT_TRUE(SelectionWatch(SelectionWatch::trayName(), TestDisplay::name()).hasOwner());
+    // Another selection is not told.
+    ForeignClient::shared().ownSelection("_NET_SYSTEM_TRAY_S1", true);
+    ForeignClient::shared().ownSelection("_NET_SYSTEM_TRAY_S1", false);
+
+    ForeignClient::shared().ownSelection("_NET_SYSTEM_TRAY_S0", false);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return seen.size() == 2; }));
+    TestDisplay::settle(200);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(watch.hasOwner());
 }

@@ -202,6 +202,9 @@ TEST_F(RoomDeskTest, TheRoomLiesAtTheDesktopLevelBehindOrdinaryWindowsAndTheFire
     const int drawn = window().framesDrawn();
     TestDisplay::settle(500);
     EXPECT_EQ(window().framesDrawn(), drawn);
+    // With nothing moving in it (the fire out), it steps once a second, on whole seconds.
+    EXPECT_TRUE(TestDisplay::waitFor(
+        [&] { return window().stepTimerType() == Qt::VeryCoarseTimer && window().stepIntervalMs() == 1000; }, 8000));
     ForeignClient::shared().destroy(all);
     EXPECT_TRUE(TestDisplay::waitFor([&] { return room->isVisible() && !room->isPaused(); }, 8000));
     EXPECT_TRUE(TestDisplay::waitFor([&] { return window().framesDrawn() > drawn; }, 8000));
