@@ -382,7 +382,8 @@ private:
     QRegion lightRegion(const RoomUniforms& u);
     // Records the held light as drawn over the region's tiles (in part unless whole).
     void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
-    // The panes' still parts (the painting under them with the held light, the frost's cover).
+    // The panes' still parts (the painting under them with the held light, the frost's cover
+    // or a rainy pane's condensation).
     struct PaneLayer {
         std::array<GpuTexturePtr, 2> still;
         bool valid = false;
@@ -428,6 +429,7 @@ private:
     struct Variants {
         bool plain = false;       // no cross-fade, no basket highlight, a fireplace
         bool plainPanes = false;  // and snow or nothing behind panes that share no pixels
+        bool plainRain = false;   // and rain behind panes that share no pixels
     };
     Variants keptVariants(const FrameParts& parts) const;
     bool plainRoom(const HeldLight& h) const;
