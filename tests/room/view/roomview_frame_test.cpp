@@ -229,15 +229,17 @@ TEST(RoomViewFrame, SnowBehindThePanesMovesInStepsRainEveryFrame)
 TEST(RoomViewFrame, RainyPanesDrawnFromTheirStillPartsShowWhatTheWindowPassDraws)
 {
     struct Case {
+        const char* room;
         const char* time;
         bool burning;
         double frost;
     };
-    // By day with the fire out and clear glass; at night by the fire with condensation.
-    const Case cases[] = { { "day", false, 0 }, { "night", true, 0.9 } };
+    // By day with the fire out and clear glass; at night by the fire with condensation; a
+    // pixel-art room, whose effects keep to the art's pixels.
+    const Case cases[] = { { "maple", "day", false, 0 }, { "maple", "night", true, 0.9 }, { "pixellake", "night", true, 0.9 } };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.time);
-        Rig rig(QStringLiteral("maple"), QSizeF(960, 540));
+        SCOPED_TRACE(std::string(c.room) + " " + c.time);
+        Rig rig(QString::fromLatin1(c.room), QSizeF(960, 540));
         ASSERT_TRUE(rig.view);
         ASSERT_TRUE(rig.scene->layout().isRainy());
         if (c.burning)
