@@ -44,7 +44,8 @@ constexpr Economy table[] = {
      "every frame", "RoomView::renderFrame, keptDirty"},
     {"room", "painted logs and firebox walls kept in a layer while the fire burns", "6 Hz",
      "RoomView::encodeFireStill, logsLayerPerSecond"},
-    {"room", "the panes' still parts (glass, painting, frost in steps of 1/128) kept in a layer",
+    {"room", "the panes' still parts (glass, painting, frost in steps of 1/128 or a rainy pane's condensation) "
+             "kept in a layer",
      "when the light or the frost moved a step", "RoomView::encodePaneStill, frostStep"},
     {"room", "snow behind the panes (rain moves every frame)", "12 Hz",
      "RoomView::windowWeatherTime, snowStepsPerSecond"},
