@@ -421,7 +421,8 @@ private:
     // Gives the panes' still layer (over the window box) the held light from the terms,
     // keeping how far inside a pane each pixel lies; false when it cannot (the GPU draws it).
     bool relightPanes(const QRect& window);
-    // The panes' still parts (the painting under them with the held light, the frost's cover).
+    // The panes' still parts (the painting under them with the held light, the frost's cover
+    // or a rainy pane's condensation).
     struct PaneLayer {
         std::array<GpuTexturePtr, 2> still;
         bool valid = false;
@@ -470,6 +471,7 @@ private:
     struct Variants {
         bool plain = false;       // no cross-fade, no basket highlight, a fireplace
         bool plainPanes = false;  // and snow or nothing behind panes that share no pixels
+        bool plainRain = false;   // and rain behind panes that share no pixels
     };
     Variants keptVariants(const FrameParts& parts) const;
     bool plainRoom(const HeldLight& h) const;

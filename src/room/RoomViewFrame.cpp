@@ -696,6 +696,7 @@ RoomView::Variants RoomView::keptVariants(const FrameParts& parts) const
     Variants v;
     v.plain = plainRoom(hold_.held);
     v.plainPanes = v.plain && !layout.isRainy() && panesApart;
+    v.plainRain = v.plain && layout.isRainy() && panesApart;
     return v;
 }
 
@@ -714,7 +715,7 @@ std::optional<RoomView::KeptLayers> RoomView::encodeKeptLayers(const GpuCommandB
             layers.coverage = encodeWindowSnow(commands, covBox, u.scale, windowWeatherTime(u.time));
             u.snowBox = f4(covBox);
         }
-        if (variants.plainPanes && !encodePaneStill(commands, u, parts, extra))
+        if ((variants.plainPanes || variants.plainRain) && !encodePaneStill(commands, u, parts, extra))
             return std::nullopt;
     }
     const bool layered = variants.plain && !parts.logs.empty() && !regions.fire.isEmpty();
@@ -759,7 +760,7 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     encoder->setFragmentTexture(texA_.lit, 1);
     encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
     encoder->setFragmentTexture(gpu.noiseTex, 13);
-    encoder->setPipelineState(gpu.roomPaneStill);
+    encoder->setPipelineState(scene_->layout().isRainy() ? gpu.roomPaneRainStill : gpu.roomPaneStill);
     const Float2 target { float(windowR.width()), float(windowR.height()) };
     for (std::size_t i = 0; i < parts.paneRects.size(); ++i) {
         const QRect r = parts.paneRects[i].translated(-windowR.topLeft());
@@ -810,7 +811,7 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
     }
 
     // The panes.
-    const GpuPipelinePtr& panes = variants.plainPanes ? gpu.roomPaneSnow : windowPipeline();
+    const GpuPipelinePtr& panes = variants.plainPanes ? gpu.roomPaneSnow : variants.plainRain ? gpu.roomPaneRain : windowPipeline();
     for (const QRect& r : rectsOf(regions.panes))
         drawRegion(*encoder, panes, r, u);
 

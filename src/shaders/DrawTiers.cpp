@@ -47,7 +47,8 @@ constexpr Economy table[] = {
      "every frame", "RoomView::renderFrame, keptDirty"},
     {"room", "painted logs and firebox walls kept in a layer while the fire burns", "6 Hz",
      "RoomView::encodeFireStill, logsLayerPerSecond"},
-    {"room", "the panes' still parts (glass, painting, frost in steps of 1/128) kept in a layer",
+    {"room", "the panes' still parts (glass, painting, frost in steps of 1/128 or a rainy pane's condensation) "
+             "kept in a layer",
      "drawn when the frost moved a step; relit at a light step", "RoomView::encodePaneStill, frostStep"},
     {"room", "snow behind the panes (rain moves every frame)", "12 Hz",
      "RoomView::windowWeatherTime, snowStepsPerSecond"},

@@ -81,6 +81,8 @@ std::vector<PipelineRecipe> roomVariantPipelines()
         { &GPU::roomBaseLitExact, "rectVertex", "roomBaseLitExactDraw", one(bgra), "roomBaseLitExactDraw" },
         { &GPU::roomPaneStill, "rectVertex", "roomPaneStillDraw", paneStill, "roomPaneStillDraw" },
         { &GPU::roomPaneSnow, "rectVertex", "roomPaneSnowDraw", one(bgra), "roomPaneSnowDraw" },
+        { &GPU::roomPaneRainStill, "rectVertex", "roomPaneRainStillDraw", paneStill, "roomPaneRainStillDraw" },
+        { &GPU::roomPaneRain, "rectVertex", "roomPaneRainDraw", one(bgra), "roomPaneRainDraw" },
         { &GPU::roomLogsLayer, "rectVertex", "roomLogsLayerDraw", one(GPU::logsLayerFormat), "roomLogsLayerDraw" },
         { &GPU::roomFireStill, "rectVertex", "roomFireStillDraw", fireStill, "roomFireStillDraw" },
         { &GPU::roomFireKept, "rectVertex", "roomFireKeptDraw", one(bgra), "roomFireKeptDraw" },

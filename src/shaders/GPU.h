@@ -95,6 +95,8 @@ public:
     GpuPipelinePtr roomBaseLitExact;         // roomBaseLit with the painting pixel on pixel
     GpuPipelinePtr roomPaneStill;            // a snowy pane's still parts, into paneStillFormats
     GpuPipelinePtr roomPaneSnow;             // snowy panes from their still parts
+    GpuPipelinePtr roomPaneRainStill;        // a rainy pane's still parts, into paneStillFormats
+    GpuPipelinePtr roomPaneRain;             // rainy panes from their still parts
     GpuPipelinePtr roomLogsLayer;            // the logs alone, into logsLayerFormat
     GpuPipelinePtr roomFireStill;            // the firebox's still parts, into fireStillFormats
     GpuPipelinePtr roomFireKept;             // the firebox from its still parts and logs layer

@@ -699,6 +699,55 @@ vec4 roomWindowOpenDraw()
     return vec4(roomWindow(px, roomBase(px, cold), false), 1.0);
 }
 
+// The condensation on a rainy pane at P (points) before running drops wipe it, from the
+// distances roomPaneAt gives.
+float roomRainFog(vec2 P, float edgeD, vec2 cornerQ)
+{
+    if (roomU.frost <= 0.01)
+        return 0.0;
+    float n = fbmT(roomNoise_f13_linearRepeat, P * 0.05 + 4.1, 3);
+    float corner = 0.8 * length(max(vec2(0.0), 30.0 - cornerQ));
+    float reach = roomU.frost * 26.0 * (0.6 + 0.8 * n) + corner * min(roomU.frost, 1.0);
+    return (1.0 - smoothstep(0.15 * reach, reach, edgeD)) * (0.45 + 0.25 * n + 0.2 * saturate(roomU.frost - 1.0));
+}
+
+// A rainy pane at px over the room there, inPane inside it, with the condensation `fog`
+// (roomRainFog): rain behind the glass, the condensation, drops that land, run down and act
+// as tiny lenses. With held the lenses see the room in the light the renderer holds.
+vec3 roomRainCompose(vec2 px, vec3 room, float inPane, float fog, bool held)
+{
+    vec2 P = px / roomU.scale;
+    float lm = roomLum(room);
+
+    float s = roomCoverage(px);
+    vec3 streak = vec3(0.80, 0.84, 0.90) * (0.35 + 0.65 * saturate(1.6 * lm + 0.25));
+    room = mix(room, max(room, streak), s * 0.75 * inPane);
+
+    vec2 normal;
+    float radius;
+    float trail;
+    float drop = roomGlassDrops(P, roomU.time, 0.8 / roomU.scale, normal, radius, trail);
+
+    if (roomU.frost > 0.01) {
+        // A running drop wipes the glass clear behind it.
+        fog *= 1.0 - 0.85 * trail;
+        vec3 fogColour = mix(vec3(lm), vec3(0.70, 0.74, 0.79), 0.55) * (0.6 + 0.4 * saturate(2.0 * lm + 0.3)) + 0.06;
+        room = mix(room, fogColour, fog * inPane);
+    }
+
+    // A drop is a tiny lens showing the scene from a little way off, upside down.
+    if (drop > 0.001) {
+        vec3 c2;
+        vec2 q = px - normal * radius * 1.7 * roomU.scale;
+        vec3 seen = held ? roomBaseWith(q, c2, false, true, false, true) : roomBase(q, c2);
+        seen = seen * (1.0 - 0.5 * smoothstep(0.55, 1.0, length(normal))) + 0.03;
+        float spec = 1.0 - smoothstep(0.0, 0.3, length(normal - vec2(-0.35, -0.42)));
+        seen += vec3(0.9, 0.93, 1.0) * spec * 0.45 * (0.5 + 0.5 * saturate(2.0 * lm + 0.2));
+        room = mix(room, seen, drop * inPane);
+    }
+    return room;
+}
+
 // A rainy window: rain behind the glass, condensation on it, drops that land, run down
 // and act as tiny lenses.
 vec4 roomWindowRainDraw()
@@ -713,39 +762,7 @@ vec4 roomWindowRainDraw()
     float inPane = roomPaneAt(px, edgeD, cornerQ);
     if (inPane <= 0.0)
         return vec4(room, 1.0);
-    vec2 P = px / roomU.scale;
-    float lm = roomLum(room);
-
-    float s = roomCoverage(px);
-    vec3 streak = vec3(0.80, 0.84, 0.90) * (0.35 + 0.65 * saturate(1.6 * lm + 0.25));
-    room = mix(room, max(room, streak), s * 0.75 * inPane);
-
-    vec2 normal;
-    float radius;
-    float trail;
-    float drop = roomGlassDrops(P, roomU.time, 0.8 / roomU.scale, normal, radius, trail);
-
-    if (roomU.frost > 0.01) {
-        float n = fbmT(roomNoise_f13_linearRepeat, P * 0.05 + 4.1, 3);
-        float corner = 0.8 * length(max(vec2(0.0), 30.0 - cornerQ));
-        float reach = roomU.frost * 26.0 * (0.6 + 0.8 * n) + corner * min(roomU.frost, 1.0);
-        float fog = (1.0 - smoothstep(0.15 * reach, reach, edgeD)) * (0.45 + 0.25 * n + 0.2 * saturate(roomU.frost - 1.0));
-        // A running drop wipes the glass clear behind it.
-        fog *= 1.0 - 0.85 * trail;
-        vec3 fogColour = mix(vec3(lm), vec3(0.70, 0.74, 0.79), 0.55) * (0.6 + 0.4 * saturate(2.0 * lm + 0.3)) + 0.06;
-        room = mix(room, fogColour, fog * inPane);
-    }
-
-    // A drop is a tiny lens showing the scene from a little way off, upside down.
-    if (drop > 0.001) {
-        vec3 c2;
-        vec3 seen = roomBase(px - normal * radius * 1.7 * roomU.scale, c2);
-        seen = seen * (1.0 - 0.5 * smoothstep(0.55, 1.0, length(normal))) + 0.03;
-        float spec = 1.0 - smoothstep(0.0, 0.3, length(normal - vec2(-0.35, -0.42)));
-        seen += vec3(0.9, 0.93, 1.0) * spec * 0.45 * (0.5 + 0.5 * saturate(2.0 * lm + 0.2));
-        room = mix(room, seen, drop * inPane);
-    }
-    return vec4(room, 1.0);
+    return vec4(roomRainCompose(px, room, inPane, roomRainFog(px / roomU.scale, edgeD, cornerQ), false), 1.0);
 }
 
 vec4 roomFireDraw()
@@ -851,6 +868,32 @@ void roomPaneStillDraw(out vec4 still, out vec4 frost)
     roomPaneStill(px, true, true, roomExtraPane, true, inPane, frostA);
     still = vec4(room, inPane);
     frost = vec4(frostA, 0.0, 0.0, 0.0);
+}
+
+// The still parts of one pane of a rainy window (as roomPaneStillDraw): the painting with
+// the light held and how far inside the pane, and the condensation before drops wipe it.
+void roomPaneRainStillDraw(out vec4 still, out vec4 fog)
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraPaneBox.xy);
+    vec3 cold;
+    vec3 room = roomBaseWith(px, cold, false, true, false, true);
+    float edgeD;
+    vec2 cornerQ;
+    float inPane = roomPaneKnown(px, roomExtraPane, edgeD, cornerQ);
+    still = vec4(room, inPane);
+    fog = vec4(inPane > 0.0 ? roomRainFog(px / roomU.scale, edgeD, cornerQ) : 0.0, 0.0, 0.0, 0.0);
+}
+
+// A rainy window's panes from their still parts, the rain falling now and the drops.
+vec4 roomPaneRainDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy);
+    ivec2 t = ivec2(gl_FragCoord.xy - roomExtraPaneBox.xy);
+    vec4 still = texelFetch(roomPaneStill0_f17_nearest, t, 0);
+    if (still.a <= 0.0)
+        return vec4(still.rgb, 1.0);
+    float fog = texelFetch(roomPaneStill1_f18_nearest, t, 0).r;
+    return vec4(roomRainCompose(px, still.rgb, still.a, fog, true), 1.0);
 }
 
 // A snowy window's panes from their still parts and the snow falling now.

@@ -27,6 +27,10 @@ struct KeptFrames {
     double pixelsPerFrame = 0;
     int fullRedraws = 0;
     int lightSteps = 0;
+    // The frames that drew only what moves (no light step, no whole redraw).
+    double movingCpuPerFrame = 0;
+    double movingPixelsPerFrame = 0;
+    int movingFrames = 0;
 };
 
 // n frames of the kept frame at 24 frames a second of the view's clock, each committed and
@@ -35,21 +39,34 @@ KeptFrames keptFrames(Rig& rig, int n)
 {
     KeptFrames out;
     const int before = rig.view->fullRedraws(), stepsBefore = rig.view->lightSteps();
-    double pixels = 0;
+    double pixels = 0, movingCpu = 0, movingPixels = 0;
     const bench::Meter meter;
     for (int i = 0; i < n; ++i) {
+        const bench::Meter one;
+        const int whole = rig.view->fullRedraws(), steps = rig.view->lightSteps();
         rig.media.advance(1.0 / 24);
         rig.view->step();
         auto commands = GPU::shared().queue->commandBuffer();
         const auto damage = rig.view->renderFrame(commands);
         commands->commit();
         commands->waitUntilCompleted();
+        double drawn = 0;
         if (damage)
             for (const QRect& r : *damage)
-                pixels += double(r.width()) * r.height();
+                drawn += double(r.width()) * r.height();
+        pixels += drawn;
+        if (rig.view->fullRedraws() == whole && rig.view->lightSteps() == steps) {
+            movingCpu += one.cpuMs();
+            movingPixels += drawn;
+            ++out.movingFrames;
+        }
     }
     out.cpuPerFrame = meter.cpuMs() / n;
     out.pixelsPerFrame = pixels / n;
+    if (out.movingFrames > 0) {
+        out.movingCpuPerFrame = movingCpu / out.movingFrames;
+        out.movingPixelsPerFrame = movingPixels / out.movingFrames;
+    }
     out.fullRedraws = rig.view->fullRedraws() - before;
     out.lightSteps = rig.view->lightSteps() - stepsBefore;
     return out;
@@ -60,6 +77,9 @@ void printFrames(const char* what, const KeptFrames& f, int n)
     bench::print("%s: %d frames at 24 fps: %.2f ms of CPU a frame (%.0f %% of one core), %.0f pixels redrawn a frame, "
                  "%d whole-room redraws, %d light steps",
                  what, n, f.cpuPerFrame, f.cpuPerFrame * 24 / 10, f.pixelsPerFrame, f.fullRedraws, f.lightSteps);
+    if (f.movingFrames > 0 && f.movingFrames < n)
+        bench::print("  of which %d frames drew only what moves: %.2f ms of CPU a frame, %.0f pixels", f.movingFrames,
+                     f.movingCpuPerFrame, f.movingPixelsPerFrame);
 }
 
 struct Timing {

@@ -288,3 +288,62 @@ TEST(RoomViewFrame, SnowBehindThePanesMovesInStepsRainEveryFrame)
         EXPECT_EQ(rainy.view->windowWeatherTime(t), t);
     }
 }
+
+TEST(RoomViewFrame, RainyPanesDrawnFromTheirStillPartsShowWhatTheWindowPassDraws)
+{
+    struct Case {
+        const char* room;
+        const char* time;
+        bool burning;
+        double frost;
+    };
+    // By day with the fire out and clear glass; at night by the fire with condensation; a
+    // pixel-art room, whose effects keep to the art's pixels.
+    const Case cases[] = { { "maple", "day", false, 0 }, { "maple", "night", true, 0.9 }, { "pixellake", "night", true, 0.9 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time);
+        Rig rig(QString::fromLatin1(c.room), QSizeF(960, 540));
+        ASSERT_TRUE(rig.view);
+        ASSERT_TRUE(rig.scene->layout().isRainy());
+        if (c.burning)
+            rig.burning();
+        else
+            rig.cold(0);
+        rig.model.frost = c.frost;
+        rig.settle(QString::fromLatin1(c.time));
+        frame(rig);
+        for (int i = 0; i < 5; ++i) {
+            rig.media.advance(1.0 / 24);
+            frame(rig);
+        }
+        const auto u = rig.view->frameUniforms();
+        ASSERT_TRUE(u);
+        ASSERT_GT(u->paneCount, 0.5f);
+        if (c.frost > 0)
+            EXPECT_GT(u->frost, 0.01f);
+        // The panes as the window pass draws them whole with the same record (the opening,
+        // whose layers keep their own pace, left out).
+        const auto kept = pixels(rig.view->frameTexture());
+        const auto reference = pixels(rig.render(*u));
+        const QRect window = QRectF(u->winBox.x, u->winBox.y, u->winBox.z, u->winBox.w).toAlignedRect().intersected(
+            QRect(QPoint(0, 0), rig.view->drawableSize()));
+        const QRect opening = QRectF(u->firebox.x, u->firebox.y, u->firebox.z, u->firebox.w).toAlignedRect();
+        const int width = rig.view->drawableSize().width();
+        int largest = 0, count = 0, compared = 0;
+        for (int y = window.top(); y <= window.bottom(); ++y)
+            for (int x = window.left(); x <= window.right(); ++x) {
+                if (opening.contains(x, y))
+                    continue;
+                const std::size_t at = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+                int d = 0;
+                for (std::size_t ch = 0; ch < 3; ++ch)
+                    d = std::max(d, std::abs(int(kept[at + ch]) - int(reference[at + ch])));
+                largest = std::max(largest, d);
+                count += d > 1;
+                ++compared;
+            }
+        ASSERT_GT(compared, 10000);
+        EXPECT_LE(largest, 2) << count << " pixels differ by more than one step";
+        EXPECT_LT(count, 20);
+    }
+}
