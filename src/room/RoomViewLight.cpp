@@ -15,10 +15,6 @@
 #include <emmintrin.h>
 #endif
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 using namespace roomregions;
 
 namespace {
