@@ -53,7 +53,10 @@ pids+=($!)
 # The overlays (snow, frost) need a compositing manager.
 xcompmgr >/dev/null 2>&1 &
 pids+=($!)
-export JACK_DEFAULT_SERVER=velmora-soak-$$
+# Named after the display, not the process: JACK keeps a few server slots in shared memory and
+# reuses a slot only under the same name, so a run killed before its server said goodbye
+# would otherwise hold a slot for good ("Too many servers already active").
+export JACK_DEFAULT_SERVER=velmora-soak-${DISPLAY#:}
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 pids+=($!)
 # On a busy machine the server takes a while: the program opens its sound device once,
