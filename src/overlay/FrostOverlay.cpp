@@ -525,7 +525,7 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     if (spritesPlaced_ && sprites_)
         sprites_->clear();
     spritesPlaced_ = false;
-    if (economical && spritesForPixels_) {
+    if (economical && spritesForPixels_ && effect_ == ScreenEffect::snow) {
         if (!sprites_)
             sprites_ = std::make_unique<FlakeSprites>(gpu());
         spritesPlaced_ = sprites_->bake(double(f.pixels.width()) / f.pointsWide)
