@@ -520,6 +520,17 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     //    they covered in the last frame and what they cover now, with whatever of the layer
     //    changed.
     OverlayDamage now = placeParticles(f, economical ? SnowRenderer::Part::moving : SnowRenderer::Part::all);
+    // Where the frame goes into its window as pixels, falling snow is placed there on the
+    // processor when it is plain flakes (else the pipeline draws it, as in whole frames).
+    if (spritesPlaced_ && sprites_)
+        sprites_->clear();
+    spritesPlaced_ = false;
+    if (economical && spritesForPixels_ && effect_ == ScreenEffect::snow) {
+        if (!sprites_)
+            sprites_ = std::make_unique<FlakeSprites>(gpu());
+        spritesPlaced_ = sprites_->bake(double(f.pixels.width()) / f.pointsWide)
+            && sprites_->place(snowRenderer_.lastVertices(), snowRenderer_.lastVertexCount());
+    }
     const bool fresh = kept_.frame != frame.get() || kept_.tiles.pixels() != f.pixels;
     redraw.add(changed);
     if (fresh)
@@ -533,7 +544,7 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
         return;
     // 4. Drawing: the layer under the redrawn rectangles, the particles over it.
     damage = redraw.regions(joinGap, joinSpare);
-    if (!drawKept(frame, economical ? under() : frostLayer_, f, damage, commandBuffer)) {
+    if (!drawKept(frame, economical ? under() : frostLayer_, f, damage, !spritesPlaced_, commandBuffer)) {
         kept_.frame = nullptr;
         damage.clear();
         return;
@@ -685,8 +696,10 @@ bool FrostView::keepLying(const Frame& f, const OverlayDamage& changed, GpuComma
 }
 
 bool FrostView::drawKept(const GpuTexturePtr& frame, const GpuTexturePtr& under, const Frame& f,
-                         const std::vector<GpuRegion>& rects, GpuCommandBuffer& commandBuffer)
+                         const std::vector<GpuRegion>& rects, bool particles, GpuCommandBuffer& commandBuffer)
 {
+    if (!particles)
+        return commandBuffer.copyTexture(under, frame, rects);
     GpuRenderPassDescriptor pass;
     pass.colorAttachments[0] = { frame, LoadAction::load, StoreAction::store, {} };
     std::unique_ptr<GpuRenderEncoder> enc;
@@ -745,16 +758,33 @@ void FrostView::draw()
         return;
     }
     std::vector<GpuRegion> damage;
+    spritesForPixels_ = surface_->presentsPixels();
     encodeKept(frame_, *commands, damage, pointsWide);
+    bool painted = false;
     if (!damage.empty()) {
         presentedRects_ += damage.size();
         for (const GpuRegion& r : damage)
             presentedPixels_ += std::size_t(r.width) * std::size_t(r.height);
-        commands->present(drawable, std::move(damage));
+        if (spritesPlaced_)
+            commands->present(drawable, std::move(damage), [&](std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) {
+                paintSprites(pixels, bytesPerRow, size);
+                painted = true;
+            });
+        else
+            commands->present(drawable, std::move(damage));
         ++framesPresented_;
     }
     commands->commit();
     meter.committed(*commands);
+    // The window took the frame some other way: it lacks the flakes, and is drawn whole next.
+    if (spritesPlaced_ && !painted && sprites_->count() > 0)
+        kept_.frame = nullptr;
+}
+
+void FrostView::paintSprites(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const
+{
+    if (spritesPlaced_ && sprites_)
+        sprites_->paint(pixels, bytesPerRow, size);
 }
 
 bool FrostView::mouseDown(QPointF at, double time)

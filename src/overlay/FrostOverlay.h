@@ -2,6 +2,7 @@
 
 #include "fireplace/Declarations.h"
 #include "overlay/FireflyField.h"
+#include "overlay/FlakeSprites.h"
 #include "overlay/FrostRenderer.h"
 #include "overlay/LeafField.h"
 #include "overlay/OverlayDamage.h"
@@ -139,6 +140,18 @@ public:
     // show the same. The caller commits, and presents the rectangles.
     void encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& commandBuffer, std::vector<GpuRegion>& damage,
                     double pointsWide = 0);
+    // For a frame that goes into its window as pixels (the window path sets it): the
+    // economical tier's kept frames then leave falling flakes out of `frame` when they are
+    // all plain flakes and place them on the processor instead (FlakeSprites), for
+    // paintSprites() to draw over the frame's pixels once they are read back. Off: the
+    // pipeline draws them.
+    void setSpritesForPixels(bool on) { spritesForPixels_ = on; }
+    // Whether the last encodeKept() left the flakes to paintSprites().
+    bool spritesPlaced() const { return spritesPlaced_; }
+    std::size_t spriteCount() const { return spritesPlaced_ && sprites_ ? sprites_->count() : 0; }
+    // Draws the flakes the last encodeKept() placed over the frame's pixels (B, G, R, A
+    // premultiplied, top row first, as read back from its frame); nothing when it placed none.
+    void paintSprites(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const;
     // The full tier composes the frost layer whenever what it shows moved (the level, the
     // glow, the flicker, the glints' twinkle) and draws lying snow every frame; the
     // economical tier holds them at the slow rates below and redraws the firelight only on
@@ -244,8 +257,9 @@ private:
     // What frames are drawn over: the layer of lying snow while it holds some, else the
     // frost layer.
     const GpuTexturePtr& under() const;
+    // particles: draw this frame's prepared particles over the layer (false: only the layer).
     bool drawKept(const GpuTexturePtr& frame, const GpuTexturePtr& under, const Frame& f,
-                  const std::vector<GpuRegion>& rects, GpuCommandBuffer& commandBuffer);
+                  const std::vector<GpuRegion>& rects, bool particles, GpuCommandBuffer& commandBuffer);
     void chooseTier(QSize pixels);
     // Whether frostLayer_ is a layer of the current renderer's size.
     bool layerKept() const;
@@ -323,6 +337,9 @@ private:
     } lying_;
     std::vector<float> heightsNow_;
     long lyingDraws_ = 0;
+    std::unique_ptr<FlakeSprites> sprites_;
+    bool spritesForPixels_ = false;
+    bool spritesPlaced_ = false;
     long framesPresented_ = 0;
     std::size_t presentedRects_ = 0;
     std::size_t presentedPixels_ = 0;

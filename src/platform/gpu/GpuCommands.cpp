@@ -111,7 +111,8 @@ void setBlending(QOpenGLFunctions_3_3_Core& gl, BlendMode mode)
 // when the window cannot take pixels that way; then it is swapped as a GL window. A plain
 // window (see GpuSurface) takes nothing else: a drawable of another size is stretched over
 // it first, as GL would show it, and a frame it cannot take is dropped.
-bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage)
+bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage,
+               const GpuCommandBuffer::PixelPainter& painter)
 {
     GpuSurfaceTarget& target = *drawable.target();
     QWindow* window = target.window;
@@ -187,6 +188,8 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
     gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (painter && from == size)
+        painter(pixels, std::size_t(size.width()) * 4, size);
     target.image->put(rects);
     return true;
 }
@@ -195,13 +198,14 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
 // Presented with the window's own context (see GpuDevice::Impl::presentContext), after a
 // flush that lets it see what the device's context drew. Gives whether the GL context
 // moved to the window.
-bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage)
+bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage,
+                     const GpuCommandBuffer::PixelPainter& painter)
 {
     QWindow* window = drawable.window();
     const GpuTexturePtr& texture = drawable.texture();
     if (!window || !texture || !window->isExposed())
         return false;
-    if (drawable.target()->pixels && putPixels(d, drawable, damage))
+    if (drawable.target()->pixels && putPixels(d, drawable, damage, painter))
         return false;
     if (drawable.target()->plain)
         return false;   // not a GL window
@@ -400,13 +404,19 @@ bool GpuCommandBuffer::copyTexture(const GpuTexturePtr& from, const GpuTexturePt
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::nullopt });
+        presents_.push_back({ drawable, std::nullopt, {} });
 }
 
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::move(damage) });
+        presents_.push_back({ drawable, std::move(damage), {} });
+}
+
+void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter)
+{
+    if (status_ == GpuCommandStatus::notCommitted && drawable)
+        presents_.push_back({ drawable, std::move(damage), std::move(painter) });
 }
 
 void GpuCommandBuffer::addCompletedHandler(std::function<void()> handler)
@@ -601,7 +611,7 @@ void GpuCommandBuffer::commit()
 
     bool moved = false;
     for (const Present& present : presents_)
-        moved = presentDrawable(d, *present.drawable, present.damage) || moved;
+        moved = presentDrawable(d, *present.drawable, present.damage, present.painter) || moved;
     if (moved)
         d.restoreOffscreen();
     presents_.clear();

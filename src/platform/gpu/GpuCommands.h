@@ -2,10 +2,12 @@
 
 #include "platform/gpu/GpuTypes.h"
 
+#include <QSize>
 #include <QTimer>
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -94,6 +96,13 @@ public:
     // window shows now: where frames go in as pixels only they are copied (see GpuSurface);
     // a GL window is swapped whole.
     void present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage);
+    // What draws over a frame's pixels on the processor (B, G, R, A premultiplied, top row
+    // first, bytesPerRow apart): run once the damaged rectangles are read back, before they
+    // go into the window.
+    using PixelPainter = std::function<void(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size)>;
+    // The same with `painter` drawing over the frame where it goes in as pixels; a window
+    // that takes frames otherwise shows them without it (the painter does not run).
+    void present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter);
     // Runs on the main thread once the GPU has finished this buffer.
     void addCompletedHandler(std::function<void()> handler);
     void commit();
@@ -121,6 +130,7 @@ private:
     struct Present {
         GpuDrawablePtr drawable;
         std::optional<std::vector<GpuRegion>> damage;   // none: everything
+        PixelPainter painter;
     };
     std::vector<Present> presents_;
     std::vector<std::function<void()>> handlers_;

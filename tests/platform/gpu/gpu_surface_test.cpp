@@ -150,3 +150,62 @@ TEST(GpuSurface, TwoWindowsPresentedInTurnEachShowTheirOwnDrawable)
     first.hide();
     second.hide();
 }
+
+TEST(GpuSurface, APainterDrawsOverTheReadBackPixelsOfAWindowThatTakesPixels)
+{
+    QWindow window;
+    window.setFlags(Qt::FramelessWindowHint);
+    GpuSurface surface(device(), &window, SurfaceOpacity::opaque);
+    surface.clearColor = { 0, 0, 1, 1 };
+    window.resize(64, 32);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
+    auto queue = device().makeCommandQueue();
+    int painted = 0;
+    QSize paintedSize;
+    std::size_t paintedRow = 0;
+    const auto frame = [&](bool withPainter) {
+        auto drawable = surface.nextDrawable();
+        ASSERT_TRUE(drawable);
+        auto commands = queue->commandBuffer();
+        commands->makeRenderEncoder(drawable->renderPassDescriptor())->endEncoding();
+        if (!withPainter) {
+            commands->present(drawable);
+        } else {
+            // Green over a square inside the damaged rectangle, on the pixels read back.
+            commands->present(drawable, { GpuRegion { 0, 0, 16, 16 } },
+                              [&](std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) {
+                                  ++painted;
+                                  paintedSize = size;
+                                  paintedRow = bytesPerRow;
+                                  for (int y = 4; y < 12; ++y)
+                                      for (int x = 4; x < 12; ++x) {
+                                          std::uint8_t* p = pixels + std::size_t(y) * bytesPerRow + std::size_t(x) * 4;
+                                          p[0] = 0, p[1] = 255, p[2] = 0, p[3] = 255;
+                                      }
+                              });
+        }
+        commands->commit();
+        commands->waitUntilCompleted();
+    };
+    frame(false);
+    frame(true);
+    if (!surface.presentsPixels()) {
+        // A GL window shows the drawable as it is: the painter has nothing to draw on.
+        EXPECT_EQ(painted, 0);
+        window.hide();
+        return;
+    }
+    EXPECT_EQ(painted, 1);
+    const QSize pixels = window.size() * window.devicePixelRatio();
+    EXPECT_EQ(paintedSize, pixels);
+    EXPECT_EQ(paintedRow, std::size_t(pixels.width()) * 4);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const QImage shot = grab(window);
+            return shot.width() >= 40 && shot.pixel(8, 8) == qRgb(0, 255, 0) && shot.pixel(2, 2) == qRgb(0, 0, 255)
+                && shot.pixel(40, 20) == qRgb(0, 0, 255);
+        },
+        3000));
+    window.hide();
+}

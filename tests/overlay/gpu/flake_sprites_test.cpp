@@ -1,0 +1,259 @@
+// Falling flakes placed on the processor from an atlas the particle pipeline drew: the same
+// look as the pipeline's own draw, only plain flakes taken, and kept frames of the overlay
+// with their flakes painted over the read-back pixels showing what whole frames show.
+#include "overlay/FlakeSprites.h"
+#include "overlay/FrostOverlay.h"
+#include "overlay/SnowRenderer.h"
+
+#include "shaders/GPU.h"
+#include "GpuTestSupport.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+using namespace gputest;
+
+namespace {
+
+// Writes the triangles it is given.
+class Particles final : public OverlayParticles {
+public:
+    int vertexBound() const override { return int(vertices.size()); }
+    void writeVertices(SnowVertexWriter& out) override
+    {
+        for (std::size_t i = 0; i + 2 < vertices.size(); i += 3)
+            out.triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+    }
+    GpuTexturePtr atlas() const override { return nullptr; }
+
+    // A quad from its corners TL TR BL BR (points), as falling snow writes it.
+    void quad(std::array<Float2, 4> at, float kind, float q, float opacity, float r)
+    {
+        const auto corner = [&](Float2 p, float u, float v) {
+            SnowVertex s;
+            s.a = { p.x, p.y, kind, 0 };
+            s.b = { u, v, opacity, r };
+            return s;
+        };
+        const SnowVertex tl = corner(at[0], -q, -q), tr = corner(at[1], q, -q), bl = corner(at[2], -q, q),
+                         br = corner(at[3], q, q);
+        vertices.insert(vertices.end(), { tl, tr, bl, tr, br, bl });
+    }
+    // A flake (or chunk) of radius r at (x, y).
+    void flake(float x, float y, float r, float opacity, float kind = 0)
+    {
+        const float m = FlakeSprites::quadHalf(r);
+        quad({ Float2 { x - m, y - m }, Float2 { x + m, y - m }, Float2 { x - m, y + m }, Float2 { x + m, y + m } },
+             kind, m / r, opacity, r);
+    }
+
+    std::vector<SnowVertex> vertices;
+};
+
+std::vector<std::uint8_t> bytesOf(const GpuTexturePtr& texture)
+{
+    std::vector<std::uint8_t> bytes(std::size_t(texture->width()) * std::size_t(texture->height()) * 4);
+    texture->getBytes(bytes.data(), std::size_t(texture->width()) * 4,
+                      GpuRegion { 0, 0, texture->width(), texture->height() });
+    return bytes;
+}
+
+struct Difference {
+    int most = 0;              // the largest difference of one channel
+    std::size_t over2 = 0;     // channels that differ by more than 2
+    double sum = 0;            // of the differences of all channels
+    std::size_t changed = 0;   // pixels of `b` that differ from `under` at all
+};
+
+Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                   const std::vector<std::uint8_t>& under)
+{
+    Difference d;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const int diff = std::abs(int(a[i]) - int(b[i]));
+        d.most = std::max(d.most, diff);
+        d.over2 += diff > 2;
+        d.sum += diff;
+    }
+    for (std::size_t i = 0; i < b.size(); i += 4)
+        d.changed += b[i] != under[i] || b[i + 1] != under[i + 1] || b[i + 2] != under[i + 2] || b[i + 3] != under[i + 3];
+    return d;
+}
+
+SnowSurface window(std::int64_t id, double x, double y, double w, double h)
+{
+    SnowSurface s;
+    s.id = id;
+    s.rect = QRectF(x, y, w, h);
+    s.spans = { { x + 2, x + w - 2 } };
+    s.maxHeight = 15;
+    return s;
+}
+
+class FlakeSpritesTest : public testing::Test {
+protected:
+    const GPU& gpu = GPU::shared();
+    ManualClock clock { 100 };
+
+    void run(const std::function<void(GpuCommandBuffer&)>& encode)
+    {
+        auto commands = gpu.queue->commandBuffer();
+        encode(*commands);
+        commands->commit();
+        commands->waitUntilCompleted();
+    }
+};
+
+} // namespace
+
+TEST_F(FlakeSpritesTest, PlacedFlakesShowWhatThePipelineDraws)
+{
+    struct Case {
+        const char* name;
+        double scale;
+        ClearColor under;
+    };
+    const Case cases[] = {
+        { "over nothing", 1, { 0, 0, 0, 0 } },
+        { "over a grey desktop", 1, { 0.45, 0.47, 0.5, 1 } },
+        { "over half-transparent ice, two pixels a point", 2, { 0.3, 0.33, 0.36, 0.4 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSizeF sizePt(240, 160);
+        const int w = int(sizePt.width() * c.scale), h = int(sizePt.height() * c.scale);
+        // Every radius falling snow has, at every sub-pixel position, some overlapping, with
+        // chunks up to the atlas's largest radius and some faint.
+        Particles p;
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> unit(0, 1);
+        for (int i = 0; i < 300; ++i) {
+            const float u = unit(random);
+            const float r = i % 10 == 9 ? 1.5f + 2.5f * unit(random) : 1 + 2.6f * u * u;
+            p.flake(8 + 224 * unit(random), 8 + 144 * unit(random), r, i % 7 == 0 ? 0.3f : 0.6f + 0.4f * unit(random));
+        }
+        auto drawn = target(PixelFormat::bgra8Unorm, w, h);
+        auto plain = target(PixelFormat::bgra8Unorm, w, h);
+        SnowRenderer renderer(gpu);
+        run([&](GpuCommandBuffer& commands) {
+            auto enc = commands.makeRenderEncoder(GpuRenderPassDescriptor::clearing(drawn, c.under));
+            renderer.encode(p, *enc, sizePt, 3);
+            enc->endEncoding();
+            commands.makeRenderEncoder(GpuRenderPassDescriptor::clearing(plain, c.under))->endEncoding();
+        });
+        FlakeSprites sprites(gpu);
+        ASSERT_TRUE(sprites.bake(c.scale));
+        EXPECT_TRUE(sprites.baked(c.scale));
+        EXPECT_FALSE(sprites.baked(c.scale * 2));
+        ASSERT_TRUE(sprites.place(p.vertices.data(), p.vertices.size()));
+        EXPECT_EQ(sprites.count(), 300u);
+        const std::vector<std::uint8_t> under = bytesOf(plain), want = bytesOf(drawn);
+        std::vector<std::uint8_t> got = under;
+        sprites.paint(got.data(), std::size_t(w) * 4, QSize(w, h));
+        const Difference d = compare(got, want, under);
+        // Flakes land within 1/16 pixel and 1/40 point of their radius: a few levels at
+        // the rims of the smallest, the rest within the rounding.
+        const Difference none = compare(under, want, under);
+        EXPECT_LE(d.most, 40);
+        EXPECT_LT(d.sum, 0.06 * none.sum);
+        EXPECT_GT(double(d.changed), 0.05 * w * h);   // the flakes drew
+    }
+}
+
+TEST_F(FlakeSpritesTest, OnlyPlainFlakesTheAtlasHoldsArePlaced)
+{
+    FlakeSprites sprites(gpu);
+    ASSERT_TRUE(sprites.bake(1));
+    struct Case {
+        const char* name;
+        std::function<void(Particles&)> add;
+        bool placed;
+    };
+    const Case cases[] = {
+        { "plain flakes and a chunk", [](Particles& p) { p.flake(20, 20, 1, 1), p.flake(40.3f, 30.7f, 3.6f, 0.5f), p.flake(60, 60, 4, 1); }, true },
+        { "a snowball", [](Particles& p) { p.flake(20, 20, 2, 1), p.flake(40, 40, 3, 1, 7); }, false },
+        { "a cap", [](Particles& p) { p.flake(40, 40, 3, 1, 1); }, false },
+        { "a chunk larger than the atlas", [](Particles& p) { p.flake(40, 40, 5, 1); }, false },
+        { "a flake streaked by the wind", [](Particles& p) {
+              const float m = FlakeSprites::quadHalf(2);
+              p.quad({ Float2 { 10, 12 }, Float2 { 30, 18 }, Float2 { 8, 20 }, Float2 { 28, 26 } }, 0, m / 2, 1, 2);
+          }, false },
+        { "a flake brighter than whole", [](Particles& p) { p.flake(40, 40, 2, 1.5f); }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Particles p;
+        c.add(p);
+        EXPECT_EQ(sprites.place(p.vertices.data(), p.vertices.size()), c.placed);
+        EXPECT_EQ(sprites.count(), c.placed ? p.vertices.size() / 6 : 0u);
+    }
+    EXPECT_TRUE(sprites.place(nullptr, 0));
+    EXPECT_EQ(sprites.count(), 0u);
+    FlakeSprites unbaked(gpu);
+    Particles p;
+    p.flake(20, 20, 2, 1);
+    EXPECT_FALSE(unbaked.place(p.vertices.data(), p.vertices.size()));
+}
+
+TEST_F(FlakeSpritesTest, KeptFramesWithTheirFlakesPaintedShowWhatWholeFramesShow)
+{
+    const int w = 640, h = 400;
+    FrostView whole(QSizeF(w, h), nullptr, { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(42), .loadAtlas = {} });
+    FrostView kept(QSizeF(w, h), nullptr, { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(42), .loadAtlas = {} });
+    whole.setTier(DrawTiers::Tier::economical);
+    kept.setTier(DrawTiers::Tier::economical);
+    kept.setSpritesForPixels(true);
+    auto keptFrame = target(PixelFormat::bgra8Unorm, w, h);
+    // What the window holds: the rectangles read back from the kept frame each frame, the
+    // flakes painted over them.
+    std::vector<std::uint8_t> shown(std::size_t(w) * h * 4);
+    const std::vector<SnowSurface> edges { window(1, 60, 150, 300, 200), window(2, 400, 90, 200, 120) };
+    int placed = 0;
+    std::size_t flakes = 0;
+    for (int i = 0; i < 90; ++i) {
+        for (FrostView* v : { &whole, &kept }) {
+            v->surfaces = edges;
+            v->snowRate = i < 70 ? 1 : 0;
+            v->amount = i >= 60 && i < 70 ? 3 : 1.5f;   // a storm streaks the flakes: the pipeline draws them
+            v->snowMelt = i < 70 ? 0.04f : 40;
+            v->level = 1.2f;
+        }
+        clock.advance(1.0 / 30);
+        auto full = target(PixelFormat::bgra8Unorm, w, h);
+        std::vector<GpuRegion> damage;
+        run([&](GpuCommandBuffer& commands) { whole.encodeFrame(GpuRenderPassDescriptor::clearing(full, { 1, 0, 0, 1 }), commands); });
+        run([&](GpuCommandBuffer& commands) { kept.encodeKept(keptFrame, commands, damage); });
+        for (const GpuRegion& r : damage)
+            keptFrame->getBytes(&shown[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
+        const std::vector<std::uint8_t> bare = shown;
+        kept.paintSprites(shown.data(), std::size_t(w) * 4, QSize(w, h));
+        placed += kept.spritesPlaced();
+        flakes += kept.spriteCount();
+        const std::vector<std::uint8_t> want = bytesOf(full);
+        const Difference d = compare(shown, want, want), none = compare(bare, want, want);
+        if (kept.spritesPlaced()) {
+            // The flakes are where the whole frame has them, within their sub-pixel steps.
+            ASSERT_LE(d.most, 40) << "frame " << i;
+            ASSERT_LE(d.sum, 0.06 * none.sum + 64) << "frame " << i;
+        } else {
+            ASSERT_EQ(d.most, 0) << "frame " << i;
+        }
+        if (i == 40) {
+            const QString dir = qEnvironmentVariable("VELMORA_RENDER_DIR");
+            if (!dir.isEmpty()) {
+                QDir().mkpath(dir);
+                QImage(shown.data(), w, h, QImage::Format_ARGB32_Premultiplied).save(QDir(dir).filePath("overlay-sprites-frame.png"));
+                QImage(want.data(), w, h, QImage::Format_ARGB32_Premultiplied).save(QDir(dir).filePath("overlay-sprites-whole.png"));
+            }
+        }
+    }
+    // The frames placed their flakes, but for those in the storm.
+    EXPECT_GE(placed, 70);
+    EXPECT_LE(placed, 82);
+    EXPECT_GT(flakes, std::size_t(placed) * 20);
+}
