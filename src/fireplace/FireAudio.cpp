@@ -139,6 +139,10 @@ bool FireAudio::tryStart()
         return true;
     }
     backoff_.failed(now);
+    // Nothing sounds on a render thread that does not run: only what is still to be heard
+    // (the fire, an ambience, a sound asked for later) tries again, so with nothing to hear
+    // the sound system is not probed every half minute.
+    busy_.store(false, std::memory_order_relaxed);
     // Once per run of failures: the first at creation on a machine without sound.
     if (!failureLogged_) {
         Log::error(QStringLiteral("Velmora audio failed: ") + error);

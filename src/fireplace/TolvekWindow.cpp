@@ -306,7 +306,12 @@ void TolvekView::draw()
                              | (model.lit ? 1u : 0u));
     DrawTiers::FrameMeter meter(chooser_, gpu.queue.get());
     encodeFrame(drawable->renderPassDescriptor(), *commands, u);
-    if (shaped_) {
+    const QSize size(texture->width(), texture->height());
+    const FireUniforms key = stillKey(u);
+    const bool sameStill = still_ && size == lastSize_ && stillPicture(u) && std::memcmp(&key, &*still_, sizeof key) == 0;
+    // Resting, only the ash's colours move, not what covers the window: the cut read at
+    // the frames before holds, and the picture is not read back.
+    if (shaped_ && !(resting_ && sameStill)) {
         // Cut to its picture: the cut is set before the picture shows, so that the moving
         // flames never show a frame's pixels through the last frame's cut (black where the
         // picture has left it).
@@ -324,14 +329,12 @@ void TolvekView::draw()
     ++framesDrawn_;
     // A still picture shown twice (so that the tier showing the frame before shows it too)
     // lets the view rest; anything else wakes it.
-    const QSize size(texture->width(), texture->height());
-    const FireUniforms key = stillKey(u);
     if (size != lastSize_ || !stillPicture(u)) {
         lastSize_ = size;
         still_.reset();
         stillFrames_ = 0;
         wake();
-    } else if (still_ && std::memcmp(&key, &*still_, sizeof key) == 0) {
+    } else if (sameStill) {
         if (++stillFrames_ >= 2 && !resting_) {
             resting_ = true;
             timer_.setInterval(restMilliseconds(u.scale));
@@ -376,6 +379,7 @@ void TolvekView::updateShape(const GpuTexturePtr& drawn)
     const int h = drawn->height();
     pixels_.resize(std::size_t(w) * std::size_t(h) * 4);
     drawn->getBytes(pixels_.data(), std::size_t(w) * 4, GpuRegion { 0, 0, w, h });
+    ++shapeReads_;
     const QImage picture(pixels_.data(), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
     std::vector<QRect> region = opaqueRegion(picture);
     if (region == shape_)

@@ -147,7 +147,11 @@ public:
     // with equal neighbouring rows merged.
     static std::vector<QRect> opaqueRegion(const QImage& picture, int threshold = 128);
     // Cuts the window to every frame's picture (no compositing manager), or shows it whole.
+    // At rest only the ash's colours move, never what covers the window: resting frames
+    // keep the cut read from the frames before.
     void setShapedToPicture(bool shaped);
+    // Frames whose picture was read back for the cut.
+    long shapeReads() const { return shapeReads_; }
     bool shapedToPicture() const { return shaped_; }
 
 private:
@@ -187,6 +191,7 @@ private:
     // Shaping without a compositing manager.
     bool shaped_ = false;
     std::vector<QRect> shape_;
+    long shapeReads_ = 0;
     std::vector<std::uint8_t> pixels_;
 };
 

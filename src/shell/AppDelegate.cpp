@@ -501,7 +501,8 @@ void AppDelegate::tick()
 
     // The resting poll's look at the pointer (below) is asked for now, so that its answer
     // comes while the tick works.
-    const bool lookAsked = !pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_);
+    const bool lookAsked =
+        !pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_) && pointerShows();
     if (lookAsked)
         pointer_.ask();
 
@@ -634,8 +635,11 @@ void AppDelegate::tick()
     if (!pollTimer_.isActive() && pollInputsDigest() != pollInputs_)
         wakePoll();
     // A pointer warped by another program raises no input event: a resting poll has the
-    // pointer looked at once a second (at every idle tick, which may come a little early).
-    if (lookAsked || (!pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_))) {
+    // pointer looked at once a second (at every idle tick, which may come a little early),
+    // while anything shown follows it. (When something comes to show, the digest above
+    // changes and the poll reads the pointer.)
+    if (lookAsked
+        || (!pollTimer_.isActive() && TickRules::pointerLookDue(now, lastPointerLook_) && pointerShows())) {
         lastPointerLook_ = now;
         const PointerState p = pointer_.state();
         if (!lastPointer_ || p.location != lastPointer_->location || p.buttons != lastPointer_->buttons
@@ -835,8 +839,10 @@ std::uint64_t AppDelegate::pollInputsDigest() const
         mix(tolvek_->isVisible());
     }
     mix(double(reinterpret_cast<std::uintptr_t>(room_.get())));
-    if (room_)
+    if (room_) {
         mixRect(room_->frame());
+        mix(room_->isVisible());
+    }
     mix(snowEnabled_);
     for (const OverlaySlot& slot : overlays_) {
         mixRect(slot.window->frame());
@@ -845,6 +851,16 @@ std::uint64_t AppDelegate::pollInputsDigest() const
         mix(slot.window->holdsBall());
     }
     return h;
+}
+
+bool AppDelegate::pointerShows() const
+{
+    if ((tolvek_ && tolvek_->isVisible()) || (room_ && room_->isVisible()))
+        return true;
+    return std::any_of(overlays_.begin(), overlays_.end(), [this](const OverlaySlot& slot) {
+        const ScreenOverlay& w = *slot.window;
+        return w.holdsBall() || (snowEnabled_ && w.effect() == ScreenEffect::snow);
+    });
 }
 
 void AppDelegate::settlePoll(const PollRules::PollActivity& activity)

@@ -215,6 +215,9 @@ private:
     PointerState pointerNow();
     // What the poll's decisions depend on besides the pointer: a change makes it poll again.
     std::uint64_t pollInputsDigest() const;
+    // Whether anything shown follows the pointer where it merely stands: the fireplace
+    // window, a room that is seen, snow under it, a ball in hand.
+    bool pointerShows() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Declaration order is construction order: the engines and the fire first.

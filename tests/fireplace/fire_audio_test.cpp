@@ -467,6 +467,53 @@ TEST(FireAudio, WithoutASoundDeviceLogsOnceAndBacksOff)
     EXPECT_GE(audio.startAttempts(), 4);
 }
 
+TEST(FireAudio, WithoutASoundDeviceItTriesOnlyWhileSomethingIsToBeHeard)
+{
+    struct Case {
+        const char* name;
+        bool sound;        // the fire's sound switched on
+        float intensity;   // the fire
+        bool ambience;     // an ambience wanted, its switch on
+        bool triesAgain;   // within ten minutes of the first failure
+    };
+    const Case cases[] = {
+        {"all sound off", false, 0, false, false},
+        {"sound on, the fire out, no ambience", true, 0, false, false},
+        {"sound off, the fire burning", false, 0.8f, false, false},
+        {"the fire burning", true, 0.8f, false, true},
+        {"an ambience", false, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FireRig rig;
+        rig.defaults.setBool(QStringLiteral("sound"), c.sound);
+        rig.defaults.setBool(QStringLiteral("rainSound"), c.ambience);
+        testing::internal::CaptureStderr();
+        auto& audio = rig.make({.fails = true, .failure = QStringLiteral("no sound output device")});
+        audio.setIntensity(c.intensity);
+        if (c.ambience)
+            audio.setAmbience(QStringLiteral("rain"));
+        ASSERT_EQ(audio.startAttempts(), 1);   // at creation
+        rig.tick(12000);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(audio.startAttempts() > 1, c.triesAgain) << audio.startAttempts();
+        EXPECT_FALSE(audio.isRunning());
+    }
+
+    // Resting silently, a sound asked for (a poke with the sound on) tries again.
+    FireRig rig;
+    testing::internal::CaptureStderr();
+    auto& audio = rig.make({.fails = true, .failure = QStringLiteral("no sound output device")});
+    rig.tick(1200);
+    const int attempts = audio.startAttempts();
+    rig.tick(1200);
+    EXPECT_EQ(audio.startAttempts(), attempts);
+    audio.poke();
+    rig.tick();
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(audio.startAttempts(), attempts);
+}
+
 namespace {
 
 // A null device that writes down what is done to it, and whose thread renders one last

@@ -995,6 +995,53 @@ TEST(AppDelegate, WithPointerEventsThePollRestsUntilThePointerChanges)
     EXPECT_TRUE(f->ignores);
 }
 
+TEST(AppDelegate, WhileNothingShownFollowsThePointerTheRestingPollDoesNotLookAtIt)
+{
+    ControllerRig rig;
+    rig.withRooms = true;
+    storeRoom(rig.defaults);
+    AppDelegate& app = rig.make();
+    rig.events->pointerWatch = true;
+    app.applicationDidFinishLaunching();
+    FakeRoomDesk* room = rig.rooms->last;
+    ASSERT_NE(room, nullptr);
+    ASSERT_FALSE(rig.fireplace && rig.fireplace->visible);
+    // The room hidden entirely behind other windows, nothing in it moving, no snow.
+    room->visible = false;
+    room->animating = false;
+    app.pollMouse();
+    app.pollMouse();
+    ASSERT_FALSE(app.pollTimerActive());
+
+    // The ticks neither ask for the pointer nor read it, even when it was warped meanwhile.
+    const int reads = rig.pointer.reads;
+    const int asks = rig.pointer.asks;
+    const QPointF pile = PollRules::globalPoint(room->frame(), room->basket.center());
+    rig.pointer.current.location = pile;
+    for (int i = 0; i < 5; ++i)
+        rig.tickAfter(TickRules::idleTickSeconds);
+    EXPECT_EQ(rig.pointer.reads, reads);
+    EXPECT_EQ(rig.pointer.asks, asks);
+    EXPECT_FALSE(app.pollTimerActive());
+    EXPECT_EQ(room->hover, PollRules::Hit::none);
+
+    // Seen again: the next tick has the poll read the pointer, which finds the woodpile.
+    room->visible = true;
+    rig.tickAfter(TickRules::idleTickSeconds);
+    ASSERT_TRUE(app.pollTimerActive());
+    app.pollMouse();
+    EXPECT_EQ(room->hover, PollRules::Hit::pile);
+    app.pollMouse();
+    ASSERT_FALSE(app.pollTimerActive());
+    // Seen, a warp is found within a second, as before.
+    rig.pointer.current.location = QPointF(5, 5);
+    for (int i = 0; i < 20 && !app.pollTimerActive(); ++i)
+        rig.tickAfter(0.05);
+    EXPECT_TRUE(app.pollTimerActive());
+    app.pollMouse();
+    EXPECT_EQ(room->hover, PollRules::Hit::none);
+}
+
 TEST(AppDelegate, WithoutPointerEventsThePollNeverRests)
 {
     ControllerRig rig;

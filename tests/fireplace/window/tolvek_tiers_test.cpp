@@ -62,6 +62,16 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
+// Pixels whose alpha differs.
+int alphaDifferences(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += qAlpha(a.pixel(x, y)) != qAlpha(b.pixel(x, y));
+    return count;
+}
+
 } // namespace
 
 TEST(TolvekTiers, TheFullTierShowsEachFramesOwnPictureTheEconomicalOneTheOneBefore)
@@ -141,7 +151,18 @@ TEST(TolvekTiers, AtRestOnlyTheAshMovesAndByLessThanAStepBetweenRestingFrames)
         EXPECT_LE(largestDifference(a, b), 6);
         // It does drift: drawing never stops altogether.
         EXPECT_GT(largestDifference(a, c), largestDifference(a, b));
+        // Its colours only: what covers the window (the cut) stays.
+        EXPECT_EQ(alphaDifferences(a, c), 0);
     }
+    // Also as drawn for a window cut to its picture.
+    FireUniforms cut = still, cutLate = still;
+    cut.cutOut = cutLate.cutOut = 1;
+    cut.time = 3;
+    cutLate.time = 1234.5f;
+    const QImage cutEarly = render(cut), cutLater = render(cutLate);
+    ASSERT_GT(largestDifference(cutEarly, cutLater), 0);
+    EXPECT_EQ(alphaDifferences(cutEarly, cutLater), 0);
+    EXPECT_EQ(TolvekView::opaqueRegion(cutEarly), TolvekView::opaqueRegion(cutLater));
 
     // What the rule keeps drawing at its full rate moves plainly within a resting interval.
     struct Case {

@@ -249,6 +249,42 @@ TEST(TolvekWindow, WithoutACompositingManagerTheWindowIsCutToItsPicture)
     EXPECT_EQ(whole.front(), QRect(0, 0, 260, 200));
 }
 
+TEST(TolvekWindow, CutToItsPictureItReadsNoPictureBackWhileItRests)
+{
+    WindowRig rig;
+    ASSERT_FALSE(rig.model.lit);
+    rig.window->setCompositing(false);
+    rig.window->show();
+    TolvekView& view = rig.window->tolvekView();
+    ASSERT_TRUE(view.shapedToPicture());
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 10000));
+    const std::vector<QRect> cut = WindowShape::bounding(rig.window.get());
+    ASSERT_FALSE(cut.empty());
+    // Resting frames (the ash drifting) keep the cut without reading the picture.
+    const long reads = view.shapeReads();
+    const long frames = view.framesDrawn();
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= frames + 2; }, 10000));
+    EXPECT_EQ(view.shapeReads(), reads);
+    EXPECT_EQ(WindowShape::bounding(rig.window.get()), cut);
+
+    // A change of record (the woodpile highlighted) is read again until it rests.
+    view.hover = TolvekView::Hit::pile;
+    view.refresh();
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting() && view.shapeReads() > reads; }, 10000));
+    // So is a new exposure.
+    const long highlighted = view.shapeReads();
+    view.invalidate();
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.shapeReads() > highlighted && view.resting(); }, 10000));
+    // A lit fire is read at every frame.
+    rig.model.lit = true;
+    rig.model.catchUp = 1;
+    view.refresh();
+    const long lit = view.shapeReads();
+    const long litFrames = view.framesDrawn();
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= litFrames + 6; }, 10000));
+    EXPECT_GE(view.shapeReads() - lit, view.framesDrawn() - litFrames - 1);
+}
+
 TEST(TolvekWindow, WithTheFireOutItDrawsOnlyWhenSomethingChanges)
 {
     WindowRig rig;
