@@ -243,6 +243,10 @@ TEST(RoomViewFrame, EveryPlainRoomTakesItsLightWithinAStepOfTheWholeFrame)
             if (rig.view->lightSteps() == steps)
                 continue;
             ASSERT_TRUE(rig.view->lightFromTerms());
+            // The terms keep the colour bytes only (three a pixel, five terms, the spill's in
+            // two bytes each), and the frame's bytes on their way in small runs of rows.
+            const double drawnPixels = double(drawable.width()) * drawable.height();
+            EXPECT_LE(double(rig.view->lightTermsBytes()), 24 * drawnPixels + 512 * 1024);
             const auto u = rig.view->frameUniforms();
             ASSERT_TRUE(u);
             EXPECT_GT(u->light * u->fx.x, 0.1f);
