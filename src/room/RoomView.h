@@ -245,6 +245,8 @@ public:
     // Whether the painting's light comes from its terms, on the CPU (for measurements and
     // tests): in a plain room while the fire lights it, once the terms are made.
     bool lightFromTerms() const { return lightTerms_.ready && lightTerms_.key.size == drawableSize_; }
+    // What the terms keep, in bytes.
+    std::size_t lightTermsBytes() const;
     // Side in drawable pixels of the tiles a light step draws again.
     static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
@@ -387,8 +389,8 @@ private:
     QRegion lightRegion(const RoomUniforms& u);
     // Records the held light as drawn over the region's tiles (in part unless whole).
     void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
-    // The painting's light as terms, per byte of the frame (B, G, R, A of each pixel): for
-    // a light L and spill flicker f the painting there is, 0…255,
+    // The painting's light as terms, per colour byte of the frame (B, G, R of each pixel;
+    // its alpha is opaque): for a light L and spill flicker f the painting there is, 0…255,
     //   cold + L·(lit − cold) + (f·L·a + f·L²·b + f·L³·c) / termScale
     // read back once per painting and size from the GPU's own pass (roomLightTerms), so that
     // the kept frame's painting takes a new light on the CPU: a multiply-add per byte, where
@@ -407,7 +409,8 @@ private:
         bool failed = false;   // not made for this key: the GPU draws the painting
         std::vector<std::uint8_t> cold, lit;
         std::vector<std::int16_t> a, b, c;
-        std::vector<std::uint8_t> scratch;   // one rectangle of the frame on its way to the GPU
+        std::vector<std::uint8_t> scratch;   // rows of the frame on their way to the GPU
+        std::vector<std::uint8_t> row;       // one row's colour bytes
     };
     static constexpr float termScale = 128;   // a, b, c in 1/128 of a byte step (each under 1 · 255)
     LightTerms lightTerms_;

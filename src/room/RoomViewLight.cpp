@@ -13,6 +13,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
 #endif
 
 using namespace roomregions;
@@ -92,6 +95,63 @@ void composeBytes(const std::uint8_t* cold, const std::uint8_t* lit, const std::
     }
 }
 
+// Three bytes a pixel (B, G, R) to the frame's four (an opaque A), n pixels; in may be read
+// up to four bytes past its last pixel.
+#if defined(__SSE2__) && defined(__GNUC__)
+__attribute__((target("ssse3"))) void expandShuffled(const std::uint8_t* in, std::uint8_t* out, std::size_t n)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(std::int32_t(0xff000000u));
+    for (std::size_t j = 0; j + 4 <= n; j += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * 4), _mm_or_si128(_mm_shuffle_epi8(v, order), opaque));
+    }
+}
+#endif
+
+void expandOpaque(const std::uint8_t* in, std::uint8_t* out, std::size_t n)
+{
+    std::size_t j = 0;
+#if defined(__SSE2__)
+#if defined(__GNUC__)
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles) {
+        expandShuffled(in, out, n);
+        j = n - n % 4;
+    }
+#endif
+    // Without a byte shuffle: through 16-bit lanes, x0…x5 to x0 x1 x2 0 x3 x4 x5 0.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, 0, 0), second = _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, 0);
+    const __m128i opaque = _mm_set1_epi32(std::int32_t(0xff000000u));
+    auto spread = [&](__m128i v) { return _mm_or_si128(_mm_and_si128(v, first), _mm_and_si128(_mm_slli_si128(v, 2), second)); };
+    for (; j + 4 <= n; j += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j * 3));
+        const __m128i lo = spread(_mm_unpacklo_epi8(v, zero)), hi = spread(_mm_unpacklo_epi8(_mm_srli_si128(v, 6), zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j * 4), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+    }
+#endif
+    for (; j < n; ++j) {
+        std::copy_n(in + j * 3, 3, out + j * 4);
+        out[j * 4 + 3] = 255;
+    }
+}
+
+// One row of n pixels of the frame from the first-th pixel's terms on: the compose runs over
+// the colour bytes alone, then each pixel takes its opaque alpha.
+template <typename Terms>
+void composeRow(Terms& t, std::size_t first, std::size_t n, LightWeights weights, std::uint8_t* out)
+{
+    const std::size_t at = first * 3;
+    t.row.resize(n * 3 + 16);
+    composeBytes(&t.cold[at], &t.lit[at], &t.a[at], &t.b[at], &t.c[at], t.row.data(), n * 3, weights);
+    expandOpaque(t.row.data(), out, n);
+}
+
+// Rows of a rectangle composed and uploaded at a time: the frame's bytes on their way stay
+// small (a quarter of a megabyte) whatever the drawable's size.
+constexpr std::size_t composeChunkPixels = 65536;
+
 } // namespace
 
 bool RoomView::paintingExact(const RoomUniforms& u) const
@@ -131,14 +191,15 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
         if (!targets[i])
             return false;
     }
-    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
-    t.cold.resize(bytes);
-    t.lit.resize(bytes);
-    t.a.resize(bytes);
-    t.b.resize(bytes);
-    t.c.resize(bytes);
+    // B, G, R of each pixel: the frame's alpha is always opaque.
+    const std::size_t values = std::size_t(w) * std::size_t(h) * 3;
+    t.cold.assign(values, 0);
+    t.lit.assign(values, 0);
+    t.a.assign(values, 0);
+    t.b.assign(values, 0);
+    t.c.assign(values, 0);
     std::vector<qfloat16> half(std::size_t(w) * std::size_t(band) * 4);
-    std::vector<float> values(half.size());
+    std::vector<float> read(half.size());
     const GpuPipelinePtr& pipeline = key.exact ? gpu.roomLightTermsExact : gpu.roomLightTerms;
     for (int y0 = 0; y0 < h; y0 += band) {
         const int rows = std::min(band, h - y0);
@@ -167,11 +228,11 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
         const std::size_t count = std::size_t(w) * std::size_t(rows);
         for (std::size_t i = 0; i < targets.size(); ++i) {
             targets[i]->getBytes(half.data(), std::size_t(w) * 8, { 0, 0, w, band });
-            qFloatFromFloat16(values.data(), half.data(), qsizetype(count * 4));
-            const std::size_t first = std::size_t(y0) * std::size_t(w) * 4;
+            qFloatFromFloat16(read.data(), half.data(), qsizetype(count * 4));
+            const std::size_t first = std::size_t(y0) * std::size_t(w) * 3;
             for (std::size_t p = 0; p < count; ++p) {
-                const float* v = &values[p * 4];
-                const std::size_t at = first + p * 4;
+                const float* v = &read[p * 4];
+                const std::size_t at = first + p * 3;
                 for (std::size_t ch = 0; ch < 3; ++ch) {
                     const std::size_t o = at + 2 - ch;   // R, G, B to B, G, R
                     switch (i) {
@@ -183,10 +244,6 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
                 }
                 if (i < 3)
                     t.a[at + 2 - i] = fixed(v[3], 255 * termScale);
-                if (i == 0) {
-                    t.cold[at + 3] = 255;
-                    t.lit[at + 3] = 255;
-                }
             }
         }
     }
@@ -204,19 +261,28 @@ void RoomView::composeLight(const QRegion& region)
     const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
     for (const QRect& r : region.intersected(QRect(QPoint(0, 0), t.key.size))) {
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
-        t.scratch.resize(rowBytes * std::size_t(r.height()));
-        for (int y = r.top(); y <= r.bottom(); ++y) {
-            const std::size_t at = (std::size_t(y) * std::size_t(w) + std::size_t(r.left())) * 4;
-            composeBytes(&t.cold[at], &t.lit[at], &t.a[at], &t.b[at], &t.c[at],
-                         &t.scratch[std::size_t(y - r.top()) * rowBytes], rowBytes, weights);
+        const int rows = int(std::max<std::size_t>(composeChunkPixels / std::size_t(r.width()), 1));
+        for (int y0 = r.top(); y0 <= r.bottom(); y0 += rows) {
+            const int y1 = std::min(y0 + rows - 1, r.bottom());
+            t.scratch.resize(rowBytes * std::size_t(y1 - y0 + 1));
+            for (int y = y0; y <= y1; ++y)
+                composeRow(t, std::size_t(y) * std::size_t(w) + std::size_t(r.left()), std::size_t(r.width()), weights,
+                           &t.scratch[std::size_t(y - y0) * rowBytes]);
+            kept_.texture->replace({ r.x(), y0, r.width(), y1 - y0 + 1 }, 0, t.scratch.data(), rowBytes);
         }
-        kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.scratch.data(), rowBytes);
     }
+}
+
+std::size_t RoomView::lightTermsBytes() const
+{
+    const LightTerms& t = lightTerms_;
+    return t.cold.capacity() + t.lit.capacity() + (t.a.capacity() + t.b.capacity() + t.c.capacity()) * sizeof(std::int16_t)
+        + t.scratch.capacity() + t.row.capacity();
 }
 
 bool RoomView::relightPanes(const QRect& window)
 {
-    const LightTerms& t = lightTerms_;
+    LightTerms& t = lightTerms_;
     const GpuTexturePtr& layer = paneLayer_.still[0];
     const QSize size = t.key.size;
     if (!t.ready || size != drawableSize_ || t.key.time != timeA_ || !layer || window.isEmpty()
@@ -245,8 +311,7 @@ bool RoomView::relightPanes(const QRect& window)
     out.resize(w * h * 4);
     std::vector<std::uint8_t> bytes(w * 4);
     for (std::size_t y = 0; y < h; ++y) {
-        const std::size_t first = ((std::size_t(window.y()) + y) * std::size_t(size.width()) + std::size_t(window.x())) * 4;
-        composeBytes(&t.cold[first], &t.lit[first], &t.a[first], &t.b[first], &t.c[first], bytes.data(), w * 4, weights);
+        composeRow(t, (std::size_t(window.y()) + y) * std::size_t(size.width()) + std::size_t(window.x()), w, weights, bytes.data());
         qfloat16* row = &out[y * w * 4];
         for (std::size_t x = 0; x < w; ++x) {
             row[x * 4] = halfOf[bytes[x * 4 + 2]];

@@ -185,7 +185,10 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
     auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(snowCov_, { 0, 0, 0, 0 }));
     if (!encoder)
         return false;
-    encoder->setPipelineState(gpu.bgSnow);
+    // The economical tier draws the cells as one list: the same coverage (a flake's triangle
+    // holds its quad), a fraction of the rasteriser's set-up.
+    const bool list = tier_ != DrawTiers::Tier::full;
+    encoder->setPipelineState(list ? gpu.bgSnowList : gpu.bgSnow);
     const bool rain = scene_->layout().isRainy();
     const auto& table = rain ? rainLayers : snowLayers;
     const double bx = box.x() / double(scale), by = box.y() / double(scale);
@@ -242,7 +245,10 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
             layer.time = time;
             layer.scale = scale;
             encoder->setVertexBytes(layer, 0);
-            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(nx * ny));
+            if (list)
+                encoder->drawPrimitives(PrimitiveType::triangle, 0, (rain ? 6 : 3) * int(nx * ny));
+            else
+                encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(nx * ny));
         }
     }
     encoder->endEncoding();

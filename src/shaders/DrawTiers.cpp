@@ -50,8 +50,9 @@ constexpr Economy table[] = {
     {"room", "the panes' still parts (glass, painting, frost in steps of 1/128 or a rainy pane's condensation) "
              "kept in a layer",
      "drawn when the frost moved a step; relit at a light step", "RoomView::encodePaneStill, frostStep"},
-    {"room", "snow behind the panes (rain moves every frame)", "12 Hz",
-     "RoomView::windowWeatherTime, snowStepsPerSecond"},
+    {"room", "snow behind the panes (rain moves every frame); its coverage drawn as one list of triangles, "
+             "a flake's one triangle",
+     "12 Hz", "RoomView::windowWeatherTime, snowStepsPerSecond, encodeWindowSnow"},
     {"room", "soft fire layer (flames, smoke, haze)", "a texel per two pixels, never finer than one per point",
      "RoomView::fireLayerSize"},
     {"overlay", "frost layer recomposed for a new level, glow or the ice's glints", "4 Hz",

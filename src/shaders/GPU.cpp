@@ -83,6 +83,7 @@ std::vector<PipelineRecipe> roomVariantPipelines()
         { &GPU::roomPaneSnow, "rectVertex", "roomPaneSnowDraw", one(bgra), "roomPaneSnowDraw" },
         { &GPU::roomPaneRainStill, "rectVertex", "roomPaneRainStillDraw", paneStill, "roomPaneRainStillDraw" },
         { &GPU::roomPaneRain, "rectVertex", "roomPaneRainDraw", one(bgra), "roomPaneRainDraw" },
+        { &GPU::bgSnowList, "bgSnowListVertex", "bgSnowFrag", one(PixelFormat::r8Unorm, BlendMode::add), "bgSnowList" },
         { &GPU::roomLogsLayer, "rectVertex", "roomLogsLayerDraw", one(GPU::logsLayerFormat), "roomLogsLayerDraw" },
         { &GPU::roomFireStill, "rectVertex", "roomFireStillDraw", fireStill, "roomFireStillDraw" },
         { &GPU::roomFireKept, "rectVertex", "roomFireKeptDraw", one(bgra), "roomFireKeptDraw" },

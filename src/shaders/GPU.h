@@ -97,6 +97,7 @@ public:
     GpuPipelinePtr roomPaneSnow;             // snowy panes from their still parts
     GpuPipelinePtr roomPaneRainStill;        // a rainy pane's still parts, into paneStillFormats
     GpuPipelinePtr roomPaneRain;             // rainy panes from their still parts
+    GpuPipelinePtr bgSnowList;               // bgSnow's cells drawn as one list of triangles
     GpuPipelinePtr roomLogsLayer;            // the logs alone, into logsLayerFormat
     GpuPipelinePtr roomFireStill;            // the firebox's still parts, into fireStillFormats
     GpuPipelinePtr roomFireKept;             // the firebox from its still parts and logs layer

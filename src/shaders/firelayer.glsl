@@ -131,9 +131,10 @@ VARY float bgSnowW;
 VARY float bgSnowKind;
 
 #ifdef STAGE_VERTEX
-// One grid cell per instance, four vertices a quad. A cell without a flake collapses to a
-// point off the target.
-VOut bgSnowVertex(int vertexId, int instanceId)
+// The flake or streak of one grid cell (the cell-th of the range), at the vertex-th corner
+// of its quad (k from -1 to 1), or with oneTriangle a flake's vertex of the one triangle
+// that holds its quad. A cell without a flake collapses to a point off the target.
+VOut bgSnowCorner(int cell, int vertex, bool oneTriangle)
 {
     bgSnowD = vec2(0.0);
     bgSnowRad = 0.0;
@@ -149,7 +150,7 @@ VOut bgSnowVertex(int vertexId, int instanceId)
     float t = bgSnowU.time;
     int nx = max(int(bgSnowU.layer2.z), 1);
 
-    ivec2 gc = ivec2(bgSnowU.cell0) + ivec2(instanceId % nx, instanceId / nx);
+    ivec2 gc = ivec2(bgSnowU.cell0) + ivec2(cell % nx, cell / nx);
     // Each layer has its own pattern; it only drifts, the same cells stay empty.
     ivec2 cc = gc + ivec2(int(floor(37.0 * seed)), int(floor(91.0 * seed)));
     uint h = hashu(uint(cc.x) * 1597334677u + uint(cc.y) * 3812015801u);
@@ -157,7 +158,11 @@ VOut bgSnowVertex(int vertexId, int instanceId)
         return none;
     vec2 place = vec2(float((h >> 8) & 255u), float((h >> 16) & 255u)) * 0.6 / 255.0 + 0.2;
     float ph = float(h >> 24) / 255.0;
-    vec2 k = vec2(float(vertexId & 1), float((vertexId >> 1) & 1)) * 2.0 - 1.0;
+    vec2 k = vec2(float(vertex & 1), float((vertex >> 1) & 1)) * 2.0 - 1.0;
+    // A flake is zero beyond its quad's inner circle: a triangle twice the quad's size
+    // draws the same.
+    if (oneTriangle)
+        k = vec2(vertex == 1 ? 3.0 : -1.0, vertex == 2 ? 3.0 : -1.0);
 
     vec2 corner;
     if (bgSnowU.layer2.w > 0.5) {
@@ -185,6 +190,25 @@ VOut bgSnowVertex(int vertexId, int instanceId)
     // Row 0 of the target is the top (see shared.glsl), so y keeps its direction.
     vec2 uv = (corner - bgSnowU.box.xy) / bgSnowU.box.zw;
     return VOut(vec4(2.0 * uv.x - 1.0, 2.0 * uv.y - 1.0, 0.0, 1.0));
+}
+
+// One grid cell per instance, four vertices a strip.
+VOut bgSnowVertex(int vertexId, int instanceId)
+{
+    return bgSnowCorner(instanceId, vertexId, false);
+}
+
+// Cells in one list of triangles: a flake's one triangle, a streak's two (the strip's, in
+// its order). A software rasteriser sets up each instance of an instanced draw on its own
+// but shades a list of vertices in bulk.
+VOut bgSnowListVertex(int vertexId, int instanceId)
+{
+    const int strip[6] = int[6](0, 1, 2, 2, 1, 3);
+    bool streak = bgSnowU.layer2.w > 0.5;
+    int per = streak ? 6 : 3;
+    int cell = vertexId / per;
+    int at = vertexId - per * cell;
+    return bgSnowCorner(cell, streak ? strip[at] : at, !streak);
 }
 #endif
 

@@ -31,6 +31,9 @@ struct KeptFrames {
     double movingCpuPerFrame = 0;
     double movingPixelsPerFrame = 0;
     int movingFrames = 0;
+    // The frames that moved the light on a step (no whole redraw).
+    double stepCpuPerFrame = 0;
+    int stepFrames = 0;
 };
 
 // n frames of the kept frame at 24 frames a second of the view's clock, each committed and
@@ -39,7 +42,7 @@ KeptFrames keptFrames(Rig& rig, int n)
 {
     KeptFrames out;
     const int before = rig.view->fullRedraws(), stepsBefore = rig.view->lightSteps();
-    double pixels = 0, movingCpu = 0, movingPixels = 0;
+    double pixels = 0, movingCpu = 0, movingPixels = 0, stepCpu = 0;
     const bench::Meter meter;
     for (int i = 0; i < n; ++i) {
         const bench::Meter one;
@@ -59,6 +62,9 @@ KeptFrames keptFrames(Rig& rig, int n)
             movingCpu += one.cpuMs();
             movingPixels += drawn;
             ++out.movingFrames;
+        } else if (rig.view->fullRedraws() == whole) {
+            stepCpu += one.cpuMs();
+            ++out.stepFrames;
         }
     }
     out.cpuPerFrame = meter.cpuMs() / n;
@@ -67,6 +73,8 @@ KeptFrames keptFrames(Rig& rig, int n)
         out.movingCpuPerFrame = movingCpu / out.movingFrames;
         out.movingPixelsPerFrame = movingPixels / out.movingFrames;
     }
+    if (out.stepFrames > 0)
+        out.stepCpuPerFrame = stepCpu / out.stepFrames;
     out.fullRedraws = rig.view->fullRedraws() - before;
     out.lightSteps = rig.view->lightSteps() - stepsBefore;
     return out;
@@ -80,6 +88,8 @@ void printFrames(const char* what, const KeptFrames& f, int n)
     if (f.movingFrames > 0 && f.movingFrames < n)
         bench::print("  of which %d frames drew only what moves: %.2f ms of CPU a frame, %.0f pixels", f.movingFrames,
                      f.movingCpuPerFrame, f.movingPixelsPerFrame);
+    if (f.stepFrames > 0)
+        bench::print("  and %d frames moved the light a step: %.2f ms of CPU a frame", f.stepFrames, f.stepCpuPerFrame);
 }
 
 struct Timing {
@@ -122,6 +132,9 @@ BENCH_CASE(roomFrame, "the room's kept frame at 1920 x 1080, the lodge burning a
     burningLodgeAtNight(rig);
     keptFrames(rig, 6);   // warm up
     printFrames("burning", keptFrames(rig, 96), 96);
+    if (rig.view->lightFromTerms())
+        bench::print("the painting's light terms keep %.1f MB (%.1f bytes a drawable pixel)", rig.view->lightTermsBytes() / 1e6,
+                     double(rig.view->lightTermsBytes()) / (1920.0 * 1080.0));
 
     // The whole room alone, every frame.
     double wholeCpu = 0;

@@ -243,6 +243,10 @@ TEST(RoomViewFrame, EveryPlainRoomTakesItsLightWithinAStepOfTheWholeFrame)
             if (rig.view->lightSteps() == steps)
                 continue;
             ASSERT_TRUE(rig.view->lightFromTerms());
+            // The terms keep the colour bytes only (three a pixel, five terms, the spill's in
+            // two bytes each), and the frame's bytes on their way in small runs of rows.
+            const double drawnPixels = double(drawable.width()) * drawable.height();
+            EXPECT_LE(double(rig.view->lightTermsBytes()), 24 * drawnPixels + 512 * 1024);
             const auto u = rig.view->frameUniforms();
             ASSERT_TRUE(u);
             EXPECT_GT(u->light * u->fx.x, 0.1f);
@@ -345,5 +349,56 @@ TEST(RoomViewFrame, RainyPanesDrawnFromTheirStillPartsShowWhatTheWindowPassDraws
         ASSERT_GT(compared, 10000);
         EXPECT_LE(largest, 2) << count << " pixels differ by more than one step";
         EXPECT_LT(count, 20);
+    }
+}
+
+TEST(RoomViewFrame, EachTierDrawsTheSameWeatherBehindThePanes)
+{
+    // The economical tier draws the snow's and the rain's coverage as one list of triangles,
+    // the full tier cell by cell: at a moment the snow's steps share, the panes show the same.
+    const struct {
+        const char* room;
+        const char* time;
+    } cases[] = { { "lodge", "night" }, { "lodge", "day" }, { "maple", "day" }, { "pixelcabin", "night" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time);
+        Rig rig(QString::fromLatin1(c.room), QSizeF(960, 540));
+        ASSERT_TRUE(rig.view);
+        rig.cold(0);
+        rig.settle(QString::fromLatin1(c.time));
+        rig.view->advance(60);
+        const auto u = rig.uniforms(12.5f);
+        ASSERT_GT(u.paneCount, 0.5f);
+        ASSERT_EQ(rig.view->windowWeatherTime(12.5f), 12.5f);
+        const auto economical = pixels(rig.render(u));
+        const auto later = pixels(rig.render(rig.uniforms(12.5f + float(1.5 / RoomView::snowStepsPerSecond))));
+        rig.view->setTier(DrawTiers::Tier::full);
+        const auto full = pixels(rig.render(u));
+        rig.view->setTier(DrawTiers::Tier::economical);
+
+        const QRect window = QRectF(u.winBox.x, u.winBox.y, u.winBox.z, u.winBox.w).toAlignedRect().intersected(
+            QRect(QPoint(0, 0), rig.view->drawableSize()));
+        const QRect opening = QRectF(u.firebox.x, u.firebox.y, u.firebox.z, u.firebox.w).toAlignedRect();
+        const int width = rig.view->drawableSize().width();
+        int largest = 0, count = 0, moved = 0;
+        for (int y = window.top(); y <= window.bottom(); ++y)
+            for (int x = window.left(); x <= window.right(); ++x) {
+                if (opening.contains(x, y))
+                    continue;
+                const std::size_t at = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+                int d = 0, m = 0;
+                for (std::size_t ch = 0; ch < 3; ++ch) {
+                    d = std::max(d, std::abs(int(economical[at + ch]) - int(full[at + ch])));
+                    m = std::max(m, std::abs(int(economical[at + ch]) - int(later[at + ch])));
+                }
+                largest = std::max(largest, d);
+                count += d > 0;
+                moved += m > 2;
+            }
+        // The weather is there: a step later it has moved.
+        EXPECT_GT(moved, 200);
+        // Within a level where a coverage value rounds the other way.
+        EXPECT_LE(largest, 1) << count << " pixels differ";
+        EXPECT_LT(count, moved / 10);
     }
 }
