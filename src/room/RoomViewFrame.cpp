@@ -815,11 +815,18 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
     for (const QRect& r : rectsOf(regions.panes))
         drawRegion(*encoder, panes, r, u);
 
-    // The firebox: with the logs layer, the sparks only around sparks and the coal bed only
-    // around the bed.
+    // The firebox: with the logs layer, the coal bed only around the bed; then the sparks'
+    // boxes drawn again over it with the sparks. Drawing those few boxes twice costs less
+    // than cutting the opening into the many thin rectangles around them (each draw costs
+    // some, and a rasteriser shading 4 x 4 blocks pays for pixels a thin one leaves out).
     if (layers.logsReady) {
-        // Spark boxes grown to a grid of 16 pixels: fewer, larger rectangles (each draw
-        // costs some).
+        const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
+        const QRegion bed(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
+        for (const QRect& r : rectsOf(regions.fire.intersected(bed)))
+            drawRegion(*encoder, gpu.roomFireKeptNoSparks, r, u);
+        for (const QRect& r : rectsOf(regions.fire.subtracted(bed)))
+            drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
+        // Spark boxes grown to a grid of 16 pixels: fewer, larger rectangles.
         QRegion sparkRegion;
         for (const Float4& s : parts.sparks) {
             const QRect b = openingBox(u, s.x, s.y, 1.8f, 1.8f);
@@ -827,19 +834,11 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
             const QRect grid(QPoint(x0, y0), QPoint((b.right() | 15), (b.bottom() | 15)));
             sparkRegion += regionPx(f4(grid), u);
         }
-        sparkRegion &= QRegion(parts.fire);
-        const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
-        const QRegion bed(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
         const QRegion withSparks = regions.fire.intersected(sparkRegion);
-        const QRegion without = regions.fire.subtracted(sparkRegion);
         for (const QRect& r : rectsOf(withSparks.intersected(bed)))
             drawRegion(*encoder, gpu.roomFireKept, r, u);
         for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
             drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
-        for (const QRect& r : rectsOf(without.intersected(bed)))
-            drawRegion(*encoder, gpu.roomFireKeptNoSparks, r, u);
-        for (const QRect& r : rectsOf(without.subtracted(bed)))
-            drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
     } else {
         for (const QRect& r : rectsOf(regions.fire))
             drawRegion(*encoder, firePipeline(), r, u);
