@@ -7,6 +7,7 @@
 
 #include "shaders/GPU.h"
 #include "GpuTestSupport.h"
+#include "OverlayGpuTestSupport.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <random>
 
 using namespace gputest;
+using namespace overlaygputest;
 
 namespace {
 
@@ -85,28 +87,12 @@ Difference compare(const std::vector<std::uint8_t>& a, const std::vector<std::ui
     return d;
 }
 
-SnowSurface window(std::int64_t id, double x, double y, double w, double h)
-{
-    SnowSurface s;
-    s.id = id;
-    s.rect = QRectF(x, y, w, h);
-    s.spans = { { x + 2, x + w - 2 } };
-    s.maxHeight = 15;
-    return s;
-}
-
 class FlakeSpritesTest : public testing::Test {
 protected:
     const GPU& gpu = GPU::shared();
     ManualClock clock { 100 };
 
-    void run(const std::function<void(GpuCommandBuffer&)>& encode)
-    {
-        auto commands = gpu.queue->commandBuffer();
-        encode(*commands);
-        commands->commit();
-        commands->waitUntilCompleted();
-    }
+    void run(const std::function<void(GpuCommandBuffer&)>& encode) { runAndWait(gpu, encode); }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "shaders/GPU.h"
 #include "GpuTestSupport.h"
+#include "OverlayGpuTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Screens.h"
 #include "platform/x11/DesktopEvents.h"
@@ -19,18 +20,9 @@
 #include <cmath>
 
 using namespace gputest;
+using namespace overlaygputest;
 
 namespace {
-
-SnowSurface window(std::int64_t id, double x, double y, double w, double h)
-{
-    SnowSurface s;
-    s.id = id;
-    s.rect = QRectF(x, y, w, h);
-    s.spans = { { x + 2, x + w - 2 } };
-    s.maxHeight = 15;
-    return s;
-}
 
 class FrostViewGpuTest : public testing::Test {
 protected:

@@ -5,6 +5,7 @@
 
 #include "shaders/GPU.h"
 #include "GpuTestSupport.h"
+#include "OverlayGpuTestSupport.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -13,18 +14,9 @@
 #include <cmath>
 
 using namespace gputest;
+using namespace overlaygputest;
 
 namespace {
-
-SnowSurface window(std::int64_t id, double x, double y, double w, double h)
-{
-    SnowSurface s;
-    s.id = id;
-    s.rect = QRectF(x, y, w, h);
-    s.spans = { { x + 2, x + w - 2 } };
-    s.maxHeight = 15;
-    return s;
-}
 
 // Pixels that differ between two pictures of one size.
 int differing(const QImage& a, const QImage& b)
@@ -75,13 +67,7 @@ protected:
         return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(seed), .loadAtlas = {} };
     }
 
-    void run(const std::function<void(GpuCommandBuffer&)>& encode)
-    {
-        auto commands = gpu.queue->commandBuffer();
-        encode(*commands);
-        commands->commit();
-        commands->waitUntilCompleted();
-    }
+    void run(const std::function<void(GpuCommandBuffer&)>& encode) { runAndWait(gpu, encode); }
 };
 
 } // namespace
