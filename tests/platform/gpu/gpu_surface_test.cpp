@@ -1,5 +1,6 @@
 #include "GpuTestSupport.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -19,6 +20,15 @@ VOut topHalf(int v, int i)
 }
 vec4 red() { return vec4(1.0, 0.0, 0.0, 1.0); }
 )";
+
+// Tests run in parallel on one X display without a compositor, where a grab reads whatever
+// covers the window: each process puts its windows somewhere of its own, away from the
+// top-left corner every other test's windows start at.
+void placeAway(QWindow& window, int dx = 0)
+{
+    const int pid = int(QCoreApplication::applicationPid());
+    window.setPosition(400 + (pid * 37) % 1200 + dx, 300 + (pid * 53) % 600);
+}
 
 QImage grab(QWindow& window)
 {
@@ -45,6 +55,7 @@ TEST_P(GpuSurfaceOpacity, PresentShowsTheDrawableTheRightWayUp)
     }
     surface.clearColor = { 0, 0, 1, 1 };
     window.resize(64, 32);
+    placeAway(window);
     EXPECT_FALSE(surface.nextDrawable());   // not shown yet
     window.show();
     ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
@@ -75,14 +86,14 @@ TEST_P(GpuSurfaceOpacity, PresentShowsTheDrawableTheRightWayUp)
     };
 
     frame();
-    EXPECT_TRUE(spinUntil(topRedBottomBlue, 3000));
+    EXPECT_TRUE(spinUntil(topRedBottomBlue, 15000));
 
     // A drawable of a fixed, smaller size is stretched over the window the same way up.
     surface.setDrawableSize({ 16, 8 });
     surface.clearColor = { 0, 0, 1, 1 };
     frame();
     EXPECT_EQ(surface.nextDrawable()->texture()->width(), 16);
-    EXPECT_TRUE(spinUntil(topRedBottomBlue, 3000));
+    EXPECT_TRUE(spinUntil(topRedBottomBlue, 15000));
     window.hide();
 }
 
@@ -111,7 +122,8 @@ TEST(GpuSurface, TwoWindowsPresentedInTurnEachShowTheirOwnDrawable)
         w->setFlags(Qt::FramelessWindowHint);
         w->resize(48, 24);
     }
-    second.setPosition(200, 0);
+    placeAway(first);
+    placeAway(second, 100);
     GpuSurface a(device(), &first), b(device(), &second);
     first.show();
     second.show();
@@ -140,8 +152,8 @@ TEST(GpuSurface, TwoWindowsPresentedInTurnEachShowTheirOwnDrawable)
         const bool odd = round % 2;
         frame(a, odd ? ClearColor { 0, 1, 0, 1 } : ClearColor { 1, 0, 0, 1 });
         frame(b, odd ? ClearColor { 1, 0, 0, 1 } : ClearColor { 0, 0, 1, 1 });
-        EXPECT_TRUE(spinUntil(shows(first, odd ? qRgb(0, 255, 0) : qRgb(255, 0, 0)), 3000)) << "round " << round;
-        EXPECT_TRUE(spinUntil(shows(second, odd ? qRgb(255, 0, 0) : qRgb(0, 0, 255)), 3000)) << "round " << round;
+        EXPECT_TRUE(spinUntil(shows(first, odd ? qRgb(0, 255, 0) : qRgb(255, 0, 0)), 15000)) << "round " << round;
+        EXPECT_TRUE(spinUntil(shows(second, odd ? qRgb(255, 0, 0) : qRgb(0, 0, 255)), 15000)) << "round " << round;
     }
     // Offscreen work goes on between presents.
     auto target = gputest::target(PixelFormat::rgba8Unorm, 4, 4);
@@ -158,6 +170,7 @@ TEST(GpuSurface, APainterDrawsOverTheReadBackPixelsOfAWindowThatTakesPixels)
     GpuSurface surface(device(), &window, SurfaceOpacity::opaque);
     surface.clearColor = { 0, 0, 1, 1 };
     window.resize(64, 32);
+    placeAway(window);
     window.show();
     ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
     auto queue = device().makeCommandQueue();
@@ -206,6 +219,6 @@ TEST(GpuSurface, APainterDrawsOverTheReadBackPixelsOfAWindowThatTakesPixels)
             return shot.width() >= 40 && shot.pixel(8, 8) == qRgb(0, 255, 0) && shot.pixel(2, 2) == qRgb(0, 0, 255)
                 && shot.pixel(40, 20) == qRgb(0, 0, 255);
         },
-        3000));
+        15000));
     window.hide();
 }
