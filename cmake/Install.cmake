@@ -4,13 +4,22 @@
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Runtime assets go to share/velmora under the capitalised names the program looks up;
-# the development folders are lower case. A folder that does not exist yet (the lofi
-# scenes) is skipped now and picked up once it does, without configuring again.
-foreach(pair "rooms;Rooms" "scenes;Scenes" "sounds;Sounds" "leaves;Leaves")
+# the development folders are lower case.
+foreach(pair "rooms;Rooms" "sounds;Sounds" "leaves;Leaves")
   list(GET pair 0 from)
   list(GET pair 1 to)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/${from}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/${to}
-    OPTIONAL)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/${from}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/${to})
+endforeach()
+# A scene's painting is kept in a folder of its own while it is made (scenes/<id>/<id>.jpg)
+# but read flat from the installed data (Scenes/<id>.jpg).
+file(GLOB scene_paintings CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/scenes/*/*.jpg)
+foreach(painting IN LISTS scene_paintings)
+  get_filename_component(folder ${painting} DIRECTORY)
+  get_filename_component(id ${folder} NAME)
+  get_filename_component(file ${painting} NAME)
+  if(file STREQUAL "${id}.jpg")
+    install(FILES ${painting} DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora/Scenes)
+  endif()
 endforeach()
 
 # The desktop entry, its AppStream description and the icon in the hicolor theme.

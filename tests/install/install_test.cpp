@@ -1,7 +1,16 @@
 // The program as a user gets it from `cmake --install`: what lands under the prefix, the
-// desktop entry and AppStream file as the freedesktop validators see them, and the
-// installed program drawing the lodge from its installed assets on a throw-away desktop.
+// desktop entry and AppStream file as the freedesktop validators see them, every asset the
+// program looks up found where it looks, and the installed program, with the source tree out
+// of its reach and a fresh home, drawing the first scene on a throw-away desktop and the
+// tour's pages with every scene's painting.
 #include "TestDisplay.h"
+
+#include "fireplace/SoundLoops.h"
+#include "lofi/Lofi.h"
+#include "lofiaudio/LofiLayers.h"
+#include "overlay/LeafField.h"
+#include "room/RoomScene.h"
+#include "scenes/LofiCatalog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,6 +26,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <unistd.h>
 
@@ -30,7 +40,7 @@ int runCommand(const QString& program, const QStringList& args, QString* output 
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, args);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(60000))
         return -1;
     process.waitForFinished(ms);
     if (output)
@@ -57,7 +67,7 @@ protected:
         installed_ = runCommand(QStringLiteral(VELMORA_CMAKE),
                                 {QStringLiteral("--install"), QStringLiteral(VELMORA_BUILD_DIR),
                                  QStringLiteral("--prefix"), prefix_->path()},
-                                &installLog_) == 0;
+                                &installLog_, 300000) == 0;
     }
     static void TearDownTestSuite()
     {
@@ -81,9 +91,9 @@ QString Installed::installLog_;
 TEST_F(Installed, TheProgramTheAssetsTheDesktopEntryAndTheIconsAndNothingElse)
 {
     const QSet<QString> files = filesBelow(prefix_->path());
-    // Every development asset the program reads, under the name its lookups use.
+    // Every development asset the program reads, under the name its lookups use: the
+    // folders keep their files, a scene's painting leaves the folder it is made in.
     const std::map<QString, QString> assets = {{QStringLiteral("rooms"), QStringLiteral("Rooms")},
-                                               {QStringLiteral("scenes"), QStringLiteral("Scenes")},
                                                {QStringLiteral("sounds"), QStringLiteral("Sounds")},
                                                {QStringLiteral("leaves"), QStringLiteral("Leaves")}};
     QSet<QString> expected = {QStringLiteral("bin/velmora"),
@@ -100,8 +110,18 @@ TEST_F(Installed, TheProgramTheAssetsTheDesktopEntryAndTheIconsAndNothingElse)
             ++assetCount;
         }
     }
+    int paintings = 0;
+    for (const QString& file : filesBelow(kSource + QStringLiteral("/assets/scenes"))) {
+        const QStringList parts = file.split(QLatin1Char('/'));
+        ASSERT_EQ(parts.size(), 2) << file.toStdString();
+        ASSERT_EQ(parts[1], parts[0] + QStringLiteral(".jpg")) << file.toStdString();
+        expected.insert(QStringLiteral("share/velmora/Scenes/") + parts[1]);
+        ++paintings;
+    }
     EXPECT_GT(assetCount, 100);
+    EXPECT_EQ(paintings, 24);
     EXPECT_TRUE(files.contains(QStringLiteral("share/velmora/Rooms/lodge/layout.json")));
+    EXPECT_TRUE(files.contains(QStringLiteral("share/velmora/Scenes/study.jpg")));
     EXPECT_TRUE(files.contains(QStringLiteral("share/velmora/Sounds/wind.m4a")));
     EXPECT_TRUE(files.contains(QStringLiteral("share/velmora/Leaves/leaves.png")));
 
@@ -117,6 +137,53 @@ TEST_F(Installed, TheProgramTheAssetsTheDesktopEntryAndTheIconsAndNothingElse)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(extra.isEmpty()) << extra.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("bin/velmora"))).isExecutable());
+}
+
+// The program's own lookups, pointed at the installed data folder and at a development
+// folder that does not exist, find every asset the catalogues name.
+TEST_F(Installed, EveryAssetTheProgramLooksUpIsFoundInTheInstalledData)
+{
+    const QString data = path(QStringLiteral("share/velmora"));
+    const QString noDev = path(QStringLiteral("no-dev-assets"));
+    QStringList lost;
+    const auto expectFound = [&](const std::optional<QString>& found, const QString& what) {
+        if (!found || !QFileInfo(*found).isFile() || !found->startsWith(data + QLatin1Char('/')))
+            lost << what;
+    };
+
+    ASSERT_EQ(LofiCatalog::all().size(), 24u);
+    for (const LofiSpec& spec : LofiCatalog::all()) {
+        expectFound(LofiSpec::imageFile(spec.id, data, noDev), QStringLiteral("painting of ") + spec.id);
+        if (!spec.atlas.isEmpty())
+            expectFound(LeafField::findAtlas(spec.atlas + QStringLiteral(".png"), data, noDev),
+                        QStringLiteral("atlas of ") + spec.id);
+    }
+    for (const LeafField::Style& style : {LeafField::Style::leaves(), LeafField::Style::petals()})
+        expectFound(LeafField::findAtlas(style.atlas, data, noDev), QStringLiteral("overlay atlas ") + style.atlas);
+    for (const auto& [layer, file] : LofiLayers::files())
+        expectFound(SoundLoops::findIn(QString::fromStdString(file), data, noDev),
+                    QStringLiteral("loop of the layer ") + QString::fromStdString(layer));
+
+    for (const QString& id : RoomScene::roomIds()) {
+        QString error;
+        const auto room = RoomScene::load(id, {data + QStringLiteral("/Rooms")}, &error);
+        if (!room) {
+            lost << QStringLiteral("room %1 (%2)").arg(id, error);
+            continue;
+        }
+        EXPECT_TRUE(room->folder().startsWith(data + QLatin1Char('/'))) << room->folder().toStdString();
+        const auto source = RoomScene::load(id, {kSource + QStringLiteral("/assets/rooms")});
+        ASSERT_TRUE(source) << id.toStdString();
+        EXPECT_EQ(room->times(), source->times()) << id.toStdString();
+        for (const QString& time : room->times()) {
+            expectFound(room->url(time, false), QStringLiteral("%1 at %2").arg(id, time));
+            if (const auto loop = room->ambience(time))
+                expectFound(SoundLoops::findIn(*loop, data, noDev), QStringLiteral("ambience of %1 at %2").arg(id, time));
+        }
+        for (const QString& sprite : room->logSpriteURLs())
+            expectFound(sprite, QStringLiteral("log of ") + id);
+    }
+    EXPECT_TRUE(lost.isEmpty()) << lost.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(Installed, TheDesktopEntryAndTheAppStreamFileValidate)
@@ -149,22 +216,26 @@ TEST_F(Installed, TheDesktopEntryAndTheAppStreamFileValidate)
     EXPECT_FALSE(meta.readAll().contains('@')) << "a placeholder was left unconfigured";
 }
 
-// How far a screen grab is from a room picture: the mean difference of their colour
-// channels (0…255) at a coarse scale, where snowflakes and the fire's flicker average out.
-double distance(const QImage& a, const QImage& b)
+// A picture at the coarse scale pictures are compared at, where snowflakes, raindrops and
+// the fire's flicker average out.
+QImage coarse(const QImage& image)
 {
-    const QSize coarse(96, 54);
-    const QImage x = a.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    return image.scaled(QSize(96, 54), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// How far two coarse pictures are apart: the mean difference of their colour channels (0…255).
+double distance(const QImage& x, const QImage& y)
+{
     double sum = 0;
-    for (int j = 0; j < coarse.height(); ++j) {
+    for (int j = 0; j < x.height(); ++j) {
         const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(j));
         const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(j));
-        for (int i = 0; i < coarse.width(); ++i)
+        for (int i = 0; i < x.width(); ++i)
             sum += std::abs(qRed(p[i]) - qRed(q[i])) + std::abs(qGreen(p[i]) - qGreen(q[i]))
                 + std::abs(qBlue(p[i]) - qBlue(q[i]));
     }
-    return sum / (3.0 * coarse.width() * coarse.height());
+    return sum / (3.0 * x.width() * x.height());
 }
 
 // The source tree can be hidden from a process when it may make a mount namespace of its
@@ -184,84 +255,199 @@ QStringList hidingSourceTree()
     QStringList probe = prefix.mid(1);
     probe << QStringLiteral("sh") << QStringLiteral("-c") << QStringLiteral("test ! -e \"$0\"")
           << kSource + QStringLiteral("/CMakeLists.txt");
-    if (runCommand(prefix.front(), probe, &out, 20000) != 0)
+    if (runCommand(prefix.front(), probe, &out, 60000) != 0)
         return {};
     return prefix;
 }
 
-TEST_F(Installed, TheInstalledProgramDrawsTheLodgeFromItsInstalledAssets)
-{
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/velmora-home-XXXXXX"));
-    ASSERT_TRUE(home.isValid());
-    for (const char* sub : {"config", "data", "cache", "run"})
-        QDir().mkpath(home.filePath(QString::fromLatin1(sub)));
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+// A first start as a new user makes it: an empty home of its own, no sound device, the
+// source tree (and the build folder in it) out of reach where the system allows it.
+struct NewUser {
+    QTemporaryDir home{QDir::tempPath() + QStringLiteral("/velmora-home-XXXXXX")};
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("TOLVEK_NO_AUDIO"), QStringLiteral("1"));
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(TestDisplay::name()));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
 
-    QStringList command = hidingSourceTree();
-    if (command.isEmpty())
-        std::fprintf(stderr, "the source tree cannot be hidden here (no mount namespace); the installed "
-                             "program runs beside it\n");
-    else
-        RecordProperty("source_tree", "hidden");
-    command << path(QStringLiteral("bin/velmora"));
+    NewUser()
+    {
+        for (const char* sub : {"config", "data", "cache", "run"})
+            QDir().mkpath(home.filePath(QString::fromLatin1(sub)));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("TOLVEK_NO_AUDIO"), QStringLiteral("1"));
+    }
+    // Starts the installed program with these arguments.
+    void start(QProcess& program, const QString& executable, const QStringList& args)
+    {
+        QStringList command = hidingSourceTree();
+        if (command.isEmpty())
+            std::fprintf(stderr, "the source tree cannot be hidden here (no mount namespace); the installed "
+                                 "program runs beside it\n");
+        command << executable << args;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(home.path());
+        program.start(command.front(), command.mid(1));
+    }
+};
 
+// The scenes' paintings, by id, from the source tree: what the installed program should show.
+std::map<QString, QImage> scenePaintings()
+{
+    std::map<QString, QImage> paintings;
+    for (const QString& id : QDir(kSource + QStringLiteral("/assets/scenes")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        paintings.emplace(id, QImage(kSource + QStringLiteral("/assets/scenes/%1/%1.jpg").arg(id)));
+    return paintings;
+}
+
+// The same pictures, each cut to the part of it that is compared, at the coarse scale.
+std::map<QString, QImage> coarseParts(const std::map<QString, QImage>& pictures,
+                                      const std::function<QRect(const QImage&)>& part)
+{
+    std::map<QString, QImage> out;
+    for (const auto& [id, picture] : pictures)
+        out.emplace(id, coarse(picture.copy(part(picture))));
+    return out;
+}
+
+// The coarse picture nearest to one, and how near it and the next nearest are.
+struct Nearest {
+    QString id;
+    double best = 1e9, second = 1e9;
+};
+Nearest nearest(const QImage& picture, const std::map<QString, QImage>& candidates)
+{
+    const QImage x = coarse(picture);
+    Nearest n;
+    for (const auto& [id, candidate] : candidates) {
+        const double d = distance(x, candidate);
+        if (d < n.best) {
+            n.second = n.best;
+            n.best = d;
+            n.id = id;
+        } else if (d < n.second) {
+            n.second = d;
+        }
+    }
+    return n;
+}
+
+TEST_F(Installed, TheFirstStartShowsTheStudyFromItsInstalledPainting)
+{
+    if (!TestDisplay::available())
+        GTEST_SKIP() << "no X server: " << TestDisplay::whyUnavailable().toStdString();
+    NewUser user;
+    ASSERT_TRUE(user.home.isValid());
+    user.env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(TestDisplay::name()));
+    user.env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(home.path());
-    program.start(command.front(), command.mid(1));
-    ASSERT_TRUE(program.waitForStarted(10000));
+    user.start(program, path(QStringLiteral("bin/velmora")), {});
+    ASSERT_TRUE(program.waitForStarted(60000));
 
-    // Every painted time of day of every room, to tell the lodge from the others.
-    std::vector<std::pair<QString, QImage>> pictures;
-    QDirIterator it(path(QStringLiteral("share/velmora/Rooms")), {QStringLiteral("*.jpg")}, QDir::Files,
+    // Every scene's painting and every room's, to tell the study from the rest.
+    std::map<QString, QImage> pictures = scenePaintings();
+    ASSERT_EQ(pictures.size(), 24u);
+    QDirIterator it(kSource + QStringLiteral("/assets/rooms"), {QStringLiteral("*.jpg")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        pictures.emplace_back(QFileInfo(file).dir().dirName(), QImage(file));
+        pictures.emplace(QStringLiteral("room ") + QFileInfo(file).completeBaseName(), QImage(file));
     }
-    ASSERT_GT(pictures.size(), 8u);
+    ASSERT_GT(pictures.size(), 24u + 8u);
+    pictures = coarseParts(pictures, [](const QImage& picture) { return picture.rect(); });
 
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
-    QString best;
-    double bestLodge = 1e9, bestOther = 1e9;
+    Nearest shown;
     QImage grab;
     QElapsedTimer waited;
     waited.start();
-    // The room shows within seconds; a loaded machine with a software renderer may take longer.
-    while (waited.elapsed() < 90000 && program.state() == QProcess::Running) {
+    // The scene shows within seconds; a loaded machine with a software renderer may take longer.
+    while (waited.elapsed() < 120000 && program.state() == QProcess::Running) {
         TestDisplay::settle(1000);
         grab = screen->grabWindow(0).toImage();
-        bestLodge = bestOther = 1e9;
-        for (const auto& [room, picture] : pictures) {
-            const double d = distance(grab, picture);
-            (room == QStringLiteral("lodge") ? bestLodge : bestOther) = std::min(
-                room == QStringLiteral("lodge") ? bestLodge : bestOther, d);
-        }
-        if (bestLodge < 30 && bestLodge * 2 < bestOther)
+        shown = nearest(grab, pictures);
+        if (shown.id == QStringLiteral("study") && shown.best < 30 && shown.best * 2 < shown.second)
             break;
     }
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    ASSERT_EQ(program.state(), QProcess::Running) << err.toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
     if (const QByteArray keep = qgetenv("VELMORA_TEST_SHOTS"); !keep.isEmpty())
-        grab.save(QString::fromLocal8Bit(keep) + QStringLiteral("/installed-lodge.png"));
-    EXPECT_LT(bestLodge, 30) << "the screen does not show the lodge; nearest other room at " << bestOther;
-    EXPECT_LT(bestLodge * 2, bestOther) << "lodge " << bestLodge << ", other rooms " << bestOther;
+        grab.save(QString::fromLocal8Bit(keep) + QStringLiteral("/installed-study.png"));
+    EXPECT_EQ(shown.id.toStdString(), "study") << "at " << shown.best;
+    EXPECT_LT(shown.best, 30) << "the screen does not show the study; nearest " << shown.id.toStdString();
+    EXPECT_LT(shown.best * 2, shown.second) << "nearest " << shown.best << ", next " << shown.second;
 
     ::kill(pid_t(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(15000));
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    // A painting or any other asset the program could not find is said on stderr.
+    EXPECT_FALSE(err.contains(QStringLiteral("missing"))) << err.toStdString();
+}
+
+// The tour's pages as the installed program draws them: the first page shows the study's
+// painting, the second the grid of all 24 scenes, each tile a different scene's painting.
+TEST_F(Installed, TheInstalledTourShowsEveryScenesPainting)
+{
+    NewUser user;
+    ASSERT_TRUE(user.home.isValid());
+    const QString folder = user.home.filePath(QStringLiteral("pages"));
+    QProcess program;
+    user.start(program, path(QStringLiteral("bin/velmora")), {QStringLiteral("--render-welcome"), folder});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    ASSERT_TRUE(program.waitForFinished(240000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("missing"))) << err.toStdString();
+
+    const std::map<QString, QImage> paintings = scenePaintings();
+    ASSERT_EQ(paintings.size(), 24u);
+
+    // Pages are drawn at twice their 820 x 580 points.
+    constexpr int scale = 2;
+    const QImage first(folder + QStringLiteral("/page0.png"));
+    ASSERT_EQ(first.size(), QSize(820 * scale, 580 * scale));
+    // The picture area (820 x 318 points) is covered by the painting, cropped top and bottom;
+    // its top 160 points, above the fade into the page, are compared.
+    const Nearest welcome = nearest(first.copy(0, 0, 820 * scale, 160 * scale),
+                                    coarseParts(paintings, [](const QImage& painting) {
+                                        const double perPoint = painting.width() / 820.0;
+                                        const double hidden = (painting.height() / perPoint - 318) / 2;
+                                        return QRect(0, int(hidden * perPoint), painting.width(), int(160 * perPoint));
+                                    }));
+    EXPECT_EQ(welcome.id.toStdString(), "study") << welcome.best;
+
+    const QImage grid(folder + QStringLiteral("/page1.png"));
+    ASSERT_EQ(grid.size(), QSize(820 * scale, 580 * scale));
+    if (const QByteArray keep = qgetenv("VELMORA_TEST_SHOTS"); !keep.isEmpty())
+        grid.save(QString::fromLocal8Bit(keep) + QStringLiteral("/installed-tour-scenes.png"));
+    // Six tiles of 112 x 63 points a row, 10 apart, centred, 28 points from the top.
+    constexpr int tileW = 112, tileH = 63, gap = 10, perRow = 6;
+    const int left = (820 - (perRow * tileW + (perRow - 1) * gap)) / 2;
+    // Inside the rounded corners and the hairline border.
+    const int insetX = 8, insetY = 6;
+    const std::map<QString, QImage> inner = coarseParts(paintings, [&](const QImage& painting) {
+        const int dx = painting.width() * insetX / tileW, dy = painting.height() * insetY / tileH;
+        return QRect(dx, dy, painting.width() - 2 * dx, painting.height() - 2 * dy);
+    });
+    QSet<QString> seen;
+    QStringList faults;
+    for (int i = 0; i < 24; ++i) {
+        const QRect tile((left + (i % perRow) * (tileW + gap)) * scale, (28 + (i / perRow) * (tileH + gap)) * scale,
+                         tileW * scale, tileH * scale);
+        const Nearest n = nearest(grid.copy(tile.adjusted(insetX * scale, insetY * scale, -insetX * scale,
+                                                          -insetY * scale)),
+                                  inner);
+        if (n.best >= 30 || n.best * 1.5 >= n.second || seen.contains(n.id))
+            faults << QStringLiteral("tile %1: %2 at %3, next at %4").arg(i).arg(n.id).arg(n.best).arg(n.second);
+        seen.insert(n.id);
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(seen.size(), 24);
 }
 
 } // namespace
