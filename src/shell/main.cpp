@@ -22,6 +22,18 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
+    // Answered before anything is read or written, with or without a display.
+    switch (Entry::findAnswer(args)) {
+    case Entry::Answer::help:
+        std::fputs(Entry::usage().toUtf8().constData(), stdout);
+        return 0;
+    case Entry::Answer::version:
+        std::printf("%s\n", Entry::versionLine().toUtf8().constData());
+        return 0;
+    case Entry::Answer::none:
+        break;
+    }
+
     {
         const auto prototype = Defaults::readOnly(Defaults::prototypePath());
         Migration::run(Defaults::standard(), prototype.get(), Bundle::identifier(), Bundle::prototypeIdentifier());
@@ -34,6 +46,11 @@ int main(int argc, char** argv)
     const DevJob job = Entry::findDevJob(args);
     if (job.kind != DevJob::Kind::none)
         return Entry::runDevJob(job, args, argc, argv);
+
+    // A mistyped option is said, and the program starts as it would without it.
+    for (const QString& unknown : Entry::unknownOptions(args))
+        std::fprintf(stderr, "velmora: unknown option %s (velmora --help lists the options)\n",
+                     unknown.toLocal8Bit().constData());
 
     QString why;
     if (!App::hasDisplay(&why)) {
