@@ -6,8 +6,8 @@
 #include "devmodes/RenderTest.h"
 #include "devmodes/SoundTest.h"
 #include "lofiaudio/LofiAudio.h"
-#include "platform/App.h"
 #include "platform/Bundle.h"
+#include "platform/x11/DisplayCheck.h"
 #include "shell/SurfaceListing.h"
 #include "welcome/WelcomeRender.h"
 
@@ -225,7 +225,7 @@ int withGui(const std::function<void()>& job)
         return 0;
     }
     QString why;
-    if (!App::hasDisplay(&why)) {
+    if (!DisplayCheck::answers(&why)) {
         std::fprintf(stderr, "%s\n", why.toUtf8().constData());
         return 1;
     }

@@ -1,6 +1,7 @@
 #include "platform/App.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/x11/DisplayCheck.h"
 #include "shell/AppDelegate.h"
 #include "shell/Entry.h"
 #include "shell/Migration.h"
@@ -53,7 +54,8 @@ int main(int argc, char** argv)
                      unknown.toLocal8Bit().constData());
 
     QString why;
-    if (!App::hasDisplay(&why)) {
+    // Asked before the toolkit, which aborts the process when the display does not answer.
+    if (!DisplayCheck::answers(&why)) {
         std::fprintf(stderr, "%s\n", why.toUtf8().constData());
         return 1;
     }

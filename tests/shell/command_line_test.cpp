@@ -136,3 +136,45 @@ TEST_F(CommandLine, UnknownOptionsAreSaidAndTheProgramStartsAsBefore)
     for (const Case& c : cases)
         check(c);
 }
+
+// A display that does not answer ends every start that needs one with the program's own line
+// (not the toolkit's abort), naming that display.
+TEST_F(CommandLine, ADisplayThatDoesNotAnswerIsNamedAndEveryStartEndsWithStatusOne)
+{
+    const QByteArray line = "Velmora needs an X11 desktop session, but the X display " + display.toUtf8()
+                            + " did not answer";
+    const QString out = home.filePath(QStringLiteral("out"));
+    const Case cases[] = {
+        {"normal start", {}, Display::unanswered, 1, Stream::err, line, "Start it from your desktop session."},
+        {"with the tour", {QStringLiteral("--show-welcome")}, Display::unanswered, 1, Stream::err, line},
+        {"unknown option first", {QStringLiteral("--nope")}, Display::unanswered, 1, Stream::err,
+         "velmora: unknown option --nope", line},
+        {"bench", {QStringLiteral("--bench")}, Display::unanswered, 1, Stream::err, line},
+        {"render test", {QStringLiteral("--render-test"), out}, Display::unanswered, 1, Stream::err, line},
+        {"lofi test", {QStringLiteral("--lofi-test"), out, QStringLiteral("study")}, Display::unanswered, 1,
+         Stream::err, line},
+        {"fire test", {QStringLiteral("--fire-test"), out}, Display::unanswered, 1, Stream::err, line},
+        {"surface listing", {QStringLiteral("--list-surfaces")}, Display::unanswered, 1, Stream::err, line},
+        // Under Wayland without XWayland: how Velmora runs there.
+        {"wayland only", {}, Display::waylandOnly, 1, Stream::err,
+         "Velmora needs an X11 desktop session, but no display was found (DISPLAY is not set). Under Wayland "
+         "(WAYLAND_DISPLAY=wayland-9) Velmora runs through XWayland: turn XWayland on"},
+        {"wayland only, a developer mode", {QStringLiteral("--bench")}, Display::waylandOnly, 1, Stream::err,
+         "Velmora needs an X11 desktop session, but no display was found (DISPLAY is not set). Under Wayland"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+// The modes that draw without a display go on without one.
+TEST_F(CommandLine, ModesThatNeedNoDisplayRunWithADisplayThatDoesNotAnswer)
+{
+    const Case cases[] = {
+        {"sound test", {QStringLiteral("--sound-test"), QStringLiteral("vinyl")}, Display::unanswered, 0, Stream::out,
+         "vinyl         rms "},
+        {"render test usage", {QStringLiteral("--render-test")}, Display::unanswered, 0, Stream::out,
+         "usage: Velmora --render-test <outdir> [background]"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
