@@ -66,15 +66,4 @@ void onTerminationSignal(QObject* context, std::function<void()> handler)
         ::sigaction(signal, &action, nullptr);
 }
 
-bool hasDisplay(QString* why)
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display)
-        return true;
-    if (why)
-        *why = QStringLiteral("Velmora needs an X11 desktop session, but no display was found "
-                              "(DISPLAY is not set). Start it from your desktop session.");
-    return false;
-}
-
 } // namespace App

@@ -19,7 +19,4 @@ QString defaultLockPath();
 // handler runs on the main thread from the event loop, never inside the signal.
 void onTerminationSignal(QObject* context, std::function<void()> handler);
 
-// True when an X display (or XWayland) can be reached; a message for the user otherwise.
-bool hasDisplay(QString* why);
-
 } // namespace App

@@ -6,7 +6,8 @@
 #include "devmodes/RenderTest.h"
 #include "devmodes/SoundTest.h"
 #include "lofiaudio/LofiAudio.h"
-#include "platform/App.h"
+#include "platform/Bundle.h"
+#include "platform/x11/DisplayCheck.h"
 #include "shell/SurfaceListing.h"
 #include "welcome/WelcomeRender.h"
 
@@ -97,6 +98,122 @@ DevJob findDevJob(const QStringList& args)
     return job;
 }
 
+Answer findAnswer(const QStringList& args)
+{
+    const QStringList words = args.mid(1);
+    if (words.contains(QLatin1String("--help")) || words.contains(QLatin1String("-h")))
+        return Answer::help;
+    if (words.contains(QLatin1String("--version")))
+        return Answer::version;
+    return Answer::none;
+}
+
+QString versionLine() { return QStringLiteral("Velmora ") + Bundle::version(); }
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: velmora [--show-welcome]\n"
+        "       velmora DEVELOPER-OPTION [ARGUMENTS]\n"
+        "       velmora --help | --version\n"
+        "\n"
+        "A fireplace, painted rooms as wallpaper, weather on the screen and animated lofi\n"
+        "scenes for the X11 desktop. One instance runs per user.\n"
+        "\n"
+        "Options:\n"
+        "  --show-welcome      open the welcome tour once the program is up\n"
+        "  -h, --help          print this help and exit\n"
+        "  --version           print the version and exit\n"
+        "\n"
+        "Developer options (each runs its job and exits; the first in this order wins):\n"
+        "  --render-welcome DIR\n"
+        "        write each tour page as a PNG file into DIR\n"
+        "  --lofi-test DIR [SCENE|all [WARM-UP [WIDTH [FRAMES]]]]\n"
+        "        render lofi scenes offscreen to PNG files (all, 6 s, 1920, 1)\n"
+        "  --sound-wav LAYER SECONDS FILE\n"
+        "        render one synthesised sound layer into a 16-bit stereo 48 kHz WAV file\n"
+        "  --sound-test [LAYER]\n"
+        "        print the loudness of each synthesised sound layer\n"
+        "  --render-test DIR [BACKGROUND]\n"
+        "        render every effect to PNG files\n"
+        "  --fire-test DIR\n"
+        "        render close-ups of room fires to PNG files\n"
+        "  --bench\n"
+        "        print GPU and CPU milliseconds per frame of every effect\n"
+        "  --list-surfaces\n"
+        "        print each screen and the snow surfaces found on it\n"
+        "\n"
+        "Environment:\n"
+        "  DISPLAY                    the X display (under Wayland, the XWayland display)\n"
+        "  TOLVEK_ROOM_FPS=N          frame rate of the room wallpaper\n"
+        "  TOLVEK_OVERLAY_FPS=N       frame rate of the screen overlay\n"
+        "  TOLVEK_NO_AUDIO            no sound\n"
+        "  TOLVEK_DEBUG               debug messages on stderr and in the system log\n"
+        "  VELMORA_DRAW_TIER=full|economical\n"
+        "                             draw every surface at this tier\n"
+        "  VELMORA_UPDATE_TEST=URL    check the update feed at URL headless, then exit\n"
+        "  With --render-test (the first one set runs instead of the default shots):\n"
+        "    TOLVEK_SITE_FRAMES=scene,time,count,fps\n"
+        "    TOLVEK_SITE_FIRE=scene,count,fps,x,y,w,h\n"
+        "    TOLVEK_BURN_TEST=scene,time,file[,fps]\n"
+        "    TOLVEK_BURN_VIDEO=scene,time,file,fps,seconds,dropAt\n"
+        "    TOLVEK_SNOWBALL_TEST[=blizzard]\n"
+        "    TOLVEK_TEST_SCENES=room,...     the rooms of the default shots\n"
+        "  With --fire-test:\n"
+        "    TOLVEK_FIRE_TEST=room,...       these rooms, whole pictures too\n"
+        "    TOLVEK_FIRE_TIME=time           their time of day (night)\n"
+        "  With --lofi-test:\n"
+        "    LOFI_MASKS                      draw the scenes' masks\n"
+        "    LOFI_ONLY=effect,...            draw only these effects\n");
+}
+
+QStringList unknownOptions(const QStringList& args)
+{
+    // Ours, with how many words each one takes after it. The developer options that run
+    // with any arguments never reach a normal start.
+    struct Known {
+        const char* name;
+        int words;
+    };
+    static constexpr Known ours[] = {{"--show-welcome", 0}, {"--render-welcome", 1}, {"--sound-wav", 3},
+                                     {"--fire-test", 1},    {"--lofi-test", 0},      {"--sound-test", 0},
+                                     {"--render-test", 0},  {"--bench", 0},          {"--list-surfaces", 0}};
+    // The toolkit's own, taken with one dash or two, and whether a value follows.
+    static constexpr Known toolkit[] = {
+        {"platform", 1}, {"platformpluginpath", 1}, {"platformtheme", 1}, {"plugin", 1},  {"qwindowgeometry", 1},
+        {"qwindowicon", 1}, {"qwindowtitle", 1}, {"session", 1}, {"display", 1}, {"geometry", 1}, {"title", 1},
+        {"icon", 1}, {"name", 1}, {"style", 1}, {"stylesheet", 1}, {"reverse", 0}, {"nograb", 0}, {"dograb", 0},
+        {"sync", 0}, {"widgetcount", 0}, {"testability", 0}};
+
+    QStringList unknown;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& word = args[i];
+        if (!word.startsWith(QLatin1Char('-')) || word == QLatin1String("-") || word == QLatin1String("--"))
+            continue;
+        const auto known = [&]() -> std::optional<int> {
+            for (const Known& k : ours)
+                if (word == QLatin1String(k.name))
+                    return k.words;
+            QStringView bare = QStringView(word).mid(word.startsWith(QLatin1String("--")) ? 2 : 1);
+            if (bare.startsWith(QLatin1String("qmljsdebugger=")))
+                return 0;
+            const qsizetype equals = bare.indexOf(QLatin1Char('='));
+            const bool inline_ = equals >= 0;
+            if (inline_)
+                bare = bare.left(equals);
+            for (const Known& k : toolkit)
+                if (bare == QLatin1String(k.name))
+                    return inline_ ? 0 : k.words;
+            return std::nullopt;
+        }();
+        if (!known)
+            unknown << word;
+        else
+            i += *known;
+    }
+    return unknown;
+}
+
 namespace {
 
 // The GPU context needs a display and a Qt application: runs `job` inside one (or in the
@@ -108,7 +225,7 @@ int withGui(const std::function<void()>& job)
         return 0;
     }
     QString why;
-    if (!App::hasDisplay(&why)) {
+    if (!DisplayCheck::answers(&why)) {
         std::fprintf(stderr, "%s\n", why.toUtf8().constData());
         return 1;
     }

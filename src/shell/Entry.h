@@ -30,6 +30,18 @@ std::optional<float> soundSeconds(std::string_view text, QString* why);
 // The longest --sound-wav duration: a 16-bit stereo 48 kHz WAV holds at most 4 GiB of samples.
 inline constexpr float maxSoundSeconds = 6 * 3600;
 
+// --help and --version: answered from what the program carries, before anything is read
+// or written. Either one anywhere among the arguments; --help wins.
+enum class Answer { none, help, version };
+Answer findAnswer(const QStringList& args);
+QString usage();
+QString versionLine();
+
+// The options of a normal start that nobody takes: neither ours (nor the words given to a
+// skipped developer option) nor the toolkit's own (-style, -session, ...). Free words
+// that are no option are left alone.
+QStringList unknownOptions(const QStringList& args);
+
 // A path argument as an absolute file path (relative to the current folder).
 QString filePath(const QString& argument);
 

@@ -1,7 +1,7 @@
 #include "shell/SurfaceListing.h"
 
 #include "overlay/WindowSurfaces.h"
-#include "platform/App.h"
+#include "platform/x11/DisplayCheck.h"
 
 #include <QGuiApplication>
 
@@ -62,11 +62,12 @@ std::vector<std::string> lines(const std::vector<WindowInfo>& list, const std::v
 
 int run(int argc, char** argv)
 {
-    // The screens come from the display; without one there are no screens to list.
+    // The screens come from the display; without one there are no screens to list. A
+    // display named that does not answer is a failure.
     QString why;
-    if (!App::hasDisplay(&why)) {
+    if (!DisplayCheck::answers(&why)) {
         std::fprintf(stderr, "%s\n", why.toUtf8().constData());
-        return 0;
+        return qEnvironmentVariableIsEmpty("DISPLAY") ? 0 : 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");

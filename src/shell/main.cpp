@@ -1,6 +1,7 @@
 #include "platform/App.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/x11/DisplayCheck.h"
 #include "shell/AppDelegate.h"
 #include "shell/Entry.h"
 #include "shell/Migration.h"
@@ -22,6 +23,18 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
 
+    // Answered before anything is read or written, with or without a display.
+    switch (Entry::findAnswer(args)) {
+    case Entry::Answer::help:
+        std::fputs(Entry::usage().toUtf8().constData(), stdout);
+        return 0;
+    case Entry::Answer::version:
+        std::printf("%s\n", Entry::versionLine().toUtf8().constData());
+        return 0;
+    case Entry::Answer::none:
+        break;
+    }
+
     {
         const auto prototype = Defaults::readOnly(Defaults::prototypePath());
         Migration::run(Defaults::standard(), prototype.get(), Bundle::identifier(), Bundle::prototypeIdentifier());
@@ -35,8 +48,14 @@ int main(int argc, char** argv)
     if (job.kind != DevJob::Kind::none)
         return Entry::runDevJob(job, args, argc, argv);
 
+    // A mistyped option is said, and the program starts as it would without it.
+    for (const QString& unknown : Entry::unknownOptions(args))
+        std::fprintf(stderr, "velmora: unknown option %s (velmora --help lists the options)\n",
+                     unknown.toLocal8Bit().constData());
+
     QString why;
-    if (!App::hasDisplay(&why)) {
+    // Asked before the toolkit, which aborts the process when the display does not answer.
+    if (!DisplayCheck::answers(&why)) {
         std::fprintf(stderr, "%s\n", why.toUtf8().constData());
         return 1;
     }

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QDirIterator>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -159,4 +162,83 @@ TEST(Entry, RefusedSoundWavJobsPrintWhyAndExitZero)
         EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(c.says, 0), 0u);
         EXPECT_FALSE(QFile::exists(path));
     }
+}
+
+TEST(Entry, HelpAndVersionAreFoundAnywhereAndHelpWins)
+{
+    using A = Entry::Answer;
+    struct Case { std::initializer_list<const char*> args; A answer; };
+    const Case cases[] = {
+        {{}, A::none},
+        {{"--help"}, A::help},
+        {{"-h"}, A::help},
+        {{"--version"}, A::version},
+        {{"--bench", "--version"}, A::version},           // before any developer option
+        {{"--render-welcome", "out", "--help"}, A::help},
+        {{"--version", "--help"}, A::help},
+        {{"--HELP"}, A::none},
+        {{"--help=1"}, A::none},
+        {{"-v"}, A::none},
+    };
+    for (const Case& c : cases) {
+        const QStringList args = argv(c.args);
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(Entry::findAnswer(args), c.answer);
+    }
+    // The program's own name is no option, whatever it is called.
+    EXPECT_EQ(Entry::findAnswer({QStringLiteral("--help")}), A::none);
+}
+
+TEST(Entry, UnknownOptionsOfANormalStart)
+{
+    struct Case { std::initializer_list<const char*> args; QStringList unknown; };
+    const Case cases[] = {
+        {{}, {}},
+        {{"--show-welcome"}, {}},
+        {{"--no-such-option", "--show-welcome"}, {"--no-such-option"}},
+        {{"--show-welcom"}, {"--show-welcom"}},
+        {{"-x", "--bench=1"}, {"-x", "--bench=1"}},
+        {{"free", "words"}, {}},                          // no options: left alone
+        {{"-", "--"}, {}},
+        {{"--fire-test"}, {}},                            // skipped for want of its folder
+        {{"--sound-wav", "rain", "-3"}, {}},              // the words given to a skipped option
+        {{"--render-welcome"}, {}},
+        {{"-style", "fusion", "--session", "-1", "-reverse"}, {}},  // the toolkit's
+        {{"-style=fusion", "-qmljsdebugger=port:1234", "-stylish"}, {"-stylish"}},
+        {{"-platform", "-oops"}, {}},                     // a value, however it looks
+    };
+    for (const Case& c : cases) {
+        const QStringList args = argv(c.args);
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(Entry::unknownOptions(args), c.unknown);
+    }
+}
+
+// Every option and every environment variable the sources read is in the usage text: a new
+// one that is not documented fails here.
+TEST(Entry, UsageNamesEveryOptionAndEnvironmentVariableTheProgramReads)
+{
+    const QString usage = Entry::usage();
+    std::set<QString> options, variables;
+    const QRegularExpression option(QStringLiteral(R"re("(--[a-z]+(?:-[a-z]+)*)")re"));
+    const QRegularExpression variable(QStringLiteral(R"re("((?:TOLVEK|LOFI|VELMORA)_[A-Z_]+)")re"));
+    QDirIterator files(QStringLiteral(VELMORA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        for (const auto& m : option.globalMatch(text))
+            options.insert(m.captured(1));
+        for (const auto& m : variable.globalMatch(text))
+            variables.insert(m.captured(1));
+    }
+    // Only the test builds of the program read this one.
+    variables.erase(QStringLiteral("VELMORA_UPDATE_TEST_DEADLINE"));
+    EXPECT_GE(options.size(), 11u);
+    EXPECT_GE(variables.size(), 16u);
+    for (const QString& name : options)
+        EXPECT_TRUE(usage.contains(name + QLatin1Char(' ')) || usage.contains(name + QLatin1Char('\n'))) << name.toStdString();
+    for (const QString& name : variables)
+        EXPECT_TRUE(usage.contains(QLatin1Char(' ') + name)) << name.toStdString();
 }
