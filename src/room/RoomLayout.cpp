@@ -204,7 +204,81 @@ RoomLayout decodeObject(const QJsonObject& o)
     return layout;
 }
 
+// Within [-limit, limit]; false for NaN.
+bool within(double v, double limit)
+{
+    return v >= -limit && v <= limit;
+}
+
+void checkNumber(double value, double limit, const QString& path)
+{
+    if (!within(value, limit))
+        fail(path, QStringLiteral("%1 is past what a room can show (at most %2 either way)").arg(value).arg(limit));
+}
+
+template <std::size_t N>
+void checkNumbers(const std::array<double, N>& values, double limit, const QString& path)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        checkNumber(values[i], limit, path + QStringLiteral("[%1]").arg(i));
+}
+
+void checkBounds(const RoomLayout& layout)
+{
+    const double f = RoomLayout::maxFraction;
+    checkNumbers(layout.firebox, f, QStringLiteral("firebox"));
+    checkNumbers(layout.basket, f, QStringLiteral("basket"));
+    checkNumbers(layout.matchbox, f, QStringLiteral("matchbox"));
+    if (layout.panes) {
+        for (std::size_t i = 0; i < layout.panes->size(); ++i)
+            checkNumbers((*layout.panes)[i], f, QStringLiteral("panes[%1]").arg(i));
+    }
+    if (layout.logTops) {
+        for (std::size_t i = 0; i < layout.logTops->size(); ++i)
+            checkNumber((*layout.logTops)[i], f, QStringLiteral("logTops[%1]").arg(i));
+    }
+    if (layout.logSprites && layout.logSprites->size() > RoomLayout::maxLogSprites)
+        fail(QStringLiteral("logSprites"),
+             QStringLiteral("%1 pictures, more than the %2 a room may name").arg(layout.logSprites->size()).arg(RoomLayout::maxLogSprites));
+    if (layout.logLayers) {
+        for (std::size_t i = 0; i < layout.logLayers->size(); ++i) {
+            const LogLayerSpec& log = (*layout.logLayers)[i];
+            const QString p = QStringLiteral("logLayers[%1].").arg(i);
+            checkNumbers(log.center, f, p + QStringLiteral("center"));
+            checkNumbers(log.size, f, p + QStringLiteral("size"));
+            checkNumber(log.angle, RoomLayout::maxAngle, p + QStringLiteral("angle"));
+            checkNumber(log.shade, RoomLayout::maxShade, p + QStringLiteral("shade"));
+        }
+    }
+    if (layout.dragLog) {
+        checkNumber(layout.dragLog->angle, RoomLayout::maxAngle, QStringLiteral("dragLog.angle"));
+        checkNumber(layout.dragLog->scale, RoomLayout::maxDragScale, QStringLiteral("dragLog.scale"));
+    }
+    if (layout.flameCeil)
+        checkNumber(*layout.flameCeil, f, QStringLiteral("flameCeil"));
+    if (layout.glassMask)
+        checkNumbers(layout.glassMask->rect, f, QStringLiteral("glassMask.rect"));
+    if (layout.pixel)
+        checkNumber(*layout.pixel, RoomLayout::maxPixel, QStringLiteral("pixel"));
+    if (layout.arch) {
+        // The rise is a fraction of the opening's height, the power shapes the curve.
+        const std::vector<double>& arch = *layout.arch;
+        for (std::size_t i = 0; i < arch.size(); ++i)
+            checkNumber(arch[i], i == 0 ? f : RoomLayout::maxArchPower, QStringLiteral("arch[%1]").arg(i));
+    }
+}
+
 } // namespace
+
+std::optional<QString> RoomLayout::outOfBounds() const
+{
+    try {
+        checkBounds(*this);
+    } catch (const Failure& failure) {
+        return failure.message;
+    }
+    return std::nullopt;
+}
 
 std::optional<RoomLayout> RoomLayout::decode(const QByteArray& json, QString* error)
 {
@@ -221,7 +295,9 @@ std::optional<RoomLayout> RoomLayout::decode(const QByteArray& json, QString* er
         return std::nullopt;
     }
     try {
-        return decodeObject(document.object());
+        RoomLayout layout = decodeObject(document.object());
+        checkBounds(layout);
+        return layout;
     } catch (const Failure& failure) {
         if (error)
             *error = failure.message;

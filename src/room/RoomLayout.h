@@ -50,6 +50,20 @@ struct RoomLayout {
     // The pile top used for a log count the layout does not give.
     static constexpr double defaultLogTop = 0.85;
 
+    // What a screen can show. A layout with a number past these is refused when decoded,
+    // as one that cannot be read: the drawing turns these numbers into pixel counts,
+    // texture sizes and loops over pixels, none of which may grow without end.
+    // Places and sizes, as fractions of the painting (of the firebox for the logs and
+    // the flame ceiling): nothing past a few paintings' widths is ever seen.
+    static constexpr double maxFraction = 4;
+    static constexpr double maxAngle = 360;     // degrees
+    static constexpr double maxShade = 16;      // brightness factor of a painted log
+    static constexpr double maxDragScale = 16;  // a dragged log against the painted one
+    static constexpr double maxPixel = 64;      // one art pixel, in pixels of the painting
+    static constexpr double maxArchPower = 64;
+    // Log pictures named: each is a texture held while the room shows.
+    static constexpr int maxLogSprites = 16;
+
     LayoutRect firebox{};
     LayoutRect basket{};
     LayoutPoint matchbox{};
@@ -67,8 +81,12 @@ struct RoomLayout {
     std::optional<double> pixel;
     std::optional<std::vector<double>> arch;
 
-    // Decodes layout.json. Nothing when the text breaks the format; `error` then says why.
+    // Decodes layout.json. Nothing when the text breaks the format or a number is past
+    // the bounds above; `error` then says why.
     static std::optional<RoomLayout> decode(const QByteArray& json, QString* error = nullptr);
+    // The first number past the bounds above (its key path and why); nothing when every
+    // number is within them. NaN and infinities are past every bound.
+    std::optional<QString> outOfBounds() const;
 
     // "rain" exactly (case-sensitive) is a rainy room; anything else, or nothing, snow.
     Weather weatherKind() const;

@@ -18,11 +18,28 @@ inline Float4 f4(const QRectF& r, double scale)
     return { float(r.x() * scale), float(r.y() * scale), float(r.width() * scale), float(r.height() * scale) };
 }
 
-// The smallest whole-pixel rectangle around r.
+// Pixel coordinates are kept within this of the origin: far past any drawable, and far
+// from where an int overflows (QRect's width adds one to a difference of two).
+constexpr int pixelReach = 1 << 24;
+
+// v as a whole number within [lo, hi]; lo for NaN. A float past an int's range has no
+// int, so the bound is applied before the conversion.
+inline int clampedInt(double v, int lo, int hi)
+{
+    if (!(v > double(lo)))
+        return lo;
+    if (v >= double(hi))
+        return hi;
+    return int(v);
+}
+
+// The smallest whole-pixel rectangle around r, within pixelReach of the origin.
 inline QRect integral(const Float4& r)
 {
-    const int x0 = int(std::floor(r.x)), y0 = int(std::floor(r.y));
-    const int x1 = int(std::ceil(r.x + r.z)), y1 = int(std::ceil(r.y + r.w));
+    const int x0 = clampedInt(std::floor(double(r.x)), -pixelReach, pixelReach);
+    const int y0 = clampedInt(std::floor(double(r.y)), -pixelReach, pixelReach);
+    const int x1 = clampedInt(std::ceil(double(r.x) + double(r.z)), -pixelReach, pixelReach);
+    const int y1 = clampedInt(std::ceil(double(r.y) + double(r.w)), -pixelReach, pixelReach);
     return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
@@ -41,7 +58,8 @@ inline QRect regionPx(Float4 r, const RoomUniforms& u)
         const float y1 = u.pix.z + std::ceil((r.y + r.w - u.pix.z) / a) * a;
         r = { x0, y0, x1 - x0, y1 - y0 };
     }
-    return integral(r).intersected(QRect(0, 0, int(u.sizePx.x), int(u.sizePx.y)));
+    return integral(r).intersected(
+        QRect(0, 0, clampedInt(u.sizePx.x, 0, pixelReach), clampedInt(u.sizePx.y, 0, pixelReach)));
 }
 
 inline Float4 f4(const QRect& r) { return { float(r.x()), float(r.y()), float(r.width()), float(r.height()) }; }

@@ -87,8 +87,12 @@ std::shared_ptr<const RoomScene> RoomScene::load(const QString& name, const QStr
     QFile file(QDir(folder).filePath(QStringLiteral("layout.json")));
     if (!file.open(QIODevice::ReadOnly))
         return why(file.fileName() + QStringLiteral(": ") + file.errorString());
+    // A layout is a few kilobytes; a file far past that is not one, and is not read whole.
+    const QByteArray bytes = file.read(maxLayoutBytes + 1);
+    if (bytes.size() > maxLayoutBytes)
+        return why(file.fileName() + QStringLiteral(": larger than %1 bytes").arg(maxLayoutBytes));
     QString decodeError;
-    auto layout = RoomLayout::decode(file.readAll(), &decodeError);
+    auto layout = RoomLayout::decode(bytes, &decodeError);
     if (!layout)
         return why(file.fileName() + QStringLiteral(": ") + decodeError);
 

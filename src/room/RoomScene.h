@@ -16,6 +16,9 @@ public:
     // The times of day, always in this order.
     static const QStringList& timesOfDay();
 
+    // A layout.json larger than this is refused unread.
+    static constexpr qint64 maxLayoutBytes = 1 << 20;
+
     // The rooms that ship with the program, in menu order.
     static const QStringList& roomIds();
     static bool isKnownRoom(const QString& id);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 static_assert(RoomLayout::maxPanes == RoomLimits::panes);
 static_assert(RoomLayout::maxLogLayers == RoomLimits::logs);
@@ -140,10 +141,15 @@ void RoomView::loadLogs()
         emptyTex_->replace({ 0, 0, 1, 1 }, 0, zero, 4);
     }
 
+    // A picture named more than once is loaded once and shared.
+    std::map<QString, GpuTexturePtr> loaded;
     for (const QString& path : scene_->logSpriteURLs()) {
+        auto [it, first] = loaded.try_emplace(path);
+        if (first)
+            it->second = loadTexture(path);
         // A picture that does not load is left out; the later ones move down a place.
-        if (GpuTexturePtr texture = loadTexture(path))
-            logTex_.push_back(std::move(texture));
+        if (it->second)
+            logTex_.push_back(it->second);
     }
     const RoomLayout& layout = scene_->layout();
     if (!logTex_.empty() && layout.logLayers && !layout.logLayers->empty()) {

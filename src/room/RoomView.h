@@ -170,6 +170,8 @@ public:
     std::array<float, 4> tintB() const { return tintB_; }
     std::optional<std::array<double, 3>> referenceAverage() const { return referenceAvg_; }
     int loadedLogPictures() const { return int(logTex_.size()); }
+    // The texture of a loaded log picture (0 ≤ i < loadedLogPictures()).
+    const GpuTexturePtr& logPictureTexture(int i) const { return logTex_.at(std::size_t(i)); }
     bool hasGrate() const { return bool(grateTex_); }
     bool hasGlassMask() const { return bool(glassTex_); }
     const GpuTexturePtr& logNoiseTexture() const { return logNoiseTex_; }

@@ -60,7 +60,11 @@ QSize RoomView::fireLayerSize(const RoomUniforms& u, DrawTiers::Tier tier)
     // that shows, and a quarter of the texels cost a quarter as much.
     const float perPoint = tier == DrawTiers::Tier::full ? 1.0f : std::min(1.0f, 0.5f * std::max(u.scale, 1e-3f));
     const float pointsW = u.firebox.z / std::max(u.scale, 1e-3f), pointsH = u.firebox.w / std::max(u.scale, 1e-3f);
-    return { std::max(int(std::ceil(pointsW * perPoint)), 8), std::max(int(std::ceil(pointsH * perPoint)), 8) };
+    // A texture side no GPU refuses; the layer is soft, so a larger opening only gets
+    // coarser texels.
+    constexpr int largest = 4096;
+    return { clampedInt(std::ceil(double(pointsW) * perPoint), 8, largest),
+             clampedInt(std::ceil(double(pointsH) * perPoint), 8, largest) };
 }
 
 RoomView::HeldLight RoomView::lightKey(const RoomUniforms& u) const
@@ -196,7 +200,8 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
         // Points (from the floor's centre, y up) to texels (origin top left), a texel more.
         const double x0 = (points.left() / W + 0.5) * fw - 1, x1 = (points.right() / W + 0.5) * fw + 1;
         const double y0 = (1 - points.bottom() / H) * fh - 1, y1 = (1 - points.top() / H) * fh + 1;
-        box = QRect(QPoint(int(std::floor(x0)), int(std::floor(y0))), QPoint(int(std::ceil(x1)) - 1, int(std::ceil(y1)) - 1))
+        box = QRect(QPoint(clampedInt(std::floor(x0), -pixelReach, pixelReach), clampedInt(std::floor(y0), -pixelReach, pixelReach)),
+                    QPoint(clampedInt(std::ceil(x1), -pixelReach, pixelReach) - 1, clampedInt(std::ceil(y1), -pixelReach, pixelReach) - 1))
                   .intersected(all);
     }
     for (const QRect& r : rectsOf(QRegion(all).subtracted(QRegion(box))))
@@ -580,10 +585,10 @@ bool RoomView::prepareLightTiles(const RoomUniforms& u)
         for (int column = 0; column < t.columns; ++column) {
             const int x0 = column * lightTile, y0 = row * lightTile;
             const int x1 = std::min(x0 + lightTile, size.width()), y1 = std::min(y0 + lightTile, size.height());
-            const int px0 = std::clamp(int(std::floor((x0 - margin - u.imgOrigin.x) * sx)), 0, cold.width() - 1);
-            const int px1 = std::clamp(int(std::ceil((x1 + margin - u.imgOrigin.x) * sx)), 0, cold.width() - 1);
-            const int py0 = std::clamp(int(std::floor((y0 - margin - u.imgOrigin.y) * sy)), 0, cold.height() - 1);
-            const int py1 = std::clamp(int(std::ceil((y1 + margin - u.imgOrigin.y) * sy)), 0, cold.height() - 1);
+            const int px0 = clampedInt(std::floor((x0 - margin - u.imgOrigin.x) * sx), 0, cold.width() - 1);
+            const int px1 = clampedInt(std::ceil((x1 + margin - u.imgOrigin.x) * sx), 0, cold.width() - 1);
+            const int py0 = clampedInt(std::floor((y0 - margin - u.imgOrigin.y) * sy), 0, cold.height() - 1);
+            const int py1 = clampedInt(std::ceil((y1 + margin - u.imgOrigin.y) * sy), 0, cold.height() - 1);
             int largest = 0;
             for (int y = py0; y <= py1; ++y) {
                 const QRgb* a = reinterpret_cast<const QRgb*>(cold.constScanLine(y));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace {
 
 const char* const minimal = R"({"firebox":[0.4,0.5,0.2,0.25],"basket":[0.1,0.7,0.1,0.1],"matchbox":[0.6,0.45]})";
@@ -308,4 +311,116 @@ TEST(RoomLayout, AmbienceTable)
     const auto empty = decode(with(R"("ambience":{},"weather":"rain")"));
     ASSERT_TRUE(empty && empty->ambience);
     EXPECT_TRUE(empty->ambience->empty());
+}
+
+// Numbers no room holds: a layout past what a screen can show is refused with the key
+// that broke it, one at the bounds decodes.
+TEST(RoomLayout, HostileNumbersAreRefusedAtTheBounds)
+{
+    const QByteArray log = R"("logLayers":[{"tex":0,"center":[0.5,0.8],"size":[0.6,0.15],"angle":%A,"shade":%S,"depth":1}])";
+    auto logWith = [&](const char* angle, const char* shade) {
+        return with(QByteArray(log).replace("%A", angle).replace("%S", shade).constData());
+    };
+    struct Case {
+        const char* what;
+        QByteArray json;
+        const char* refusedAt;  // the key path named, or nothing when it decodes
+    };
+    const Case cases[] = {
+        {"firebox far right", R"({"firebox":[1e9,0.5,0.2,0.25],"basket":[0,0,1,1],"matchbox":[0,0]})", "firebox[0]"},
+        {"firebox of a huge width", R"({"firebox":[0.4,0.5,1e300,0.25],"basket":[0,0,1,1],"matchbox":[0,0]})", "firebox[2]"},
+        {"firebox at the bounds", R"({"firebox":[-4,-4,4,4],"basket":[0,0,1,1],"matchbox":[0,0]})", nullptr},
+        {"firebox just past them", R"({"firebox":[-4.001,0,1,1],"basket":[0,0,1,1],"matchbox":[0,0]})", "firebox[0]"},
+        {"basket far up", R"({"firebox":[0,0,1,1],"basket":[0,-1e9,1,1],"matchbox":[0,0]})", "basket[1]"},
+        {"matchbox far left", R"({"firebox":[0,0,1,1],"basket":[0,0,1,1],"matchbox":[-1e9,0]})", "matchbox[0]"},
+        {"a pane far away", with(R"("panes":[[0,0,0.1,0.1],[0,0,1e9,0.1]])"), "panes[1][2]"},
+        {"a log top far down", with(R"("logTops":[0.8,-1e9])"), "logTops[1]"},
+        {"a log far off", with(R"("logLayers":[{"tex":0,"center":[1e9,0.8],"size":[0.6,0.15],"angle":0,"shade":1,"depth":1}])"), "logLayers[0].center[0]"},
+        {"a log of a huge size", with(R"("logLayers":[{"tex":0,"center":[0.5,0.8],"size":[0.6,1e20],"angle":0,"shade":1,"depth":1}])"), "logLayers[0].size[1]"},
+        {"a log turned 1e9 degrees", logWith("1e9", "1"), "logLayers[0].angle"},
+        {"a log turned a whole turn back", logWith("-360", "1"), nullptr},
+        {"a log 1e9 times as bright", logWith("0", "1e9"), "logLayers[0].shade"},
+        {"a dragged log scaled 1e9 times", with(R"("dragLog":{"tex":0,"angle":10,"scale":1e9})"), "dragLog.scale"},
+        {"a dragged log turned -1e9 degrees", with(R"("dragLog":{"tex":0,"angle":-1e9,"scale":1})"), "dragLog.angle"},
+        {"a flame ceiling far above", with(R"("flameCeil":1e9)"), "flameCeil"},
+        {"a glass mask far away", with(R"("glassMask":{"file":"m.png","rect":[0,0,1e9,1]})"), "glassMask.rect[2]"},
+        {"an art pixel of 1000", with(R"("pixel":1000)"), "pixel"},
+        {"an art pixel of 1e9", with(R"("pixel":1e9)"), "pixel"},
+        {"an art pixel of -1e9", with(R"("pixel":-1e9)"), "pixel"},
+        {"the largest art pixel", with(R"("pixel":64)"), nullptr},
+        {"an arch rising 1e9", with(R"("arch":[1e9,2])"), "arch[0]"},
+        {"an arch of power 1e9", with(R"("arch":[0.2,1e9])"), "arch[1]"},
+        {"sixteen log pictures", with(R"("logSprites":["a","a","a","a","a","a","a","a","a","a","a","a","a","a","a","a"])"), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        const auto layout = RoomLayout::decode(c.json, &error);
+        if (!c.refusedAt) {
+            EXPECT_TRUE(layout) << error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(layout);
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.refusedAt) + QStringLiteral(": "))) << error.toStdString();
+    }
+
+    // A number past a double's range is no layout either, whatever the parser makes of it.
+    EXPECT_FALSE(RoomLayout::decode(with(R"("pixel":1e400)")));
+    EXPECT_FALSE(RoomLayout::decode(R"({"firebox":[0,0,1e400,1],"basket":[0,0,1,1],"matchbox":[0,0]})"));
+}
+
+// A hundred thousand log pictures would each be a texture.
+TEST(RoomLayout, RefusesMoreLogPicturesThanARoomNames)
+{
+    QByteArray sprites = R"("logSprites":[)";
+    for (int i = 0; i < 100000; ++i)
+        sprites += i ? R"(,"log.png")" : R"("log.png")";
+    sprites += "]";
+    QString error;
+    EXPECT_FALSE(RoomLayout::decode(with(sprites.constData()), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("logSprites: "))) << error.toStdString();
+
+    QByteArray seventeen = R"("logSprites":["a")";
+    for (int i = 1; i <= RoomLayout::maxLogSprites; ++i)
+        seventeen += R"(,"a")";
+    seventeen += "]";
+    EXPECT_FALSE(RoomLayout::decode(with(seventeen.constData())));
+}
+
+// NaN and the infinities cannot come from JSON, but a layout made in code is held to the
+// same bounds.
+TEST(RoomLayout, NotANumberAndInfinitiesAreOutOfBounds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    RoomLayout base = *decode(with((QByteArray(R"("logLayers":[)") + logLayer + R"(],"dragLog":{"tex":0,"angle":0,"scale":1},"pixel":6,"arch":[0.2,2],"flameCeil":0.2,"logTops":[0.7],"panes":[[0,0,0.1,0.1]],"glassMask":{"file":"m.png","rect":[0,0,1,1]})").constData()));
+    ASSERT_FALSE(base.outOfBounds());
+    struct Case {
+        const char* what;
+        std::function<void(RoomLayout&, double)> set;
+    };
+    const Case cases[] = {
+        {"firebox", [](RoomLayout& l, double v) { l.firebox[1] = v; }},
+        {"basket", [](RoomLayout& l, double v) { l.basket[3] = v; }},
+        {"matchbox", [](RoomLayout& l, double v) { l.matchbox[0] = v; }},
+        {"pane", [](RoomLayout& l, double v) { (*l.panes)[0][2] = v; }},
+        {"log top", [](RoomLayout& l, double v) { (*l.logTops)[0] = v; }},
+        {"log centre", [](RoomLayout& l, double v) { (*l.logLayers)[0].center[1] = v; }},
+        {"log size", [](RoomLayout& l, double v) { (*l.logLayers)[0].size[0] = v; }},
+        {"log angle", [](RoomLayout& l, double v) { (*l.logLayers)[0].angle = v; }},
+        {"log shade", [](RoomLayout& l, double v) { (*l.logLayers)[0].shade = v; }},
+        {"drag angle", [](RoomLayout& l, double v) { l.dragLog->angle = v; }},
+        {"drag scale", [](RoomLayout& l, double v) { l.dragLog->scale = v; }},
+        {"flame ceiling", [](RoomLayout& l, double v) { l.flameCeil = v; }},
+        {"glass mask", [](RoomLayout& l, double v) { l.glassMask->rect[0] = v; }},
+        {"pixel", [](RoomLayout& l, double v) { l.pixel = v; }},
+        {"arch", [](RoomLayout& l, double v) { (*l.arch)[1] = v; }},
+    };
+    for (const Case& c : cases) {
+        for (double v : {nan, inf, -inf, 1e9, -1e9}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(v));
+            RoomLayout layout = base;
+            c.set(layout, v);
+            EXPECT_TRUE(layout.outOfBounds());
+        }
+    }
 }

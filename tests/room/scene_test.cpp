@@ -248,3 +248,21 @@ TEST_F(RoomSceneTest, GlassMaskFoundWhenPresent)
     write(folder + QStringLiteral("/glass.png"));
     EXPECT_EQ(before->glassMaskURL(), QDir(before->folder()).filePath(QStringLiteral("glass.png")));
 }
+
+// A layout past what a screen can show is a layout that cannot be read: the room does
+// not load and the error names the file and the key.
+TEST_F(RoomSceneTest, AHostileLayoutIsNoRoom)
+{
+    room(development(), QStringLiteral("lodge"), layoutWith(R"("pixel":1e9)"), RoomScene::timesOfDay());
+    QString error;
+    EXPECT_FALSE(RoomScene::load(QStringLiteral("lodge"), roots(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("layout.json: pixel: "))) << error.toStdString();
+
+    // A file far larger than any layout is refused without being read whole.
+    QByteArray huge = layoutWith(R"("mood":")");
+    huge.chop(1);
+    huge += QByteArray(RoomScene::maxLayoutBytes, 'x') + "\"}";
+    room(development(), QStringLiteral("maple"), huge, RoomScene::timesOfDay());
+    EXPECT_FALSE(RoomScene::load(QStringLiteral("maple"), roots(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("larger than"))) << error.toStdString();
+}
