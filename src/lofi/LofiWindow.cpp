@@ -2,6 +2,7 @@
 
 #include "shaders/GPU.h"
 #include "platform/gpu/GpuSurface.h"
+#include "platform/x11/WindowOcclusion.h"
 #include "platform/x11/WindowRoles.h"
 
 #include <QExposeEvent>
@@ -35,6 +36,8 @@ LofiWindow::LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view)
     setGeometry(screen.qtFrame.toAlignedRect());
     WindowRoles::apply(this, WindowLevel::desktop);
     WindowRoles::setIgnoresMouse(this, true);
+    occlusion_ = new WindowOcclusion(this, this);
+    connect(occlusion_, &WindowOcclusion::occludedChanged, this, &LofiWindow::occlusionChanged);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { drawFrame(); });
 }
@@ -70,9 +73,37 @@ void LofiWindow::setPreferredFramesPerSecond(int fps)
     updateTimer();
 }
 
+bool LofiWindow::isOccluded() const
+{
+    return occlusion_->isOccluded();
+}
+
+void LofiWindow::occlusionChanged(bool occluded)
+{
+    updateTimer();
+    if (occluded)
+        return;
+    // Seen again: what the window showed was not kept meanwhile, so the next frame goes
+    // out whole, and at once rather than a timer's interval later.
+    view_->exposed();
+    if (timer_.isActive())
+        QTimer::singleShot(0, this, [this] {
+            if (timer_.isActive())
+                drawFrame();
+        });
+}
+
 void LofiWindow::updateTimer()
 {
-    if (!isVisible() || paused_) {
+    if (!isVisible() || paused_ || isOccluded()) {
+        // The script no longer runs to end its bursts: the sound's flicker buzz and bell
+        // stop with the drawing rather than go on until it resumes.
+        if (timer_.isActive()) {
+            LofiFlags& flags = *view_->renderer().script->flags;
+            flags.zap = false;
+            flags.flick = false;
+            flags.crossOn = false;
+        }
         timer_.stop();
         return;
     }
@@ -88,6 +119,7 @@ bool LofiWindow::drawFrame()
     if (!view_->draw(*surface_))
         return false;
     ++framesDrawn_;
+    ++presents_;
     return true;
 }
 
@@ -103,9 +135,9 @@ void LofiWindow::exposeEvent(QExposeEvent* event)
     // What the window showed is gone where it was exposed: the next frame brings it back
     // whole; while no frame is due, the kept frame is shown again as it is.
     view_->exposed();
-    if (isExposed() && !timer_.isActive())
+    if (isExposed() && !timer_.isActive() && !isOccluded())
         QTimer::singleShot(0, this, [this] {
-            if (isExposed())
-                view_->presentKept(*surface_);
+            if (isExposed() && !isOccluded() && view_->presentKept(*surface_))
+                ++presents_;
         });
 }

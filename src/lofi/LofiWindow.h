@@ -10,11 +10,13 @@
 #include <memory>
 
 class GpuSurface;
+class WindowOcclusion;
 
 // The lofi scene's window: the screen's frame at the desktop level, behind every other
 // window and the desktop icons, on every workspace, never focused, and it never takes the
 // mouse. Shows its view on its own display timer, 24 frames a second until the controller
-// says otherwise, unless paused.
+// says otherwise, unless paused or hidden entirely behind other windows (then it draws
+// nothing, while the scene's sound goes on; seen again, it draws at once).
 class LofiWindow final : public QWindow {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
     void orderOut();
 
     bool isPaused() const { return paused_; }
+    // Other windows hide it entirely (its occlusion state).
+    bool isOccluded() const;
     void setPaused(bool paused);
     // Whole frames per second, at least 1.
     int preferredFramesPerSecond() const { return fps_; }
@@ -40,6 +44,9 @@ public:
     // Draws one frame now, as the display timer does; false when skipped.
     bool drawFrame();
     int framesDrawn() const { return framesDrawn_; }
+    // Frames sent to the screen: those drawn and the kept frame shown again.
+    int presents() const { return presents_; }
+    bool timerActive() const { return timer_.isActive(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -48,11 +55,14 @@ protected:
 private:
     LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view);
     void updateTimer();
+    void occlusionChanged(bool occluded);
 
     std::unique_ptr<GpuSurface> surface_;
     std::unique_ptr<LofiView> view_;
+    WindowOcclusion* occlusion_ = nullptr;
     QTimer timer_;
     bool paused_ = false;
     int fps_ = 24;
     int framesDrawn_ = 0;
+    int presents_ = 0;
 };
