@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Velmora needs: to build and run it by default, and with
-# --tests also what the tests and the package checks use. Idempotent and quiet when
-# everything is already there; waits for another package manager run to finish.
+# Installs the Debian 12 packages Velmora needs: to build and run it by default, with
+# --tests also what the tests use, with --clean-root what tools/debian12-check.sh uses.
+# Idempotent and quiet when everything is already there; waits for another package
+# manager run to finish.
 set -euo pipefail
 
 # Building and running.
@@ -27,11 +28,17 @@ test_packages=(
   desktop-file-utils appstream dpkg-dev
 )
 
-case ${1:-} in
-  "") ;;
-  --tests) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
-esac
+# tools/debian12-check.sh: a Debian root to install the package in, and a private X server
+# with the means to find the tour window and read its picture.
+clean_root_packages=(debootstrap xvfb xdotool python3)
+
+for option in "$@"; do
+  case $option in
+    --tests) packages+=("${test_packages[@]}") ;;
+    --clean-root) packages+=("${clean_root_packages[@]}") ;;
+    *) echo "usage: $0 [--tests] [--clean-root]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
