@@ -32,7 +32,7 @@ scene_minutes=${scene_minutes:-$minutes} scene_warmup=${scene_warmup:-$warmup}
 ((snow || scenes)) || { echo "soak: --no-snow without --scenes leaves nothing to run" >&2; exit 2; }
 [[ -x $program ]] || { echo "soak: no program at $program (build it first)" >&2; exit 2; }
 for tool in Xvfb openbox xcompmgr jackd jack_lsp; do
-  command -v "$tool" >/dev/null || { echo "soak: $tool is missing (tools/install-deps.sh)" >&2; exit 2; }
+  command -v "$tool" >/dev/null || { echo "soak: $tool is missing (tools/install-deps.sh --tests)" >&2; exit 2; }
 done
 
 work=$(mktemp -d /tmp/velmora-soak.XXXXXX)

@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
@@ -99,7 +100,10 @@ TEST_F(Installed, TheProgramTheAssetsTheDesktopEntryAndTheIconsAndNothingElse)
     QSet<QString> expected = {QStringLiteral("bin/velmora"),
                               QStringLiteral("share/applications/org.velmora.Velmora.desktop"),
                               QStringLiteral("share/metainfo/org.velmora.Velmora.metainfo.xml"),
-                              QStringLiteral("share/icons/hicolor/scalable/apps/org.velmora.Velmora.svg")};
+                              QStringLiteral("share/icons/hicolor/scalable/apps/org.velmora.Velmora.svg"),
+                              QStringLiteral("share/man/man1/velmora.1.gz"),
+                              QStringLiteral("share/doc/velmora/copyright"),
+                              QStringLiteral("share/doc/velmora/changelog.gz")};
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         expected.insert(QStringLiteral("share/icons/hicolor/%1x%1/apps/org.velmora.Velmora.png").arg(size));
     int assetCount = 0;
@@ -190,8 +194,8 @@ TEST_F(Installed, TheDesktopEntryAndTheAppStreamFileValidate)
 {
     const QString desktopValidate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
-    ASSERT_FALSE(desktopValidate.isEmpty()) << "desktop-file-utils is not installed (tools/install-deps.sh)";
-    ASSERT_FALSE(appstream.isEmpty()) << "appstream is not installed (tools/install-deps.sh)";
+    ASSERT_FALSE(desktopValidate.isEmpty()) << "desktop-file-utils is not installed (tools/install-deps.sh --tests)";
+    ASSERT_FALSE(appstream.isEmpty()) << "appstream is not installed (tools/install-deps.sh --tests)";
 
     QString out;
     EXPECT_EQ(runCommand(desktopValidate, {path(QStringLiteral("share/applications/org.velmora.Velmora.desktop"))}, &out),
@@ -214,6 +218,30 @@ TEST_F(Installed, TheDesktopEntryAndTheAppStreamFileValidate)
     QFile meta(path(QStringLiteral("share/metainfo/org.velmora.Velmora.metainfo.xml")));
     ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
     EXPECT_FALSE(meta.readAll().contains('@')) << "a placeholder was left unconfigured";
+}
+
+// The manual page and the changelog are gzip files (as Debian wants them) whose version and
+// maintainer were filled in.
+TEST_F(Installed, TheManualPageAndTheChangelogAreConfigured)
+{
+    const QString gzip = QStandardPaths::findExecutable(QStringLiteral("gzip"));
+    ASSERT_FALSE(gzip.isEmpty());
+    QString page, changelog;
+    ASSERT_EQ(runCommand(gzip, {QStringLiteral("-dc"), path(QStringLiteral("share/man/man1/velmora.1.gz"))}, &page), 0);
+    ASSERT_EQ(runCommand(gzip, {QStringLiteral("-dc"), path(QStringLiteral("share/doc/velmora/changelog.gz"))},
+                         &changelog),
+              0);
+    EXPECT_TRUE(page.startsWith(QStringLiteral(".TH VELMORA 1 "))) << page.left(80).toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("@PROJECT_VERSION@")));
+    EXPECT_TRUE(changelog.startsWith(QStringLiteral("velmora ("))) << changelog.left(80).toStdString();
+    for (const QString& text : {page, changelog})
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("@[A-Z_]+@")).match(text).hasMatch()) << text.toStdString();
+    EXPECT_FALSE(changelog.contains(QStringLiteral("localhost")));
+    // Every developer mode the program has is described.
+    for (const char* mode : {"--render-welcome", "--lofi-test", "--sound-wav", "--sound-test", "--render-test",
+                             "--fire-test", "--bench", "--list-surfaces", "--show-welcome"})
+        EXPECT_TRUE(page.contains(QString::fromLatin1(mode).replace(QLatin1Char('-'), QStringLiteral("\\-"))))
+            << mode;
 }
 
 // A picture at the coarse scale pictures are compared at, where snowflakes, raindrops and
