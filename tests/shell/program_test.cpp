@@ -238,6 +238,10 @@ TEST_F(Program, NormalStartStaysUpUntilSigtermAndASecondStartLeavesQuietly)
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+    // The unknown option was said; the option missing its folder is the table's to skip.
+    const QByteArray err = first.readAllStandardError();
+    EXPECT_TRUE(err.startsWith("velmora: unknown option --no-such-option")) << err.constData();
+    EXPECT_FALSE(err.contains("--fire-test")) << err.constData();
 }
 
 namespace {
