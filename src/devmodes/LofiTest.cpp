@@ -131,9 +131,9 @@ QImage image(const GpuTexturePtr& texture)
     return picture;
 }
 
-void run(const Options& options, const std::vector<LofiSpec>& catalogue, const Printer& print)
+bool run(const Options& options, const std::vector<LofiSpec>& catalogue, const Printer& print)
 {
-    // An error here (a file in the way) shows only as the pictures failing to be written.
+    // An error here (a file in the way) shows as the pictures failing to be written.
     QDir().mkpath(options.folder);
     const QDir folder(options.folder);
     const bool all = options.scene == QLatin1String("all");
@@ -162,7 +162,7 @@ void run(const Options& options, const std::vector<LofiSpec>& catalogue, const P
         const GpuTexturePtr target = GPU::shared().device->makeTexture(descriptor);
         if (!target) {
             print(QStringLiteral("--lofi-test: no %1 x %2 picture can be made").arg(size.width()).arg(size.height()));
-            return;
+            return true;
         }
 
         // The scene's own clock, stepped in single precision as the live view's frames are.
@@ -173,28 +173,36 @@ void run(const Options& options, const std::vector<LofiSpec>& catalogue, const P
                 t += step;
             } while (options.warmUp > t);
         }
-        for (int i = 0; i < options.frames; ++i) {
+        bool written = true;
+        for (int i = 0; i < options.frames && written; ++i) {
             drawFrame(*renderer, target, size, t);
             const QImage picture = image(target);
-            if (!picture.isNull())
-                picture.save(folder.filePath(fileName(spec.id, options.frames, i)), "PNG");
+            const QString path = folder.filePath(fileName(spec.id, options.frames, i));
+            if (!picture.isNull() && !picture.save(path, "PNG")) {
+                std::fprintf(stderr, "velmora: --lofi-test could not write %s\n", path.toUtf8().constData());
+                written = false;
+            }
             t += step;
         }
+        // The rest of the frames would fail alike.
+        if (!written)
+            return false;
         print(QStringLiteral("rendered ") + spec.id);
     }
+    return true;
 }
 
-void run(const QStringList& args)
+bool run(const QStringList& args)
 {
     QString why;
     const auto chosen = options(args, &why);
     if (!why.isEmpty()) {
         std::printf("%s\n", why.toUtf8().constData());
-        return;
+        return true;
     }
     if (!chosen)
-        return;
-    run(*chosen, LofiCatalog::all(), [](const QString& line) {
+        return true;
+    return run(*chosen, LofiCatalog::all(), [](const QString& line) {
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     });

@@ -48,12 +48,15 @@ QString fileName(const QString& id, int frames, int i);
 using Printer = std::function<void(const QString& line)>;
 
 // Renders the scenes of the catalogue the options name, in catalogue order, each with a
-// renderer and a target of its own. LOFI_MASKS and LOFI_ONLY are read per scene.
-void run(const Options& options, const std::vector<LofiSpec>& catalogue, const Printer& print);
+// renderer and a target of its own. LOFI_MASKS and LOFI_ONLY are read per scene. A frame
+// that cannot be written is said on stderr and its scene is not counted as rendered; false
+// then.
+bool run(const Options& options, const std::vector<LofiSpec>& catalogue, const Printer& print);
 
 // The whole mode on the program's catalogue, printing to standard output. Returns at once
-// when no folder is given; refused numbers print why and render nothing.
-void run(const QStringList& args);
+// when no folder is given; refused numbers print why and render nothing. False when a frame
+// could not be written.
+bool run(const QStringList& args);
 
 // A BGRA target read back as an opaque picture: the fourth byte is ignored.
 QImage image(const GpuTexturePtr& texture);

@@ -617,10 +617,21 @@ QRect runCrop(Float2 runner)
     return {x0, y0, 320, 560};
 }
 
+namespace {
+int failed = 0;
+}
+
 bool write(const QImage& picture, const QDir& folder, const QString& name)
 {
-    return picture.save(folder.filePath(name), "PNG");
+    const QString path = folder.filePath(name);
+    if (picture.save(path, "PNG"))
+        return true;
+    std::fprintf(stderr, "velmora: could not write %s\n", path.toUtf8().constData());
+    ++failed;
+    return false;
 }
+
+int failedWrites() { return failed; }
 
 QString number(double value)
 {

@@ -81,8 +81,11 @@ QImage filled(int width, int height, const QColor& color);
 // the runner 80 points from its left and top edges, kept inside a 2880 x 1800 frame.
 QRect runCrop(Float2 runner);
 
-// Writes the picture as PNG under `name` in `folder`; false when it cannot be written.
+// Writes the picture as PNG under `name` in `folder`; false when it cannot be written, which
+// is said on stderr and counted.
 bool write(const QImage& picture, const QDir& folder, const QString& name);
+// How many pictures this process could not write.
+int failedWrites();
 
 // Numbers in printed lines: shortest form, always with a dot.
 QString number(double value);

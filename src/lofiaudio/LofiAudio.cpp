@@ -163,8 +163,8 @@ LofiAudio::WavResult LofiAudio::wav(std::string_view name, float seconds, const 
         flush();
     }
     if (!ok || !file.commit()) {
-        std::printf("could not write %s: %s\n", path.toUtf8().constData(), file.errorString().toUtf8().constData());
-        std::fflush(stdout);
+        std::fprintf(stderr, "velmora: --sound-wav could not write %s: %s\n", path.toUtf8().constData(),
+                     file.errorString().toUtf8().constData());
         return WavResult::writeFailed;
     }
     return WavResult::written;

@@ -3,6 +3,7 @@
 #include "devmodes/Bench.h"
 #include "devmodes/FireTest.h"
 #include "devmodes/LofiTest.h"
+#include "devmodes/OutputFolder.h"
 #include "devmodes/RenderTest.h"
 #include "devmodes/SoundTest.h"
 #include "lofiaudio/LofiAudio.h"
@@ -118,7 +119,8 @@ QString usage()
         "       velmora --help | --version\n"
         "\n"
         "A fireplace, painted rooms as wallpaper, weather on the screen and animated lofi\n"
-        "scenes for the X11 desktop. One instance runs per user.\n"
+        "scenes for the X11 desktop. One instance runs per user; a later start says so,\n"
+        "and hands --show-welcome to the running one.\n"
         "\n"
         "Options:\n"
         "  --show-welcome      open the welcome tour once the program is up\n"
@@ -240,12 +242,31 @@ int withGui(const std::function<void()>& job)
     return 0;
 }
 
+// The folder a job writes into, made and tried before any work: what cannot be written there
+// is said on stderr, and the job does not run.
+bool writable(const QString& folder, const char* option)
+{
+    const QString why = OutputFolder::prepare(folder, QLatin1String(option));
+    if (why.isEmpty())
+        return true;
+    std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+    return false;
+}
+
+// A job that drew: 1 when a picture could not be written after all.
+int drawn(int status) { return status == 0 && RenderTest::failedWrites() > 0 ? 1 : status; }
+
 // Without a folder nothing is drawn, so no display is asked for.
 int runLofiTest(const QStringList& args)
 {
-    if (!LofiTest::options(args))
+    const auto options = LofiTest::options(args);
+    if (!options)
         return 0;
-    return withGui([&] { LofiTest::run(args); });
+    if (!writable(filePath(options->folder), "--lofi-test"))
+        return 1;
+    bool written = true;
+    const int status = withGui([&] { written = LofiTest::run(args); });
+    return status == 0 && !written ? 1 : status;
 }
 
 } // namespace
@@ -265,7 +286,9 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
             RenderTest::run(args);
             return 0;
         }
-        return withGui([&] { RenderTest::run(args); });
+        if (!writable(filePath(args[i + 1]), "--render-test"))
+            return 1;
+        return drawn(withGui([&] { RenderTest::run(args); }));
     }
     case K::listSurfaces:
         return SurfaceListing::run(argc, argv);
@@ -273,8 +296,10 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
         // Only the fire follows its flag: neon, tube and crossing-bell events stay off.
         LofiFlags flags;
         flags.fireOn = true;
-        LofiAudio::wav(job.layer.toStdString(), job.seconds, flags, job.path);
-        return 0;
+        // A file that could not be written is said by the job; the run failed.
+        return LofiAudio::wav(job.layer.toStdString(), job.seconds, flags, job.path) == LofiAudio::WavResult::writeFailed
+                   ? 1
+                   : 0;
     }
     case K::soundTest:
         LofiTest::sound(args);
@@ -284,9 +309,13 @@ int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv)
     case K::bench:
         return withGui([] { Bench::run(); });
     case K::renderWelcome:
+        if (!writable(job.path, "--render-welcome"))
+            return 1;
         return WelcomeRender::main(job.path);
     case K::fireTest:
-        return withGui([&] { Bench::fireTest(job.path); });
+        if (!writable(job.path, "--fire-test"))
+            return 1;
+        return drawn(withGui([&] { Bench::fireTest(job.path); }));
     case K::none:
         return 0;
     }

@@ -46,7 +46,7 @@ QStringList unknownOptions(const QStringList& args);
 QString filePath(const QString& argument);
 
 // Runs a developer job; returns the process exit status: 0, or 1 when a job that draws
-// finds no display.
+// finds no display or when what a job writes cannot be written (said on stderr).
 int runDevJob(const DevJob& job, const QStringList& args, int argc, char** argv);
 
 } // namespace Entry

@@ -1,6 +1,8 @@
 #include "platform/App.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/InstanceDoor.h"
+#include "platform/Log.h"
 #include "platform/x11/DisplayCheck.h"
 #include "shell/AppDelegate.h"
 #include "shell/Entry.h"
@@ -9,6 +11,7 @@
 #include "shell/Updates.h"
 
 #include <QApplication>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QProcess>
 #include <QTimer>
@@ -63,10 +66,26 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
 
-    // One normal instance per user; a second start leaves quietly.
-    const auto lock = App::acquireSingleInstance();
-    if (!lock)
+    // One normal instance per user. A second start says so and leaves; the one request it can
+    // hand to the running instance is to open the welcome tour there.
+    const QString lockPath = App::defaultLockPath();
+    const QString doorPath = InstanceDoor::socketPath(lockPath);
+    const auto lock = App::acquireSingleInstance(lockPath);
+    if (!lock) {
+        if (!args.contains(QStringLiteral("--show-welcome"))) {
+            std::fprintf(stderr, "Velmora is already running.\n");
+            return 0;
+        }
+        QCoreApplication core(argc, argv);
+        QString why;
+        if (!InstanceDoor::askToShowWelcome(doorPath, &why, 20000)) {
+            std::fprintf(stderr, "Velmora is already running, but it did not take --show-welcome: %s\n",
+                         why.toUtf8().constData());
+            return 1;
+        }
+        std::fprintf(stderr, "Velmora is already running: the welcome tour opens in it.\n");
         return 0;
+    }
 
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velmora"));
@@ -78,13 +97,22 @@ int main(int argc, char** argv)
     App::onTerminationSignal(&delegate, [&delegate] { delegate.terminate(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate, [&delegate] { delegate.terminate(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    // Later starts are answered once launching is through.
+    std::unique_ptr<QLocalServer> door;
+    QTimer::singleShot(0, &delegate, [&delegate, &door, &doorPath] {
+        delegate.applicationDidFinishLaunching();
+        door = InstanceDoor::open(doorPath, &delegate, [&delegate] { delegate.showWelcome(); });
+        if (!door)
+            Log::error(QStringLiteral("Velmora: a later start cannot reach this one (no socket at %1)").arg(doorPath));
+    });
 
     app.exec();
     Defaults::standard().sync();
     // Restarting into an installed update: the new program starts once this one has let go
     // of the one-instance lock.
     if (const QString program = Updates::shared().relaunchAfterQuit(); !program.isEmpty()) {
+        // The socket goes first: closing it removes the name the new program will listen on.
+        door.reset();
         lock->unlock();
         QProcess::startDetached(program, {});
     }

@@ -51,11 +51,10 @@ int main(const QString& dir)
     static char name[] = "velmora";
     static char* qtArgv[] = {name, nullptr};
     QGuiApplication app(qtArgc, qtArgv);
-    run(dir);
-    return 0;
+    return run(dir) ? 0 : 1;
 }
 
-void run(const QString& dir)
+bool run(const QString& dir)
 {
     QDir().mkpath(dir);
     auto art = std::make_shared<WelcomeArt>();
@@ -81,12 +80,16 @@ void run(const QString& dir)
             QThread::msleep(5);
         }
         const QImage image = view.grabWindow();
-        if (!image.isNull())
-            image.save(QDir(dir).filePath(job.name + QStringLiteral(".png")), "PNG");
+        const QString path = QDir(dir).filePath(job.name + QStringLiteral(".png"));
+        if (!image.isNull() && !image.save(path, "PNG")) {
+            std::fprintf(stderr, "velmora: --render-welcome could not write %s\n", path.toUtf8().constData());
+            return false;
+        }
         view.hide();
         std::printf("wrote %s\n", job.name.toUtf8().constData());
         std::fflush(stdout);
     }
+    return true;
 }
 
 } // namespace WelcomeRender

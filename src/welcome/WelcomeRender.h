@@ -19,10 +19,11 @@ QStringList jobNames();
 
 // Sets up the offscreen platform and the software scene graph, then renders into `dir`
 // (made when missing), printing "wrote <name>" per page. Call before any Qt application
-// object exists; returns the process's exit status.
+// object exists; returns the process's exit status (1 when a page could not be written).
 int main(const QString& dir);
 
-// The rendering itself, inside a running Qt GUI application.
-void run(const QString& dir);
+// The rendering itself, inside a running Qt GUI application. A page that cannot be written
+// is said on stderr and ends the rendering: false.
+bool run(const QString& dir);
 
 } // namespace WelcomeRender

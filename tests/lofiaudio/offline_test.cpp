@@ -200,9 +200,9 @@ TEST(LofiAudioOffline, RefusedSecondsAndFailedWritesLeaveFilesAlone)
         EXPECT_EQ(readAll(path), QByteArray("keep me"));
     }
     // A folder that does not exist: reported, nothing written, no crash.
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(LofiAudio::wav("city", 1, flags, dir.filePath(QStringLiteral("none/out.wav"))), LofiAudio::WavResult::writeFailed);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("could not write"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("could not write"), std::string::npos);
     // Zero seconds is a header with no samples.
     ASSERT_EQ(LofiAudio::wav("city", 0, flags, path), LofiAudio::WavResult::written);
     const QByteArray empty = readAll(path);

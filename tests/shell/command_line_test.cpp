@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -177,4 +179,55 @@ TEST_F(CommandLine, ModesThatNeedNoDisplayRunWithADisplayThatDoesNotAnswer)
     };
     for (const Case& c : cases)
         check(c);
+}
+
+// A developer mode whose output cannot be written says what and ends with status 1, before it
+// asks for a display or draws anything.
+TEST_F(CommandLine, DeveloperModesThatCannotWriteTheirOutputSaySoAndEndWithStatusOne)
+{
+    // A file where the folder should be, a folder nobody may write into, and a folder no one
+    // can make (not even root, who passes by permissions).
+    const QString file = home.filePath(QStringLiteral("in-the-way"));
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.close();
+    const QString locked = home.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString below = locked + QStringLiteral("/out");
+    const QString unmakeable = QStringLiteral("/proc/self/velmora-out");
+
+    const auto cannot = [](const char* option, const QString& folder) {
+        return QByteArray("velmora: ") + option + " cannot write into " + folder.toUtf8() + ": ";
+    };
+    const QString wav = home.filePath(QStringLiteral("missing/city.wav"));
+    std::vector<Case> cases = {
+        {"render welcome, file", {QStringLiteral("--render-welcome"), file}, Display::none, 1, Stream::err,
+         cannot("--render-welcome", file) + "a file is in the way"},
+        {"render welcome, unmakeable", {QStringLiteral("--render-welcome"), unmakeable}, Display::none, 1,
+         Stream::err, cannot("--render-welcome", unmakeable)},
+        {"lofi test, under a file", {QStringLiteral("--lofi-test"), file + QStringLiteral("/x"), QStringLiteral("study")},
+         Display::unanswered, 1, Stream::err,
+         cannot("--lofi-test", file + QStringLiteral("/x")) + "the file " + file.toUtf8() + " is in the way"},
+        {"lofi test, unmakeable", {QStringLiteral("--lofi-test"), unmakeable}, Display::unanswered, 1, Stream::err,
+         cannot("--lofi-test", unmakeable)},
+        {"render test", {QStringLiteral("--render-test"), file}, Display::unanswered, 1, Stream::err,
+         cannot("--render-test", file) + "a file is in the way"},
+        {"fire test", {QStringLiteral("--fire-test"), unmakeable}, Display::unanswered, 1, Stream::err,
+         cannot("--fire-test", unmakeable)},
+        {"sound file", {QStringLiteral("--sound-wav"), QStringLiteral("city"), QStringLiteral("1"), wav}, Display::none,
+         1, Stream::err, "velmora: --sound-wav could not write " + wav.toUtf8()},
+    };
+    if (::geteuid() != 0) {
+        cases.push_back({"render welcome, no permission", {QStringLiteral("--render-welcome"), below}, Display::none,
+                         1, Stream::err, cannot("--render-welcome", below) + "Permission denied"});
+        cases.push_back({"lofi test, no permission", {QStringLiteral("--lofi-test"), locked}, Display::unanswered, 1,
+                         Stream::err, cannot("--lofi-test", locked) + "Permission denied"});
+        cases.push_back({"fire test, no permission", {QStringLiteral("--fire-test"), below}, Display::unanswered, 1,
+                         Stream::err, cannot("--fire-test", below) + "Permission denied"});
+    }
+    for (const Case& c : cases)
+        check(c);
+    EXPECT_FALSE(QFileInfo::exists(wav));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -11,8 +11,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -236,6 +238,103 @@ TEST_F(Program, NormalStartStaysUpUntilSigtermAndASecondStartLeavesQuietly)
     ASSERT_TRUE(first.waitForFinished(30000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
+    // The unknown option was said; the option missing its folder is the table's to skip.
+    const QByteArray err = first.readAllStandardError();
+    EXPECT_TRUE(err.startsWith("velmora: unknown option --no-such-option")) << err.constData();
+    EXPECT_FALSE(err.contains("--fire-test")) << err.constData();
+}
+
+namespace {
+
+// The viewable windows named `title` that process `pid` has on the display, counted over the
+// whole window tree (a window manager may have reparented them).
+int windowsOf(qint64 pid, const QByteArray& title)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return -1;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    const auto property = [c](xcb_window_t w, xcb_atom_t name, xcb_atom_t type) {
+        xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 256), nullptr);
+        QByteArray value;
+        if (r)
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+        std::free(r);
+        return value;
+    };
+    int found = 0;
+    std::vector<xcb_window_t> pending{xcb_setup_roots_iterator(xcb_get_setup(c)).data->root};
+    while (!pending.empty()) {
+        const xcb_window_t w = pending.back();
+        pending.pop_back();
+        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            pending.insert(pending.end(), children, children + xcb_query_tree_children_length(tree));
+            std::free(tree);
+        }
+        const QByteArray owner = property(w, pidAtom, XCB_ATOM_CARDINAL);
+        if (owner.size() != 4 || *reinterpret_cast<const uint32_t*>(owner.constData()) != uint32_t(pid))
+            continue;
+        if (property(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY) != title)
+            continue;
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+            ++found;
+        std::free(a);
+    }
+    xcb_disconnect(c);
+    return found;
+}
+
+QByteArray firstLine(const QByteArray& text) { return text.left(text.indexOf('\n')); }
+
+} // namespace
+
+// A second start says Velmora is running and leaves; given --show-welcome, it has the running
+// one open its tour.
+TEST_F(Program, ASecondStartSaysVelmoraIsRunningAndHandsOverTheTour)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    QProcess first;
+    start(first, {});
+    // Up once it answers later starts: its socket is there.
+    QElapsedTimer up;
+    up.start();
+    const QString door = home.filePath(QStringLiteral("run/velmora.socket"));
+    while (!QFileInfo::exists(door) && first.state() == QProcess::Running && up.elapsed() < 60000)
+        first.waitForFinished(100);
+    ASSERT_TRUE(QFileInfo::exists(door)) << first.readAllStandardError().constData();
+    const QByteArray title = "Welcome to Velmora";
+    EXPECT_EQ(windowsOf(first.processId(), title), 0);
+
+    const Outcome plain = run({});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(firstLine(plain.err), QByteArray("Velmora is already running.")) << plain.err.constData();
+
+    const Outcome tour = run({QStringLiteral("--show-welcome")}, true, 40000);
+    EXPECT_EQ(tour.status, 0) << tour.err.constData();
+    EXPECT_EQ(firstLine(tour.err), QByteArray("Velmora is already running: the welcome tour opens in it."));
+    QElapsedTimer shown;
+    shown.start();
+    while (windowsOf(first.processId(), title) < 1 && shown.elapsed() < 30000)
+        QThread::msleep(100);
+    EXPECT_EQ(windowsOf(first.processId(), title), 1);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(pid_t(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+    // The socket goes with the program.
+    EXPECT_FALSE(QFileInfo::exists(door));
 }
 
 // ---------------------------------------------------------------- the fire across runs

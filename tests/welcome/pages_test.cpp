@@ -4,6 +4,8 @@
 #include "welcome/WelcomeRender.h"
 #include "welcome/WelcomeWindowController.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -221,7 +223,7 @@ TEST(WelcomeRender, WritesEveryPageAtTwiceTheSize)
     welcomeTestApp();
     QTemporaryDir dir;
     const QString out = dir.filePath("nested/renders");
-    WelcomeRender::run(out);
+    EXPECT_TRUE(WelcomeRender::run(out));
     const QStringList names = WelcomeRender::jobNames();
     ASSERT_EQ(names, (QStringList{"page0", "page1", "page2", "page3", "page0-dark"}));
     for (const QString& name : names) {
@@ -231,4 +233,22 @@ TEST(WelcomeRender, WritesEveryPageAtTwiceTheSize)
     const QImage light(QDir(out).filePath("page0.png")), dark(QDir(out).filePath("page0-dark.png"));
     EXPECT_EQ(light.pixelColor(800, 1000), QColor(Qt::white));
     EXPECT_NEAR(dark.pixelColor(800, 1000).red(), 31, 1);
+}
+
+TEST(WelcomeRender, APageThatCannotBeWrittenIsSaidAndNoOtherFollows)
+{
+    welcomeTestApp();
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath("file");
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WelcomeRender::run(blocked));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(err.find("velmora: --render-welcome could not write " + blocked.toStdString() + "/page0.png\n"),
+              std::string::npos) << err;
+    EXPECT_EQ(QFileInfo(blocked).size(), 0);
 }

@@ -84,12 +84,13 @@ private:
 struct Outcome {
     QStringList lines;
     QStringList files;
+    bool written = false;
 };
 
 Outcome render(const QString& folder, const LofiTest::Options& options, const std::vector<LofiSpec>& catalogue)
 {
     Outcome out;
-    LofiTest::run(options, catalogue, [&](const QString& line) { out.lines << line; });
+    out.written = LofiTest::run(options, catalogue, [&](const QString& line) { out.lines << line; });
     out.files = QDir(folder).entryList(QDir::Files, QDir::Name);
     return out;
 }
@@ -245,12 +246,18 @@ TEST(LofiTestRender, FolderIsMadeWithItsParentsAndAFileInTheWayWritesNothing)
     const QString nested = dir.filePath(QStringLiteral("a/b/c"));
     Outcome out = render(nested, opts(nested, "study", 0, 32, 1), {probe("study", seen)});
     EXPECT_EQ(out.files, QStringList{"study.png"});
+    EXPECT_TRUE(out.written);
 
+    // A frame that cannot be written is no scene rendered.
     const QString blocked = dir.filePath(QStringLiteral("file"));
     QFile file(blocked);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    testing::internal::CaptureStderr();
     out = render(blocked, opts(blocked, "study", 0, 32, 1), {probe("study", seen)});
-    EXPECT_EQ(out.lines, QStringList{"rendered study"});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out.lines, QStringList());
+    EXPECT_FALSE(out.written);
+    EXPECT_EQ(said, "velmora: --lofi-test could not write " + blocked.toStdString() + "/study.png\n");
     EXPECT_EQ(QFileInfo(blocked).size(), 0);
 }
