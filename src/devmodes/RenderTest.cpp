@@ -16,6 +16,7 @@
 #include "platform/gpu/GpuDevice.h"
 #include "platform/gpu/GpuTexture.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 #include "platform/Thumbnails.h"
 #include "room/Burning.h"
 #include "room/RoomScene.h"
@@ -28,7 +29,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTimer>
 
@@ -1042,11 +1042,7 @@ void burnVideo(const QString& value, const QDir& out, const Printer& print, cons
     }
     {
         // A clip description that cannot be written leaves the frames still worth making.
-        QSaveFile clip(out.filePath(QStringLiteral("clip.json")));
-        if (clip.open(QIODevice::WriteOnly)) {
-            clip.write(clipJson(crop, dropInCrop(drop, crop), fps, request->dropAt));
-            clip.commit();
-        }
+        SafeFile::write(out.filePath(QStringLiteral("clip.json")), clipJson(crop, dropInCrop(drop, crop), fps, request->dropAt));
     }
 
     bool thrown = false;

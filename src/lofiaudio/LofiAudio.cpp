@@ -6,9 +6,8 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "platform/SafeFile.h"
 #include "scenes/LofiCatalog.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -137,34 +136,34 @@ LofiAudio::WavResult LofiAudio::wav(std::string_view name, float seconds, const 
     // The samples go straight to a temporary file beside the destination, which replaces
     // it only once complete: a long render needs no memory for the whole file, and a
     // failed one leaves nothing half written.
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
     const auto dataBytes = uint32_t(*blocks * 4 * kOfflineBlock);
-    const auto header = wavHeader(dataBytes);
-    ok = ok && file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) == qint64(header.size());
-
-    constexpr int blocksPerWrite = 64;
-    std::vector<uint8_t> out;
-    out.reserve(size_t(blocksPerWrite * kOfflineBlock * 4));
-    const auto flush = [&] {
-        ok = ok && file.write(reinterpret_cast<const char*>(out.data()), qint64(out.size())) == qint64(out.size());
-        out.clear();
-    };
-    if (ok) {
-        renderBlocks(*layer, *blocks, [&](int64_t, const float* left, const float* right) {
-            for (int i = 0; i < kOfflineBlock; ++i)
-                for (const int16_t s : {sample16(left[i]), sample16(right[i])}) {
-                    out.push_back(uint8_t(uint16_t(s)));
-                    out.push_back(uint8_t(uint16_t(s) >> 8));
-                }
-            if (out.size() >= out.capacity())
-                flush();
-        });
-        flush();
-    }
-    if (!ok || !file.commit()) {
+    const auto failed = SafeFile::write(path, [&](QIODevice& file) {
+        const auto header = wavHeader(dataBytes);
+        bool ok = file.write(reinterpret_cast<const char*>(header.data()), qint64(header.size())) == qint64(header.size());
+        constexpr int blocksPerWrite = 64;
+        std::vector<uint8_t> out;
+        out.reserve(size_t(blocksPerWrite * kOfflineBlock * 4));
+        const auto flush = [&] {
+            ok = ok && file.write(reinterpret_cast<const char*>(out.data()), qint64(out.size())) == qint64(out.size());
+            out.clear();
+        };
+        if (ok) {
+            renderBlocks(*layer, *blocks, [&](int64_t, const float* left, const float* right) {
+                for (int i = 0; i < kOfflineBlock; ++i)
+                    for (const int16_t s : {sample16(left[i]), sample16(right[i])}) {
+                        out.push_back(uint8_t(uint16_t(s)));
+                        out.push_back(uint8_t(uint16_t(s) >> 8));
+                    }
+                if (out.size() >= out.capacity())
+                    flush();
+            });
+            flush();
+        }
+        return ok;
+    });
+    if (failed) {
         std::fprintf(stderr, "velmora: --sound-wav could not write %s: %s\n", path.toUtf8().constData(),
-                     file.errorString().toUtf8().constData());
+                     failed->toUtf8().constData());
         return WavResult::writeFailed;
     }
     return WavResult::written;

@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include "platform/Log.h"
+#include "platform/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
@@ -243,16 +243,11 @@ bool Defaults::sync()
     if (timer_)
         timer_->stop();
     QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
-        written = file.commit();
-    }
-    if (!written) {
+    // The old file stays whole when the new one cannot be written (a full disk).
+    if (const auto why = SafeFile::write(path_, QJsonDocument(values_).toJson(QJsonDocument::Indented))) {
         // Told once per streak of failures, not at every save.
         if (!failing_)
-            Log::error(QStringLiteral("Velmora: cannot write %1: %2").arg(path_, file.errorString()));
+            Log::error(QStringLiteral("Velmora: cannot write %1: %2").arg(path_, *why));
         failing_ = true;
         return false;
     }

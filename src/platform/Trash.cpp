@@ -1,11 +1,11 @@
 #include "platform/Trash.h"
 
 #include "platform/Log.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
@@ -110,9 +110,8 @@ void encodeInfoPath(const QString& infoFile, const QString& original, const QStr
     if (!changed)
         return;
     out.chop(1);   // the split gave an empty last piece after the final newline
-    QSaveFile save(infoFile);
-    if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit())
-        Log::error(QStringLiteral("Velmora: could not write the Trash entry %1").arg(infoFile));
+    if (const auto why = SafeFile::write(infoFile, out))
+        Log::error(QStringLiteral("Velmora: cannot write the Trash entry %1: %2").arg(infoFile, *why));
 }
 
 } // namespace

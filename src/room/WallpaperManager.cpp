@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Log.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMimeDatabase>
-#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -33,16 +33,14 @@ bool copyFile(const QString& from, const QString& to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block;
-    while (!(block = source.read(1 << 20)).isEmpty())
-        if (target.write(block) != block.size())
-            return false;
-    if (source.error() != QFileDevice::NoError)
-        return false;
-    return target.commit();
+    const auto why = SafeFile::write(to, [&source](QIODevice& target) {
+        QByteArray block;
+        while (!(block = source.read(1 << 20)).isEmpty())
+            if (target.write(block) != block.size())
+                return false;
+        return source.error() == QFileDevice::NoError;
+    });
+    return !why;
 }
 
 } // namespace
@@ -89,23 +87,26 @@ void WallpaperManager::loadKeptDesktop()
     keptDesktop_ = doc.object();
 }
 
-void WallpaperManager::keepDesktop(const std::vector<Reading>& readings)
+bool WallpaperManager::keepDesktop(const std::vector<Reading>& readings)
 {
     // Taken once, before our first picture: later ones would record our own settings.
     if (keptDesktop_ || !desktop_)
-        return;
+        return true;
     std::vector<DesktopScreen> screens;
     for (const Reading& r : readings)
         screens.push_back(r.screen);
-    keptDesktop_ = desktop_->settings(screens);
+    const QJsonObject kept = desktop_->settings(screens);
     const auto path = keptDesktopFile();
-    if (!path)
-        return;
-    // On disk before anything changes, atomically: a crash right after must not lose the way back.
-    QDir().mkpath(QFileInfo(*path).absolutePath());
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(*keptDesktop_).toJson()) < 0 || !file.commit())
-        Log::error(QStringLiteral("Velmora: cannot keep the desktop's settings in %1: %2").arg(*path, file.errorString()));
+    if (path) {
+        // On disk before anything changes, atomically: a crash right after must not lose the way back.
+        QDir().mkpath(QFileInfo(*path).absolutePath());
+        if (const auto why = SafeFile::write(*path, QJsonDocument(kept).toJson())) {
+            Log::error(QStringLiteral("Velmora: cannot write %1: %2; the desktop is left as it is").arg(*path, *why));
+            return false;
+        }
+    }
+    keptDesktop_ = kept;
+    return true;
 }
 
 std::optional<QString> WallpaperManager::wallpapersFolder() const
@@ -164,8 +165,8 @@ void WallpaperManager::showRoom(const QString& picture)
     if (roomPicture_ == copy && shownEverywhere)
         return;
 
-    rememberOriginals(current);
-    keepDesktop(current);
+    if (!rememberOriginals(current) || !keepDesktop(current))
+        return;
 
     std::vector<PictureAssignment> assignments;
     for (const Reading& r : current)
@@ -203,7 +204,7 @@ std::optional<QString> WallpaperManager::installedCopy(const QString& picture)
     return target;
 }
 
-void WallpaperManager::rememberOriginals(const std::vector<Reading>& readings)
+bool WallpaperManager::rememberOriginals(const std::vector<Reading>& readings)
 {
     Defaults::StringMap saved = defaults_.stringMap(originalsKey).value_or(Defaults::StringMap{});
     for (const Reading& r : readings) {
@@ -213,7 +214,7 @@ void WallpaperManager::rememberOriginals(const std::vector<Reading>& readings)
     }
     defaults_.setStringMap(originalsKey, saved);
     // The only way back to the user's own pictures: written at once, not with the next batch.
-    defaults_.sync();
+    return defaults_.sync();
 }
 
 void WallpaperManager::removeOldCopies(const QString& copy)

@@ -94,9 +94,11 @@ private:
 
     std::vector<Reading> readScreens();
     std::optional<QString> installedCopy(const QString& picture);
-    void rememberOriginals(const std::vector<Reading>& readings);
+    // Both false when their record could not be written: the desktop is then left alone,
+    // since a kill would otherwise lose the way back to it.
+    bool rememberOriginals(const std::vector<Reading>& readings);
     void removeOldCopies(const QString& copy);
-    void keepDesktop(const std::vector<Reading>& readings);
+    bool keepDesktop(const std::vector<Reading>& readings);
     void loadKeptDesktop();
 
     Defaults& defaults_;

@@ -1,4 +1,5 @@
 #include "platform/Defaults.h"
+#include "support/FullDisk.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -155,6 +156,43 @@ TEST(Defaults, AFolderThatCannotBeWrittenIsToldOncePerStreak)
     EXPECT_FALSE(store.isFailing());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("written again"), std::string::npos);
     EXPECT_EQ(Defaults(path).doubleValue(QStringLiteral("fuel")), 9.0);
+}
+
+TEST(Defaults, AFullDiskKeepsTheOldSettingsAndSaysSoOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    Defaults store(path);
+    store.setDouble(QStringLiteral("fuel"), 1800);
+    store.setBool(QStringLiteral("snowOn"), false);
+    ASSERT_TRUE(store.sync());
+
+    LogPipe log;
+    {
+        FullDisk full;
+        for (int i = 0; i < 3; ++i) {
+            store.setDouble(QStringLiteral("fuel"), i);
+            EXPECT_FALSE(store.sync());
+        }
+    }
+    const std::string said = log.text();
+    EXPECT_TRUE(store.isFailing());
+    EXPECT_TRUE(store.hasPendingWrites());
+    size_t count = 0;
+    for (size_t at = said.find("cannot write"); at != std::string::npos; at = said.find("cannot write", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << said;
+
+    // A kill now: the next start reads the old settings whole, nothing is kept aside as damaged.
+    {
+        Defaults next(path);
+        EXPECT_EQ(next.doubleValue(QStringLiteral("fuel")), 1800.0);
+        EXPECT_EQ(next.boolValue(QStringLiteral("snowOn")), false);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+    }
+    // With room again the pending change is written.
+    EXPECT_TRUE(store.sync());
+    EXPECT_EQ(Defaults(path).doubleValue(QStringLiteral("fuel")), 2.0);
 }
 
 TEST(Defaults, NonFiniteNumbersAreNotStored)

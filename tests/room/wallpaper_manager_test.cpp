@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 #include "room/WallpaperManager.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -469,4 +470,54 @@ TEST_F(Wallpaper, WhatTheUserChangedSinceStaysAndADamagedRecordIsDropped)
     WallpaperManager next(defaults, desktop, screens, data);
     EXPECT_FALSE(next.keepsDesktop());
     EXPECT_FALSE(QFileInfo::exists(*next.keptDesktopFile()));
+}
+
+TEST_F(Wallpaper, ADesktopRecordThatCannotBeWrittenLeavesTheDesktopAlone)
+{
+    desktop->keepsSettings = true;
+    const QString beach = user(QStringLiteral("beach.jpg"));
+    desktop->shown = {{QStringLiteral("DP-1"), beach}};
+    const QString source = room(QStringLiteral("lodge-day-lit.jpg"));
+    const QString copy = copyOf(QStringLiteral("lodge-day-lit.jpg"));
+    // The copy is there already: only the record meets the full disk.
+    QDir().mkpath(folder());
+    ASSERT_TRUE(QFile::copy(source, copy));
+    const QString record = *manager->keptDesktopFile();
+
+    LogPipe log;
+    {
+        FullDisk full;
+        manager->showRoom(source);
+    }
+    const std::string said = log.text();
+    EXPECT_TRUE(desktop->calls.empty());
+    EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), beach);
+    EXPECT_FALSE(manager->roomPicture());
+    EXPECT_FALSE(manager->keepsDesktop());
+    EXPECT_FALSE(QFileInfo::exists(record));
+    EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
+
+    // With room again the record is written first, then the picture shown.
+    manager->showRoom(source);
+    EXPECT_TRUE(QFileInfo::exists(record));
+    EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), copy);
+    manager->putBackTheirs();
+    EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), beach);
+}
+
+TEST_F(Wallpaper, RememberedPicturesThatCannotBeWrittenLeaveTheDesktopAlone)
+{
+    // A file where the settings' folder should be: the settings cannot be written.
+    touch(tmp.filePath(QStringLiteral("blocked")), "not a folder");
+    Defaults blocked(tmp.filePath(QStringLiteral("blocked/defaults.json")));
+    WallpaperManager m(blocked, desktop, screens, data);
+    const QString beach = user(QStringLiteral("beach.jpg"));
+    desktop->shown = {{QStringLiteral("DP-1"), beach}};
+    LogPipe log;
+    m.showRoom(room(QStringLiteral("lodge-day-lit.jpg")));
+    const std::string said = log.text();
+    EXPECT_TRUE(desktop->calls.empty());
+    EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), beach);
+    EXPECT_FALSE(m.roomPicture());
+    EXPECT_NE(said.find("cannot write"), std::string::npos) << said;
 }

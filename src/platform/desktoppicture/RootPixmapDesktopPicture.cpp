@@ -1,6 +1,7 @@
 #include "platform/desktoppicture/RootPixmapDesktopPicture.h"
 
 #include "platform/Log.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QRegion>
-#include <QSaveFile>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -113,12 +113,10 @@ QString screenFileName(const QString& id)
 
 bool writePng(const QImage& image, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!image.save(&file, "PNG"))
-        return false;
-    return file.commit();
+    const auto why = SafeFile::write(path, [&image](QIODevice& file) { return image.save(&file, "PNG"); });
+    if (why)
+        Log::error(QStringLiteral("Velmora: cannot write %1: %2").arg(path, *why));
+    return !why;
 }
 
 } // namespace
@@ -392,10 +390,8 @@ struct RootPixmapDesktopPicture::Impl {
         if (image.isNull())
             return std::nullopt;
         QDir().mkpath(originals);
-        if (!writePng(image, path)) {
-            Log::error(QStringLiteral("Velmora: cannot save the desktop picture to %1").arg(path));
+        if (!writePng(image, path))
             return std::nullopt;
-        }
         saved[screen.id] = {s.pixmap, s.fingerprint};
         return path;
     }
