@@ -6,9 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
+// The three panes of glass between the frame and the mullions, the desk's back edge, the
+// book and the laptop before the middle one. One outline: its top runs along the frame and
+// crosses each mullion there twice, once each way, so the mullions stay outside.
 const Polygon& StudyScene::outside()
 {
-    static const Polygon shape = poly({{0.5703f, 0.0875f}, {0.7852f, 0.0701f}, {0.7852f, 0.7222f}, {0.7148f, 0.7222f}, {0.7148f, 0.6632f}, {0.5879f, 0.6632f}, {0.5879f, 0.6215f}, {0.5703f, 0.6215f}});
+    static const Polygon shape = poly({{0.432f, 0.045f},   {0.432f, 0.7222f},  {0.5663f, 0.7222f}, {0.5663f, 0.045f},
+                                       {0.5703f, 0.045f},  {0.5703f, 0.6215f}, {0.5879f, 0.6215f}, {0.5879f, 0.6632f},
+                                       {0.7148f, 0.6632f}, {0.7148f, 0.7222f}, {0.7852f, 0.7222f}, {0.7852f, 0.045f},
+                                       {0.7892f, 0.045f},  {0.7892f, 0.7222f}, {0.876f, 0.7222f},  {0.876f, 0.045f}});
     return shape;
 }
 

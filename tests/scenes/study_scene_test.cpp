@@ -305,3 +305,21 @@ TEST_F(SceneTest, StudyLampScreenAndSteamSitOnTheirFeatures)
     EXPECT_NEAR(s.steam.p[0].x, 0.855f * 1440, 4.0f);
     EXPECT_FLOAT_EQ(s.steam.p[0].y, 0.83f * 810);
 }
+
+TEST_F(SceneTest, StudyRainFallsInEveryPane)
+{
+    StudyScene s;
+    Runner r{s, 1440, 810};
+    r.run(1, onOf({"rain"}));
+    ASSERT_EQ(s.rain.st.size(), 90u);
+    // The drops are made over the whole window, so each of the three panes gets its share.
+    const float panes[][2] = {{0.432f, 0.5663f}, {0.5703f, 0.7852f}, {0.7892f, 0.876f}};
+    for (const auto& pane : panes) {
+        int in = 0;
+        for (const RainSm::D& d : s.rain.st)
+            in += d.x >= pane[0] * r.W && d.x < pane[1] * r.W;
+        EXPECT_GE(in, 8) << pane[0];
+    }
+    for (const LofiPrim& p : r.n.prims)
+        EXPECT_EQ(maskOf(p), 1);
+}

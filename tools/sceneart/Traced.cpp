@@ -1,5 +1,7 @@
 #include "Traced.h"
 
+#include "scenes/StudyScene.h"
+
 #include <QTextStream>
 
 #include <algorithm>
@@ -631,11 +633,25 @@ const StudyCity& studyCity()
             s ^= s << 5;
             std::swap(grid[i - 1], grid[s % i]);
         }
-        std::vector<Vec3> lit = {{0.4406f, 0.6132f, 0}, {0.8891f, 0.5261f, 0}, {0.6716f, 0.7175f, 0}};
+        // The street runs down from where the cars appear, between the lanes they drive in,
+        // and widens towards the desk; its pavements lie either side.
+        c.street = poly({{0.694f, 0.485f}, {0.722f, 0.485f}, {0.705f, 0.74f}, {0.49f, 0.74f}});
+        c.road = poly({{0.7f, 0.485f}, {0.716f, 0.485f}, {0.652f, 0.74f}, {0.535f, 0.74f}});
+        // A lit window shows where the glass shows the city: off the street, the mullions,
+        // and the book and the laptop before the glass.
+        const Polygon& glass = StudyScene::outside();
+        const auto seen = [&](const Vec3& v) {
+            for (const double dx : {-0.004, 0.0, 0.004})
+                for (const double dy : {-0.006, 0.0, 0.006})
+                    if (!inPoly(glass, float(v.x + dx), float(v.y + dy)) || inPoly(c.street, float(v.x + dx), float(v.y + dy)))
+                        return false;
+            return true;
+        };
+        std::vector<Vec3> lit = {{0.4406f, 0.6132f, 0}, {0.8891f, 0.5261f, 0}, {0.4548f, 0.7175f, 0}};
         for (const Vec3& v : grid) {
             if (lit.size() == 104)
                 break;
-            if (v.x > 0.4406f && v.x < 0.8891f && v.y > 0.3347f && v.y < 0.7175f)
+            if (v.x > 0.4406f && v.x < 0.8891f && v.y > 0.3347f && v.y < 0.7175f && seen(v))
                 lit.push_back(v);
         }
         std::stable_sort(lit.begin(), lit.end(), [](const Vec3& a, const Vec3& b) { return a.y < b.y; });

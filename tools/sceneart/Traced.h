@@ -69,10 +69,13 @@ struct RooftopLights {
 };
 const RooftopLights& rooftopLights();
 
-// The city seen from the study: building blocks (x0, y0, x1, y1 in painting fractions)
-// and the lit windows on them in table order.
+// The city seen from the study: building blocks (x0, y0, x1, y1 in painting fractions),
+// the street far below between them (its pavements' outline and the carriageway's, both
+// in painting fractions) and the lit windows on the blocks in table order.
 struct StudyCity {
     std::vector<ARect> blocks;
+    Polygon street;
+    Polygon road;
     std::vector<Vec3> lights;
 };
 const StudyCity& studyCity();

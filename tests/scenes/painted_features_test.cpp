@@ -1,0 +1,121 @@
+// The paintings hold what the scripts' effects stand on: the glass the rain is masked to and
+// the streaks painted on it, the street the city's windows keep off, the backing the steam
+// rises over, the sky the stars twinkle in, the straps that sway.
+#include "Paint.h"
+#include "Traced.h"
+
+#include "lofi/LofiData.h"
+#include "scenes/LofiCatalog.h"
+#include "scenes/StudyScene.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const LofiSpec& specOf(const char* id)
+{
+    for (const LofiSpec& spec : LofiCatalog::all())
+        if (spec.id == QLatin1String(id))
+            return spec;
+    throw std::runtime_error(id);
+}
+
+int luma(QRgb p)
+{
+    return (qRed(p) * 299 + qGreen(p) * 587 + qBlue(p) * 114) / 1000;
+}
+
+// The study's three panes, as painted between the frame and the mullions (fractions).
+struct Pane {
+    double x0, x1;
+};
+const Pane studyPanes[] = {{0.432, 0.5663}, {0.5703, 0.7852}, {0.7892, 0.876}};
+constexpr double studyGlassTop = 0.045, studySill = 0.7222;
+
+} // namespace
+
+// The rain's mask is the glass of all three panes right up to the frame; the mullions, the
+// frame and the curtains stay out of it.
+TEST(StudyPainting, TheWindowsMaskIsAllThreePanesUpToTheFrame)
+{
+    const Polygon& glass = StudyScene::outside();
+    for (const Pane& pane : studyPanes)
+        for (double x = pane.x0 + 0.002; x < pane.x1 - 0.001; x += 0.01) {
+            EXPECT_TRUE(inPoly(glass, float(x), float(studyGlassTop + 0.002))) << x << " under the frame";
+            EXPECT_TRUE(inPoly(glass, float(x), 0.4f)) << x;
+        }
+    for (const double y : {0.1, 0.4, 0.7}) {
+        EXPECT_FALSE(inPoly(glass, 0.5683f, float(y))) << "left mullion at " << y;
+        EXPECT_FALSE(inPoly(glass, 0.7872f, float(y))) << "right mullion at " << y;
+        EXPECT_FALSE(inPoly(glass, 0.42f, float(y))) << "left curtain at " << y;
+        EXPECT_FALSE(inPoly(glass, 0.88f, float(y))) << "right curtain at " << y;
+    }
+    EXPECT_FALSE(inPoly(glass, 0.6f, 0.04f)) << "the frame";
+    EXPECT_FALSE(inPoly(glass, 0.5f, float(studySill + 0.003))) << "the desk";
+    EXPECT_FALSE(inPoly(glass, 0.65f, 0.7f)) << "the laptop";
+    // The rain falls over the box round the mask: every pane, from the frame down.
+    const ARect box = polyBox(glass);
+    EXPECT_LE(box.x0, studyPanes[0].x0 + 1e-4);
+    EXPECT_GE(box.x1, studyPanes[2].x1 - 1e-4);
+    EXPECT_LE(box.y0, studyGlassTop + 1e-4);
+}
+
+// The painted rain shows in every pane, and in the band just under the frame too.
+TEST(StudyPainting, RainStreaksArePaintedInEveryPaneUpToTheFrame)
+{
+    const QImage image = paintScene(specOf("study"));
+    ASSERT_EQ(image.size(), QSize(2560, 1440));
+    // A streak is lighter than the sky of its row; the sky only darkens upwards.
+    const auto streakShare = [&](const Pane& pane, double y0, double y1) {
+        int streak = 0, all = 0;
+        for (int y = int(y0 * 1440); y < int(y1 * 1440); ++y) {
+            std::vector<int> row;
+            for (int x = int(pane.x0 * 2560) + 3; x < int(pane.x1 * 2560) - 3; ++x)
+                row.push_back(luma(image.pixel(x, y)));
+            std::vector<int> sorted = row;
+            std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+            const int median = sorted[sorted.size() / 2];
+            for (const int v : row)
+                streak += v >= median + 15;
+            all += int(row.size());
+        }
+        return double(streak) / all;
+    };
+    for (const Pane& pane : studyPanes) {
+        SCOPED_TRACE(pane.x0);
+        EXPECT_GT(streakShare(pane, studyGlassTop + 0.001, studyGlassTop + 0.03), 0.01) << "under the frame";
+        EXPECT_GT(streakShare(pane, 0.1, 0.3), 0.01);
+    }
+}
+
+// The city's lit windows are on the blocks, off the street far below, and in the glass
+// (the two the table starts and ends its width with stand behind the right curtain).
+TEST(StudyPainting, LitWindowsKeepOffTheStreet)
+{
+    const StudyCity& city = studyCity();
+    ASSERT_FALSE(city.street.empty());
+    int behindCurtain = 0;
+    for (const Vec3& l : LofiData::studyLights()) {
+        EXPECT_FALSE(inPoly(city.street, l.x, l.y)) << l.x << ", " << l.y << " on the street";
+        if (l.x >= 0.876f)
+            ++behindCurtain;
+        else
+            EXPECT_TRUE(inPoly(StudyScene::outside(), l.x, l.y)) << l.x << ", " << l.y << " off the glass";
+    }
+    EXPECT_LE(behindCurtain, 2);
+    // The cars drive on the carriageway, from the far end to the desk.
+    for (const double p : {0.0, 0.3, 0.6, 0.9}) {
+        for (const bool toward : {true, false}) {
+            const StudyScene::CarLook look = StudyScene::look({toward, float(p * 8), 8});
+            if (look.at.y > 0.62f)
+                continue;  // behind the laptop
+            EXPECT_TRUE(inPoly(city.road, look.at.x, look.at.y)) << toward << " " << p;
+        }
+    }
+}
