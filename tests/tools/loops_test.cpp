@@ -1,6 +1,6 @@
 // The ambience loops as committed, and the loop tool's checks that measure them: no
-// encoder bursts in the high band, a join like any other step, and a level that does not
-// come round again within three minutes.
+// encoder bursts in the high band, a join like any other step, a level that does not
+// come round again within three minutes, and no power below hearing.
 #include "LoopCheck.h"
 #include "LoopDsp.h"
 #include "M4aWriter.h"
@@ -93,6 +93,22 @@ TEST(LoopChecks, TheRepeatLagFindsTheLoopsOwnPeriodAndAnInnerRepeat)
     EXPECT_LE(inner, 50.0);
 }
 
+TEST(LoopChecks, PowerBelowSplitsASpectrumWhereAsked)
+{
+    // Equal sines at 12 Hz and 1 kHz on the left, the low one alone on the right.
+    const size_t n = size_t(8 * kRate);
+    Signal l(n), r(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / kRate;
+        r[i] = float(0.3 * std::sin(2 * kPi * 12 * t));
+        l[i] = float(r[i] + 0.3 * std::sin(2 * kPi * 1000 * t));
+    }
+    EXPECT_NEAR(powerBelow(l.data(), r.data(), int64_t(n), kRate, 20), 2.0 / 3, 0.01);
+    EXPECT_NEAR(powerBelow(l.data(), l.data(), int64_t(n), kRate, 20), 0.5, 0.01);
+    EXPECT_LT(powerBelow(l.data(), l.data(), int64_t(n), kRate, 8), 0.001);
+    EXPECT_GT(powerBelow(l.data(), l.data(), int64_t(n), kRate, 1200), 0.999);
+}
+
 TEST(LoopChecks, TheEncoderWritesTheSameBytesTwice)
 {
     QTemporaryDir dir;
@@ -131,5 +147,7 @@ TEST(CommittedLoops, LongSeamlessUnrepeatingAndFreeOfEncoderBursts)
         EXPECT_LE(steps.seam, steps.p999) << "seam " << steps.seam;
         const double hop = 0.1;
         EXPECT_GE(envelopeRepeatSeconds(levelEnvelope(l, r, n, rate, hop), hop), 180.0);
+        // High-passed at 30 Hz when made: next to nothing below hearing.
+        EXPECT_LT(powerBelow(l, r, n, rate, 20), 0.005);
     }
 }

@@ -126,6 +126,29 @@ SeamSteps seamSteps(const float* l, const float* r, int64_t n)
     return s;
 }
 
+double powerBelow(const float* l, const float* r, int64_t n, double rate, double hz)
+{
+    constexpr int64_t size = 16384;
+    std::vector<double> window(static_cast<size_t>(size));
+    for (int64_t i = 0; i < size; ++i)
+        window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * kPi * (double(i) + 0.5) / double(size));
+    std::vector<std::complex<double>> a(static_cast<size_t>(size));
+    double below = 0, total = 0;
+    for (int64_t s = 0; s + size <= n; s += size / 2)
+        for (const float* ch : {l, r}) {
+            for (int64_t i = 0; i < size; ++i)
+                a[size_t(i)] = double(ch[s + i]) * window[size_t(i)];
+            fft(a);
+            for (int64_t k = 1; k < size / 2; ++k) {
+                const double p = std::norm(a[size_t(k)]);
+                total += p;
+                if (double(k) * rate / double(size) < hz)
+                    below += p;
+            }
+        }
+    return total > 0 ? below / total : 0;
+}
+
 std::vector<double> levelEnvelope(const float* l, const float* r, int64_t n, double rate, double hopSeconds)
 {
     const int64_t window = int64_t(std::lround(rate));

@@ -43,6 +43,10 @@ struct SeamSteps {
 };
 SeamSteps seamSteps(const float* l, const float* r, int64_t n);
 
+// The part (0...1) of the loop's power below `hz`, both channels together (Welch's
+// average of Hann-windowed blocks of 16384 samples, 2.9 Hz apart at 48 kHz).
+double powerBelow(const float* l, const float* r, int64_t n, double rate, double hz);
+
 // The level envelope: RMS over 1 s windows every `hopSeconds`, in dB, round the loop.
 std::vector<double> levelEnvelope(const float* l, const float* r, int64_t n, double rate, double hopSeconds);
 

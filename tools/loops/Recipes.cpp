@@ -525,6 +525,10 @@ const std::vector<Recipe>& recipes()
 
 void finish(Stereo& s, double targetRmsDb)
 {
+    // Nothing below hearing: what lies under 30 Hz only moves the speaker's cone and
+    // takes headroom (fourth-order Butterworth, -24 dB an octave).
+    for (Signal* ch : {&s.l, &s.r})
+        *ch = filtered(*ch, {Biquad::highpass(kLowCutHz, 0.5412), Biquad::highpass(kLowCutHz, 1.3066)});
     // Remove any DC the layers left.
     for (Signal* ch : {&s.l, &s.r}) {
         double mean = 0;

@@ -17,7 +17,10 @@ struct Recipe {
 // rain, wind, birds, crickets, lake: the names the rooms use; waves: the lofi scenes'.
 const std::vector<Recipe>& recipes();
 
-// Normalises to the recipe's loudness and keeps peaks below -3 dBFS.
+// Where the loops' high-pass lies.
+inline constexpr double kLowCutHz = 30;
+
+// High-passes, normalises to the recipe's loudness and keeps peaks below -3 dBFS.
 void finish(Stereo& s, double targetRmsDb);
 
 } // namespace loops

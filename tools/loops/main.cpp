@@ -5,7 +5,8 @@
 //   velmora-loops --analyse <file...>        levels, spectrum by octave, steadiness and seam
 //   velmora-loops --report <file...>         per loop: length, the seam's step against the
 //                                            steps inside, how soon the level envelope repeats,
-//                                            and encoder bursts in the high band
+//                                            encoder bursts in the high band, and the part of
+//                                            its power below 20 and 40 Hz
 //   velmora-loops --trials <name> <folder>   one recipe under several encoder settings, each
 //                                            checked for bursts (to choose the settings)
 //
@@ -131,8 +132,8 @@ int sine(const char* path, double seconds, double hertz)
 
 int report(int argc, char** argv)
 {
-    std::printf("%-14s %8s  %-44s %9s %7s\n", "loop", "length", "seam step / steps inside (median, 99.9%, max)",
-                "repeats", "bursts");
+    std::printf("%-14s %8s  %-44s %9s %7s %13s\n", "loop", "length", "seam step / steps inside (median, 99.9%, max)",
+                "repeats", "bursts", "<20/<40 Hz");
     int worst = 0;
     for (int f = 0; f < argc; ++f) {
         QString error;
@@ -154,7 +155,8 @@ int report(int argc, char** argv)
         name = name.substr(name.find_last_of('/') + 1);
         char seam[128];
         std::snprintf(seam, sizeof seam, "%.4f / %.4f, %.4f, %.4f", steps.seam, steps.median, steps.p999, steps.max);
-        std::printf("%-14s %7.1fs  %-44s %8.1fs %7zu\n", name.c_str(), double(n) / rate, seam, repeat, bursts.size());
+        std::printf("%-14s %7.1fs  %-44s %8.1fs %7zu %5.2f%%/%5.2f%%\n", name.c_str(), double(n) / rate, seam, repeat,
+                    bursts.size(), 100 * powerBelow(l, r, n, rate, 20), 100 * powerBelow(l, r, n, rate, 40));
     }
     return worst;
 }
