@@ -21,6 +21,13 @@
 #   xsnow           peer: xsnow (snow only), three windows, compositor
 #   fireplace-lit   fireplace mode, default effects, fire lit, compositor
 #   lodge-night-comp  the lodge burning at night, no effect, compositor
+#   lofi-study      the study lofi scene (every effect on, its sound off), no compositor
+#   lofi-market     the market lofi scene, as above
+#   lofi-train      the night train lofi scene, as above
+#   lofi-covered    the study covered by a maximised window, its sound to a JACK server of its own
+#   mpv-ogg         peer: mpv looping an ogg to a JACK server of its own (no window)
+#   lofi            shorthand: mpv lofi-study mpv lofi-market mpv lofi-train mpv lofi-covered mpv-ogg
+# The JACK cases run jackd with its dummy driver (package jackd2); the jack column is its CPU.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
 program=$top/build/velmora seconds=60 warmup=15 rounds=1
@@ -35,16 +42,27 @@ while (($#)); do
     *) break ;;
   esac
 done
-all=(rest xclock fireplace-out lodge-night mpv snow-frost maple-leaves fireflies xsnow fireplace-lit lodge-night-comp)
-cases=("$@")
+all=(rest xclock fireplace-out lodge-night mpv snow-frost maple-leaves fireflies xsnow fireplace-lit lodge-night-comp
+     lofi-study lofi-market lofi-train lofi-covered mpv-ogg)
+cases=()
+for c in "$@"; do
+  if [[ $c == lofi ]]; then cases+=(mpv lofi-study mpv lofi-market mpv lofi-train mpv lofi-covered mpv-ogg)
+  else cases+=("$c"); fi
+done
 ((${#cases[@]})) || cases=("${all[@]}")
 for c in "${cases[@]}"; do
   [[ " ${all[*]} " == *" $c "* ]] || { echo "cpu-table: unknown case $c" >&2; exit 2; }
 done
 [[ -x $program ]] || { echo "cpu-table: no program at $program (build it first)" >&2; exit 2; }
 
+# Only what the chosen cases need.
+has_case() { local c; for c in "$@"; do [[ " ${cases[*]} " == *" $c "* ]] && return 0; done; return 1; }
+packages=(xvfb openbox xcompmgr x11-apps x11-utils xdotool wmctrl)
+has_case mpv mpv-ogg && packages+=(mpv ffmpeg)
+has_case xsnow && packages+=(xsnow)
+has_case lofi-covered mpv-ogg && packages+=(jackd2)
 need=()
-for p in xvfb openbox xcompmgr x11-apps x11-utils xdotool wmctrl mpv xsnow ffmpeg; do
+for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if ((${#need[@]})); then
@@ -52,7 +70,7 @@ if ((${#need[@]})); then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null 2>&1 \
       || { echo "cpu-table: could not install ${need[*]}" >&2; exit 2; }
   else
-    echo "cpu-table: missing ${need[*]} (apt-get install them, or run as root)" >&2; exit 2
+    echo "cpu-table: missing ${need[*]} (sudo apt-get install ${need[*]}, or run as root)" >&2; exit 2
   fi
 fi
 xsnow=$(command -v xsnow || echo /usr/games/xsnow)
@@ -76,6 +94,14 @@ if [[ " ${cases[*]} " == *" mpv "* ]]; then
 fi
 
 tick=$(getconf CLK_TCK)
+# The sound the mpv-ogg peer loops: 20 s of a soft chord, Vorbis.
+ogg=$work/loop.ogg
+if [[ " ${cases[*]} " == *" mpv-ogg "* ]]; then
+  ffmpeg -loglevel error -f lavfi -i "sine=frequency=220:duration=20" -f lavfi -i "sine=frequency=330:duration=20" \
+    -filter_complex amix=inputs=2 -ac 2 -ar 48000 -c:a libvorbis "$ogg" \
+    || { echo "cpu-table: ffmpeg could not make the sound" >&2; exit 2; }
+fi
+
 # CPU ticks of a process and its children (all threads).
 ticks_of() {
   local s=0 p
@@ -90,7 +116,15 @@ percent() { awk -v a="$1" -v b="$2" -v t="$tick" -v n="$seconds" 'BEGIN{printf "
 load() { cut -d' ' -f1 /proc/loadavg; }
 
 # A fresh user's settings for the program: a room chosen (no lofi scene), no sound device
-# needed, no update checks.
+# needed, no update checks; or a lofi scene with its sound on or off (every effect is on by default).
+lofi_settings() { # scene soundOn
+  cat <<JSON
+{"migratedFromTolvek": true, "updates.launchedBefore": true, "updates.automaticChecks": false,
+ "sound": false, "rainSound": false, "roomOn": false, "lofiScene": "$1", "lofiSound": $2,
+ "lit": false, "fuel": 1800, "warmth": 0, "snowOn": false, "frost": false}
+JSON
+}
+
 settings() { # roomOn roomScene roomTime lit snowOn frost
   local fire='"lit": false, "fuel": 1800, "warmth": 0'
   [[ $4 == true ]] && fire='"lit": true, "fuel": 5400, "warmth": 1, "ember": 60'
@@ -101,9 +135,9 @@ settings() { # roomOn roomScene roomTime lit snowOn frost
 JSON
 }
 
-# One case on a desktop of its own. Prints "case program x compositor load".
+# One case on a desktop of its own. Prints "case program x compositor load jack".
 run_case() {
-  local name=$1 compositor=0 windows=0 cover=0 json='' cmd=()
+  local name=$1 compositor=0 windows=0 cover=0 jack=0 json='' cmd=()
   case $name in
     rest)             json=$(settings true lodge night false false false); cover=1 ;;
     xclock)           cmd=(xclock -update 1) ;;
@@ -117,6 +151,11 @@ run_case() {
                       compositor=1 windows=1 ;;
     fireplace-lit)    json=$(settings false lodge night true true true); compositor=1 ;;
     lodge-night-comp) json=$(settings true lodge night true false false); compositor=1 ;;
+    lofi-study)       json=$(lofi_settings study false) ;;
+    lofi-market)      json=$(lofi_settings market false) ;;
+    lofi-train)       json=$(lofi_settings train false) ;;
+    lofi-covered)     json=$(lofi_settings study true); cover=1 jack=1 ;;
+    mpv-ogg)          cmd=(mpv --really-quiet --no-video --no-config --ao=jack --loop-file=inf "$ogg"); jack=1 ;;
   esac
   local dir=$work/$name-$RANDOM
   mkdir -p "$dir/home/.config/velmora" "$dir/run"
@@ -127,6 +166,17 @@ run_case() {
   for _ in $(seq 100); do [[ -s $dir/display ]] && break; sleep 0.1; done
   export DISPLAY=:$(head -1 "$dir/display")
   openbox >/dev/null 2>&1 & pids+=($!)
+  local jpid=''
+  if ((jack)); then
+    # Named after the display: a server killed before it said goodbye keeps its slot under
+    # that name only.
+    export JACK_DEFAULT_SERVER=velmora-cpu-${DISPLAY#:} JACK_NO_AUDIO_RESERVATION=1
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$dir/jackd.log" 2>&1 & jpid=$!
+    pids+=($jpid)
+    for _ in $(seq 120); do jack_lsp 2>/dev/null | grep -q '^system:playback_1$' && break; sleep 0.5; done
+  else
+    unset JACK_DEFAULT_SERVER
+  fi
   local cpid=''
   if ((compositor)); then xcompmgr -n >/dev/null 2>&1 & cpid=$!; pids+=($cpid); fi
   sleep 0.5
@@ -156,19 +206,20 @@ run_case() {
   fi
   sleep "$warmup"
   if ! kill -0 "$app" 2>/dev/null; then
-    echo "$name ended-early - - $(load)"
+    echo "$name ended-early - - $(load) -"
     tail -n 5 "$dir/err" >&2
     stop_all; return
   fi
-  local l0 a0 x0 c0 a1 x1 c1 l1
+  local l0 a0 x0 c0 j0 a1 x1 c1 j1 l1
   l0=$(load)
-  a0=$(ticks_of $(family "$app")); x0=$(ticks_of "$xpid"); c0=$(ticks_of "$cpid")
+  a0=$(ticks_of $(family "$app")); x0=$(ticks_of "$xpid"); c0=$(ticks_of "$cpid"); j0=$(ticks_of "$jpid")
   sleep "$seconds"
-  a1=$(ticks_of $(family "$app")); x1=$(ticks_of "$xpid"); c1=$(ticks_of "$cpid")
+  a1=$(ticks_of $(family "$app")); x1=$(ticks_of "$xpid"); c1=$(ticks_of "$cpid"); j1=$(ticks_of "$jpid")
   l1=$(load)
-  local comp=-
+  local comp=- jk=-
   [[ -n $cpid ]] && comp=$(percent "$c0" "$c1")
-  echo "$name $(percent "$a0" "$a1") $(percent "$x0" "$x1") $comp $l0-$l1"
+  [[ -n $jpid ]] && jk=$(percent "$j0" "$j1")
+  echo "$name $(percent "$a0" "$a1") $(percent "$x0" "$x1") $comp $l0-$l1 $jk"
   stop_all
 }
 
@@ -178,7 +229,7 @@ for ((r = 1; r <= rounds; r++)); do
   for c in "${cases[@]}"; do
     line=$(run_case "$c")
     echo "$line" >>"$results"
-    echo "$line" | awk '{printf "%-17s program %6s  X %6s  compositor %5s  load %s\n", $1, $2, $3, $4, $5}' >&2
+    echo "$line" | awk '{printf "%-17s program %6s  X %6s  compositor %5s  jack %5s  load %s\n", $1, $2, $3, $4, $6, $5}' >&2
   done
 done
 
@@ -186,10 +237,10 @@ done
 # program's cases against their peers, as program + X sums.
 echo
 echo "Xvfb 1920x1080, openbox, Mesa llvmpipe; ${warmup} s warm-up, then ${seconds} s; percent of one core"
-echo "(program, its X server, compositor; load average at the start-end of the measurement)."
+echo "(program, its X server, compositor, JACK server; load average at the start-end of the measurement)."
 echo
-echo "| case | program | X server | compositor | load |"
-echo "|---|---|---|---|---|"
+echo "| case | program | X server | compositor | jackd | load |"
+echo "|---|---|---|---|---|---|"
 awk '
   function range(lo, hi) { return lo == hi ? lo : lo "–" hi }
   { n = $1; if (!(n in seen)) { seen[n] = 1; order[++k] = n }
@@ -197,22 +248,25 @@ awk '
     if (!(n in pl) || $2 + 0 < pl[n] + 0) pl[n] = $2; if (!(n in ph) || $2 + 0 > ph[n] + 0) ph[n] = $2
     if (!(n in xl) || $3 + 0 < xl[n] + 0) xl[n] = $3; if (!(n in xh) || $3 + 0 > xh[n] + 0) xh[n] = $3
     if ($4 != "-") { if (!(n in cl) || $4 + 0 < cl[n] + 0) cl[n] = $4; if (!(n in ch) || $4 + 0 > ch[n] + 0) ch[n] = $4 }
+    if ($6 != "-" && $6 != "") { if (!(n in jl) || $6 + 0 < jl[n] + 0) jl[n] = $6; if (!(n in jh) || $6 + 0 > jh[n] + 0) jh[n] = $6 }
     loads[n] = loads[n] (loads[n] == "" ? "" : ", ") $5 }
   END { for (i = 1; i <= k; i++) { n = order[i]
-          if (!(n in pl)) { printf "| %s | ended early | | | |\n", n; continue }
-          printf "| %s | %s | %s | %s | %s |\n", n, range(pl[n], ph[n]), range(xl[n], xh[n]),
-                 (n in cl) ? range(cl[n], ch[n]) : "–", loads[n] } }' "$results"
+          if (!(n in pl)) { printf "| %s | ended early | | | | |\n", n; continue }
+          printf "| %s | %s | %s | %s | %s | %s |\n", n, range(pl[n], ph[n]), range(xl[n], xh[n]),
+                 (n in cl) ? range(cl[n], ch[n]) : "–", (n in jl) ? range(jl[n], jh[n]) : "–", loads[n] } }' "$results"
 
 echo
 echo "| case | this program (+X) | peer (+X) | ratio of the sums |"
 echo "|---|---|---|---|"
 awk '
   BEGIN { peer["rest"] = "xclock"; peer["lodge-night"] = "mpv"; peer["snow-frost"] = "xsnow"
-          peer["maple-leaves"] = "xsnow"; peer["fireflies"] = "xsnow" }
+          peer["maple-leaves"] = "xsnow"; peer["fireflies"] = "xsnow"
+          peer["lofi-study"] = "mpv"; peer["lofi-market"] = "mpv"; peer["lofi-train"] = "mpv"
+          peer["lofi-covered"] = "mpv-ogg" }
   $2 != "ended-early" { n = $1; if (!(n in seen)) { seen[n] = 1; order[++k] = n }
                         p[n] += $2; x[n] += $3; c[n]++ }
   END { for (i = 1; i <= k; i++) { n = order[i]
-          if (n == "xclock" || n == "mpv" || n == "xsnow") continue
+          if (n == "xclock" || n == "mpv" || n == "xsnow" || n == "mpv-ogg") continue
           a = sprintf("%.2f + X %.2f", p[n] / c[n], x[n] / c[n])
           q = peer[n]; b = "—"; ratio = "—"
           if (q != "" && (q in c)) {

@@ -175,7 +175,7 @@ void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pi
 }
 
 std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBufferPtr& commands, QSize target,
-                                                          float pointScale, float time, float dt, bool wholePixelSway)
+                                                          float pointScale, float time, float dt)
 {
     if (!commands || target.width() <= 0 || target.height() <= 0)
         return std::nullopt;
@@ -191,10 +191,6 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     bool zoom = false;
     if (effectsOn) {
         sway = script->sway(time, on) * pointScale;
-        // A kept frame is drawn again whole whenever the painting moves: moved by whole
-        // pixels only, it moves a few times a second instead of every frame.
-        if (wholePixelSway)
-            sway = std::round(sway);
         zoom = on.has(QStringLiteral("sway"));
     }
     Prepared frame;
@@ -279,7 +275,7 @@ void LofiRenderer::encodeLayers(const GpuCommandBufferPtr& commands, const Prepa
 }
 
 void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
-                               bool painting) const
+                               bool painting, const std::vector<QRect>* layerRects) const
 {
     const GPU& gpu = GPU::shared();
     const Placement& place = frame.place;
@@ -287,7 +283,8 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
     const Float2 size { float(frame.target.width()), float(frame.target.height()) };
     // The painting, or a layer, over the painting's rectangle; in a kept frame only over the
     // rectangles drawn again (the quad is the rectangle, the picture stays placed as a whole).
-    const auto cover = [&](const GpuPipelinePtr& pipeline, const GpuTexturePtr& texture) {
+    const auto cover = [&](const GpuPipelinePtr& pipeline, const GpuTexturePtr& texture,
+                           const std::vector<QRect>* only) {
         encoder.setPipelineState(pipeline);
         encoder.setFragmentBytes(rect, 0);
         encoder.setVertexBytes(size, 1);
@@ -303,17 +300,51 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
         }
     };
     if (painting)
-        cover(gpu.lofiBase, plate);
+        cover(gpu.lofiBase, plate, only);
     if (frame.layered) {
+        // A layer is clear beyond its primitives: composed there, it changes nothing.
+        const std::vector<QRect>* layers = layerRects ? layerRects : only;
         if (frame.nN > 0)
-            cover(gpu.lofiComposeOver, offN_);
+            cover(gpu.lofiComposeOver, offN_, layers);
         if (frame.nA > 0)
-            cover(gpu.lofiComposeScreen, offA_);
+            cover(gpu.lofiComposeScreen, offA_, layers);
         return;
     }
     const LofiU u = primUniforms(frame);
-    drawPrims(encoder, gpu.lofiPrimOver, frame.prims, 0, frame.nN, u);
-    drawPrims(encoder, gpu.lofiPrimScreen, frame.prims, frame.nN, frame.nA, u);
+    drawRuns(encoder, frame, 0, frame.nN, false, u);
+    drawRuns(encoder, frame, frame.nN, frame.nA, true, u);
+}
+
+void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, std::size_t first, std::size_t count,
+                            bool screen, const LofiU& u) const
+{
+    const GPU& gpu = GPU::shared();
+    const GpuPipelinePtr& general = screen ? gpu.lofiPrimScreen : gpu.lofiPrimOver;
+    if (!leanPasses || spec.pixel || !gpu.lofiStripOpaque || !gpu.lofiGlowOver || !gpu.lofiGlowScreen
+        || first + count > all_.size()) {
+        drawPrims(encoder, general, frame.prims, first, count, u);
+        return;
+    }
+    // Consecutive primitives of one lean kind go through that kind's pass, the rest through
+    // the general one, in the order given.
+    const auto pipelineOf = [&](const LofiPrim& p) -> const GpuPipelinePtr& {
+        const int kind = int(p.rot.z), mask = int(p.rot.w);
+        if (mask == 0 && kind == LofiPrim::strip && !screen && p.color.w >= 1)
+            return gpu.lofiStripOpaque;
+        if (mask == 0 && kind == LofiPrim::glow)
+            return screen ? gpu.lofiGlowScreen : gpu.lofiGlowOver;
+        return general;
+    };
+    std::size_t start = first;
+    const std::size_t end = first + count;
+    while (start < end) {
+        const GpuPipelinePtr& pipeline = pipelineOf(all_[start]);
+        std::size_t stop = start + 1;
+        while (stop < end && pipelineOf(all_[stop]) == pipeline)
+            ++stop;
+        drawPrims(encoder, pipeline, frame.prims, start, stop - start, u);
+        start = stop;
+    }
 }
 
 bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, QSize target,
@@ -326,8 +357,11 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     pass.colorAttachments[0].loadAction = LoadAction::clear;
     pass.colorAttachments[0].clearColor = { 0, 0, 0, 1 };
     pass.colorAttachments[0].storeAction = StoreAction::store;
+    std::vector<QRect> layerRects;
+    if (frame->layered && leanPasses)
+        layerRects = primDamage(*frame).rects();
     if (auto encoder = commands->makeRenderEncoder(pass)) {
-        encodeFinal(*encoder, *frame, nullptr, true);
+        encodeFinal(*encoder, *frame, nullptr, true, frame->layered && leanPasses ? &layerRects : nullptr);
         encoder->endEncoding();
     }
     return true;
@@ -355,16 +389,45 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     if (!frameTexture)
         return std::nullopt;
     const QSize target(frameTexture->width(), frameTexture->height());
-    const auto frame = prepare(commands, target, pointScale, time, dt, true);
+    const auto frame = prepare(commands, target, pointScale, time, dt);
     if (!frame)
         return std::nullopt;
-
-    // The painting alone, placed, drawn once for as long as it stays put: what is drawn
-    // again is copied from it rather than sampled from the plate.
     const Placement& place = frame->place;
     const auto samePlace = [&](const Placement& p) {
         return p.x == place.x && p.y == place.y && p.width == place.width && p.height == place.height;
     };
+
+    LofiDamage current = primDamage(*frame);
+    // The whole frame when it is new, of another size, or the painting has moved (a sway
+    // moves it by fractions of a pixel, every frame): drawn straight into the frame.
+    const bool whole = !keptValid_ || keptTexture_ != frameTexture.get() || !samePlace(keptPlace_);
+    keptValid_ = false;   // until the frame's work is encoded
+    keptTexture_ = frameTexture.get();
+    if (whole) {
+        const std::vector<QRect> layerRects = frame->layered ? current.rects() : std::vector<QRect> {};
+        keptPrims_ = std::move(current);
+        encodeLayers(commands, *frame);
+        auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(frameTexture, { 0, 0, 0, 1 }));
+        if (!encoder)
+            return std::nullopt;
+        encodeFinal(*encoder, *frame, nullptr, true, frame->layered ? &layerRects : nullptr);
+        encoder->endEncoding();
+        keptPlace_ = place;
+        keptValid_ = true;
+        return std::vector<QRect> { QRect(QPoint(0, 0), target) };
+    }
+
+    LofiDamage damage = current;
+    damage.unite(keptPrims_);
+    keptPrims_ = std::move(current);
+    std::vector<QRect> rects = damage.rects();
+    if (rects.empty()) {
+        keptValid_ = true;
+        return rects;
+    }
+
+    // The painting alone, placed, drawn once for as long as it stays put: what is drawn
+    // again is copied from it rather than sampled from the plate.
     if (!clean_ || clean_->width() != target.width() || clean_->height() != target.height()) {
         auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, target.width(), target.height());
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
@@ -373,8 +436,7 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     }
     if (!clean_)
         return std::nullopt;
-    const bool moved = !cleanValid_ || !samePlace(cleanPlace_);
-    if (moved) {
+    if (!cleanValid_ || !samePlace(cleanPlace_)) {
         auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(clean_, { 0, 0, 0, 1 }));
         if (!encoder)
             return std::nullopt;
@@ -384,23 +446,6 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         cleanValid_ = true;
     }
 
-    // The whole frame when it is new, of another size, or the painting has moved.
-    const bool whole = moved || !keptValid_ || keptTexture_ != frameTexture.get();
-    LofiDamage current = primDamage(*frame);
-    LofiDamage damage = current;
-    if (whole)
-        damage.markAll();
-    else
-        damage.unite(keptPrims_);
-    keptPrims_ = std::move(current);
-    keptTexture_ = frameTexture.get();
-    keptValid_ = false;   // until the frame's work is encoded
-
-    std::vector<QRect> rects = damage.rects();
-    if (rects.empty()) {
-        keptValid_ = true;
-        return rects;
-    }
     std::vector<GpuRegion> regions;
     regions.reserve(rects.size());
     for (const QRect& r : rects)

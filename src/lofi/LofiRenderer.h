@@ -64,8 +64,8 @@ public:
     // The economical way to draw on a software rasteriser: into a frame the caller keeps
     // between frames (bgra8Unorm, render target), drawing again only where this frame's or
     // the last frame's primitives lie (the painting copied there from a picture of it alone),
-    // and everything when the frame is new, resized, the painting has moved or `forgetKept()`
-    // was called. The sway moves the painting by whole pixels only. The script runs every frame as
+    // and everything when the frame is new, resized, the painting has moved (the sway moves it
+    // as in `encode`, by fractions of a pixel) or `forgetKept()` was called. The script runs every frame as
     // in `encode`. Gives the rectangles drawn (target pixels; none when nothing changed), or
     // nothing when the frame was skipped as `encode` skips it.
     std::optional<std::vector<QRect>> encodeKept(const GpuTexturePtr& frame, const GpuCommandBufferPtr& commands,
@@ -86,6 +86,11 @@ public:
     LofiOn on;
     bool effectsOn = true;
     bool debugMasks = false;
+    // Runs of strips and glows of a painted scene are drawn by lean passes of their own kind,
+    // and a whole frame's pixel-art layers are composed only where they hold something; false
+    // sends every primitive through the one general pass and composes the layers whole (the
+    // picture is the same).
+    bool leanPasses = true;
 
     const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
     const GpuTexturePtr& layerN() const { return offN_; }
@@ -113,20 +118,24 @@ private:
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
-    // wholePixelSway: the painting's sway rounded to whole target pixels.
     std::optional<Prepared> prepare(const GpuCommandBufferPtr& commands, QSize target, float pointScale, float time,
-                                    float dt, bool wholePixelSway = false);
+                                    float dt);
     LofiU primUniforms(const Prepared& frame) const;
     void encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame);
     // The final pass's draws, the painting first when `painting`; with `only`, the painting
     // and the layers only over those rectangles.
+    // `layerRects`, when given, are where the pixel-art layers are composed instead (they are
+    // clear elsewhere).
     void encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
-                     bool painting) const;
+                     bool painting, const std::vector<QRect>* layerRects = nullptr) const;
     // The tiles this frame's primitives may touch.
     LofiDamage primDamage(const Prepared& frame) const;
     void bindTextures(GpuRenderEncoder& encoder) const;
     void drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const GpuBufferPtr& buffer,
                    std::size_t first, std::size_t count, const LofiU& u) const;
+    // The primitives first... first + count of the frame, blended over or screened.
+    void drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, std::size_t first, std::size_t count,
+                  bool screen, const LofiU& u) const;
 
     std::vector<GpuBufferPtr> buffers_;
     int bufIndex_ = 0;
@@ -143,4 +152,5 @@ private:
     GpuTexturePtr clean_;
     bool cleanValid_ = false;
     Placement cleanPlace_;
+    Placement keptPlace_;   // where the kept frame shows the painting
 };

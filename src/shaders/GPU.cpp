@@ -58,6 +58,9 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiBase, "rectVertex", "lofiBaseFrag", one(bgra), "lofiBaseFrag" },
         { &GPU::lofiComposeOver, "rectVertex", "lofiComposeFrag", one(bgra, BlendMode::over), "lofiComposeFrag" },
         { &GPU::lofiComposeScreen, "rectVertex", "lofiComposeFrag", one(bgra, BlendMode::screen), "lofiComposeFrag" },
+        { &GPU::lofiStripOpaque, "lofiVertex", "lofiStripFrag", one(bgra), "lofiStripFrag" },
+        { &GPU::lofiGlowOver, "lofiVertex", "lofiGlowFrag", one(bgra, BlendMode::over), "lofiGlowFrag" },
+        { &GPU::lofiGlowScreen, "lofiVertex", "lofiGlowFrag", one(bgra, BlendMode::screen), "lofiGlowFrag" },
     };
 }
 

@@ -70,6 +70,11 @@ public:
     GpuPipelinePtr lofiBase;
     GpuPipelinePtr lofiComposeOver;
     GpuPipelinePtr lofiComposeScreen;
+    // The lean passes of painted scenes: runs of opaque unmasked strips (no blending: they
+    // replace what lies under them), and of unmasked glows.
+    GpuPipelinePtr lofiStripOpaque;
+    GpuPipelinePtr lofiGlowOver;
+    GpuPipelinePtr lofiGlowScreen;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
     GpuPipelinePtr fireplaceStillTerms;

@@ -115,6 +115,25 @@ vec4 lofiFrag()
 }
 #endif
 
+#ifdef STAGE_FRAGMENT
+// Lean passes for runs of one kind without a mask: what lofiFrag gives those primitives,
+// without paying on a software rasteriser for the branches of every other kind (it runs
+// them all, with their texture reads, on every pixel).
+
+// A strip of opacity 1: the painting shown displaced, replacing what lies under it.
+vec4 lofiStripFrag()
+{
+    return vec4(texture(lofiPlate_f0, (lofiUnit - lofiPar.xy) / lofiScene).rgb, 1.0);
+}
+
+// A glow: a disc fading from its centre to its radius.
+vec4 lofiGlowFrag()
+{
+    float a = lofiColor.a * clamp(1.0 - length(lofiLocal) / lofiHalf.x, 0.0, 1.0);
+    return vec4(lofiColor.rgb * a, a);
+}
+#endif
+
 // Fragment buffer 0: the painting's rectangle in target pixels (x, y, width, height), the
 // same as rectVertex's.
 layout(std140) uniform LofiRect_f0 {

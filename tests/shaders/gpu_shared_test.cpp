@@ -66,8 +66,11 @@ TEST(GPU, BuildsAllTwentyTwoPipelines)
         { gpu.lofiBase, "rectVertex", "lofiBaseFrag", bgra, BlendMode::none },
         { gpu.lofiComposeOver, "rectVertex", "lofiComposeFrag", bgra, BlendMode::over },
         { gpu.lofiComposeScreen, "rectVertex", "lofiComposeFrag", bgra, BlendMode::screen },
+        { gpu.lofiStripOpaque, "lofiVertex", "lofiStripFrag", bgra, BlendMode::none },
+        { gpu.lofiGlowOver, "lofiVertex", "lofiGlowFrag", bgra, BlendMode::over },
+        { gpu.lofiGlowScreen, "lofiVertex", "lofiGlowFrag", bgra, BlendMode::screen },
     };
-    static_assert(std::size(rows) == 22);
+    static_assert(std::size(rows) == 25);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fragment);
         ASSERT_TRUE(row.pipeline);

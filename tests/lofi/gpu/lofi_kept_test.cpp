@@ -139,8 +139,9 @@ TEST(LofiKeptFrame, DrawsNothingWhenNothingMovesAndEverythingWhenThePaintingDoes
     EXPECT_LT(frame(), all);
     rig.script().swayValue = 2;
     EXPECT_EQ(frame(), all);
-    // Moved by whole pixels only: 2.3 is still 2.
+    // Moved by a fraction of a pixel, it is drawn whole again; staying there, it is not.
     rig.script().swayValue = 2.3f;
+    EXPECT_EQ(frame(), all);
     EXPECT_LT(frame(), all);
     // Lost pixels: the next frame is whole.
     rig.renderer->forgetKept();
