@@ -1,4 +1,5 @@
 #include "fireplace/FireSynth.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,6 @@ void FireSynth::render(float* left, float* right, int frames, float target, floa
 {
     if (!left)
         return;
-    constexpr float twoPi = 6.28318530717958647692f;
     constexpr float dt = 1.0f / sr;
     for (int i = 0; i < frames; ++i) {
         cur = cur + (target - cur) * 0.00005f;
@@ -76,7 +76,7 @@ void FireSynth::render(float* left, float* right, int frames, float target, floa
         pokeBoost = std::max(pokeBoost - 0.00003779289f, 0.0f); // 1 in 0.6 s
 
         if (thunkEnv > voiceFloor) { // a pitch falling from 98 Hz to 48 Hz
-            thunkPhase += (48.0f + 50.0f * thunkEnv) * twoPi / sr;
+            thunkPhase += (48.0f + 50.0f * thunkEnv) * kTwoPi / sr;
             s += (0.2f * w * thunkEnv + 0.8f * std::sin(thunkPhase)) * thunkEnv;
             thunkEnv *= 0.9997f;
         }

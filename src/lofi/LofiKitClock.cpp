@@ -1,18 +1,18 @@
 #include "lofi/LofiKitClock.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
 
 SecondHand SecondHand::at(double wallSeconds)
 {
-    constexpr float twoPi = 6.28318530717959f;
     constexpr float halfPi = 1.57079632679490f;
     // The second within the minute in double precision (the date is large), then single.
     const float sec = static_cast<float>(wallSeconds - 60.0 * std::floor(wallSeconds / 60.0));
     const float whole = std::floor(sec);
     SecondHand h;
     h.pos = whole + std::min(1.0f, 8 * (sec - whole));
-    h.angle = h.pos * twoPi / 60 - halfPi;
+    h.angle = h.pos * kTwoPi / 60 - halfPi;
     h.dir = {std::cos(h.angle), std::sin(h.angle)};
     return h;
 }

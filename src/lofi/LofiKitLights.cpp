@@ -1,10 +1,10 @@
 #include "lofi/LofiKitLights.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 }  // namespace
 
 std::vector<Sign> makeSigns(std::initializer_list<SignPlace> places)

@@ -1,10 +1,10 @@
 #include "lofi/LofiKitPainted.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr Vec3 white{1, 1, 1};
 }  // namespace
 

@@ -1,11 +1,10 @@
 #include "lofi/LofiKitPixel.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // A w x h block whose top-left pixel is (x, y) rounded, halves away from zero.
 void block(Sketch& sk, float x, float y, float w, float h, Vec3 col, float a) {

@@ -235,7 +235,7 @@ BedScheduler farTrain()
                           .filt = Biquad(Kind::lowpass, 200.0f, 0.7f)}));
         for (int j = 1; 0.9f * float(j) < 14.0f; ++j) {
             const float t = 0.9f * float(j);
-            const float a = 0.25f * std::sin(synth::kPi * t / 14.0f);
+            const float a = 0.25f * std::sin(kPi * t / 14.0f);
             const int start = k + frames(t);
             layer.burst(start, 0.06f, 900.0f, a, 1.0f, Kind::bandpass);
             layer.burst(start + 5760, 0.06f, 800.0f, 0.8f * a, 1.0f, Kind::bandpass);
@@ -256,7 +256,7 @@ std::function<void(CicadaBed&, int)> cicadas()
             const float base = r.range(4300.0f, 4800.0f);
             for (int i = 0; i < chirps; ++i) {
                 const float p = float(i) / float(chirps);
-                const float g = std::sin(std::min(1.4f * p, 1.0f) * synth::kPi);
+                const float g = std::sin(std::min(1.4f * p, 1.0f) * kPi);
                 const int start = k + int(float(i) * 0.13f * synth::kRateF);
                 const float f = (1.0f - 0.08f * p) * base * (i % 2 == 0 ? 1.0f : 0.97f);
                 const float peak = (1.0f - 0.5f * p) * 0.5f * g * 0.35f;
@@ -360,7 +360,7 @@ BedScheduler sleigh()
         float t = 0.0f;
         for (int i = 0; t < duration; ++i) {
             const float x = t / duration;
-            const float e = std::pow(std::sin(synth::kPi * x), 1.6f);
+            const float e = std::pow(std::sin(kPi * x), 1.6f);
             const float doppler = 1.025f - 0.05f * x;
             const int a = k + frames(t);
             const int jingles = int(r.range(3.0f, 6.0f));

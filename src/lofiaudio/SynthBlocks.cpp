@@ -49,7 +49,7 @@ Every Every::fixed(float seconds)
 void Biquad::set(float f, float q)
 {
     // Above 21.6 kHz the design angle stops at 21.6 kHz's; below 10 Hz it is 10 Hz's.
-    const float w0 = f > 21600.0f ? 2.8274333f : std::max(f, 10.0f) * synth::kTwoPi / synth::kRateF;
+    const float w0 = f > 21600.0f ? 2.8274333f : std::max(f, 10.0f) * kTwoPi / synth::kRateF;
     const float c = std::cos(w0);
     const float s = std::sin(w0);
     float alpha, n0, n1, n2;

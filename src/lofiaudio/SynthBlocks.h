@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Numbers.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -13,8 +15,6 @@ namespace synth {
 
 inline constexpr int kRate = 48000;
 inline constexpr float kRateF = 48000.0f;
-inline constexpr float kPi = 3.1415925f;
-inline constexpr float kTwoPi = 6.283185f;
 
 // Seconds to whole frames, truncated.
 inline int frames(float seconds) { return int(seconds * kRateF); }

@@ -2,11 +2,11 @@
 
 #include "overlay/Angles.h"
 #include "overlay/ParticleLists.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
 
-using angles::pi;
 using angles::wrap;
 
 FireflyField::FireflyField(QSizeF size, std::shared_ptr<ParticleRandom> random)
@@ -117,7 +117,7 @@ void FireflyField::step(float dt, float amount, const std::vector<SnowSurface>& 
             if (!found || moved || !onSpan || fly.restLeft <= 0 || fading) {
                 // Off it goes, upwards; it stays where it is this step.
                 fly.resting.reset();
-                fly.heading = random_->uniform(-0.8f, 0.8f) - pi / 2;
+                fly.heading = random_->uniform(-0.8f, 0.8f) - kPi / 2;
             } else {
                 const float k = std::min(8 * dt, 1.0f);
                 fly.p.x += (float(spot) - fly.p.x) * k;
@@ -139,7 +139,7 @@ void FireflyField::spawn(float W, float H)
     // A field too small for the margins gets its flies on the middle of that axis.
     fly.p.x = W >= 160 ? random_->uniform(80, W - 80) : 0.5f * W;
     fly.p.y = 0.45f * H <= H - 80 ? random_->uniform(0.45f * H, H - 80) : 0.725f * H;
-    fly.heading = random_->uniform(0, 2 * pi);
+    fly.heading = random_->uniform(0, 2 * kPi);
     fly.turn = 0;
     fly.speed = random_->uniform(10, 22);
     fly.flashIn = random_->uniform(0.5f, 3);
@@ -182,7 +182,7 @@ int FireflyField::vertexBound() const
 void FireflyField::writeVertices(SnowVertexWriter& out)
 {
     for (const Fly& fly : flies_) {
-        const float g = fly.flash > 0 ? std::sin(pi * fly.flash) : 0.0f;
+        const float g = fly.flash > 0 ? std::sin(kPi * fly.flash) : 0.0f;
         // A dim glow between flashes, full at the height of one.
         const float glow = fly.alpha * (0.16f + 0.84f * g * g);
         const float h = 16 * fly.size;

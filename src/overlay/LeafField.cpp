@@ -5,6 +5,7 @@
 #include "overlay/ParticleLists.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/Numbers.h"
 #include "platform/gpu/GpuTextureLoader.h"
 #include "shaders/GPU.h"
 
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <map>
 
-using angles::pi;
 using angles::wrap;
 
 LeafField::Style LeafField::Style::leaves()
@@ -239,7 +239,7 @@ void LeafField::settle(Leaf& leaf, float dt, float ledgeTop) const
     const float k6 = std::min(6 * dt, 1.0f);
     leaf.tilt += (leaf.restAngle - leaf.tilt) * k6;
     // It comes to lie on whichever face is nearer.
-    const float face = std::cos(leaf.flip) >= 0 ? 0.0f : pi;
+    const float face = std::cos(leaf.flip) >= 0 ? 0.0f : kPi;
     leaf.flip += wrap(face - leaf.flip) * k6;
     leaf.squash += (0.5f - leaf.squash) * k6;
     leaf.p.y += (ledgeTop - 0.425f * leaf.size * leaf.squash - leaf.p.y) * k6;

@@ -85,7 +85,7 @@ void SnowField::scoop()
     if (!held)
         return;
     Ball& ball = *held;
-    const float rad = std::sqrt(ball.area / pi);
+    const float rad = std::sqrt(ball.area / kPi);
     if (rad >= 40)   // a full-grown ball takes no more
         return;
     const float reach = std::max(rad, 3.0f) + 2;
@@ -129,7 +129,7 @@ void SnowField::carry(QPointF to)
     if (!held || !std::isfinite(to.x()) || !std::isfinite(to.y()))
         return;
     const Float2 d = toFloat2(to) - pointer;
-    const float rad = std::sqrt(held->area / pi);
+    const float rad = std::sqrt(held->area / kPi);
     const float stride = rad >= 3 ? std::max(0.5f * rad, 2.0f) : 2.0f;
     const float count = std::min(std::floor(length(d) / stride) + 1, 40.0f);
     const int n = count >= 1 ? int(count) : 1;
@@ -289,7 +289,7 @@ void SnowField::splat(const Ball& ball, Pile& pile, float x)
 
 void SnowField::burst(const Ball& ball, float lumps, float carrying)
 {
-    const float rad = std::sqrt(ball.area / pi);
+    const float rad = std::sqrt(ball.area / kPi);
     const float r = std::max(rad, 3.0f);
     const int count = std::min(int((0.9f * r + 4) * lumps * 2), 30);
     if (count <= 0)

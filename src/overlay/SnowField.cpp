@@ -67,7 +67,7 @@ std::shared_ptr<ParticleRandom> orSystem(std::shared_ptr<ParticleRandom> random)
 
 // ---------------------------------------------------------------------------------- values
 
-float SnowField::Ball::radius() const { return std::max(std::sqrt(area / pi), 3.0f); }
+float SnowField::Ball::radius() const { return std::max(std::sqrt(area / kPi), 3.0f); }
 
 float SnowField::Puff::opacity() const
 {

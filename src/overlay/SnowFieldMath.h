@@ -4,13 +4,12 @@
 // snowballs and the drawing.
 
 #include "overlay/SnowField.h"
+#include "platform/Numbers.h"
 
 #include <array>
 #include <cmath>
 
 namespace snowfield {
-
-inline constexpr float pi = 3.14159265f;
 // A flake's or chunk's snow is spread over seven columns by this kernel (it sums to 1).
 inline constexpr std::array<float, 7> kernel = {0.06f, 0.12f, 0.18f, 0.28f, 0.18f, 0.12f, 0.06f};
 // Neighbouring columns may differ by this much (a slope of 0.9 over the 3-point spacing).

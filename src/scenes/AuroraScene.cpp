@@ -2,13 +2,12 @@
 
 #include "lofi/LofiData.h"
 #include "lofi/LofiKitLights.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr float pi = 3.14159265358979323846f;
 
 // The stove's flames stand on this row, between these columns.
 constexpr float flameBase = 136;
@@ -75,7 +74,7 @@ AuroraScene::AuroraScene()
 int AuroraScene::flameHeight(int i, float t, float u)
 {
     // Tallest in the middle of the stove, nothing at its edges.
-    const float e = std::pow(std::sin(pi * static_cast<float>(i - flameFirst) / flameColumns), 0.8f);
+    const float e = std::pow(std::sin(kPi * static_cast<float>(i - flameFirst) / flameColumns), 0.8f);
     const float fi = static_cast<float>(i);
     const float f = 0.6f + 0.4f * (0.5f * std::sin(0.93f * fi + 6.1f * t) + 0.3f * std::sin(1.71f * fi + 10.3f * t) +
                                    0.2f * std::sin(2.7f * t - 0.37f * fi));

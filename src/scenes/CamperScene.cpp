@@ -1,14 +1,13 @@
 #include "scenes/CamperScene.h"
 
 #include "lofi/LofiData.h"
+#include "platform/Numbers.h"
 #include "scenes/SceneSwell.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 std::vector<Twinkle> makeStars()
 {

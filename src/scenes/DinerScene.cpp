@@ -3,12 +3,11 @@
 #include "lofi/LofiKitLights.h"
 #include "lofi/LofiKitPuddles.h"
 #include "lofi/LofiKitClock.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 } // namespace
 

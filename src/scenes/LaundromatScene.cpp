@@ -3,13 +3,12 @@
 #include "lofi/LofiKitLights.h"
 #include "lofi/LofiKitPuddles.h"
 #include "lofi/LofiKitClock.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 } // namespace
 

@@ -2,12 +2,11 @@
 
 #include "lofi/LofiKitLights.h"
 #include "lofi/LofiKitPuddles.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // The record's two streaks of sheen, on opposite sides of the spindle.
 constexpr float sheenArms[] = {0, kPi};

@@ -1,14 +1,13 @@
 #include "scenes/SakuraScene.h"
 
 #include "lofi/LofiData.h"
+#include "platform/Numbers.h"
 #include "scenes/PaintedRows.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr float twoPi = 6.28318530717958647692f;
 
 // A point on the water for a floating petal: up to 60 tries in the river's box.
 Vec2 onWater() { return ptIn(SakuraScene::river()); }
@@ -50,7 +49,7 @@ SakuraScene::SakuraScene()
         d.y = p.y;
         d.v = Rnd::range(0.004f, 0.01f);
         d.ph = Rnd::range(0, 6);
-        d.rot = Rnd::range(0, twoPi);
+        d.rot = Rnd::range(0, kTwoPi);
         floating_.push_back(d);
     }
     petals_.reserve(petalCount);

@@ -1,6 +1,7 @@
 #include "scenes/SeaGlints.h"
 
 #include "lofi/LofiKitCommon.h"
+#include "platform/Numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 void stepGlints(std::vector<SeaGlint>& glints, float& timer, const Polygon& sea, const SeaGlintRule& rule,
                 Sketch& a, float W, float H, float dt)
 {
-    constexpr float pi = 3.14159265358979f;
     const float s = W / 1440;
     runSpawnTimer(
         timer, dt, rule.every > 0, [&] { return rule.every; },
@@ -34,6 +34,6 @@ void stepGlints(std::vector<SeaGlint>& glints, float& timer, const Polygon& sea,
             continue;
         // From its top-left corner (x W - len / 2, y H), len wide and h high.
         a.add(LofiPrim::rect, {g.x * W, g.y * H + h / 2}, {g.len / 2, h / 2}, {1, 0}, rule.col,
-              rule.peak * std::sin(pi * g.t / g.life));
+              rule.peak * std::sin(kPi * g.t / g.life));
     }
 }

@@ -5,13 +5,13 @@
 
 #include "lofi/LofiKitClock.h"
 #include "platform/Clock.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr double minuteStart = 1700000000.0 - 20.0;  // a whole minute: 1699999980 = 60 x 28333333
-constexpr float pi = 3.14159265358979f;
 
 struct HandCase {
     double second;  // within the minute
@@ -36,7 +36,7 @@ TEST(SecondHand, RestsOnEachSecondAndJumpsInItsFirstEighth)
     for (const HandCase& c : cases) {
         const SecondHand h = SecondHand::at(minuteStart + c.second);
         EXPECT_NEAR(h.pos, c.pos, 2e-3f) << c.second;
-        EXPECT_NEAR(h.angle, c.pos * 2 * pi / 60 - pi / 2, 2e-4f) << c.second;
+        EXPECT_NEAR(h.angle, c.pos * 2 * kPi / 60 - kPi / 2, 2e-4f) << c.second;
         EXPECT_NEAR(h.dir.x, std::cos(h.angle), 1e-6f) << c.second;
         EXPECT_NEAR(h.dir.y, std::sin(h.angle), 1e-6f) << c.second;
     }

@@ -3,12 +3,11 @@
 #include "KitTestSupport.h"
 
 #include "lofi/LofiKitLights.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 using NeonStepTest = KitTest;
 using TubeStepTest = KitTest;

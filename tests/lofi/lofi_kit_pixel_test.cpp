@@ -4,13 +4,13 @@
 #include "KitTestSupport.h"
 
 #include "lofi/LofiKitPixel.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr Vec3 grey{0.5f, 0.5f, 0.5f};
-constexpr float kPi = 3.14159265358979f;
 
 using RainPxTest = KitTest;
 using DropsPxTest = KitTest;

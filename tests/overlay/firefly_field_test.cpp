@@ -3,6 +3,7 @@
 #include "overlay/FireflyField.h"
 
 #include "FieldTestSupport.h"
+#include "platform/Numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 using namespace fieldtest;
 
 namespace {
-
-constexpr float pi = 3.14159265358979f;
 
 // A fly in the middle of things, fully visible, with long to live and no flash due.
 FireflyField::Fly fly(float x, float y)
@@ -124,7 +123,7 @@ TEST(FireflyField, FliesAtTheEndOfTheirLifeFadeAndGo)
     field.flies().push_back(old);
     FireflyField::Fly lost = fly(-30, 600);   // fading, it no longer turns back
     lost.life = 0;
-    lost.heading = pi;
+    lost.heading = kPi;
     lost.speed = 150;
     field.flies().push_back(lost);
     field.step(0.1f, 0, {});
@@ -147,10 +146,10 @@ TEST(FireflyField, FliesTurnBackFromTheEdges)
     const Case cases[] = {
         {"left edge, heading up-left", 30, 500, -2.4f, false, 0},
         {"left edge, fading", 30, 500, -2.4f, true, none},
-        {"top band", 700, 50, 0.3f, false, pi / 2},
-        {"bottom band", 700, 860, 0.3f, false, -pi / 2},
-        {"right edge", 1400, 500, 0.5f, false, pi},
-        {"top-left corner", 30, 50, pi, false, pi / 4},
+        {"top band", 700, 50, 0.3f, false, kPi / 2},
+        {"bottom band", 700, 860, 0.3f, false, -kPi / 2},
+        {"right edge", 1400, 500, 0.5f, false, kPi},
+        {"top-left corner", 30, 50, kPi, false, kPi / 4},
         {"middle", 700, 500, 0.3f, false, none},
     };
     for (const Case& c : cases) {
@@ -166,7 +165,7 @@ TEST(FireflyField, FliesTurnBackFromTheEdges)
             EXPECT_FLOAT_EQ(after, c.heading) << c.what;
             continue;
         }
-        const auto gap = [&](float h) { return std::fabs(std::remainder(c.towards - h, 2 * pi)); };
+        const auto gap = [&](float h) { return std::fabs(std::remainder(c.towards - h, 2 * kPi)); };
         EXPECT_LT(gap(after), gap(c.heading)) << c.what;
         EXPECT_NEAR(gap(c.heading) - gap(after), gap(c.heading) * 0.15f, 1e-3) << c.what;
     }
@@ -212,7 +211,7 @@ TEST(FireflyField, RestingFliesTakeOffWhenTheirLedgeChanges)
             // Pulled onto the ledge, 1.5 points above it.
             EXPECT_NEAR(after.p.y, 500 - 1.5f - 10 * (1 - 0.8f), 1e-3) << c.what;
         } else {
-            EXPECT_NEAR(after.heading, 0.8f - pi / 2, 1e-5) << c.what;   // U(-0.8 ... 0.8) - pi/2
+            EXPECT_NEAR(after.heading, 0.8f - kPi / 2, 1e-5) << c.what;   // U(-0.8 ... 0.8) - kPi/2
             EXPECT_EQ(after.p.y, f.p.y) << c.what;                        // it stays put this step
         }
     }

@@ -3,6 +3,7 @@
 #include "overlay/LeafField.h"
 
 #include "FieldTestSupport.h"
+#include "platform/Numbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,6 @@
 using namespace fieldtest;
 
 namespace {
-
-constexpr float pi = 3.14159265358979f;
 using Kind = LeafField::State::Kind;
 
 LeafField field(float w, float h, std::shared_ptr<ParticleRandom> random, LeafField::Style style = LeafField::Style::leaves())
@@ -216,11 +215,11 @@ TEST(LeafField, LyingLeavesSettleFlatOntoTheirLedge)
     EXPECT_NEAR(a.p.y, 400 - 0.425f * 20 * 0.5f, 1e-3);
     EXPECT_NEAR(a.squash, 0.5f, 1e-4);
     EXPECT_NEAR(a.tilt, 0.3f, 1e-4);
-    EXPECT_NEAR(a.flip, pi, 1e-3);
+    EXPECT_NEAR(a.flip, kPi, 1e-3);
     const LeafField::Leaf& b = f.leaves()[1];
     EXPECT_EQ(b.p.x, 900.0f);                       // the floor does not move it sideways
     EXPECT_NEAR(b.p.y, 900 - 0.425f * 20 * 0.5f, 1e-3);
-    EXPECT_NEAR(b.flip, 2 * pi, 1e-3);
+    EXPECT_NEAR(b.flip, 2 * kPi, 1e-3);
 }
 
 TEST(LeafField, AMovedWindowKnocksItsLeavesOff)
@@ -353,13 +352,13 @@ TEST(LeafField, QuadsCutTheirPictureFromTheAtlas)
     leaf.alpha = 0.75f;
     f.leaves().push_back(leaf);
     LeafField::Leaf back = leaf;
-    back.flip = pi;                // its back: mirrored and darker
+    back.flip = kPi;                // its back: mirrored and darker
     back.p = {300, 200};
     f.leaves().push_back(back);
     LeafField::Leaf edgeOn = leaf;
     edgeOn.flip = 1.5f;            // nearly edge on: no narrower than 0.08 of its size
     edgeOn.squash = 0.5f;
-    edgeOn.tilt = pi / 2;
+    edgeOn.tilt = kPi / 2;
     edgeOn.p = {500, 200};
     edgeOn.state = LeafField::State::floor();
     f.leaves().push_back(edgeOn);

@@ -1,5 +1,6 @@
 // The snow field: flakes, piles on window edges, shedding, snowballs and steam.
 #include "overlay/SnowField.h"
+#include "platform/Numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <set>
 
 namespace {
-
-constexpr float pi = 3.14159265f;
 
 SnowSurface window(std::int64_t id, double x, double y, double w, double h = 200)
 {
@@ -38,13 +37,13 @@ std::shared_ptr<ScriptedParticleRandom> half() { return std::make_shared<Scripte
 // A field whose random numbers are all 0.5 (flakes spawn in the middle, phases fixed).
 SnowField field(double w = 1440, double h = 900) { return SnowField(QSizeF(w, h), half()); }
 
-// A ball whose radius (sqrt(area / pi)) is r or the float just above it.
+// A ball whose radius (sqrt(area / kPi)) is r or the float just above it.
 SnowField::Ball ballOfRadius(float r, Float2 p = {})
 {
     SnowField::Ball b;
     b.p = p;
-    b.area = pi * r * r;
-    while (std::sqrt(b.area / pi) < r)
+    b.area = kPi * r * r;
+    while (std::sqrt(b.area / kPi) < r)
         b.area = std::nextafter(b.area, 1e30f);
     return b;
 }
@@ -673,8 +672,8 @@ TEST(SnowBall, RollingAlongABareEdgeTurnsByDistanceOverRadius)
         f.step(0.01f, 0, 0, {window(1, 100, 300, 600)});
         f.pointer = {200, 299};
         f.held = ballOfRadius(r, f.resting(f.pointer, r));
-        f.carry(QPointF(200 + 2 * pi * r, 299));
-        EXPECT_NEAR(f.held->spin, 2 * pi, 1e-4f) << r;
+        f.carry(QPointF(200 + 2 * kPi * r, 299));
+        EXPECT_NEAR(f.held->spin, 2 * kPi, 1e-4f) << r;
         EXPECT_NEAR(f.held->p.y, 300 - r + 0.5f, 1e-5f);
     }
 }

@@ -4,13 +4,12 @@
 #include "SceneRunSupport.h"
 
 #include "lofi/LofiData.h"
+#include "platform/Numbers.h"
 #include "scenes/CamperScene.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 const LofiOn allOn = onOf({"fireflies", "water", "stars", "shooting", "lantern", "moths"});
 
 using CamperTest = SceneTest;

@@ -5,14 +5,13 @@
 #include "PixelSceneTestSupport.h"
 #include "platform/Clock.h"
 #include "lofi/LofiKitClock.h"
+#include "platform/Numbers.h"
 
 #include <cmath>
 
 using namespace scenetest;
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 using Laundromat = KitTest;
 

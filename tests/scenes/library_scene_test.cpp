@@ -4,6 +4,7 @@
 #include "SceneFrames.h"
 
 #include "platform/Clock.h"
+#include "platform/Numbers.h"
 #include "scenes/LibraryScene.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace {
 using LibraryTest = KitTest;
 
 constexpr double minuteStart = 1699999980.0;  // a whole minute of the wall clock
-constexpr float pi = 3.14159265358979f;
 
 } // namespace
 
@@ -170,7 +170,7 @@ TEST_F(LibraryTest, TheSecondHandFollowsTheWallClock)
         EXPECT_TRUE(a.prims.empty());
         const LofiPrim& hand = n.prims[0];
         const LofiPrim& hub = n.prims[1];
-        const float angle = c.tick * 2 * pi / 60 - pi / 2;
+        const float angle = c.tick * 2 * kPi / 60 - kPi / 2;
         const Vec2 centre{0.5078f * W, 0.1044f * H};
         const float L = 0.026f * W;
         const Ends ends = lineEnds(hand);

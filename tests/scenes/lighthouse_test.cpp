@@ -4,13 +4,12 @@
 #include "SceneRunSupport.h"
 
 #include "lofi/LofiData.h"
+#include "platform/Numbers.h"
 #include "scenes/LighthouseScene.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 const LofiOn allOn = onOf({"sea", "beam", "stars", "ship", "lamp", "stove", "radio", "steam"});
 
 using LighthouseTest = SceneTest;

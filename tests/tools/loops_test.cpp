@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace loops;
 
@@ -31,8 +32,8 @@ Stereo chirping(double seconds)
         const double t = double(i) / kRate;
         const double phase = std::fmod(t, 0.5);
         // Three 17 ms pulses every half second.
-        const double pulse = phase < 0.1 && std::fmod(phase, 0.034) < 0.017 ? std::sin(kPi * std::fmod(phase, 0.034) / 0.017) : 0;
-        const double tone = std::sin(2 * kPi * 4500 * t) + 0.06 * std::sin(2 * kPi * 9000 * t);
+        const double pulse = phase < 0.1 && std::fmod(phase, 0.034) < 0.017 ? std::sin(std::numbers::pi * std::fmod(phase, 0.034) / 0.017) : 0;
+        const double tone = std::sin(2 * std::numbers::pi * 4500 * t) + 0.06 * std::sin(2 * std::numbers::pi * 9000 * t);
         s.l[i] = s.r[i] = float(0.05 * pulse * tone + 0.0002 * hiss[i]);
     }
     return s;
@@ -100,8 +101,8 @@ TEST(LoopChecks, PowerBelowSplitsASpectrumWhereAsked)
     Signal l(n), r(n);
     for (size_t i = 0; i < n; ++i) {
         const double t = double(i) / kRate;
-        r[i] = float(0.3 * std::sin(2 * kPi * 12 * t));
-        l[i] = float(r[i] + 0.3 * std::sin(2 * kPi * 1000 * t));
+        r[i] = float(0.3 * std::sin(2 * std::numbers::pi * 12 * t));
+        l[i] = float(r[i] + 0.3 * std::sin(2 * std::numbers::pi * 1000 * t));
     }
     EXPECT_NEAR(powerBelow(l.data(), r.data(), int64_t(n), kRate, 20), 2.0 / 3, 0.01);
     EXPECT_NEAR(powerBelow(l.data(), l.data(), int64_t(n), kRate, 20), 0.5, 0.01);

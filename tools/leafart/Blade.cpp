@@ -35,7 +35,7 @@ float lobing(const Lobe& lobe, float t, float side)
         return std::pow(1 - std::fabs(2 * g - 1), 0.55f);
     // Broad rounded lobes between narrow sinuses.
     const float gap = std::fmin(g, 1 - g);
-    return smoothstep(0, lobe.lobeGap, gap * 2) * 0.35f + 0.65f * std::sqrt(std::sin(pi * g));
+    return smoothstep(0, lobe.lobeGap, gap * 2) * 0.35f + 0.65f * std::sqrt(std::sin(kPi * g));
 }
 
 struct LobePoint {

@@ -4,6 +4,8 @@
 // supersampled cell renderer. Everything is computed from the code alone, so the pictures
 // come out the same on every run.
 
+#include "platform/Numbers.h"
+
 #include <QImage>
 
 #include <cmath>
@@ -11,8 +13,6 @@
 #include <functional>
 
 namespace leafart {
-
-constexpr float pi = 3.14159265358979f;
 
 struct Vec2 {
     float x = 0, y = 0;

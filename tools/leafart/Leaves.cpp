@@ -6,7 +6,7 @@ namespace leafart {
 
 namespace {
 
-float deg(float d) { return d * pi / 180; }
+float deg(float d) { return d * kPi / 180; }
 
 struct Palette {
     std::uint32_t inner, middle, outer, vein, stem;

@@ -141,7 +141,7 @@ QImage petalCell(int index, int size, int margin, int samples)
     s.body = hex(colours.body);
     s.edge = hex(colours.edge);
     s.vein = hex(colours.vein);
-    s.rotation = v.rotation * pi / 180;
+    s.rotation = v.rotation * kPi / 180;
     s.seed = std::uint32_t(300 + index);
 
     // Fit the turned petal into the cell: its box from a coarse look.

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <complex>
 
 namespace loops {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kBlock = 1024;
 
 double dB(double power) { return 10 * std::log10(std::max(power, 1e-30)); }
@@ -26,7 +26,7 @@ void fft(std::vector<std::complex<double>>& a)
             std::swap(a[i], a[j]);
     }
     for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * kPi / double(len));
+        const std::complex<double> w = std::polar(1.0, -2 * std::numbers::pi / double(len));
         for (size_t i = 0; i < n; i += len) {
             std::complex<double> z = 1;
             for (size_t k = 0; k < len / 2; ++k, z *= w) {
@@ -56,7 +56,7 @@ std::vector<HighBandJump> highBandJumps(const float* l, const float* r, int64_t 
     std::vector<double> window(kBlock);
     double windowPower = 0;
     for (int i = 0; i < kBlock; ++i) {
-        window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / kBlock);
+        window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / kBlock);
         windowPower += window[size_t(i)] * window[size_t(i)];
     }
     std::vector<std::complex<double>> a(kBlock);
@@ -131,7 +131,7 @@ double powerBelow(const float* l, const float* r, int64_t n, double rate, double
     constexpr int64_t size = 16384;
     std::vector<double> window(static_cast<size_t>(size));
     for (int64_t i = 0; i < size; ++i)
-        window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * kPi * (double(i) + 0.5) / double(size));
+        window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i) + 0.5) / double(size));
     std::vector<std::complex<double>> a(static_cast<size_t>(size));
     double below = 0, total = 0;
     for (int64_t s = 0; s + size <= n; s += size / 2)

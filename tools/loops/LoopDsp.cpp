@@ -74,25 +74,25 @@ Biquad make(double b0, double b1, double b2, double a0, double a1, double a2)
 
 Biquad Biquad::lowpass(double f, double q)
 {
-    const double w = 2 * kPi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
+    const double w = 2 * std::numbers::pi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
     return make((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + a, -2 * c, 1 - a);
 }
 
 Biquad Biquad::highpass(double f, double q)
 {
-    const double w = 2 * kPi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
+    const double w = 2 * std::numbers::pi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
     return make((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + a, -2 * c, 1 - a);
 }
 
 Biquad Biquad::bandpass(double f, double q)
 {
-    const double w = 2 * kPi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
+    const double w = 2 * std::numbers::pi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
     return make(a, 0, -a, 1 + a, -2 * c, 1 - a);
 }
 
 Biquad Biquad::peaking(double f, double q, double dB)
 {
-    const double A = std::pow(10, dB / 40), w = 2 * kPi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
+    const double A = std::pow(10, dB / 40), w = 2 * std::numbers::pi * f / kRate, c = std::cos(w), a = std::sin(w) / (2 * q);
     return make(1 + a * A, -2 * c, 1 - a * A, 1 + a / A, -2 * c, 1 - a / A);
 }
 
@@ -129,7 +129,7 @@ void addWrapped(Signal& out, const Signal& event, int64_t at, double gain)
 
 void addWrapped(Stereo& out, const Signal& event, int64_t at, double gain, double pan)
 {
-    const double angle = (std::clamp(pan, -1.0, 1.0) + 1) * kPi / 4;
+    const double angle = (std::clamp(pan, -1.0, 1.0) + 1) * std::numbers::pi / 4;
     addWrapped(out.l, event, at, gain * std::cos(angle));
     addWrapped(out.r, event, at, gain * std::sin(angle));
 }

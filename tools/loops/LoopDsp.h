@@ -6,6 +6,7 @@
 // circle so their state at the start equals their state at the end).
 
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -13,7 +14,6 @@
 namespace loops {
 
 constexpr double kRate = 48000;
-constexpr double kPi = 3.14159265358979323846;
 
 using Signal = std::vector<float>;
 
@@ -42,7 +42,7 @@ public:
     double gauss()
     {
         double u1 = std::max(uniform(), 1e-12), u2 = uniform();
-        return std::sqrt(-2 * std::log(u1)) * std::cos(2 * kPi * u2);
+        return std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
     }
 
 private:
@@ -84,7 +84,7 @@ struct Svf {
     // Returns low, band and high outputs for one sample.
     void process(double x, double f, double q, double& low, double& band, double& high)
     {
-        const double g = std::tan(kPi * std::min(f, 0.45 * kRate) / kRate);
+        const double g = std::tan(std::numbers::pi * std::min(f, 0.45 * kRate) / kRate);
         const double k = 1 / q;
         const double a1 = 1 / (1 + g * (g + k));
         const double v3 = x - ic2;

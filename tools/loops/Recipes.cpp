@@ -18,9 +18,9 @@ double envelope(double t, double dur, double attack, double release)
     if (t < 0 || t > dur)
         return 0;
     if (t < attack)
-        return 0.5 - 0.5 * std::cos(kPi * t / attack);
+        return 0.5 - 0.5 * std::cos(std::numbers::pi * t / attack);
     if (t > dur - release)
-        return 0.5 - 0.5 * std::cos(kPi * (dur - t) / release);
+        return 0.5 - 0.5 * std::cos(std::numbers::pi * (dur - t) / release);
     return 1;
 }
 
@@ -32,7 +32,7 @@ Signal voice(double dur, Freq freq, Amp amp, double h2 = 0.1, double h3 = 0.03)
     double phase = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = double(i) / kRate;
-        phase += 2 * kPi * freq(t) / kRate;
+        phase += 2 * std::numbers::pi * freq(t) / kRate;
         s[i] = float(amp(t) * (std::sin(phase) + h2 * std::sin(2 * phase) + h3 * std::sin(3 * phase)));
     }
     return s;
@@ -188,7 +188,7 @@ Signal warble(Rng& rng)
             dur,
             [&](double x) {
                 const double f = f0 + (f1 - f0) * x / dur;
-                return trill ? f * (1 + 0.08 * std::sin(2 * kPi * vib * x)) : f;
+                return trill ? f * (1 + 0.08 * std::sin(2 * std::numbers::pi * vib * x)) : f;
             },
             [&](double x) { return envelope(x, dur, 0.01, 0.02) * (trill ? 0.8 : 1.0); }, 0.12, 0.03);
         addWrapped(phrase, note, int64_t(t * kRate), rng.range(0.6, 1.0));
@@ -237,7 +237,7 @@ Signal cascade(Rng& rng)
         dur,
         [&](double s) {
             const double u = s / dur;
-            return (3000 + 1600 * std::sin(kPi * u) - 500 * u) * (1 + 0.05 * std::sin(2 * kPi * 48 * s));
+            return (3000 + 1600 * std::sin(std::numbers::pi * u) - 500 * u) * (1 + 0.05 * std::sin(2 * std::numbers::pi * 48 * s));
         },
         [&](double s) { return envelope(s, dur, 0.02, 0.08); }, 0.12, 0.04);
     addWrapped(phrase, flourish, int64_t((t + 0.03) * kRate), 1.0);
@@ -255,7 +255,7 @@ Signal cooing(Rng& rng)
     for (int k = 0; k < 5; ++k) {
         const double d = durs[k];
         const Signal coo = voice(
-            d, [&](double s) { return base * (1 + 0.08 * std::sin(kPi * s / d)); },
+            d, [&](double s) { return base * (1 + 0.08 * std::sin(std::numbers::pi * s / d)); },
             [&](double s) { return envelope(s, d, 0.08, 0.12); }, 0.35, 0.12);
         addWrapped(phrase, coo, int64_t(t * kRate), levels[k]);
         t += d + (k == 1 ? 0.22 : 0.12);
@@ -414,7 +414,7 @@ Stereo lake(size_t n)
             Signal slap(frames(attack + tau * 5));
             for (size_t i = 0; i < slap.size(); ++i) {
                 const double s = double(i) / kRate;
-                const double env = s < attack ? std::pow(std::sin(0.5 * kPi * s / attack), 2)
+                const double env = s < attack ? std::pow(std::sin(0.5 * std::numbers::pi * s / attack), 2)
                                               : std::exp(-(s - attack) / tau);
                 slap[i] = float(lp(bp(rng.white())) * env * 2.2);
             }

@@ -76,7 +76,7 @@ int analyse(int argc, char** argv)
         for (int64_t s = 0; s + int64_t(size) <= n; s += int64_t(size / 2), ++blocks) {
             std::vector<std::complex<double>> a(size);
             for (size_t i = 0; i < size; ++i) {
-                const double w = 0.5 - 0.5 * std::cos(2 * kPi * double(i) / double(size));
+                const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(size));
                 a[i] = 0.5 * (l[s + int64_t(i)] + r[s + int64_t(i)]) * w;
             }
             fft(a);
@@ -117,7 +117,7 @@ int sine(const char* path, double seconds, double hertz)
     const size_t n = size_t(seconds * kRate);
     Stereo s(n);
     for (size_t i = 0; i < n; ++i) {
-        const double v = 0.5 * std::sin(2 * kPi * hertz * double(i) / kRate);
+        const double v = 0.5 * std::sin(2 * std::numbers::pi * hertz * double(i) / kRate);
         s.l[i] = float(v);
         s.r[i] = float(v);
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <complex>
 #include <limits>
 #include <memory>
@@ -19,7 +20,6 @@ constexpr int kRate = LofiAudio::kRate;
 constexpr int kWindow = 4096; // 85 ms, 11.7 Hz per bin
 constexpr int kHop = kWindow / 2;
 constexpr int kStep = 1024; // frames between two steps of the scene's script (47 a second)
-constexpr double kPi = 3.14159265358979323846;
 
 // One sound of the scene, rendered a hop at a time.
 class Source {
@@ -206,7 +206,7 @@ Scene measure(const LofiSpec& spec, const Options& options)
     // (the transform is linear).
     std::vector<double> window(kWindow);
     for (int i = 0; i < kWindow; ++i)
-        window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * kPi * (i + 0.5) / kWindow);
+        window[size_t(i)] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / kWindow);
     const size_t nb = bands().size();
     std::vector<std::vector<float>> histL(count, std::vector<float>(kWindow, 0.0f)),
         histR(count, std::vector<float>(kWindow, 0.0f));
