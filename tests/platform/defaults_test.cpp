@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,80 @@ TEST(Defaults, DamagedFileIsKeptAsideAndStoreStartsEmpty)
     QFile damaged(path + QStringLiteral(".damaged"));
     damaged.open(QIODevice::ReadOnly);
     EXPECT_EQ(damaged.readAll(), QByteArray("{\"fuel\": 12,,,"));
+}
+
+TEST(Defaults, ANumberOutOfRangeCostsOnlyItsOwnValue)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool damaged;               // the whole file refused, the store empty
+        QStringList absent;         // keys dropped
+        QStringList logged;         // where the dropped values were, as logged
+    };
+    QByteArray many = "{";
+    for (int i = 0; i < 65; ++i)
+        many += "\"k" + QByteArray::number(i) + "\": 1e400, ";
+    many += "\"fuel\": 5, \"snowOn\": false, \"roomScene\": \"maple\"}";
+    const Case cases[] = {
+        {"too large", R"({"speed": 1e400, "fuel": 5, "snowOn": false, "roomScene": "maple"})", false,
+         {"speed"}, {"speed"}},
+        {"too small", R"({"fuel": 5, "speed": -1e-400, "snowOn": false, "roomScene": "maple"})", false,
+         {"speed"}, {"speed"}},
+        {"capital E, signed exponent, last key", R"({"fuel": 5, "snowOn": false, "roomScene": "maple", "speed": 2.5E+999 })",
+         false, {"speed"}, {"speed"}},
+        {"two of them", R"({"speed": 1e400, "fuel": 5, "warmth": 1e-999, "snowOn": false, "roomScene": "maple"})",
+         false, {"speed", "warmth"}, {"speed", "warmth"}},
+        {"inside a map", R"({"fuel": 5, "snowOn": false, "roomScene": "maple", "originalWallpapers": {"DP-1": "file:///a.png", "HDMI-1": 1e400}})",
+         false, {}, {"originalWallpapers.HDMI-1"}},
+        {"inside a list", R"({"fuel": 5, "snowOn": false, "roomScene": "maple", "list": [1, 1e400, 2]})", false, {},
+         {"list[1]"}},
+        {"out of range and broken", R"({"speed": 1e400, "fuel": 5,,, "snowOn": false})", true, {}, {}},
+        {"more than a handful", many, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "defaults.json", c.text);
+        LogPipe log;
+        Defaults store(path);
+        const std::string said = log.text();
+        // The file as it was is kept aside in every case.
+        QFile aside(path + QStringLiteral(".damaged"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), c.text);
+        if (c.damaged) {
+            EXPECT_TRUE(store.values().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(store.doubleValue(QStringLiteral("fuel")), 5.0);
+        EXPECT_EQ(store.boolValue(QStringLiteral("snowOn")), false);
+        EXPECT_EQ(store.stringValue(QStringLiteral("roomScene")), QStringLiteral("maple"));
+        for (const QString& key : c.absent)
+            EXPECT_FALSE(store.has(key)) << key.toStdString();
+        for (const QString& where : c.logged)
+            EXPECT_NE(said.find(where.toStdString()), std::string::npos) << said;
+        if (c.text.contains("originalWallpapers")) {
+            const auto map = store.stringMap(QStringLiteral("originalWallpapers"));
+            ASSERT_TRUE(map);
+            EXPECT_EQ(*map, (Defaults::StringMap{{QStringLiteral("DP-1"), QStringLiteral("file:///a.png")}}));
+        }
+        if (c.text.contains("list"))
+            EXPECT_EQ(store.values().value(QStringLiteral("list")).toArray(), (QJsonArray{1, 2}));
+        // Written again without them: the next start reads the file as it is and keeps
+        // nothing more aside.
+        Defaults next(path);
+        EXPECT_EQ(next.values(), store.values());
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged-2")));
+    }
+    // A store that only reads takes the same values and writes nothing.
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "p.json", R"({"speed": 1e400, "fuel": 100})");
+    const auto readOnly = Defaults::readOnly(path);
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(readOnly->doubleValue(QStringLiteral("fuel")), 100.0);
+    EXPECT_FALSE(readOnly->has(QStringLiteral("speed")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.json")});
 }
 
 TEST(Defaults, EachDamagedFileIsKeptUnderItsOwnName)
