@@ -7,8 +7,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -268,6 +271,58 @@ TEST(Defaults, AFullDiskKeepsTheOldSettingsAndSaysSoOnce)
     // With room again the pending change is written.
     EXPECT_TRUE(store.sync());
     EXPECT_EQ(Defaults(path).doubleValue(QStringLiteral("fuel")), 2.0);
+}
+
+TEST(Defaults, OnAFullMemoryDiskTheOldSettingsSurvive)
+{
+    // Inside: a small memory disk of its own, filled to the last byte.
+    const QByteArray inside = qgetenv("VELMORA_FULL_DISK_AT");
+    if (!inside.isEmpty()) {
+        const QString path = QString::fromLocal8Bit(inside) + QStringLiteral("/defaults.json");
+        Defaults store(path);
+        store.setDouble(QStringLiteral("fuel"), 1800);
+        store.setString(QStringLiteral("roomScene"), QStringLiteral("maple"));
+        ASSERT_TRUE(store.sync());
+        QFile filler(QString::fromLocal8Bit(inside) + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        LogPipe log;
+        store.setDouble(QStringLiteral("fuel"), 7);  // without an event loop: written at once
+        EXPECT_FALSE(store.sync());
+        EXPECT_NE(log.text().find("cannot write"), std::string::npos);
+        Defaults next(path);
+        EXPECT_EQ(next.doubleValue(QStringLiteral("fuel")), 1800.0);
+        EXPECT_EQ(next.stringValue(QStringLiteral("roomScene")), QStringLiteral("maple"));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+        return;
+    }
+    // Outside: the same test run again in a mount namespace with the memory disk mounted.
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare";
+    QTemporaryDir dir;
+    QStringList arguments = {QStringLiteral("--mount")};
+    if (getuid() != 0)
+        arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    arguments << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c")
+              << QStringLiteral("mount -t tmpfs -o size=64k none \"$0\" || exit 77; exec \"$@\"") << dir.path()
+              << QStringLiteral("env") << QStringLiteral("VELMORA_FULL_DISK_AT=") + dir.path()
+              << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()
+              << QStringLiteral("--gtest_filter=Defaults.OnAFullMemoryDiskTheOldSettingsSurvive");
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(unshare, arguments);
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QByteArray out = run.readAll();
+    if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 77)
+        GTEST_SKIP() << "no memory disk can be mounted here";
+    if (run.exitCode() != 0 && out.contains("unshare:"))
+        GTEST_SKIP() << "no mount namespace here: " << out.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 TEST(Defaults, NonFiniteNumbersAreNotStored)
