@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +27,82 @@ QString configHome()
     if (!xdg.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(xdg)))
         return QString::fromLocal8Bit(xdg);
     return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// Numbers a double cannot hold (1e400, 1e-400) make Qt refuse the whole document. Each is
+// swapped for a marker and the text read again, so that one bad value costs only itself;
+// a file with more of them than this counts as damaged.
+constexpr int maxOutOfRange = 64;
+const QString outOfRange = QChar(1) + QStringLiteral("out of range") + QChar(1);
+const QByteArray outOfRangeJson = R"("\u0001out of range\u0001")";
+
+// A JSON number's text, as the grammar has it: only such a number is taken for one out of range.
+bool isJsonNumber(QByteArrayView text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    return number.match(QString::fromLatin1(text)).hasMatch();
+}
+
+// The value without the markers; where each was ("key", "key.inner", "key[2]") goes to `dropped`.
+QJsonValue withoutMarkers(const QJsonValue& value, const QString& where, QStringList& dropped)
+{
+    const auto at = [&](const QString& inner) { return where.isEmpty() ? inner : where + QLatin1Char('.') + inner; };
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end();) {
+            if (it.value() == QJsonValue(outOfRange)) {
+                dropped << at(it.key());
+                it = object.erase(it);
+            } else {
+                *it = withoutMarkers(it.value(), at(it.key()), dropped);
+                ++it;
+            }
+        }
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        QJsonArray kept;
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            const QString inner = where + QStringLiteral("[%1]").arg(i);
+            if (array.at(i) == QJsonValue(outOfRange))
+                dropped << inner;
+            else
+                kept.append(withoutMarkers(array.at(i), inner, dropped));
+        }
+        return kept;
+    }
+    return value;
+}
+
+struct Parsed {
+    std::optional<QJsonObject> values;  // nothing: the file is damaged
+    QStringList dropped;                // values out of range, left out
+};
+
+Parsed parse(QByteArray text)
+{
+    for (int swapped = 0;; ++swapped) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        if (error.error == QJsonParseError::NoError) {
+            if (!doc.isObject())
+                return {};
+            Parsed parsed;
+            parsed.values = swapped == 0 ? doc.object() : withoutMarkers(doc.object(), {}, parsed.dropped).toObject();
+            return parsed;
+        }
+        if (error.error != QJsonParseError::IllegalNumber || swapped == maxOutOfRange)
+            return {};
+        // Qt stops just after the number.
+        const qsizetype end = std::clamp<qsizetype>(error.offset, 0, text.size());
+        qsizetype start = end;
+        while (start > 0 && std::strchr("0123456789+-.eE", text[start - 1]) && text[start - 1] != '\0')
+            --start;
+        if (start == end || !isJsonNumber(QByteArrayView(text).sliced(start, end - start)))
+            return {};
+        text.replace(start, end - start, outOfRangeJson);
+    }
 }
 
 } // namespace
@@ -52,12 +132,11 @@ std::unique_ptr<Defaults> Defaults::readOnly(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    const Parsed parsed = parse(file.readAll());
+    if (!parsed.values)
         return nullptr;
     auto store = std::make_unique<Defaults>();
-    store->values_ = doc.object();
+    store->values_ = *parsed.values;
     store->readOnly_ = true;
     return store;
 }
@@ -72,11 +151,29 @@ void Defaults::load()
         readOnly_ = true; // never overwrite what we could not read
         return;
     }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const Parsed parsed = parse(file.readAll());
     file.close();
-    if (error.error == QJsonParseError::NoError && doc.isObject()) {
-        values_ = doc.object();
+    if (parsed.values && parsed.dropped.isEmpty()) {
+        values_ = *parsed.values;
+        return;
+    }
+    if (parsed.values) {
+        // Every other value is read; the file as it was is kept for the user, and the
+        // store written again without the bad values.
+        values_ = *parsed.values;
+        const QString aside = damagedName(path_);
+        QFile::remove(aside);
+        if (!QFile::copy(path_, aside)) {
+            Log::error(QStringLiteral("Velmora: settings file %1 holds numbers out of range (%2), left out; the file "
+                                      "cannot be kept aside and is left as it is")
+                           .arg(path_, parsed.dropped.join(QStringLiteral(", "))));
+            readOnly_ = true;  // never overwrite what could not be kept
+            return;
+        }
+        Log::error(QStringLiteral("Velmora: settings file %1 holds numbers out of range (%2), left out; kept as %3")
+                       .arg(path_, parsed.dropped.join(QStringLiteral(", ")), aside));
+        dirty_ = true;
+        sync();
         return;
     }
     // Keep the damaged file for the user and start with defaults.

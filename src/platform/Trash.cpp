@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/SafeFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,37 +81,27 @@ bool renameBack(const QString& from, const QString& to)
     return ::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0;
 }
 
-// Qt 6.4 writes the original path as it is; file managers read it percent-encoded (a name
-// with "%" or non-ASCII letters would come back wrong). The entry is written again with the
-// path encoded, relative to the disk's top where Qt made it relative (a Trash at a disk's
-// top), the rest of the entry kept.
-void encodeInfoPath(const QString& infoFile, const QString& original, const QString& trash)
+// The info entry, written whole by us over the one Qt 6.4 made: Qt writes the original
+// path as it is, so a name with "%", non-ASCII letters or a line break comes back wrong
+// or not at all. Every byte of the path but letters, digits, "-._~" and "/" is
+// percent-encoded; a Trash at a disk's top names it relative to that top, as file
+// managers do; the deletion time is local, to the second.
+void writeInfo(const QString& infoFile, const QString& original, const QString& trash)
 {
-    QFile in(infoFile);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = in.readAll().split('\n');
-    in.close();
     const QString absolute = QFileInfo(original).absoluteFilePath();
-    QByteArray out;
-    bool changed = false;
-    for (const QByteArray& line : lines) {
-        if (line.startsWith("Path=")) {
-            const bool relative = !line.startsWith("Path=/");
-            const QString top = QStorageInfo(trash).rootPath();
-            const QString value = relative && !top.isEmpty() ? QDir(top).relativeFilePath(absolute) : absolute;
-            const QByteArray encoded = "Path=" + QFile::encodeName(value).toPercentEncoding("/");
-            changed = changed || encoded != line;
-            out += encoded;
-        } else {
-            out += line;
-        }
-        out += '\n';
+    QString path = absolute;
+    if (QDir::cleanPath(trash) != QDir::cleanPath(XdgTrash::userDataHome() + QStringLiteral("/Trash"))) {
+        const QString top = QStorageInfo(trash).rootPath();
+        const QString relative = top.isEmpty() ? QString() : QDir(top).relativeFilePath(absolute);
+        // Only a path inside the top may be relative.
+        if (!relative.isEmpty() && QDir::isRelativePath(relative) && relative != QStringLiteral("..")
+            && !relative.startsWith(QStringLiteral("../")))
+            path = relative;
     }
-    if (!changed)
-        return;
-    out.chop(1);   // the split gave an empty last piece after the final newline
-    if (const auto why = SafeFile::write(infoFile, out))
+    const QByteArray text = "[Trash Info]\nPath=" + QFile::encodeName(path).toPercentEncoding("/")
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss")).toLatin1()
+        + "\n";
+    if (const auto why = SafeFile::write(infoFile, text))
         Log::error(QStringLiteral("Velmora: cannot write the Trash entry %1: %2").arg(infoFile, *why));
 }
 
@@ -186,7 +177,7 @@ std::optional<QString> XdgTrash::moveToTrash(const QString& path)
     const QFileInfo landed(file.fileName());
     const QString expected = QFileInfo(trash + QStringLiteral("/files")).canonicalFilePath();
     if (!landed.isRelative() && !expected.isEmpty() && QFileInfo(landed.absolutePath()).canonicalFilePath() == expected) {
-        encodeInfoPath(trash + QStringLiteral("/info/") + landed.fileName() + QStringLiteral(".trashinfo"), path, trash);
+        writeInfo(trash + QStringLiteral("/info/") + landed.fileName() + QStringLiteral(".trashinfo"), path, trash);
         return std::nullopt;
     }
     // Landed somewhere else: put it back and clear the stray entry.

@@ -31,8 +31,8 @@ public:
 // Faults of Qt 6.4 kept away: without the user's data folder it quietly trashes into the
 // working folder (the folder is made first, and a file that still lands anywhere but the
 // expected Trash is put back and counts as a failure); with an info folder it cannot write
-// it loops for ever (the folders are checked first); it writes the original path as it is
-// (the info entry is written again with the path percent-encoded).
+// it loops for ever (the folders are checked first); it writes the original path as it is,
+// line breaks included (the info entry is written again whole, the path percent-encoded).
 class XdgTrash final : public Trash {
 public:
     bool hasTrash(const QString& path) const override;

@@ -87,6 +87,7 @@ void BurnServices::consent(std::function<void(bool)> then)
         const bool answer = alerts.ask(Burning::consentMessage, Burning::consentInformative, Burning::consentTrash,
                                        Burning::consentShow);
         defaults.setBool(burnToTrashKey, answer);
+        defaults.sync();  // an answer is kept even if the program is killed right after
         asking_ = false;
         const auto waiting = std::move(waiting_);
         waiting_.clear();

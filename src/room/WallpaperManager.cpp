@@ -101,9 +101,12 @@ bool WallpaperManager::keepDesktop(const std::vector<Reading>& readings)
         // On disk before anything changes, atomically: a crash right after must not lose the way back.
         QDir().mkpath(QFileInfo(*path).absolutePath());
         if (const auto why = SafeFile::write(*path, QJsonDocument(kept).toJson())) {
-            Log::error(QStringLiteral("Velmora: cannot write %1: %2; the desktop is left as it is").arg(*path, *why));
+            if (!recordFailing_)
+                Log::error(QStringLiteral("Velmora: cannot write %1: %2; the desktop is left as it is").arg(*path, *why));
+            recordFailing_ = true;
             return false;
         }
+        recordFailing_ = false;
     }
     keptDesktop_ = kept;
     return true;

@@ -110,4 +110,6 @@ private:
     QStringList sceneIds_;
     std::optional<QString> roomPicture_;
     std::optional<QJsonObject> keptDesktop_;
+    // The record could not be written last time: told once, not at every picture.
+    bool recordFailing_ = false;
 };

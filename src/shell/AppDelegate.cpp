@@ -135,6 +135,11 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
     tickTimer_.setTimerType(Qt::PreciseTimer);
     tickTimer_.setInterval(int(std::lround(TickRules::tickSeconds * 1000)));
     connect(&tickTimer_, &QTimer::timeout, this, &AppDelegate::tick);
+    // The periodic save has a timer of its own as well as its step in the tick: a slow
+    // (idle) or late tick must not stretch the time between two saves.
+    saveTimer_.setSingleShot(true);
+    saveTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&saveTimer_, &QTimer::timeout, this, &AppDelegate::periodicSave);
     pollTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, &AppDelegate::pollMouse);
     // A change of screens comes as a burst of signals; the desktop is rebuilt once after it.
@@ -248,6 +253,7 @@ void AppDelegate::start()
         QCoreApplication::instance()->installEventFilter(this);
 
     tickTimer_.start();
+    armSave();
     setPollRate(PollRules::idleHz);
     tick();
 }
@@ -609,12 +615,10 @@ void AppDelegate::tick()
         matchDesktopPicture();
     }
 
-    // 12. Saving. A tick early rather than late, so that no more than 15 seconds of the
-    // fire are ever lost; a fire at rest is not written again.
-    if (now - lastSave_ > TickRules::saveSeconds - TickRules::tickSeconds) {
-        lastSave_ = now;
-        model_.saveChanges();
-    }
+    // 12. Saving, early rather than late, so that no more than 15 seconds of the fire are
+    // ever lost; a fire at rest is not written again.
+    if (TickRules::saveDue(media_.now(), lastSave_))
+        periodicSave();
 
     // 13. The tick's own pace: slow while nothing moves; and a poll when something the
     // resting poll decided from has changed.
@@ -646,6 +650,21 @@ void AppDelegate::tick()
             || p.control != lastPointer_->control)
             wakePoll();
     }
+}
+
+void AppDelegate::periodicSave()
+{
+    if (terminated_)
+        return;
+    // Counted from when this save began, whenever the tick or the timer came.
+    lastSave_ = media_.now();
+    model_.saveChanges();
+    armSave();
+}
+
+void AppDelegate::armSave()
+{
+    saveTimer_.start(int(std::ceil(TickRules::untilSave(media_.now(), lastSave_) * 1000)));
 }
 
 void AppDelegate::wakeTick()

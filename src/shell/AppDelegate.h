@@ -118,6 +118,8 @@ public:
     bool tickTimerActive() const { return tickTimer_.isActive(); }
     int tickIntervalMs() const { return tickTimer_.interval(); }
     Qt::TimerType tickTimerType() const { return tickTimer_.timerType(); }
+    // Milliseconds until the periodic save's own timer fires; -1 when it is not armed.
+    int saveTimerRemainingMs() const { return saveTimer_.remainingTime(); }
     // The tick runs slowly: nothing moves and the user has not done anything lately.
     bool tickIdle() const { return tickIdle_; }
     // The pointer moved, a button or Control changed (X input events): the poll resumes
@@ -208,6 +210,9 @@ private:
     void settlePoll(const PollRules::PollActivity& activity);
     void wakePoll();
     void wakeTick();
+    // The periodic save, from the tick or from its own timer, and that timer's next arming.
+    void periodicSave();
+    void armSave();
     void setTickIdle(bool idle);
     void noteInput();
     // The pointer for the tick: the poll's last reading while the poll rests (nothing has
@@ -259,6 +264,7 @@ private:
     bool snowEnabled_ = true;
     double snowAmount_ = 1.0;
     QTimer tickTimer_;
+    QTimer saveTimer_;
     double lastWindowFetch_ = 0;
     QProcessEnvironment env_;
     std::optional<std::optional<int>> dbgRoomFPS_;

@@ -28,6 +28,14 @@ MenuActions::MenuActions(MenuHost& host, FireModel& fire, Defaults& defaults)
 
 void MenuActions::perform(MenuAction action, const MenuArgument& argument)
 {
+    act(action, argument);
+    // A click is on disk before its handler returns: a program killed a moment later keeps
+    // it. Only sliders, dragged through many values, wait for the store's batch.
+    defaults_.sync();
+}
+
+void MenuActions::act(MenuAction action, const MenuArgument& argument)
+{
     switch (action) {
     case MenuAction::none: return;
     case MenuAction::setLofi: return setLofi(argument);

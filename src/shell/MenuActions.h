@@ -68,8 +68,8 @@ public:
 };
 
 // The status menu's actions. Each reads its argument, changes the model or a setting,
-// writes what must survive a relaunch to the settings at once (the store batches the
-// file writes), and then calls its one follow-up on the host.
+// writes what must survive a relaunch to the settings, and then calls its one follow-up on
+// the host. A chosen item is on disk when perform() returns; slider moves are batched.
 class MenuActions {
 public:
     MenuActions(MenuHost& host, FireModel& fire, Defaults& defaults);
@@ -105,6 +105,8 @@ public:
     void quit();
 
 private:
+    void act(MenuAction action, const MenuArgument& argument);
+
     MenuHost& host_;
     FireModel& fire_;
     Defaults& defaults_;

@@ -237,4 +237,11 @@ SurfaceArgs surfaceArgs(const ScreenInfo* screen)
     return {std::max((f.y() + f.height()) - (v.y() + v.height()), 0.0), std::max(v.y() - f.y(), 0.0)};
 }
 
+bool saveDue(double now, double lastSave) { return untilSave(now, lastSave) <= 0; }
+
+double untilSave(double now, double lastSave)
+{
+    return std::max(0.0, lastSave + saveSeconds - saveHeadroomSeconds - now);
+}
+
 } // namespace TickRules

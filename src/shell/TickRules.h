@@ -20,6 +20,9 @@ inline constexpr double powerCheckSeconds = 5;
 inline constexpr double windowFetchSeconds = 0.25;
 inline constexpr double sunCheckSeconds = 60;
 inline constexpr double saveSeconds = 15;
+// The periodic save comes this much before its bound, from the last save's time, so that a
+// tick or timer that is late on a loaded machine still keeps the bound.
+inline constexpr double saveHeadroomSeconds = 0.4;
 // Overlays draw briskly this long after a frost wipe.
 inline constexpr double wipeBriskSeconds = 1.5;
 // An overlay with something to show that has not drawn for this long is restarted.
@@ -162,5 +165,10 @@ struct SurfaceArgs {
     bool operator==(const SurfaceArgs&) const = default;
 };
 SurfaceArgs surfaceArgs(const ScreenInfo* screen);
+
+// Whether the periodic save is due, and how long until it is (0 when due), counted from
+// the time the last one began.
+bool saveDue(double now, double lastSave);
+double untilSave(double now, double lastSave);
 
 } // namespace TickRules

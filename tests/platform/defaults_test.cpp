@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +91,80 @@ TEST(Defaults, DamagedFileIsKeptAsideAndStoreStartsEmpty)
     QFile damaged(path + QStringLiteral(".damaged"));
     damaged.open(QIODevice::ReadOnly);
     EXPECT_EQ(damaged.readAll(), QByteArray("{\"fuel\": 12,,,"));
+}
+
+TEST(Defaults, ANumberOutOfRangeCostsOnlyItsOwnValue)
+{
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool damaged;               // the whole file refused, the store empty
+        QStringList absent;         // keys dropped
+        QStringList logged;         // where the dropped values were, as logged
+    };
+    QByteArray many = "{";
+    for (int i = 0; i < 65; ++i)
+        many += "\"k" + QByteArray::number(i) + "\": 1e400, ";
+    many += "\"fuel\": 5, \"snowOn\": false, \"roomScene\": \"maple\"}";
+    const Case cases[] = {
+        {"too large", R"({"speed": 1e400, "fuel": 5, "snowOn": false, "roomScene": "maple"})", false,
+         {"speed"}, {"speed"}},
+        {"too small", R"({"fuel": 5, "speed": -1e-400, "snowOn": false, "roomScene": "maple"})", false,
+         {"speed"}, {"speed"}},
+        {"capital E, signed exponent, last key", R"({"fuel": 5, "snowOn": false, "roomScene": "maple", "speed": 2.5E+999 })",
+         false, {"speed"}, {"speed"}},
+        {"two of them", R"({"speed": 1e400, "fuel": 5, "warmth": 1e-999, "snowOn": false, "roomScene": "maple"})",
+         false, {"speed", "warmth"}, {"speed", "warmth"}},
+        {"inside a map", R"({"fuel": 5, "snowOn": false, "roomScene": "maple", "originalWallpapers": {"DP-1": "file:///a.png", "HDMI-1": 1e400}})",
+         false, {}, {"originalWallpapers.HDMI-1"}},
+        {"inside a list", R"({"fuel": 5, "snowOn": false, "roomScene": "maple", "list": [1, 1e400, 2]})", false, {},
+         {"list[1]"}},
+        {"out of range and broken", R"({"speed": 1e400, "fuel": 5,,, "snowOn": false})", true, {}, {}},
+        {"more than a handful", many, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "defaults.json", c.text);
+        LogPipe log;
+        Defaults store(path);
+        const std::string said = log.text();
+        // The file as it was is kept aside in every case.
+        QFile aside(path + QStringLiteral(".damaged"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), c.text);
+        if (c.damaged) {
+            EXPECT_TRUE(store.values().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(store.doubleValue(QStringLiteral("fuel")), 5.0);
+        EXPECT_EQ(store.boolValue(QStringLiteral("snowOn")), false);
+        EXPECT_EQ(store.stringValue(QStringLiteral("roomScene")), QStringLiteral("maple"));
+        for (const QString& key : c.absent)
+            EXPECT_FALSE(store.has(key)) << key.toStdString();
+        for (const QString& where : c.logged)
+            EXPECT_NE(said.find(where.toStdString()), std::string::npos) << said;
+        if (c.text.contains("originalWallpapers")) {
+            const auto map = store.stringMap(QStringLiteral("originalWallpapers"));
+            ASSERT_TRUE(map);
+            EXPECT_EQ(*map, (Defaults::StringMap{{QStringLiteral("DP-1"), QStringLiteral("file:///a.png")}}));
+        }
+        if (c.text.contains("list"))
+            EXPECT_EQ(store.values().value(QStringLiteral("list")).toArray(), (QJsonArray{1, 2}));
+        // Written again without them: the next start reads the file as it is and keeps
+        // nothing more aside.
+        Defaults next(path);
+        EXPECT_EQ(next.values(), store.values());
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged-2")));
+    }
+    // A store that only reads takes the same values and writes nothing.
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "p.json", R"({"speed": 1e400, "fuel": 100})");
+    const auto readOnly = Defaults::readOnly(path);
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(readOnly->doubleValue(QStringLiteral("fuel")), 100.0);
+    EXPECT_FALSE(readOnly->has(QStringLiteral("speed")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.json")});
 }
 
 TEST(Defaults, EachDamagedFileIsKeptUnderItsOwnName)
@@ -193,6 +271,58 @@ TEST(Defaults, AFullDiskKeepsTheOldSettingsAndSaysSoOnce)
     // With room again the pending change is written.
     EXPECT_TRUE(store.sync());
     EXPECT_EQ(Defaults(path).doubleValue(QStringLiteral("fuel")), 2.0);
+}
+
+TEST(Defaults, OnAFullMemoryDiskTheOldSettingsSurvive)
+{
+    // Inside: a small memory disk of its own, filled to the last byte.
+    const QByteArray inside = qgetenv("VELMORA_FULL_DISK_AT");
+    if (!inside.isEmpty()) {
+        const QString path = QString::fromLocal8Bit(inside) + QStringLiteral("/defaults.json");
+        Defaults store(path);
+        store.setDouble(QStringLiteral("fuel"), 1800);
+        store.setString(QStringLiteral("roomScene"), QStringLiteral("maple"));
+        ASSERT_TRUE(store.sync());
+        QFile filler(QString::fromLocal8Bit(inside) + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        LogPipe log;
+        store.setDouble(QStringLiteral("fuel"), 7);  // without an event loop: written at once
+        EXPECT_FALSE(store.sync());
+        EXPECT_NE(log.text().find("cannot write"), std::string::npos);
+        Defaults next(path);
+        EXPECT_EQ(next.doubleValue(QStringLiteral("fuel")), 1800.0);
+        EXPECT_EQ(next.stringValue(QStringLiteral("roomScene")), QStringLiteral("maple"));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".damaged")));
+        return;
+    }
+    // Outside: the same test run again in a mount namespace with the memory disk mounted.
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "no unshare";
+    QTemporaryDir dir;
+    QStringList arguments = {QStringLiteral("--mount")};
+    if (getuid() != 0)
+        arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    arguments << QStringLiteral("--") << QStringLiteral("sh") << QStringLiteral("-c")
+              << QStringLiteral("mount -t tmpfs -o size=64k none \"$0\" || exit 77; exec \"$@\"") << dir.path()
+              << QStringLiteral("env") << QStringLiteral("VELMORA_FULL_DISK_AT=") + dir.path()
+              << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()
+              << QStringLiteral("--gtest_filter=Defaults.OnAFullMemoryDiskTheOldSettingsSurvive");
+    QProcess run;
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(unshare, arguments);
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QByteArray out = run.readAll();
+    if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 77)
+        GTEST_SKIP() << "no memory disk can be mounted here";
+    if (run.exitCode() != 0 && out.contains("unshare:"))
+        GTEST_SKIP() << "no mount namespace here: " << out.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 TEST(Defaults, NonFiniteNumbersAreNotStored)

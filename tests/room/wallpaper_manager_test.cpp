@@ -488,8 +488,10 @@ TEST_F(Wallpaper, ADesktopRecordThatCannotBeWrittenLeavesTheDesktopAlone)
     {
         FullDisk full;
         manager->showRoom(source);
+        manager->showRoom(source);  // told once, not at every picture
     }
     const std::string said = log.text();
+    EXPECT_EQ(said.find("cannot write"), said.rfind("cannot write")) << said;
     EXPECT_TRUE(desktop->calls.empty());
     EXPECT_EQ(desktop->shown.at(QStringLiteral("DP-1")), beach);
     EXPECT_FALSE(manager->roomPicture());

@@ -302,6 +302,38 @@ TEST(AppDelegate, TheFireIsSavedEveryFifteenSeconds)
     EXPECT_GT(savedAt(rig.defaults), first);
 }
 
+TEST(AppDelegate, ThePeriodicSaveKeepsItsBoundWhenTicksComeLate)
+{
+    ControllerRig rig;
+    rig.fire.fuel = 5000;
+    rig.launch();
+    rig.fire.light();  // saves
+    // A loaded machine: ticks come 0.05 s apart at best, and up to 0.39 s apart.
+    const double steps[] = {0.05, 0.3, 0.12, 0.38, 0.05, 0.27, 0.33, 0.39, 0.21};
+    double lastStamp = savedAt(rig.defaults);
+    double lastAt = rig.media.now();
+    std::vector<double> gaps;
+    for (int i = 0; i < 800; ++i) {
+        const double step = steps[i % std::size(steps)];
+        rig.wall.advance(step);
+        rig.tickAfter(step);
+        if (savedAt(rig.defaults) != lastStamp) {
+            gaps.push_back(rig.media.now() - lastAt);
+            lastStamp = savedAt(rig.defaults);
+            lastAt = rig.media.now();
+        }
+        // Whenever the tick comes, the save's own timer stands ready for the next one.
+        const int remaining = rig.app->saveTimerRemainingMs();
+        EXPECT_GE(remaining, 0);
+        EXPECT_LE(remaining, int(TickRules::saveSeconds * 1000));
+    }
+    ASSERT_GE(gaps.size(), 10u);
+    for (const double gap : gaps) {
+        EXPECT_LE(gap, TickRules::saveSeconds);
+        EXPECT_GE(gap, TickRules::saveSeconds - 1);
+    }
+}
+
 TEST(AppDelegate, AFireAtRestIsNotWrittenAgain)
 {
     ControllerRig rig;

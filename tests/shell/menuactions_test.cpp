@@ -472,6 +472,50 @@ TEST_F(MenuActionsTest, SliderStepsDoNotWriteTheSettingsFileEachTime)
     EXPECT_FLOAT_EQ(static_cast<float>(stored.value(QStringLiteral("fireVolume")).toDouble()), 0.7f);
 }
 
+TEST_F(MenuActionsTest, AChosenItemIsOnDiskWhenItsHandlerReturns)
+{
+    // A program killed a moment after a click keeps it: the file, read from outside,
+    // already holds the new value when trigger() returns.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    Defaults onDisk(path);
+    MenuActions diskActions(host, fire, onDisk);
+    const struct {
+        const char* item;
+        bool lofi;
+        QString key;
+    } cases[] = {
+        {"Snow on Windows", false, QStringLiteral("snowOn")},
+        {"Fire Sound", false, QStringLiteral("sound")},
+        {"Burned Files Go to the Trash", false, QStringLiteral("burnToTrash")},
+        {"Neon Signs", true, LofiMenuPrefs::effectKey(alley, QStringLiteral("neon"))},
+        {"Distant Traffic", true, LofiMenuPrefs::soundKey(alley, QStringLiteral("traffic"))},
+        {"Sounds", true, QStringLiteral("lofiSound")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        if (c.lofi)
+            host.lofi = alley;
+        else
+            host.lofi.reset();
+        for (int click = 0; click < 2; ++click) {
+            QMenu diskMenu;
+            StatusMenuView::fill(diskMenu, buildStatusMenu(state()), diskActions);
+            QAction* action = find(diskMenu, QString::fromUtf8(c.item));
+            ASSERT_TRUE(action);
+            action->trigger();
+            ASSERT_TRUE(onDisk.has(c.key));
+            EXPECT_FALSE(onDisk.hasPendingWrites());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+            EXPECT_EQ(stored.value(c.key), onDisk.values().value(c.key)) << "click " << click;
+            // The menu shows the stored switches: the next opening sees this one.
+            defaults.setBool(c.key, *onDisk.boolValue(c.key));
+        }
+    }
+}
+
 TEST_F(MenuActionsTest, QtMenuMirrorsTheModel)
 {
     host.catalogue.push_back({QStringLiteral("tea"), QStringLiteral("Study & Tea"), QStringLiteral("Painted Anime"), {}, {}});

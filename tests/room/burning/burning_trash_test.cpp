@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <cctype>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +126,41 @@ TEST(XdgTrash, FilesGoToTheHomeTrashWithPercentEncodedPathsAndLocalDates)
     EXPECT_TRUE(h.info(QStringLiteral("with space & 100%.txt")).contains(QStringLiteral("with%20space%20%26%20100%25.txt")));
     EXPECT_TRUE(h.info(QStringLiteral("ünïcode ✓ #1?.txt")).contains(QStringLiteral("%C3%BCn%C3%AFcode%20%E2%9C%93%20%231%3F.txt")));
     EXPECT_EQ(h.read(h.trash() + QStringLiteral("/files/A folder/inside.txt")), QStringLiteral("velmora test\n"));
+}
+
+TEST(XdgTrash, EveryByteOfTheNameComesBackFromTheInfoEntry)
+{
+    ThrowAwayHome h;
+    XdgTrash trash;
+    const QStringList names { QStringLiteral("new\nline.txt"), QStringLiteral("carriage\rreturn.txt"),
+                              QStringLiteral("tab\there.txt"), QStringLiteral("back\\slash=1.txt"),
+                              QStringLiteral("already %0A escaped.txt"),
+                              QStringLiteral("[Trash Info]\nPath=elsewhere\nDeletionDate=2000-01-01T00:00:00") };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = makeFile(h.docs, name, name.toUtf8());
+        ASSERT_EQ(trash.moveToTrash(path), std::nullopt);
+
+        // Read back as the freedesktop.org Trash format has it: a group line, then one
+        // key=value line each for Path and DeletionDate, nothing else.
+        QFile file(h.trash() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        ASSERT_EQ(lines.size(), 4);
+        EXPECT_EQ(lines[0], QByteArray("[Trash Info]"));
+        ASSERT_TRUE(lines[1].startsWith("Path="));
+        EXPECT_TRUE(lines[2].startsWith("DeletionDate="));
+        EXPECT_EQ(lines[3], QByteArray());
+        const QByteArray encoded = lines[1].mid(5);
+        for (const char c : encoded)
+            EXPECT_TRUE(QByteArrayView("%/-._~").contains(c) || std::isalnum(static_cast<unsigned char>(c))) << c;
+        const QString original = QFile::decodeName(QByteArray::fromPercentEncoding(encoded));
+        EXPECT_EQ(original, path);
+
+        // Put back from the entry alone, as a file manager would.
+        ASSERT_TRUE(QFile::rename(h.trash() + QStringLiteral("/files/") + name, original));
+        EXPECT_EQ(h.read(original), name);
+    }
 }
 
 TEST(XdgTrash, NameClashesGetUniqueNamesAndNothingIsOverwritten)
