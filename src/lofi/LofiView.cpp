@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <time.h>
 
 namespace {
@@ -17,6 +18,17 @@ double processCpuSeconds()
     if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0)
         return 0;
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Frames in a row not measured because other work was still on the GPU; after these, one
+// is measured with that work in it (a cost too high, which only errs towards economy).
+constexpr int maxMeterSkips = 8;
+
+QStringList sortedIds(const QSet<QString>& ids)
+{
+    QStringList list(ids.begin(), ids.end());
+    list.sort();
+    return list;
 }
 
 } // namespace
@@ -70,7 +82,8 @@ void LofiView::updateDrawableSize()
     const QSize size = drawableSizeFor(frame_, renderer_->plateSize(), backing_);
     if (!size.isEmpty() && size != drawableSize_) {
         drawableSize_ = size;
-        chooser_.restart();
+        knownCosts_.clear();
+        restartMeasuring();
     }
 }
 
@@ -78,6 +91,60 @@ void LofiView::setForcedTier(std::optional<DrawTiers::Tier> tier)
 {
     const double fps = chooser_.budget() > 0 ? tierShare / chooser_.budget() : 24;
     chooser_ = DrawTiers::TierChooser(fps, tierShare, tier);
+    ++meter_->generation;
+    meter_->costs.clear();
+}
+
+void LofiView::setFramesPerSecond(double framesPerSecond)
+{
+    const double before = chooser_.budget();
+    chooser_.setFramesPerSecond(framesPerSecond);
+    // The chooser measures again: costs of frames still on the GPU are dropped.
+    if (chooser_.budget() != before) {
+        ++meter_->generation;
+        meter_->costs.clear();
+    }
+}
+
+void LofiView::restartMeasuring()
+{
+    chooser_.restart();
+    ++meter_->generation;
+    meter_->costs.clear();
+}
+
+void LofiView::takeMeasuredCosts()
+{
+    if (meter_->costs.empty())
+        return;
+    const bool wasMeasuring = chooser_.measuring();
+    for (const double cost : meter_->costs)
+        chooser_.frameCost(cost);
+    meter_->costs.clear();
+    if (wasMeasuring && !chooser_.measuring())
+        knownCosts_[sortedIds(measuredOn_)] = chooser_.measuredCost();
+}
+
+void LofiView::effectsChanged(const QSet<QString>& before)
+{
+    const QSet<QString>& now = renderer_->on.ids;
+    // Measured before at this size: decided again from that cost.
+    if (const auto known = knownCosts_.find(sortedIds(now)); known != knownCosts_.end()) {
+        chooser_.remember(known->second);
+        ++meter_->generation;
+        meter_->costs.clear();
+        return;
+    }
+    // An effect more costs no less, one fewer no more: a frame too costly for the full tier
+    // stays so with more effects, one that fits still fits with fewer. Only the other way
+    // round can the choice change, and only then are full frames drawn to measure again.
+    if (!chooser_.measuring()) {
+        const bool more = now.contains(before), fewer = before.contains(now);
+        const bool full = chooser_.tier() == DrawTiers::Tier::full;
+        if ((more && !full) || (fewer && full))
+            return;
+    }
+    restartMeasuring();
 }
 
 bool LofiView::draw(GpuSurface& surface)
@@ -89,10 +156,11 @@ bool LofiView::draw(GpuSurface& surface)
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
     if (!commands)
         return false;
-    // Other effects cost otherwise: measured again.
+    takeMeasuredCosts();
+    // Other effects may cost otherwise.
     if (renderer_->on.ids != measuredOn_) {
-        measuredOn_ = renderer_->on.ids;
-        chooser_.restart();
+        const QSet<QString> before = std::exchange(measuredOn_, renderer_->on.ids);
+        effectsChanged(before);
     }
     const double now = clock_.now();
     const double before = lastFrame_;
@@ -113,23 +181,39 @@ bool LofiView::drawFull(GpuSurface& surface, const GpuCommandBufferPtr& commands
     GpuDrawablePtr drawable = surface.nextDrawable();
     if (!drawable || !drawable->texture())
         return false;
-    // Measured: the CPU of every thread from the frame's encoding until the GPU has finished
-    // it, earlier work finished first so that it is not counted.
-    const bool measuring = chooser_.measuring();
+    // Measured: the CPU of every thread from the frame's encoding until the GPU reports it
+    // finished (a completion handler, later on this thread: nothing here waits for the GPU).
+    // One frame at a time, and only when no earlier work is on the GPU to be counted with
+    // it, unless that has been so for several frames.
+    bool measuring = false;
     double start = 0;
-    if (measuring) {
-        GPU::shared().queue->waitUntilInFlightAtMost(0);
-        start = processCpuSeconds();
+    if (chooser_.measuring() && !meter_->pending) {
+        GpuCommandQueue& queue = *GPU::shared().queue;
+        queue.pollCompleted();
+        measuring = queue.inFlightCount() == 0 || ++meter_->skipped > maxMeterSkips;
+        if (measuring) {
+            meter_->pending = true;
+            meter_->skipped = 0;
+            start = processCpuSeconds();
+            commands->addCompletedHandler([meter = std::weak_ptr<Meter>(meter_), generation = meter_->generation, start] {
+                const auto m = meter.lock();
+                if (!m)
+                    return;
+                m->pending = false;
+                if (m->generation == generation)
+                    m->costs.push_back(processCpuSeconds() - start);
+            });
+        }
     }
     const QSize size(drawable->texture()->width(), drawable->texture()->height());
-    if (!renderer_->encode(drawable->renderPassDescriptor(), commands, size, pointScale, t, dt))
+    if (!renderer_->encode(drawable->renderPassDescriptor(), commands, size, pointScale, t, dt)) {
+        // The buffer is dropped uncommitted: its handler never runs.
+        if (measuring)
+            meter_->pending = false;
         return false;
+    }
     commands->present(drawable);
     commands->commit();
-    if (measuring) {
-        commands->waitUntilCompleted();
-        chooser_.frameCost(processCpuSeconds() - start);
-    }
     // The kept frame, if any, no longer shows what the window does.
     renderer_->forgetKept();
     presentWhole_ = false;

@@ -10,6 +10,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -56,7 +57,7 @@ public:
     DrawTiers::Tier tier() const { return chooser_.tier(); }
     const DrawTiers::TierChooser& tierChooser() const { return chooser_; }
     void setForcedTier(std::optional<DrawTiers::Tier> tier);
-    void setFramesPerSecond(double framesPerSecond) { chooser_.setFramesPerSecond(framesPerSecond); }
+    void setFramesPerSecond(double framesPerSecond);
     // A full frame may cost this share of a core at the view's rate and stay full.
     static constexpr double tierShare = 0.25;
     // The kept frame of the economical tier (none before its first frame).
@@ -88,6 +89,21 @@ private:
     QSize drawableSize_;
     DrawTiers::TierChooser chooser_ { 24, tierShare, DrawTiers::forced() };
     QSet<QString> measuredOn_;
+    // Frame costs come back from the GPU's completion of the frame, on the main thread but
+    // later; the view never waits for them. Shared with the completion handlers, which may
+    // run after the view is gone.
+    struct Meter {
+        bool pending = false;        // a measured frame is on the GPU
+        int skipped = 0;             // frames not measured because other work was on the GPU
+        unsigned generation = 0;     // counts restarts: older costs measured something else
+        std::vector<double> costs;   // arrived, not yet given to the chooser
+    };
+    std::shared_ptr<Meter> meter_ = std::make_shared<Meter>();
+    // The cost measured for each set of effects at the present drawable size.
+    std::map<QStringList, double> knownCosts_;
+    void restartMeasuring();
+    void effectsChanged(const QSet<QString>& before);
+    void takeMeasuredCosts();
     GpuTexturePtr keptFrame_;
     bool presentWhole_ = true;
     std::vector<QRect> lastPresented_;

@@ -1,6 +1,7 @@
 #include "room/RoomScene.h"
 
 #include "platform/Bundle.h"
+#include "platform/PictureFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,12 +101,31 @@ std::shared_ptr<const RoomScene> RoomScene::load(const QString& name, const QStr
     scene->name_ = name;
     scene->folder_ = folder;
     scene->layout_ = std::move(*layout);
+    // A painting that is there but cannot be read counts as missing; the scene keeps which
+    // and why, for its owner to say. Only the header is read.
+    const QDir dir(folder);
     for (const QString& time : timesOfDay()) {
-        if (QFileInfo(QDir(folder).filePath(name + QLatin1Char('-') + time + QStringLiteral("-cold.jpg"))).isFile())
-            scene->times_.append(time);
+        const QString cold = dir.filePath(name + QLatin1Char('-') + time + QStringLiteral("-cold.jpg"));
+        if (!QFileInfo(cold).isFile())
+            continue;
+        if (const auto problem = PictureFile::problem(cold)) {
+            scene->damaged_.append(cold + QStringLiteral(": ") + *problem);
+            continue;
+        }
+        scene->times_.append(time);
+        const QString lit = dir.filePath(name + QLatin1Char('-') + time + QStringLiteral("-lit.jpg"));
+        if (!QFileInfo(lit).isFile())
+            continue;
+        if (const auto problem = PictureFile::problem(lit))
+            scene->damaged_.append(lit + QStringLiteral(": ") + *problem);
+        else
+            scene->litTimes_.append(time);
     }
-    if (scene->times_.isEmpty())
+    if (scene->times_.isEmpty()) {
+        if (!scene->damaged_.isEmpty())
+            return why(QStringLiteral("the cold paintings cannot be read: ") + scene->damaged_.join(QStringLiteral("; ")));
         return why(folder + QStringLiteral(": no cold painting for any time of day"));
+    }
     return scene;
 }
 
@@ -136,11 +156,8 @@ QString RoomScene::url(const QString& time, bool lit) const
     if (!isSafeName(time))
         return url(bestTime(time), lit);
     const QDir dir(folder_);
-    if (lit) {
-        const QString litPath = dir.filePath(name_ + QLatin1Char('-') + time + QStringLiteral("-lit.jpg"));
-        if (QFileInfo(litPath).isFile())
-            return litPath;
-    }
+    if (lit && litTimes_.contains(time))
+        return dir.filePath(name_ + QLatin1Char('-') + time + QStringLiteral("-lit.jpg"));
     return dir.filePath(name_ + QLatin1Char('-') + time + QStringLiteral("-cold.jpg"));
 }
 

@@ -34,7 +34,7 @@ public:
     // Loads a room by name from the installed resources ("Rooms/<name>"), then from the
     // development assets ("rooms/<name>"). Nothing when no candidate folder holds a
     // layout.json, when the first one that does cannot be read or decoded, or when it
-    // has no cold painting for any time of day; nothing is logged.
+    // has no cold painting that can be read for any time of day; nothing is logged.
     static std::shared_ptr<const RoomScene> load(const QString& name);
     // The same over the given folders of room folders, in lookup order; `error` says why
     // a load failed (for tools and tests).
@@ -55,8 +55,12 @@ public:
     // fallback, else the earliest painted time.
     QString bestTime(const QString& time) const;
     // The painting of a time of day: the lit one when asked for and present, otherwise
-    // the cold one, whether or not that exists.
+    // the cold one, whether or not that exists. A painting that cannot be read counts as
+    // absent.
     QString url(const QString& time, bool lit) const;
+    // The paintings found at load that cannot be read, each "<path>: <why>"; they count as
+    // missing.
+    const QStringList& damagedPaintings() const { return damaged_; }
     // The ambience loop for a time of day: the table's entry for it, else its "*" entry;
     // without a table "rain" in a rainy room. A loop name that could leave the sounds
     // folder gives none.
@@ -79,4 +83,6 @@ private:
     QString folder_;
     RoomLayout layout_;
     QStringList times_;
+    QStringList litTimes_;   // the times with a lit painting that can be read
+    QStringList damaged_;
 };

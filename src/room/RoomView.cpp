@@ -2,6 +2,7 @@
 
 #include "fireplace/FireAudio.h"
 #include "fireplace/FireModel.h"
+#include "platform/Log.h"
 #include "room/Burning.h"
 #include "shaders/GPU.h"
 #include "shaders/ShaderNoise.h"
@@ -240,14 +241,22 @@ std::array<float, 4> RoomView::tint(const QString& time) const
 
 std::optional<RoomView::PaintingPair> RoomView::loadPair(const QString& time)
 {
+    // A painting whose header read well at load may still fail to decode: said once.
+    auto unreadable = [this](const QString& path) {
+        if (!unreadable_.contains(path)) {
+            unreadable_.insert(path);
+            Log::error(QStringLiteral("Velmora: the room painting %1 cannot be read (it does not decode)").arg(path));
+        }
+        return std::nullopt;
+    };
     const QString coldPath = scene_->url(time, false);
     GpuTexturePtr cold = loadTexture(coldPath);
     if (!cold)
-        return std::nullopt;
+        return unreadable(coldPath);
     const QString litPath = scene_->url(time, true);
     GpuTexturePtr lit = litPath == coldPath ? cold : loadTexture(litPath);
     if (!lit)
-        return std::nullopt;
+        return unreadable(litPath);
     imageSize_ = QSizeF(cold->width(), cold->height());
     updateDrawableSize();
     return PaintingPair { std::move(cold), std::move(lit) };

@@ -298,6 +298,7 @@ private:
     std::optional<std::array<double, 3>> referenceAvg_;
     GpuTexturePtr emptyTex_;
     std::vector<GpuTexturePtr> logTex_;
+    QSet<QString> unreadable_;   // paintings that failed to load, told once
     GpuTexturePtr grateTex_;
     GpuTexturePtr glassTex_;
     GpuTexturePtr logNoiseTex_;

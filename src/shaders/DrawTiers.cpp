@@ -124,6 +124,13 @@ void TierChooser::restart()
     seen_ = 0;
 }
 
+void TierChooser::remember(double cost)
+{
+    measuredCost_ = cost;
+    chosen_ = measuredCost_ <= budget() ? Tier::full : Tier::economical;
+    measuring_ = false;
+}
+
 void TierChooser::retarget(double framesPerSecond)
 {
     if (framesPerSecond == framesPerSecond_)

@@ -68,6 +68,8 @@ public:
     // from the cost already measured, without drawing full frames to measure again (on a
     // software rasteriser those are slow); while measuring, the new budget applies.
     void retarget(double framesPerSecond);
+    // Decides from a cost measured before under the same conditions, without measuring.
+    void remember(double cost);
     // Restarts when `conditions` (a digest of what makes a frame cost what it does: its size,
     // the effect, whether the fire burns) differs from the one given before; true then.
     bool restartOnChange(std::uint64_t conditions);

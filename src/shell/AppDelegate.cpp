@@ -89,7 +89,9 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
       powerSource_(s.power ? *s.power : SystemPower::shared()),
       events_(s.events ? std::move(s.events) : std::make_unique<X11DesktopEvents>()),
       loadRoom_(s.loadRoom ? std::move(s.loadRoom)
-                           : [](const QString& name) { return RoomScene::load(name); }),
+                           : [](const QString& name, QString* error) {
+                                 return RoomScene::load(name, RoomScene::defaultRoots(), error);
+                             }),
       makeFireplace_(std::move(s.makeFireplace)),
       roomFactory_(s.rooms ? std::move(s.rooms) : std::make_unique<RoomPanels>()),
       overlayFactory_(s.overlays ? std::move(s.overlays) : std::make_unique<OverlayPanels>(events_.get())),
@@ -118,9 +120,9 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
     // The stored room (one of the shipped rooms, else the lodge); the lodge when it does
     // not load; no room when that fails too.
     const QString roomName = RoomScene::nameFromSetting(defaults_.stringValue(roomSceneKey));
-    roomScene_ = loadRoom_(roomName);
+    roomScene_ = loadRoomToShow(roomName);
     if (!roomScene_ && roomName != defaultRoom)
-        roomScene_ = loadRoom_(defaultRoom);
+        roomScene_ = loadRoomToShow(defaultRoom);
     lofiSpec_ = loadLofi(defaults_, *lofiCatalogue_);
 
     snowEnabled_ = defaults_.boolValue(QStringLiteral("snowOn")).value_or(true);
@@ -222,8 +224,10 @@ void AppDelegate::start()
     model_.load();
     buildOverlays();
     tolvek_ = makeFireplace_(model_, *audio_);
-    if (tolvek_)
+    if (tolvek_) {
+        tolvek_->watchCompositor(events_.get());
         tolvek_->restorePosition();
+    }
     applyMode(false);
     lastLitState_ = model_.lit;
     updateStatusIcon();
@@ -439,11 +443,12 @@ void AppDelegate::applyMode(bool rebuild)
             if (const auto still = lofiCatalogue_->stillPicture(lofiSpec_->id))
                 wallpaper_->showRoom(*still);
         } else {
-            // A scene whose painting is missing cannot be shown. Rather than leave the
+            // A scene whose painting is missing or damaged cannot be shown. Rather than leave the
             // previous scene's sound and picture over an empty desktop, the desktop is
             // dressed as if no scene were chosen: the room, else the fireplace window.
             // The stored choice stays, for when the painting is back.
-            log(QStringLiteral("Velmora: the lofi scene %1 cannot be shown (its painting is missing)").arg(lofiSpec_->id));
+            log(QStringLiteral("Velmora: the lofi scene %1 cannot be shown (%2)")
+                    .arg(lofiSpec_->id, lofiCatalogue_->whyNoWindow(lofiSpec_->id)));
             lofiSpec_.reset();
         }
     }
@@ -1139,7 +1144,7 @@ MenuState AppDelegate::menuState()
     s.roomTime = defaults_.stringValue(roomTimeKey);
     // The rooms are read afresh at each opening; one that does not load is left out.
     for (const auto& [id, title] : sceneNames)
-        if (const auto scene = loadRoom_(QString::fromUtf8(id)))
+        if (const auto scene = loadRoom_(QString::fromUtf8(id), nullptr))
             s.rooms.push_back({scene->name(), QString::fromUtf8(title), scene->season()});
 
     s.snowEnabled = snowEnabled_;
@@ -1179,6 +1184,21 @@ bool AppDelegate::lofiSoundEnabled() const { return lofiAudio_->enabled(); }
 void AppDelegate::setLofiSoundEnabled(bool enabled) { lofiAudio_->setEnabled(enabled); }
 void AppDelegate::refreshLofiSound() { lofiAudio_->refresh(); }
 
+std::shared_ptr<const RoomScene> AppDelegate::loadRoomToShow(const QString& name)
+{
+    QString error;
+    auto scene = loadRoom_(name, &error);
+    if (!scene) {
+        log_(QStringLiteral("Velmora: the room %1 cannot be shown (%2)")
+                 .arg(name, error.isEmpty() ? QStringLiteral("it does not load") : error));
+        return nullptr;
+    }
+    // Left out as if missing: the room shows at the other times of day.
+    for (const QString& damaged : scene->damagedPaintings())
+        log_(QStringLiteral("Velmora: a painting of the room %1 cannot be read and is left out: %2").arg(name, damaged));
+    return scene;
+}
+
 std::optional<QString> AppDelegate::roomName() const
 {
     return roomScene_ ? std::optional(roomScene_->name()) : std::nullopt;
@@ -1188,7 +1208,7 @@ bool AppDelegate::chooseRoom(const QString& id)
 {
     if (!RoomScene::isSafeName(id))
         return false;
-    auto scene = loadRoom_(id);
+    auto scene = loadRoomToShow(id);
     if (!scene)
         return false;
     roomScene_ = std::move(scene);

@@ -48,7 +48,8 @@ struct AppServices {
     WindowListSource* windowList = nullptr;
     PowerSource* power = nullptr;
     std::unique_ptr<DesktopEvents> events;
-    std::function<std::shared_ptr<const RoomScene>(const QString& name)> loadRoom;
+    // Loads a room; when it does not load, says why in *error (when given).
+    std::function<std::shared_ptr<const RoomScene>(const QString& name, QString* error)> loadRoom;
     std::function<std::unique_ptr<FireplacePanel>(FireModel&, FireAudio&)> makeFireplace;
     std::unique_ptr<RoomDeskFactory> rooms;
     std::unique_ptr<OverlayFactory> overlays;
@@ -238,7 +239,9 @@ private:
     WindowListSource& windowList_;
     PowerSource& powerSource_;
     std::unique_ptr<DesktopEvents> events_;
-    std::function<std::shared_ptr<const RoomScene>(const QString&)> loadRoom_;
+    std::function<std::shared_ptr<const RoomScene>(const QString&, QString*)> loadRoom_;
+    // Loads a room to show it: what keeps it, or some of its paintings, from showing is logged.
+    std::shared_ptr<const RoomScene> loadRoomToShow(const QString& name);
     std::function<std::unique_ptr<FireplacePanel>(FireModel&, FireAudio&)> makeFireplace_;
     std::unique_ptr<RoomDeskFactory> roomFactory_;
     std::unique_ptr<OverlayFactory> overlayFactory_;

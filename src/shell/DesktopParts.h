@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class DesktopEvents;
 class FireAudio;
 class FireModel;
 class RoomScene;
@@ -55,6 +56,10 @@ public:
     virtual void placeDefault() = 0;
     // Whether a compositing manager runs (without one the panel is cut to its picture).
     virtual void setCompositing(bool active) = 0;
+    // The watch that unmaps the panel the moment the compositing manager goes, before
+    // setCompositing(false) reaches the main thread: a panel drawn for a compositor would
+    // show black until then.
+    virtual void watchCompositor(DesktopEvents* events) { (void)events; }
 };
 
 // ------------------------------------------------------------------ the room wallpaper
@@ -212,8 +217,14 @@ public:
     virtual std::optional<LofiSceneInfo> named(const QString& id) const = 0;
     // The scene's still picture for the desktop, when it has one.
     virtual std::optional<QString> stillPicture(const QString& id) const = 0;
-    // A window showing the scene on a screen; null when its painting is missing.
+    // A window showing the scene on a screen; null when its painting is missing or damaged.
     virtual std::unique_ptr<LofiDesk> makeWindow(const ScreenInfo& screen, const LofiSceneInfo& scene) = 0;
+    // Why makeWindow() last gave no window for the scene, for the log.
+    virtual QString whyNoWindow(const QString& id) const
+    {
+        (void)id;
+        return QStringLiteral("its painting is missing");
+    }
 };
 
 // The lofi scenes' sound engine.

@@ -4,6 +4,7 @@
 #include "lofi/LofiPrefs.h"
 #include "lofiaudio/LofiAudio.h"
 #include "lofi/LofiWindow.h"
+#include "platform/PictureFile.h"
 
 #include <QImage>
 
@@ -89,15 +90,27 @@ std::optional<QString> LofiScenes::stillPicture(const QString& id) const
 
 std::unique_ptr<LofiDesk> LofiScenes::makeWindow(const ScreenInfo& screen, const LofiSceneInfo& scene)
 {
+    auto fail = [&](const QString& why) -> std::unique_ptr<LofiDesk> {
+        failures_.insert(scene.id, why);
+        return nullptr;
+    };
     const LofiSpec* spec = find(scene.id);
     if (!spec)
-        return nullptr;
+        return fail(QStringLiteral("it is not in the catalogue"));
     const auto file = paintingOf(*spec);
     if (!file)
-        return nullptr;
-    auto window = LofiWindow::make(screen, LofiRenderer::make(*spec, QImage(*file)));
+        return fail(QStringLiteral("its painting is missing"));
+    // A damaged painting is told apart from a missing one, and not decoded when its header
+    // already says it cannot be.
+    if (const auto problem = PictureFile::problem(*file))
+        return fail(QStringLiteral("its painting %1 is damaged: %2").arg(*file, *problem));
+    const QImage painting(*file);
+    if (painting.isNull())
+        return fail(QStringLiteral("its painting %1 is damaged: it does not decode").arg(*file));
+    auto window = LofiWindow::make(screen, LofiRenderer::make(*spec, painting));
     if (!window)
-        return nullptr;
+        return fail(QStringLiteral("its window could not be made"));
+    failures_.remove(scene.id);
     return std::make_unique<LofiDeskWindow>(std::move(window), screen.frame);
 }
 

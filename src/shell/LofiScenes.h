@@ -2,6 +2,8 @@
 
 #include "shell/DesktopParts.h"
 
+#include <QHash>
+
 #include <functional>
 #include <vector>
 
@@ -50,6 +52,7 @@ public:
     // The scene's painting.
     std::optional<QString> stillPicture(const QString& id) const override;
     std::unique_ptr<LofiDesk> makeWindow(const ScreenInfo& screen, const LofiSceneInfo& scene) override;
+    QString whyNoWindow(const QString& id) const override { return failures_.value(id, QStringLiteral("its painting is missing")); }
 
     static LofiSceneInfo info(const LofiSpec& spec);
 
@@ -60,6 +63,7 @@ private:
 
     std::vector<LofiSpec> specs_;
     PaintingFile painting_;
+    QHash<QString, QString> failures_;   // the last reason per scene that got no window
 };
 
 // The controller's handle on the lofi sound engine.

@@ -1,6 +1,7 @@
 #include "shell/TolvekPanel.h"
 
 #include "fireplace/TolvekWindow.h"
+#include "platform/x11/DesktopEvents.h"
 
 namespace {
 // The hot spots keep taking clicks while the panel "ignores" the mouse, so that a click
@@ -14,7 +15,11 @@ TolvekPanel::TolvekPanel(FireModel& model, FireAudio& audio, Defaults* defaults)
     window_->setInputRegion(hotSpots);
 }
 
-TolvekPanel::~TolvekPanel() = default;
+TolvekPanel::~TolvekPanel()
+{
+    if (events_)
+        events_->forgetWindow(window_.get());
+}
 
 QRectF TolvekPanel::frame() const { return window_->globalFrame(); }
 bool TolvekPanel::isVisible() const { return window_->isVisible(); }
@@ -23,6 +28,9 @@ void TolvekPanel::orderFront()
 {
     window_->show();
     window_->raise();
+    // Shown, it has a native window the watch can unmap.
+    if (events_)
+        events_->hideWhenCompositingEnds(window_.get());
 }
 
 void TolvekPanel::orderOut() { window_->hide(); }
@@ -53,4 +61,21 @@ void TolvekPanel::setCold(float cold)
 void TolvekPanel::restorePosition() { window_->restorePosition(); }
 void TolvekPanel::savePosition() { window_->savePosition(); }
 void TolvekPanel::placeDefault() { window_->placeDefault(); }
-void TolvekPanel::setCompositing(bool active) { window_->setCompositing(active); }
+void TolvekPanel::setCompositing(bool active)
+{
+    const bool was = window_->compositing();
+    window_->setCompositing(active);
+    // The watch unmapped the panel when the manager went (Qt does not know): cut to its
+    // picture now, it is mapped again.
+    if (was && !active && window_->isVisible()) {
+        window_->hide();
+        window_->show();
+    }
+}
+
+void TolvekPanel::watchCompositor(DesktopEvents* events)
+{
+    events_ = events;
+    if (events_ && window_->isVisible())
+        events_->hideWhenCompositingEnds(window_.get());
+}

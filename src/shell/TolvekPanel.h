@@ -2,9 +2,12 @@
 
 #include "shell/DesktopParts.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class Defaults;
+class DesktopEvents;
 class TolvekWindow;
 
 // The fireplace window as the controller drives it.
@@ -30,8 +33,10 @@ public:
     void savePosition() override;
     void placeDefault() override;
     void setCompositing(bool active) override;
+    void watchCompositor(DesktopEvents* events) override;
 
 private:
     std::unique_ptr<TolvekWindow> window_;
     bool ignores_ = true;
+    QPointer<DesktopEvents> events_;
 };

@@ -1,6 +1,10 @@
 #include "room/RoomScene.h"
 
+#include "platform/PictureFile.h"
+
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,6 +21,18 @@ QByteArray layoutWith(const char* extra)
     return json + ',' + extra + '}';
 }
 
+// A real picture, as small as one gets: paintings are read far enough to know they are.
+QByteArray tinyPainting()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
 class RoomSceneTest : public ::testing::Test {
 protected:
     // Two folders of rooms: the installed one, then the development one.
@@ -24,7 +40,7 @@ protected:
     QString development() const { return root.filePath(QStringLiteral("assets/rooms")); }
     QStringList roots() const { return {installed(), development()}; }
 
-    void write(const QString& path, const QByteArray& bytes = "x")
+    void write(const QString& path, const QByteArray& bytes = tinyPainting())
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
@@ -265,4 +281,49 @@ TEST_F(RoomSceneTest, AHostileLayoutIsNoRoom)
     room(development(), QStringLiteral("maple"), huge, RoomScene::timesOfDay());
     EXPECT_FALSE(RoomScene::load(QStringLiteral("maple"), roots(), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("larger than"))) << error.toStdString();
+}
+
+// A painting that cannot be read counts as missing, and the scene says which and why: a
+// room whose every cold painting is damaged does not load at all.
+TEST_F(RoomSceneTest, DamagedPaintingsAreLeftOutWithTheReason)
+{
+    const QString folder = room(development(), QStringLiteral("lodge"), minimal, RoomScene::timesOfDay());
+    write(folder + QStringLiteral("/lodge-dawn-cold.jpg"), QByteArray());
+    write(folder + QStringLiteral("/lodge-day-cold.jpg"), QByteArray(4096, '\x5a'));
+    write(folder + QStringLiteral("/lodge-night-lit.jpg"), QByteArray());
+    write(folder + QStringLiteral("/lodge-dusk-lit.jpg"));
+    // Larger than any painting: a sparse file, nothing of it read.
+    {
+        QFile huge(folder + QStringLiteral("/lodge-sunset-cold.jpg"));
+        ASSERT_TRUE(huge.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(huge.resize(PictureFile::maxBytes + 1));
+    }
+    const auto scene = load(QStringLiteral("lodge"));
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(scene->times(), (QStringList{QStringLiteral("dusk"), QStringLiteral("night")}));
+    const QDir dir(scene->folder());
+    // Shown as if missing: the fallback time, and the cold painting for a damaged lit one.
+    EXPECT_EQ(scene->bestTime(QStringLiteral("day")), QStringLiteral("night"));
+    EXPECT_EQ(scene->url(QStringLiteral("night"), true), dir.filePath(QStringLiteral("lodge-night-cold.jpg")));
+    EXPECT_EQ(scene->url(QStringLiteral("dusk"), true), dir.filePath(QStringLiteral("lodge-dusk-lit.jpg")));
+    const QStringList damaged = scene->damagedPaintings();
+    ASSERT_EQ(damaged.size(), 4) << damaged.join(QStringLiteral("\n")).toStdString();
+    auto about = [&](const char* file) {
+        for (const QString& line : damaged)
+            if (line.startsWith(dir.filePath(QString::fromUtf8(file)) + QStringLiteral(": ")))
+                return line;
+        return QString();
+    };
+    EXPECT_TRUE(about("lodge-dawn-cold.jpg").endsWith(QStringLiteral("the file is empty")));
+    EXPECT_TRUE(about("lodge-day-cold.jpg").contains(QStringLiteral("not a picture")));
+    EXPECT_TRUE(about("lodge-sunset-cold.jpg").contains(QStringLiteral("more than a painting of 256 MB")));
+    EXPECT_TRUE(about("lodge-night-lit.jpg").endsWith(QStringLiteral("the file is empty")));
+
+    // Nothing readable left: no room, and the error names a damaged file.
+    for (const QString& time : {QStringLiteral("dusk"), QStringLiteral("night")})
+        write(folder + QStringLiteral("/lodge-") + time + QStringLiteral("-cold.jpg"), QByteArray());
+    QString error;
+    EXPECT_FALSE(RoomScene::load(QStringLiteral("lodge"), roots(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("-cold.jpg: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("cannot be read"))) << error.toStdString();
 }

@@ -155,3 +155,20 @@ TEST(DrawTiers, NewConditionsMeasureAgainTheSameOnesDoNot)
     EXPECT_TRUE(chooser.measuring());
     EXPECT_EQ(chooser.tier(), Tier::full);
 }
+
+// A cost measured before decides at once, against the present budget.
+TEST(DrawTiers, ARememberedCostDecidesWithoutMeasuring)
+{
+    DrawTiers::TierChooser chooser(24, 0.25, std::nullopt);
+    ASSERT_TRUE(chooser.measuring());
+    chooser.remember(0.001);
+    EXPECT_FALSE(chooser.measuring());
+    EXPECT_EQ(chooser.tier(), DrawTiers::Tier::full);
+    EXPECT_EQ(chooser.measuredCost(), 0.001);
+    chooser.remember(0.5);
+    EXPECT_EQ(chooser.tier(), DrawTiers::Tier::economical);
+    // A forced tier stays forced.
+    DrawTiers::TierChooser forced(24, 0.25, DrawTiers::Tier::full);
+    forced.remember(0.5);
+    EXPECT_EQ(forced.tier(), DrawTiers::Tier::full);
+}

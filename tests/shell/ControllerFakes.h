@@ -397,9 +397,14 @@ public:
         auto ev = std::make_unique<FakeDesktopEvents>();
         events = ev.get();
         s.events = std::move(ev);
-        s.loadRoom = [this](const QString& name) {
+        s.loadRoom = [this](const QString& name, QString* error) {
             ++roomLoads;
-            return unloadable.count(name) ? nullptr : room(name);
+            if (unloadable.count(name)) {
+                if (error)
+                    *error = QStringLiteral("its paintings cannot be read");
+                return std::shared_ptr<const RoomScene>();
+            }
+            return room(name);
         };
         s.makeFireplace = [this](FireModel&, FireAudio&) {
             auto f = std::make_unique<FakeFireplace>(calls);

@@ -78,6 +78,18 @@ TEST(AppDelegate, AStoredRoomThatDoesNotExistStartsTheLodge)
     EXPECT_EQ(none.make().roomScene(), nullptr);
 }
 
+// A room that cannot be shown falls back to the lodge, and the log says which and why.
+TEST(AppDelegate, ARoomThatCannotBeReadIsLoggedAndTheLodgeShows)
+{
+    ControllerRig rig;
+    storeRoom(rig.defaults, QStringLiteral("maple"));
+    rig.unloadable = {QStringLiteral("maple")};
+    EXPECT_EQ(rig.make().roomScene()->name(), QStringLiteral("lodge"));
+    EXPECT_NE(std::find(rig.logLines.begin(), rig.logLines.end(),
+                        QStringLiteral("Velmora: the room maple cannot be shown (its paintings cannot be read)")),
+              rig.logLines.end());
+}
+
 TEST(AppDelegate, FirstRunShowsTheStudyScene)
 {
     ControllerRig rig;

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QString>
 #include <algorithm>
 #include <cstdio>
@@ -140,7 +141,13 @@ public:
     }
     void serve(const QString& path, const QByteArray& body) { routes_[path] = body; }
     void stall(const QString& path) { stalled_ << path; }
+    // A path answered with a large announced length but one byte every intervalMs.
+    void drip(const QString& path, int intervalMs) { drips_[path] = intervalMs; }
+    // A path answered without a length and with bytes for as long as the client reads;
+    // only a little waits in the socket at a time, so the client sets the pace.
+    void endless(const QString& path) { endless_ << path; }
     int requests() const { return requests_; }
+    qint64 bodyBytesSent() const { return sent_; }
 
 private:
     void answer(QTcpSocket* socket)
@@ -156,6 +163,28 @@ private:
         pending_.remove(socket);
         if (stalled_.contains(path))
             return;
+        if (const auto interval = drips_.constFind(path); interval != drips_.cend()) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\nConnection: close\r\n\r\n");
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [this, socket] {
+                socket->write("x");
+                ++sent_;
+            });
+            timer->start(*interval);
+            return;
+        }
+        if (endless_.contains(path)) {
+            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            auto more = [this, socket] {
+                while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024) {
+                    socket->write(QByteArray(64 * 1024, 'x'));
+                    sent_ += 64 * 1024;
+                }
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+            more();
+            return;
+        }
         const auto route = routes_.constFind(path);
         const QByteArray body = route == routes_.cend() ? QByteArray("not here") : *route;
         const QByteArray status = route == routes_.cend() ? "404 Not Found" : "200 OK";
@@ -167,6 +196,9 @@ private:
     QTcpServer server_;
     QHash<QString, QByteArray> routes_;
     QSet<QString> stalled_;
+    QHash<QString, int> drips_;
+    QSet<QString> endless_;
+    qint64 sent_ = 0;
     QHash<QTcpSocket*, QByteArray> pending_;
     int requests_ = 0;
 };

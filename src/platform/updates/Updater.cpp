@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -22,6 +23,8 @@ const QString lastCheckKey = QStringLiteral("updates.lastCheckTime");
 
 constexpr qint64 feedLimit = 1024 * 1024;
 const char* const tooLargeProperty = "velmoraTooLarge";
+const char* const lateProperty = "velmoraLate";
+const char* const unsavedProperty = "velmoraUnsaved";
 
 double wallNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
@@ -63,8 +66,10 @@ bool Updater::start(QString* why)
     if (!setup_.settings)
         return fail(QStringLiteral("The updater has no settings."));
     const QUrl feed(feedAddress(), QUrl::StrictMode);
-    if (feedAddress().isEmpty() || !feed.isValid())
+    if (feedAddress().isEmpty())
         return fail(QStringLiteral("No update feed is set."));
+    if (!feed.isValid() || feed.isRelative() || feed.host().isEmpty())
+        return fail(QStringLiteral("The update feed address \"%1\" is not a valid address.").arg(feedAddress()));
     if (!UpdateFeed::allowedAddress(feed, setup_.loopbackHttp))
         return fail(QStringLiteral("The update feed %1 is not an https address.").arg(feed.toDisplayString()));
     if (setup_.publicKey.size() != 32)
@@ -132,7 +137,7 @@ void Updater::scheduledCheck()
 void Updater::checkForUpdates() { check(true); }
 void Updater::checkForUpdatesInBackground() { check(false); }
 
-QNetworkReply* Updater::get(const QUrl& url, qint64 limit)
+QNetworkReply* Updater::get(const QUrl& url, qint64 limit, int deadlineMs)
 {
     QNetworkRequest request(url);
     // Every redirect is checked against the same rule as the address itself.
@@ -154,6 +159,16 @@ QNetworkReply* Updater::get(const QUrl& url, qint64 limit)
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
+    // The transfer timeout restarts with every byte: a server sending one now and then
+    // would hold the check open for ever.
+    if (deadlineMs > 0) {
+        QTimer::singleShot(deadlineMs, reply, [reply] {
+            if (reply->isFinished())
+                return;
+            reply->setProperty(lateProperty, true);
+            reply->abort();
+        });
+    }
     return reply;
 }
 
@@ -167,17 +182,25 @@ void Updater::check(bool userInitiated)
     attended_ = userInitiated;
     item_.reset();
     setup_.settings->setDouble(lastCheckKey, wallNow());
-    reply_ = get(QUrl(feedAddress(), QUrl::StrictMode), feedLimit);
+    const QUrl feed(feedAddress(), QUrl::StrictMode);
+    if (!UpdateFeed::allowedAddress(feed, setup_.loopbackHttp))
+        return abort(QStringLiteral("The update feed address \"%1\" is not a valid https address.").arg(feedAddress()));
+    reply_ = get(feed, feedLimit, setup_.feedDeadlineMs);
     QNetworkReply* reply = reply_;
     connect(reply, &QNetworkReply::finished, this, [this, reply, session] { feedArrived(reply, session); });
 }
 
 namespace {
 
-QString transferError(QNetworkReply* reply, const QString& what)
+// Why a transfer failed; `tooLarge` says what its size limit was.
+QString transferError(QNetworkReply* reply, const QString& what, const QString& tooLarge, int deadlineMs)
 {
     if (reply->property(tooLargeProperty).toBool())
-        return QStringLiteral("The %1 is larger than announced.").arg(what);
+        return tooLarge;
+    if (reply->property(lateProperty).toBool())
+        return QStringLiteral("The %1 did not arrive within %2 seconds.").arg(what).arg(deadlineMs / 1000.0);
+    if (const QString unsaved = reply->property(unsavedProperty).toString(); !unsaved.isEmpty())
+        return QStringLiteral("The %1 could not be saved: %2").arg(what, unsaved);
     return QStringLiteral("The %1 could not be downloaded: %2").arg(what, reply->errorString());
 }
 
@@ -189,7 +212,9 @@ void Updater::feedArrived(QNetworkReply* reply, int session)
     if (session != session_)
         return;
     if (reply->error() != QNetworkReply::NoError || reply->property(tooLargeProperty).toBool())
-        return abort(transferError(reply, QStringLiteral("update feed")));
+        return abort(transferError(reply, QStringLiteral("update feed"),
+                                   QStringLiteral("The update feed is larger than %1 KB, more than any feed holds.").arg(feedLimit / 1024),
+                                   setup_.feedDeadlineMs));
     QString why;
     const auto items = UpdateFeed::parse(reply->readAll(), &why);
     if (!items)
@@ -204,6 +229,11 @@ void Updater::feedArrived(QNetworkReply* reply, int session)
     }
     if (!UpdateFeed::allowedAddress(item->url, setup_.loopbackHttp))
         return abort(QStringLiteral("The update's address %1 is not an https address.").arg(item->url.toDisplayString()));
+    if (item->length > setup_.maxPackageBytes)
+        return abort(QStringLiteral("The update %1 announces %2 bytes, more than a package may hold (%3 MB).")
+                         .arg(item->displayVersion)
+                         .arg(item->length)
+                         .arg(setup_.maxPackageBytes >> 20));
     item_ = item;
     if (delegate_)
         delegate_->didFindValidUpdate(*item);
@@ -228,30 +258,85 @@ void Updater::feedArrived(QNetworkReply* reply, int session)
 void Updater::download(const UpdateItem& item, int session)
 {
     state_ = State::downloading;
-    reply_ = get(item.url, item.length);
+    dropStaging();
+    QString why;
+    download_ = UpdateInstall::makeStagingFolder(setup_.installPrefix, &why);
+    if (download_.isEmpty())
+        return abort(why);
+    package_ = std::make_unique<QFile>(QDir(download_).filePath(QStringLiteral("package")));
+    if (!package_->open(QIODevice::WriteOnly))
+        return abort(QStringLiteral("The update could not be saved: %1").arg(package_->errorString()));
+    packageBytes_ = 0;
+    reply_ = get(item.url, item.length, setup_.downloadDeadlineMs);
     QNetworkReply* reply = reply_;
+    // What is read goes to the file at once; the reply holds at most this much besides.
+    reply->setReadBufferSize(1 << 20);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, session] {
+        if (session == session_)
+            received(reply);
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, session] { downloaded(reply, session); });
+}
+
+void Updater::received(QNetworkReply* reply)
+{
+    if (!package_ || !item_ || reply->property(tooLargeProperty).toBool() || reply->property(unsavedProperty).isValid())
+        return;
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray chunk = reply->read(256 * 1024);
+        if (chunk.isEmpty())
+            return;
+        packageBytes_ += chunk.size();
+        if (packageBytes_ > item_->length) {
+            reply->setProperty(tooLargeProperty, true);
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
+        if (package_->write(chunk) != chunk.size()) {
+            reply->setProperty(unsavedProperty, package_->errorString());
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
+    }
 }
 
 void Updater::downloaded(QNetworkReply* reply, int session)
 {
     reply->deleteLater();
-    if (session != session_ || !item_)
+    if (session != session_ || !item_ || !package_)
         return;
-    if (reply->error() != QNetworkReply::NoError || reply->property(tooLargeProperty).toBool())
-        return abort(transferError(reply, QStringLiteral("update")));
-    const QByteArray package = reply->readAll();
-    if (package.size() != item_->length)
-        return abort(QStringLiteral("The update's size (%1 bytes) is not the announced %2 bytes.").arg(package.size()).arg(item_->length));
+    if (reply->error() == QNetworkReply::NoError)
+        received(reply);
+    if (reply->error() != QNetworkReply::NoError || reply->property(tooLargeProperty).toBool() ||
+        reply->property(unsavedProperty).isValid())
+        return abort(transferError(reply, QStringLiteral("update"), QStringLiteral("The update is larger than announced."),
+                                   setup_.downloadDeadlineMs));
+    if (!package_->flush() || package_->error() != QFileDevice::NoError)
+        return abort(QStringLiteral("The update could not be saved: %1").arg(package_->errorString()));
+    package_->close();
+    if (packageBytes_ != item_->length)
+        return abort(QStringLiteral("The update's size (%1 bytes) is not the announced %2 bytes.").arg(packageBytes_).arg(item_->length));
+
+    // Checked and unpacked from the file mapped into memory: pages the system may drop
+    // again, not a copy of the package.
+    QFile saved(package_->fileName());
+    const uchar* bytes = saved.open(QIODevice::ReadOnly) ? saved.map(0, packageBytes_) : nullptr;
+    if (!bytes)
+        return abort(QStringLiteral("The update could not be read back: %1").arg(saved.errorString()));
+    const QByteArray package = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(packageBytes_));
     if (!UpdateSignature::verify(package, item_->signature, setup_.publicKey))
         return abort(QStringLiteral("The update's signature is not valid."));
 
     QString why;
-    dropStaging();
     staging_ = UpdateInstall::makeStagingFolder(setup_.installPrefix, &why);
     if (staging_.isEmpty())
         return abort(why);
     const auto version = UpdateArchive::unpack(package, staging_, &why);
+    saved.unmap(const_cast<uchar*>(bytes));
+    saved.close();
+    package_.reset();
+    QDir(download_).removeRecursively();
+    download_.clear();
     if (!version)
         return abort(why);
     if (*version != item_->version)
@@ -339,4 +424,8 @@ void Updater::dropStaging()
     if (!staging_.isEmpty())
         QDir(staging_).removeRecursively();
     staging_.clear();
+    package_.reset();
+    if (!download_.isEmpty())
+        QDir(download_).removeRecursively();
+    download_.clear();
 }

@@ -13,6 +13,7 @@
 
 class Defaults;
 class QNetworkAccessManager;
+class QFile;
 class QNetworkReply;
 
 // What the program answers to the updater and hears from it.
@@ -55,6 +56,11 @@ struct UpdaterSetup {
     Defaults* settings = nullptr;  // the updater's own preferences
     bool loopbackHttp = false;  // tests: plain http to the loopback address
     int transferTimeoutMs = 60000;  // a stalled transfer fails after this long (0: never)
+    // A trickle is no stall: each fetch as a whole ends by its deadline (0: never).
+    int feedDeadlineMs = 60000;            // the feed, that is the whole check
+    int downloadDeadlineMs = 30 * 60000;   // the package
+    // No package is larger: a feed announcing more is refused before anything is fetched.
+    qint64 maxPackageBytes = qint64(256) << 20;
     double checkIntervalSeconds = 24 * 3600;
     int firstScheduledCheckMs = 10000;  // after start, when a scheduled check is due
     std::function<void(const QString& program)> relaunch;  // restarts the program
@@ -100,7 +106,8 @@ private:
     void finishCycle();
     void schedule();
     void scheduledCheck();
-    QNetworkReply* get(const QUrl& url, qint64 limit);
+    QNetworkReply* get(const QUrl& url, qint64 limit, int deadlineMs);
+    void received(QNetworkReply* reply);
     QString feedAddress() const;
     void dropStaging();
 
@@ -117,4 +124,9 @@ private:
     int session_ = 0;
     std::optional<UpdateItem> item_;
     QString staging_;
+    // The package as it arrives: a file in a folder of its own beside the installed
+    // program, never the whole package in memory.
+    QString download_;
+    std::unique_ptr<QFile> package_;
+    qint64 packageBytes_ = 0;
 };

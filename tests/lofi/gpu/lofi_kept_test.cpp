@@ -200,20 +200,57 @@ TEST(LofiKeptFrame, TierIsMeasuredFromTheFirstFullFramesAndAgainForOtherEffects)
     auto view = LofiView::make(QSizeF(320, 180), std::move(rig.renderer), 1, media);
     ASSERT_TRUE(view);
     view->setForcedTier(std::nullopt);
-    const int frames = DrawTiers::TierChooser::warmUpFrames + DrawTiers::TierChooser::measuredFrames;
-    for (int i = 0; i < frames; ++i) {
-        EXPECT_TRUE(view->tierChooser().measuring()) << i;
-        EXPECT_EQ(view->tier(), DrawTiers::Tier::full);
-        media.advance(1.0 / 24);
-        ASSERT_TRUE(view->draw(surface));
-    }
-    EXPECT_FALSE(view->tierChooser().measuring());
+    // Full frames until enough costs have come back from the GPU: each frame's cost arrives
+    // with its completion, while the run loop turns (nothing waits for it).
+    auto measure = [&] {
+        int frames = 0;
+        while (view->tierChooser().measuring() && frames < 400) {
+            EXPECT_EQ(view->tier(), DrawTiers::Tier::full);
+            media.advance(1.0 / 24);
+            if (!view->draw(surface))
+                return false;
+            ++frames;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        EXPECT_GE(frames, DrawTiers::TierChooser::warmUpFrames + DrawTiers::TierChooser::measuredFrames);
+        return !view->tierChooser().measuring();
+    };
+    ASSERT_TRUE(measure());
     EXPECT_GT(view->tierChooser().measuredCost(), 0);
-    // Other effects switched on: measured again.
-    view->renderer().on.ids.insert(QStringLiteral("rain"));
-    media.advance(1.0 / 24);
-    ASSERT_TRUE(view->draw(surface));
-    EXPECT_TRUE(view->tierChooser().measuring());
+    const double plain = view->tierChooser().measuredCost();
+
+    auto switchTo = [&](const QSet<QString>& ids) {
+        view->renderer().on.ids = ids;
+        media.advance(1.0 / 24);
+        EXPECT_TRUE(view->draw(surface));
+        return view->tierChooser().measuring();
+    };
+    const QString rain = QStringLiteral("rain"), snow = QStringLiteral("snow"), wind = QStringLiteral("wind");
+
+    // A frame that fits the full tier: one effect more is measured, one fewer still fits.
+    view->setFramesPerSecond(1e-3);
+    ASSERT_TRUE(measure());
+    ASSERT_EQ(view->tier(), DrawTiers::Tier::full);
+    EXPECT_TRUE(switchTo({ rain, snow }));
+    ASSERT_TRUE(measure());
+    EXPECT_FALSE(switchTo({ rain })) << "fewer effects cost no more";
+    EXPECT_EQ(view->tier(), DrawTiers::Tier::full);
+    // A set measured before is decided from its cost at once.
+    EXPECT_FALSE(switchTo({ rain, snow }));
+    EXPECT_FALSE(switchTo({ rain }));
+
+    // A frame too costly for the full tier: one effect more is still too costly; one fewer
+    // is measured, unless its cost is known.
+    view->setFramesPerSecond(1e9);
+    ASSERT_TRUE(measure());
+    ASSERT_EQ(view->tier(), DrawTiers::Tier::economical);
+    EXPECT_FALSE(switchTo({ rain, wind })) << "more effects cost no less";
+    EXPECT_EQ(view->tier(), DrawTiers::Tier::economical);
+    EXPECT_TRUE(switchTo({ wind }));
+    ASSERT_TRUE(measure());
+    EXPECT_FALSE(switchTo({})) << "measured before";
+    EXPECT_EQ(view->tier(), DrawTiers::Tier::economical);
+    EXPECT_GT(plain, 0);
     GPU::shared().queue->waitUntilInFlightAtMost(0);
     window.hide();
 }

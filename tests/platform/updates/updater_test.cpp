@@ -295,3 +295,115 @@ TEST_F(UpdaterTest, ScheduledChecksOnlyWhenSwitchedOnAndDue)
     QTest::qWait(300);
     EXPECT_EQ(server.requests(), 1);
 }
+
+namespace {
+
+// The most memory the process has held so far, in bytes (Linux).
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
+    return -1;
+}
+
+std::string abortOf(const Recorder& r)
+{
+    const auto aborted = std::find_if(r.events.begin(), r.events.end(), [](const std::string& e) { return e.rfind("aborted: ", 0) == 0; });
+    return aborted == r.events.end() ? std::string("(no abort)") : *aborted;
+}
+
+} // namespace
+
+// A feed sent a byte at a time keeps no check open for ever: the user hears why it ended.
+TEST_F(UpdaterTest, ADrippingFeedEndsByItsDeadline)
+{
+    Recorder r;
+    server.drip(QStringLiteral("/feed.json"), 50);
+    UpdaterSetup s = setup();
+    s.feedDeadlineMs = 600;
+    Updater updater(s, &r, &r);
+    ASSERT_TRUE(updater.start(nullptr));
+    updater.checkForUpdates();
+    waitForCycle(r);
+    EXPECT_EQ(abortOf(r), "aborted: The update feed did not arrive within 0.6 seconds.");
+    EXPECT_TRUE(r.has("show error"));
+    EXPECT_TRUE(updater.canCheckForUpdates());
+    EXPECT_TRUE(untouched());
+}
+
+// A package without end is written to the staging folder only up to its announced
+// length, then refused; memory does not grow with it, and nothing stays behind.
+TEST_F(UpdaterTest, AnEndlessPackageStopsAtItsAnnouncedLength)
+{
+    constexpr qint64 announced = 16 << 20;
+    Recorder r;
+    server.serve(QStringLiteral("/feed.json"),
+                 feed(QStringLiteral("0.2.0"), server.url(QStringLiteral("/velmora.tar.gz")), announced, QByteArray(64, 'a')));
+    server.endless(QStringLiteral("/velmora.tar.gz"));
+    UpdaterSetup s = setup();
+    s.maxPackageBytes = announced;
+    const qint64 before = peakMemory();
+    Updater updater(s, &r, &r);
+    ASSERT_TRUE(updater.start(nullptr));
+    updater.checkForUpdates();
+    waitForCycle(r);
+    EXPECT_EQ(abortOf(r), "aborted: The update is larger than announced.");
+    EXPECT_TRUE(r.has("show error"));
+    // The reader stops: the server got rid of little more than the announced length.
+    EXPECT_GE(server.bodyBytesSent(), announced);
+    EXPECT_LT(server.bodyBytesSent(), announced + (8 << 20));
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peakMemory() - before, announced / 2) << "the package is not held in memory";
+    EXPECT_TRUE(untouched());
+}
+
+// A feed announcing a package larger than any is refused before the package is asked for.
+TEST_F(UpdaterTest, APackageLargerThanAnyIsNotFetched)
+{
+    Recorder r;
+    server.serve(QStringLiteral("/feed.json"), feed(QStringLiteral("0.2.0"), server.url(QStringLiteral("/velmora.tar.gz")),
+                                                    qint64(1e12), QByteArray(64, 'a')));
+    Updater updater(setup(), &r, &r);
+    ASSERT_TRUE(updater.start(nullptr));
+    updater.checkForUpdates();
+    waitForCycle(r);
+    EXPECT_EQ(abortOf(r), "aborted: The update 0.2.0 announces 1000000000000 bytes, more than a package may hold (256 MB).");
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_TRUE(untouched());
+}
+
+// Each failure says what happened: a feed announces no size, an address that is no
+// address is not a missing one.
+TEST_F(UpdaterTest, MessagesSayWhatHappened)
+{
+    Recorder r;
+    server.serve(QStringLiteral("/feed.json"), QByteArray(2 << 20, ' '));
+    Updater updater(setup(), &r, &r);
+    ASSERT_TRUE(updater.start(nullptr));
+    updater.checkForUpdates();
+    waitForCycle(r);
+    EXPECT_EQ(abortOf(r), "aborted: The update feed is larger than 1024 KB, more than any feed holds.");
+
+    struct Case {
+        QString feed;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QString(), "No update feed is set."},
+        {QStringLiteral("http://[::1"), "The update feed address \"http://[::1\" is not a valid address."},
+        {QStringLiteral("feed.json"), "The update feed address \"feed.json\" is not a valid address."},
+        {QStringLiteral("https:///feed.json"), "The update feed address \"https:///feed.json\" is not a valid address."},
+    };
+    for (const Case& c : cases) {
+        UpdaterSetup s = setup();
+        s.feed = c.feed;
+        Updater refused(s, nullptr, nullptr);
+        QString why;
+        EXPECT_FALSE(refused.start(&why));
+        EXPECT_EQ(why.toStdString(), c.why);
+    }
+}

@@ -16,8 +16,12 @@
 #include "room/WallpaperManager.h"
 #include "shell/AppDelegate.h"
 #include "shell/RoomPanel.h"
+#include "shell/TolvekPanel.h"
+#include "fireplace/TolvekWindow.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -114,8 +118,8 @@ protected:
             defaults, std::make_shared<MemoryDesktopPicture>(),
             std::make_shared<FixedDesktopScreens>(std::vector<DesktopScreen>{{QStringLiteral("A"), QRect(0, 0, 1920, 1080)}}),
             data.path(), Clock::wall(), QTimeZone::utc());
-        s.loadRoom = [](const QString& name) {
-            return RoomScene::load(name, {QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms")});
+        s.loadRoom = [](const QString& name, QString* error) {
+            return RoomScene::load(name, {QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms")}, error);
         };
         auto rooms = std::make_unique<CountingRooms>();
         factory = rooms.get();
@@ -339,4 +343,36 @@ TEST_F(RoomDeskTest, AQuickClickOnTheUncoveredFirePokesItAndOtherClicksGoThrough
     TestDisplay::settle(300);
     EXPECT_EQ(room->pokes, 1);
     EXPECT_FALSE(room->isDragging());
+}
+
+// The fireplace window drawn for a compositing manager would show black without one: the
+// watch unmaps it the moment the manager goes, while the main thread is busy, and the
+// controller then shows it again cut to its picture.
+TEST_F(RoomDeskTest, TheFireplaceGoesAtOnceWhenTheCompositingManagerDiesAndComesBackCut)
+{
+    launch();
+    ASSERT_FALSE(HasFatalFailure());
+    ForeignClient::shared().setCompositing(true);
+    defaults.setBool(QStringLiteral("roomOn"), false);
+    app->applyMode(false);
+    auto* panel = dynamic_cast<TolvekPanel*>(app->tolvek());
+    ASSERT_NE(panel, nullptr);
+    TolvekWindow& fireplace = panel->window();
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return fireplace.compositing() && fireplace.isExposed(); }, 10000));
+    const xcb_window_t id = idOf(fireplace);
+    ASSERT_TRUE(ForeignClient::shared().viewable(id));
+    EXPECT_FALSE(fireplace.tolvekView().shapedToPicture());
+
+    // No Qt events run here: only the watch can take it away.
+    ForeignClient::shared().setCompositing(false);
+    QElapsedTimer waited;
+    waited.start();
+    while (ForeignClient::shared().viewable(id) && waited.elapsed() < 4000)
+        QThread::msleep(2);
+    EXPECT_FALSE(ForeignClient::shared().viewable(id)) << "still mapped after " << waited.elapsed() << " ms";
+
+    // Told on the main thread: back, cut to its picture.
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return !fireplace.compositing() && ForeignClient::shared().viewable(id); }, 10000));
+    EXPECT_TRUE(fireplace.tolvekView().shapedToPicture());
+    EXPECT_TRUE(app->tolvek()->isVisible());
 }

@@ -6,6 +6,7 @@
 #include "platform/Screens.h"
 #include "shell/LofiScenes.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -77,4 +78,42 @@ TEST(LofiScenes, ShowsASceneOnlyWithItsPainting)
     EXPECT_TRUE(desk->isPaused());
     desk->orderOut();
     EXPECT_FALSE(desk->isVisible());
+}
+
+// A painting that is there but cannot be read is no window either, and the reason says
+// damaged, which file and why; a missing one says missing.
+TEST(LofiScenes, ADamagedPaintingIsToldFromAMissingOne)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.jpg")), garbage = dir.filePath(QStringLiteral("garbage.jpg"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x7f'));
+    }
+    LofiScenes scenes({ spec(QStringLiteral("empty")), spec(QStringLiteral("garbage")), spec(QStringLiteral("unpainted")) },
+                      [&](const LofiSpec& s) -> std::optional<QString> {
+                          if (s.id == QLatin1String("empty"))
+                              return empty;
+                          if (s.id == QLatin1String("garbage"))
+                              return garbage;
+                          return std::nullopt;
+                      });
+    const auto screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    struct Case {
+        const char* id;
+        QString why;
+    };
+    const Case cases[] = {
+        { "empty", QStringLiteral("its painting %1 is damaged: the file is empty").arg(empty) },
+        { "garbage", QStringLiteral("its painting %1 is damaged: not a picture").arg(garbage) },
+        { "unpainted", QStringLiteral("its painting is missing") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_FALSE(scenes.makeWindow(screens.front(), *scenes.named(QString::fromUtf8(c.id))));
+        EXPECT_TRUE(scenes.whyNoWindow(QString::fromUtf8(c.id)).startsWith(c.why)) << scenes.whyNoWindow(QString::fromUtf8(c.id)).toStdString();
+    }
 }
