@@ -119,10 +119,9 @@ float fireplaceFlameFoot(float y, float baseY)
 
 // The window's pixels. Without a compositing manager the window is cut to its picture
 // where the alpha reaches one half and shows its colours as they are, unblended: there a
-// pixel shows its straight colour, so the cut edge is not darkened by its alpha. The cut
-// follows the picture a frame late, so the moving flames' edges a little outside it (down
-// to a tenth of alpha) carry their straight colour too rather than black. The alpha stays,
-// for the cut.
+// pixel shows its straight colour, so the cut edge is not darkened by its alpha. The edges
+// a little outside it (down to a tenth of alpha) carry their straight colour too, so that
+// nothing shows black should a cut lag behind its picture. The alpha stays, for the cut.
 vec4 fireplaceCut(vec4 acc)
 {
     if (fireU.cutOut < 0.5)
