@@ -312,19 +312,16 @@ void TolvekView::draw()
     // Resting, only the ash's colours move, not what covers the window: the cut read at
     // the frames before holds, and the picture is not read back.
     if (shaped_ && !(resting_ && sameStill)) {
-        // Cut to its picture: the cut is set before the picture shows, so that the moving
-        // flames never show a frame's pixels through the last frame's cut (black where the
-        // picture has left it).
-        commands->commit();
-        updateShape(texture);
-        if (const GpuCommandBufferPtr show = gpu.queue->commandBuffer()) {
-            show->present(drawable);
-            show->commit();
-        }
+        // Cut to its picture: the cut is taken from the frame's own pixels and reaches the
+        // screen with them, so that the moving flames never show one frame's pixels through
+        // another frame's cut (black where that picture has nothing).
+        commands->present(drawable, [this](const std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) {
+            return cutFor(pixels, bytesPerRow, size);
+        });
     } else {
         commands->present(drawable);
-        commands->commit();
     }
+    commands->commit();
     meter.committed(*commands);
     ++framesDrawn_;
     // A still picture shown twice (so that the tier showing the frame before shows it too)
@@ -373,19 +370,15 @@ void TolvekView::setShapedToPicture(bool shaped)
         WindowShape::clearBounding(window_);
 }
 
-void TolvekView::updateShape(const GpuTexturePtr& drawn)
+std::optional<std::vector<QRect>> TolvekView::cutFor(const std::uint8_t* pixels, std::size_t bytesPerRow, QSize size)
 {
-    const int w = drawn->width();
-    const int h = drawn->height();
-    pixels_.resize(std::size_t(w) * std::size_t(h) * 4);
-    drawn->getBytes(pixels_.data(), std::size_t(w) * 4, GpuRegion { 0, 0, w, h });
     ++shapeReads_;
-    const QImage picture(pixels_.data(), w, h, w * 4, QImage::Format_ARGB32_Premultiplied);
+    const QImage picture(pixels, size.width(), size.height(), qsizetype(bytesPerRow), QImage::Format_ARGB32_Premultiplied);
     std::vector<QRect> region = opaqueRegion(picture);
     if (region == shape_)
-        return;
-    shape_ = std::move(region);
-    WindowShape::setBounding(window_, shape_);
+        return std::nullopt;
+    shape_ = region;
+    return region;
 }
 
 std::vector<QRect> TolvekView::opaqueRegion(const QImage& input, int threshold)

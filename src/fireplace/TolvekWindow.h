@@ -155,7 +155,8 @@ public:
     bool shapedToPicture() const { return shaped_; }
 
 private:
-    void updateShape(const GpuTexturePtr& drawn);
+    // The window's cut for a frame's pixels; nothing while it stays the same.
+    std::optional<std::vector<QRect>> cutFor(const std::uint8_t* pixels, std::size_t bytesPerRow, QSize size);
     void wake();
     // The record without its time, for comparing still pictures.
     static FireUniforms stillKey(FireUniforms u);
@@ -192,7 +193,6 @@ private:
     bool shaped_ = false;
     std::vector<QRect> shape_;
     long shapeReads_ = 0;
-    std::vector<std::uint8_t> pixels_;
 };
 
 // The fireplace window: a borderless 260 x 200 point panel above all windows on every

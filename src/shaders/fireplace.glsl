@@ -119,10 +119,9 @@ float fireplaceFlameFoot(float y, float baseY)
 
 // The window's pixels. Without a compositing manager the window is cut to its picture
 // where the alpha reaches one half and shows its colours as they are, unblended: there a
-// pixel shows its straight colour, so the cut edge is not darkened by its alpha. The cut
-// follows the picture a frame late, so the moving flames' edges a little outside it (down
-// to a tenth of alpha) carry their straight colour too rather than black. The alpha stays,
-// for the cut.
+// pixel shows its straight colour, so the cut edge is not darkened by its alpha. The edges
+// a little outside it (down to a tenth of alpha) carry their straight colour too, so that
+// nothing shows black should a cut lag behind its picture. The alpha stays, for the cut.
 vec4 fireplaceCut(vec4 acc)
 {
     if (fireU.cutOut < 0.5)
@@ -149,14 +148,24 @@ float fireplaceLight(vec2 p, float lightAmt)
     return lightAmt * exp(-1.2 * dot(lq, lq));
 }
 
+// How much of the ground's shadow and glow shows at p: all of it inside, nothing at the
+// panel's left, right and bottom edges. A compositing manager shows the window over the
+// desktop, where a glow cut off by the window's rectangle would show as a box; so both fade
+// out over the outer 36 points at the sides and the lowest 11 at the bottom.
+float fireplaceGroundFade(vec2 p)
+{
+    return smoothstep(1.0, 36.0, p.x) * smoothstep(1.0, 36.0, 260.0 - p.x) * smoothstep(1.0, 11.0, p.y);
+}
+
 // 2 and 3: the ground's shadow and warm glow, the picture's first layer.
 vec4 fireplaceGround(vec2 p, float lightAmt)
 {
     vec4 acc = vec4(0.0);
+    float fade = fireplaceGroundFade(p);
     vec2 sq0 = (p - vec2(130.0, 6.0)) / vec2(118.0, 9.0);
-    over(acc, vec3(0.0), 0.28 * exp(-2.0 * dot(sq0, sq0)));
+    over(acc, vec3(0.0), 0.28 * fade * exp(-2.0 * dot(sq0, sq0)));
     vec2 gq = (p - vec2(92.0, 12.0)) / vec2(80.0, 26.0);
-    float glow = 0.55 * lightAmt * exp(-1.5 * dot(gq, gq));
+    float glow = 0.55 * lightAmt * fade * exp(-1.5 * dot(gq, gq));
     acc.rgb += vec3(1.0, 0.45, 0.12) * glow;
     acc.a = max(acc.a, 0.35 * glow);
     return acc;

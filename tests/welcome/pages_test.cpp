@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "WelcomeTestApp.h"
@@ -108,7 +109,7 @@ TEST_F(PagesTest, EachPageShowsItsTextsAndTheRightButtons)
         {0, "Welcome to Velmora.", "Lofi scenes", false, "Continue"},
         {1, "Twenty-four scenes that move.", "A rainy alley, a night train", true, "Continue"},
         {2, "Or light a fire yourself.", "Eight fireplace rooms", true, "Continue"},
-        {3, "It all lives in the menu bar.", "Look for the cup", true, "Get Started"},
+        {3, "It all lives in the system tray.", "Look for the cup in your panel’s system tray", true, "Get Started"},
     };
     for (const Case& c : cases) {
         Page page(c.page);
@@ -125,6 +126,70 @@ TEST_F(PagesTest, EachPageShowsItsTextsAndTheRightButtons)
                 EXPECT_DOUBLE_EQ(Page::shown(page.find(QStringLiteral("title%1").arg(other))), 0.0);
         EXPECT_EQ(page.find("back")->isVisible(), c.back) << c.page;
         EXPECT_EQ(page.find("primary")->property("text").toString(), QString::fromUtf8(c.primary));
+    }
+}
+
+TEST_F(PagesTest, TheTextsSpeakOfALinuxDesktop)
+{
+    // Every text of every page, the fire steps' included: the file manager, the panel's
+    // tray, and the window shown where there is no tray; no other system's places.
+    QStringList all;
+    Page page(2);
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        const QVariant text = item->property("text");
+        if (text.isValid() && !text.toString().isEmpty())
+            all << text.toString();
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(page.view.rootObject());
+    const QString joined = all.join(QLatin1Char('\n'));
+    for (const char* foreign : {"Finder", "menu bar", "Mac", "top of your screen"})
+        EXPECT_FALSE(joined.contains(QLatin1String(foreign), Qt::CaseInsensitive)) << foreign;
+    for (const char* own : {"file manager", "system tray", "“Velmora” window"})
+        EXPECT_TRUE(joined.contains(QString::fromUtf8(own))) << own;
+}
+
+TEST_F(PagesTest, TheMockShowsThePanelsTrayWithTheCupLitUp)
+{
+    Page page(3);
+    const QQuickItem* tray = page.find("tray");
+    const QQuickItem* cup = page.find("trayCup");
+    ASSERT_TRUE(tray);
+    ASSERT_TRUE(cup);
+    ASSERT_TRUE(page.find("applicationsButton"));
+    // The cup sits in the tray, at its right end, and the open menu hangs below it.
+    const QRectF trayRect = tray->mapRectToScene(QRectF(0, 0, tray->width(), tray->height()));
+    const QRectF cupRect = cup->mapRectToScene(QRectF(0, 0, cup->width(), cup->height()));
+    EXPECT_TRUE(trayRect.contains(cupRect));
+    EXPECT_GT(cupRect.center().x(), trayRect.center().x());
+    // No icon of another system's menu bar is drawn.
+    const std::function<void(QQuickItem*)> icons = [&](QQuickItem* item) {
+        const QString source = item->property("source").toString();
+        EXPECT_FALSE(source.contains(QLatin1String("wifi")) || source.contains(QLatin1String("battery")))
+            << source.toStdString();
+        for (QQuickItem* child : item->childItems())
+            icons(child);
+    };
+    icons(page.view.rootObject());
+}
+
+TEST_F(PagesTest, TheTextsKeepTheSpacerAboveTheButtonRow)
+{
+    // However the body wraps, the texts end at least 8 above the footer's buttons.
+    for (int index = 0; index < 4; ++index) {
+        Page page(index);
+        const QQuickItem* text = page.find(QStringLiteral("text%1").arg(index));
+        const QQuickItem* footer = page.find("footer");
+        ASSERT_TRUE(text && footer);
+        const double bottom = text->mapToScene(QPointF(0, text->height())).y();
+        const double buttons = footer->mapToScene(QPointF(0, 0)).y();
+        EXPECT_LE(bottom, buttons - 8 + 0.01) << "page " << index;
+        // The footer keeps its place, 26 from the bottom.
+        EXPECT_DOUBLE_EQ(buttons + footer->height(), 580 - 26);
+        // On pages 1 to 3 the texts start at most 22 below the picture area.
+        if (index > 0)
+            EXPECT_LE(text->mapToScene(QPointF(0, 0)).y(), 318 + 22 + 0.01);
     }
 }
 

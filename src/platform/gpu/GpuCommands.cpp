@@ -8,6 +8,7 @@
 #include "platform/gpu/GpuSurface.h"
 #include "platform/gpu/GpuTexture.h"
 #include "platform/x11/WindowImage.h"
+#include "platform/x11/WindowShape.h"
 
 #include <QRect>
 #include <QWindow>
@@ -112,7 +113,7 @@ void setBlending(QOpenGLFunctions_3_3_Core& gl, BlendMode mode)
 // window (see GpuSurface) takes nothing else: a drawable of another size is stretched over
 // it first, as GL would show it, and a frame it cannot take is dropped.
 bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage,
-               const GpuCommandBuffer::PixelPainter& painter)
+               const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut)
 {
     GpuSurfaceTarget& target = *drawable.target();
     QWindow* window = target.window;
@@ -120,7 +121,7 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
     const QSize from(texture->width(), texture->height());
     const QSize size(int(std::lround(window->width() * window->devicePixelRatio())),
                      int(std::lround(window->height() * window->devicePixelRatio())));
-    if (from != size && !target.plain)
+    if (from != size && (!target.plain || cut))
         return false;   // stretched: GL scales it
     if (size.isEmpty())
         return target.plain;
@@ -190,8 +191,32 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (painter && from == size)
         painter(pixels, std::size_t(size.width()) * 4, size);
-    target.image->put(rects);
+    const std::optional<std::vector<QRect>> shape = cut ? cut(pixels, std::size_t(size.width()) * 4, size) : std::nullopt;
+    if (shape)
+        target.image->put(rects, *shape);
+    else
+        target.image->put(rects);
     return true;
+}
+
+// A GL window cut to its picture: the frame read back for its shape, which is set before
+// the swap (a swap's pixels reach the screen later, on their own way; the shape of the
+// frame before would show the new flames' edges black).
+void cutGlWindow(GpuDevice::Impl& d, const GpuDrawable& drawable, const GpuCommandBuffer::PixelCut& cut)
+{
+    const GpuTexturePtr& texture = drawable.texture();
+    const QSize size(texture->width(), texture->height());
+    std::vector<std::uint8_t> pixels(std::size_t(size.width()) * std::size_t(size.height()) * 4);
+    auto& gl = *d.gl;
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->glName(), 0);
+    gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (const std::optional<std::vector<QRect>> shape = cut(pixels.data(), std::size_t(size.width()) * 4, size))
+        WindowShape::setBounding(drawable.window(), *shape);
 }
 
 // The one flip: the drawable holds the top row first, a GL window's row 0 is its bottom.
@@ -199,16 +224,18 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
 // flush that lets it see what the device's context drew. Gives whether the GL context
 // moved to the window.
 bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage,
-                     const GpuCommandBuffer::PixelPainter& painter)
+                     const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut)
 {
     QWindow* window = drawable.window();
     const GpuTexturePtr& texture = drawable.texture();
     if (!window || !texture || !window->isExposed())
         return false;
-    if (drawable.target()->pixels && putPixels(d, drawable, damage, painter))
+    if (drawable.target()->pixels && putPixels(d, drawable, damage, painter, cut))
         return false;
     if (drawable.target()->plain)
         return false;   // not a GL window
+    if (cut)
+        cutGlWindow(d, drawable, cut);
     d.gl->glFlush();
     GpuDevice::Impl::PresentContext* present = d.presentContext(window);
     QOpenGLContext& context = present ? present->context : d.context;
@@ -404,19 +431,25 @@ bool GpuCommandBuffer::copyTexture(const GpuTexturePtr& from, const GpuTexturePt
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::nullopt, {} });
+        presents_.push_back({ drawable, std::nullopt, {}, {} });
 }
 
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::move(damage), {} });
+        presents_.push_back({ drawable, std::move(damage), {}, {} });
 }
 
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::move(damage), std::move(painter) });
+        presents_.push_back({ drawable, std::move(damage), std::move(painter), {} });
+}
+
+void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, PixelCut cut)
+{
+    if (status_ == GpuCommandStatus::notCommitted && drawable)
+        presents_.push_back({ drawable, std::nullopt, {}, std::move(cut) });
 }
 
 void GpuCommandBuffer::addCompletedHandler(std::function<void()> handler)
@@ -611,7 +644,7 @@ void GpuCommandBuffer::commit()
 
     bool moved = false;
     for (const Present& present : presents_)
-        moved = presentDrawable(d, *present.drawable, present.damage, present.painter) || moved;
+        moved = presentDrawable(d, *present.drawable, present.damage, present.painter, present.cut) || moved;
     if (moved)
         d.restoreOffscreen();
     presents_.clear();

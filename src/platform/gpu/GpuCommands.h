@@ -2,6 +2,7 @@
 
 #include "platform/gpu/GpuTypes.h"
 
+#include <QRect>
 #include <QSize>
 #include <QTimer>
 
@@ -103,6 +104,15 @@ public:
     // The same with `painter` drawing over the frame where it goes in as pixels; a window
     // that takes frames otherwise shows them without it (the painter does not run).
     void present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter);
+    // The visible shape a window cut to its picture takes for a frame, from the frame's pixels
+    // (as for a painter, read only): rectangles of device pixels, origin top left; nothing
+    // keeps the shape it has.
+    using PixelCut = std::function<std::optional<std::vector<QRect>>(const std::uint8_t* pixels, std::size_t bytesPerRow,
+                                                                     QSize size)>;
+    // Shows the whole drawable in its window cut to the shape `cut` gives for it. Where
+    // frames go in as pixels the new shape and the new pixels reach the screen together:
+    // nobody looking at the screen sees one frame's shape over another frame's pixels.
+    void present(const GpuDrawablePtr& drawable, PixelCut cut);
     // Runs on the main thread once the GPU has finished this buffer.
     void addCompletedHandler(std::function<void()> handler);
     void commit();
@@ -131,6 +141,7 @@ private:
         GpuDrawablePtr drawable;
         std::optional<std::vector<GpuRegion>> damage;   // none: everything
         PixelPainter painter;
+        PixelCut cut;
     };
     std::vector<Present> presents_;
     std::vector<std::function<void()>> handlers_;

@@ -1,11 +1,13 @@
 #include "platform/x11/WindowImage.h"
 
 #include "platform/Log.h"
+#include "platform/x11/WindowShape.h"
 #include "platform/x11/XConnection.h"
 
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 
 #include <sys/ipc.h>
@@ -104,6 +106,9 @@ struct WindowImage::Private {
         shared = static_cast<std::uint8_t*>(memory);
         return true;
     }
+
+    // The put requests for these rectangles of the staging image, not yet flushed.
+    void send(const std::vector<QRect>& rects);
 
     void waitForServer()
     {
@@ -204,18 +209,52 @@ void WindowImage::put(const std::vector<QRect>& rects)
 {
     if (!isValid() || d->size.isEmpty())
         return;
+    d->send(rects);
+    d->x->flush();
+    d->x->dropQueuedEvents();
+}
+
+void WindowImage::put(const std::vector<QRect>& rects, const std::vector<QRect>& shape)
+{
+    if (!isValid() || d->size.isEmpty())
+        return;
     xcb_connection_t* c = d->x->get();
-    const QRect all(QPoint(0, 0), d->size);
-    const int width = d->size.width();
+    std::vector<xcb_rectangle_t> region;
+    region.reserve(shape.size());
+    const auto position = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+    const auto extent = [](int v) { return static_cast<uint16_t>(std::clamp(v, 0, 65535)); };
+    for (const QRect& r : shape)
+        if (!r.isEmpty())
+            region.push_back({ position(r.x()), position(r.y()), extent(r.width()), extent(r.height()) });
+    // A plain frame round the window takes the shape in the same step (see
+    // WindowShape::plainFrame).
+    const xcb_window_t frame = WindowShape::plainFrame(d->window);
+    xcb_grab_server(c);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, d->window, 0, 0,
+                         static_cast<uint32_t>(region.size()), region.data());
+    if (frame != XCB_WINDOW_NONE)
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, frame, 0, 0,
+                             static_cast<uint32_t>(region.size()), region.data());
+    d->send(rects);
+    xcb_ungrab_server(c);
+    d->x->flush();
+    d->x->dropQueuedEvents();
+}
+
+void WindowImage::Private::send(const std::vector<QRect>& rects)
+{
+    xcb_connection_t* c = x->get();
+    const QRect all(QPoint(0, 0), size);
+    const int width = size.width();
     for (const QRect& rect : rects) {
         const QRect r = rect.intersected(all);
         if (r.isEmpty())
             continue;
-        if (d->shm) {
-            xcb_shm_put_image(c, d->window, d->gc, uint16_t(width), uint16_t(d->size.height()), uint16_t(r.x()),
+        if (shm) {
+            xcb_shm_put_image(c, window, gc, uint16_t(width), uint16_t(size.height()), uint16_t(r.x()),
                               uint16_t(r.y()), uint16_t(r.width()), uint16_t(r.height()), int16_t(r.x()), int16_t(r.y()),
-                              d->depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, d->segment, 0);
-            d->pending = true;
+                              depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
+            pending = true;
             continue;
         }
         // In bands that fit a request (the length counts four-byte units).
@@ -228,11 +267,9 @@ void WindowImage::put(const std::vector<QRect>& rects)
             band.resize(rowBytes * std::size_t(rows));
             for (int row = 0; row < rows; ++row)
                 std::memcpy(band.data() + rowBytes * std::size_t(row),
-                            d->local.data() + (std::size_t(y + row) * std::size_t(width) + std::size_t(r.x())) * 4, rowBytes);
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, d->window, d->gc, uint16_t(r.width()), uint16_t(rows),
-                          int16_t(r.x()), int16_t(y), 0, d->depth, uint32_t(band.size()), band.data());
+                            local.data() + (std::size_t(y + row) * std::size_t(width) + std::size_t(r.x())) * 4, rowBytes);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(r.width()), uint16_t(rows),
+                          int16_t(r.x()), int16_t(y), 0, depth, uint32_t(band.size()), band.data());
         }
     }
-    d->x->flush();
-    d->x->dropQueuedEvents();
 }

@@ -40,6 +40,11 @@ public:
     QSize size() const;
     // Puts these rectangles of the staging image into the window at the same places.
     void put(const std::vector<QRect>& rects);
+    // The same, and the window's visible shape (its bounding region, device pixels) set to
+    // `shape` at the same moment: the server is held for the two requests, so that no other
+    // client (a screenshot, the screen itself) meets the new shape over the old pixels,
+    // which can be black where the old picture had nothing.
+    void put(const std::vector<QRect>& rects, const std::vector<QRect>& shape);
 
     struct Private;
 

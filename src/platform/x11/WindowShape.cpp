@@ -51,11 +51,34 @@ void setBounding(QWindow* window, const std::vector<QRect>& rects)
     for (const QRect& r : rects)
         if (!r.isEmpty())
             region.push_back({ position(r.x()), position(r.y()), extent(r.width()), extent(r.height()) });
-    xcb_shape_rectangles(x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
-                         static_cast<xcb_window_t>(window->winId()), 0, 0, static_cast<uint32_t>(region.size()),
-                         region.data());
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t frame = plainFrame(id);
+    xcb_shape_rectangles(x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
+                         static_cast<uint32_t>(region.size()), region.data());
+    if (frame != XCB_WINDOW_NONE)
+        xcb_shape_rectangles(x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, frame, 0, 0,
+                             static_cast<uint32_t>(region.size()), region.data());
     x->flush();
     x->dropQueuedEvents();
+}
+
+std::uint32_t plainFrame(std::uint32_t window)
+{
+    XConnection* x = connection();
+    if (!x || window == XCB_WINDOW_NONE)
+        return XCB_WINDOW_NONE;
+    xcb_connection_t* c = x->get();
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(c, window);
+    const xcb_get_geometry_cookie_t ownCookie = xcb_get_geometry(c, window);
+    x11::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, treeCookie, nullptr));
+    x11::Reply<xcb_get_geometry_reply_t> own(xcb_get_geometry_reply(c, ownCookie, nullptr));
+    if (!tree || !own || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root)
+        return XCB_WINDOW_NONE;
+    x11::Reply<xcb_get_geometry_reply_t> parent(xcb_get_geometry_reply(c, xcb_get_geometry(c, tree->parent), nullptr));
+    if (!parent || own->x != 0 || own->y != 0 || own->border_width != 0 || parent->width != own->width
+        || parent->height != own->height)
+        return XCB_WINDOW_NONE;
+    return tree->parent;
 }
 
 void clearBounding(QWindow* window)
@@ -63,8 +86,11 @@ void clearBounding(QWindow* window)
     XConnection* x = connection();
     if (!window || !x || !window->handle())
         return;
-    xcb_shape_mask(x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, static_cast<xcb_window_t>(window->winId()), 0, 0,
-                   XCB_PIXMAP_NONE);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t frame = plainFrame(id);
+    xcb_shape_mask(x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_PIXMAP_NONE);
+    if (frame != XCB_WINDOW_NONE)
+        xcb_shape_mask(x->get(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, frame, 0, 0, XCB_PIXMAP_NONE);
     x->flush();
     x->dropQueuedEvents();
 }

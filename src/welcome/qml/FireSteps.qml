@@ -11,7 +11,7 @@ Row {
         model: [
             { title: "Strike a match", text: "Drag one from the matchbox to the fireplace." },
             { title: "Add logs", text: "Drag them in from the basket." },
-            { title: "Burn a file", text: "Drag one from the Finder onto the flames." }
+            { title: "Burn a file", text: "Drag one from your file manager onto the flames." }
         ]
         Row {
             required property int index

@@ -1,7 +1,8 @@
 import QtQuick
 
-// A drawn imitation of a desktop with Velmora's menu open under its cup icon: where to
-// look, and what the menu offers. Static; nothing reacts to the pointer.
+// A drawn imitation of a Linux desktop with Velmora's menu open under its cup in the
+// panel's system tray: where to look, and what the menu offers. Static; nothing reacts to
+// the pointer.
 Item {
     id: mock
     property string wall: ""
@@ -14,7 +15,9 @@ Item {
         key: mock.wall
     }
 
-    // The menu bar: a translucent dark strip whose top corners follow the screen's.
+    // The desktop's panel along the top: a translucent dark strip whose top corners follow
+    // the screen's, with the applications button at the left, and at the right the system
+    // tray, where Velmora's cup is lit up as under the pointer, then the clock.
     Item {
         width: parent.width
         height: 26
@@ -25,40 +28,77 @@ Item {
             radius: mock.corner
             color: Qt.rgba(0, 0, 0, 0.28)
         }
+        Grid {
+            objectName: "applicationsButton"
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            columns: 3
+            spacing: 2
+            Repeater {
+                model: 9
+                Rectangle { width: 3; height: 3; radius: 0.8; color: "white" }
+            }
+        }
         Row {
             anchors.right: parent.right
             anchors.rightMargin: 16
             height: parent.height
             spacing: 14
             Rectangle {
+                objectName: "tray"
                 anchors.verticalCenter: parent.verticalCenter
-                width: 30
-                height: 20
-                radius: 5
-                color: Qt.rgba(1, 1, 1, 0.35)
-                Image {
-                    anchors.centerIn: parent
-                    width: 14
-                    height: 14
-                    sourceSize: Qt.size(28, 28)
-                    source: "image://welcome/icon/cup/ffffffff"
+                width: trayIcons.width + 8
+                height: 22
+                radius: 6
+                color: Qt.rgba(1, 1, 1, 0.12)
+                Row {
+                    id: trayIcons
+                    x: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Item {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 22
+                        height: 20
+                        Image {
+                            anchors.centerIn: parent
+                            width: 13
+                            height: 13
+                            sourceSize: Qt.size(26, 26)
+                            source: "image://welcome/icon/network/ffffffff"
+                        }
+                    }
+                    Item {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 22
+                        height: 20
+                        Image {
+                            anchors.centerIn: parent
+                            width: 14
+                            height: 14
+                            sourceSize: Qt.size(28, 28)
+                            source: "image://welcome/icon/speaker-loud/ffffffff"
+                        }
+                    }
+                    Rectangle {
+                        objectName: "trayCup"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 26
+                        height: 20
+                        radius: 5
+                        color: Qt.rgba(1, 1, 1, 0.35)
+                        Image {
+                            anchors.centerIn: parent
+                            width: 14
+                            height: 14
+                            sourceSize: Qt.size(28, 28)
+                            source: "image://welcome/icon/cup/ffffffff"
+                        }
+                    }
                 }
             }
-            Image {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 14
-                height: 14
-                sourceSize: Qt.size(28, 28)
-                source: "image://welcome/icon/wifi/ffffffff"
-            }
-            Image {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 22
-                height: 13
-                sourceSize: Qt.size(44, 26)
-                source: "image://welcome/icon/battery/ffffffff"
-            }
             Text {
+                id: clock
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTr("Fri 22:15")
                 color: "white"
@@ -71,7 +111,8 @@ Item {
     // The open menu, always a light one, with a soft shadow below it.
     Item {
         id: menu
-        x: parent.width - 170 - width
+        // Popped up under the cup: its right edge under the cup's.
+        x: parent.width - 16 - clock.width - 14 - 4 - width
         y: 30
         width: 252
         height: items.height + 10

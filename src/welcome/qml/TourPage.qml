@@ -14,8 +14,8 @@ Item {
          "A rainy alley, a night train, a Christmas market in the snow, a cabin under the northern lights. Rain runs down the glass, neon flickers and steam curls off the mug, and each scene has its own sounds, from rain on the window to church bells in the snow."],
         ["Or light a fire yourself.",
          "Eight fireplace rooms across the seasons that follow the sun. Let the fire go out and the cold creeps in: frost in winter, fogged-up glass in spring and autumn."],
-        ["It all lives in the menu bar.",
-         "Look for the cup at the top of your screen. Pick a scene there, and switch every effect and sound on or off, each with its own volume. Velmora remembers your choices."]
+        ["It all lives in the system tray.",
+         "Look for the cup in your panel’s system tray, or for a small “Velmora” window on a desktop without one. Pick a scene there, and switch every effect and sound on or off, each with its own volume. Velmora remembers your choices."]
     ]
 
     function primary() {
@@ -83,8 +83,13 @@ Item {
             }
 
             Column {
+                objectName: "text" + layer.index
                 x: 40
-                y: area.height + (layer.index === 0 ? 0 : 22)
+                // 22 below the picture on pages 1 to 3; where the texts are too tall for
+                // that (a wide font wraps the fire page's body into more lines), they rise
+                // into the picture's faded foot rather than onto the buttons: the spacer
+                // above the footer keeps its 8.
+                y: layer.index === 0 ? area.height : Math.min(area.height + 22, footer.y - 8 - height)
                 width: parent.width - 80
                 spacing: 12
 
@@ -137,6 +142,7 @@ Item {
 
     Item {
         id: footer
+        objectName: "footer"
         x: 32
         width: parent.width - 64
         height: 38

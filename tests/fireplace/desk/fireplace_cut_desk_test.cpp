@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,8 +33,10 @@ namespace {
 // The picture's darkest colour, the ash of a burning fire, keeps a channel at 20 or more;
 // the black of pixels the window has not drawn stays below this.
 constexpr int darkLevel = 12;
-// A light desktop, so that anything dark inside the cut stands out.
+// A light desktop, where anything dark inside the cut stands out, and a dark one (still
+// above the dark level), where it would go unseen but is counted all the same.
 constexpr QRgb lightRoot = 0xd8dde3;
+constexpr QRgb darkRoot = 0x1e2227;
 
 std::vector<ScreenInfo> oneScreen()
 {
@@ -77,6 +80,8 @@ public:
         thread_ = std::thread([this] {
             while (!stop_) {
                 std::optional<Grab> grab = take();
+                // A breath between looks: the machine is shared.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 if (!grab)
                     continue;
                 const std::lock_guard<std::mutex> lock(mutex_);
@@ -160,8 +165,9 @@ int darkInsideCut(const Grab& grab)
     return dark;
 }
 
-// Off while newly cut-in pixels still show black for a frame.
-TEST(FireplaceCutOnTheDesktop, DISABLED_NoFrameShowsUndrawnPixelsInsideTheCut)
+class FireplaceCutOnTheDesktop : public ::testing::TestWithParam<QRgb> {};
+
+TEST_P(FireplaceCutOnTheDesktop, NoFrameShowsUndrawnPixelsInsideTheCut)
 {
     if (!TestDisplay::available())
         GTEST_SKIP() << TestDisplay::whyUnavailable().toStdString();
@@ -186,7 +192,7 @@ TEST(FireplaceCutOnTheDesktop, DISABLED_NoFrameShowsUndrawnPixelsInsideTheCut)
 
     Grabber grabber(TestDisplay::name(), xcb_window_t(window.winId()));
     ASSERT_TRUE(grabber.ok());
-    grabber.setRootColour(lightRoot);
+    grabber.setRootColour(GetParam());
     // Over a hundred consecutive frames of the flames, and at least sixty looks at them.
     const long first = view.framesDrawn();
     grabber.start();
@@ -206,7 +212,8 @@ TEST(FireplaceCutOnTheDesktop, DISABLED_NoFrameShowsUndrawnPixelsInsideTheCut)
             ++badGrabs;
         // The worst look for a person to see, when VELMORA_LOOK_DIR names a folder.
         if (dark > worst && !lookDir.isEmpty())
-            grab.pixels.scaled(grab.pixels.size() * 4).save(QString::fromLocal8Bit(lookDir) + QStringLiteral("/fireplace-cut-worst.png"));
+            grab.pixels.scaled(grab.pixels.size() * 4)
+                .save(QString::fromLocal8Bit(lookDir) + QStringLiteral("/fireplace-cut-worst-%1.png").arg(GetParam(), 6, 16));
         worst = std::max(worst, dark);
     }
     const std::size_t grabs = grabber.grabs().size();
@@ -214,5 +221,8 @@ TEST(FireplaceCutOnTheDesktop, DISABLED_NoFrameShowsUndrawnPixelsInsideTheCut)
     EXPECT_GE(withCut, grabs * 9 / 10);
     EXPECT_EQ(badGrabs, 0) << "of " << grabs << " grabs; up to " << worst << " dark pixels in one";
 }
+
+INSTANTIATE_TEST_SUITE_P(Roots, FireplaceCutOnTheDesktop, ::testing::Values(lightRoot, darkRoot),
+                         [](const ::testing::TestParamInfo<QRgb>& info) { return info.param == lightRoot ? "Light" : "Dark"; });
 
 } // namespace

@@ -74,8 +74,10 @@ const QRectF aboveTheLogs(40, 52, 104, 90);
 
 } // namespace
 
-TEST(FireplacePicture, TopCornersAreClearAndTheBottomOnesCarryAFaintShadow)
+TEST(FireplacePicture, NothingReachesTheLeftRightAndBottomEdgesWhileTheGlowWarmsTheGround)
 {
+    // Shown over the desktop by a compositing manager, a shadow or glow cut off by the
+    // window's rectangle shows as a box: both fade to nothing before the edges.
     FireUniforms smoky = litFire();
     smoky.smoke = 1;
     smoky.burst = 1;
@@ -83,15 +85,35 @@ TEST(FireplacePicture, TopCornersAreClearAndTheBottomOnesCarryAFaintShadow)
     for (const FireUniforms& u : { litFire(), smoky }) {
         for (int scale : { 1, 2 }) {
             const QImage image = render(u, scale);
+            if (scale == 2 && u.smoke == 0) {
+                // Over a dark and a light desktop, as a compositing manager shows it.
+                for (const QRgb desk : { 0xff1e2227u, 0xffd8dde3u }) {
+                    QImage shown(image.width() + 80, image.height() + 40, QImage::Format_RGB32);
+                    shown.fill(desk);
+                    for (int y = 0; y < image.height(); ++y)
+                        for (int x = 0; x < image.width(); ++x) {
+                            const QRgb c = image.pixel(x, y);
+                            const auto over = [&](int src, int dst) { return std::min(255, src + dst * (255 - qAlpha(c)) / 255); };
+                            shown.setPixel(x + 40, y, qRgb(over(qRed(c), qRed(desk)), over(qGreen(c), qGreen(desk)), over(qBlue(c), qBlue(desk))));
+                        }
+                    look(shown, desk == 0xff1e2227u ? "ground-on-dark" : "ground-on-light");
+                }
+            }
             for (const QPoint corner : { QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(3, 2), QPoint(image.width() - 4, 3) })
                 EXPECT_EQ(image.pixel(corner), 0u) << corner.x() << ", " << corner.y() << " at " << scale << "x";
-            for (double x : { 0.5, 259.5 }) {
-                const Pixel p = at(image, x, 0.5, scale);
-                EXPECT_GT(p.a, 0.0f) << x;
-                EXPECT_LT(p.a, 0.1f) << x;
-            }
-            // On the right a shadow alone, nearly black; the left one is warmed by the glow.
-            EXPECT_LT(at(image, 259.5, 0.5, scale).brightness(), 0.02f);
+            int touched = 0;
+            for (int x = 0; x < image.width(); ++x)
+                touched += image.pixel(x, image.height() - 1) != 0u;
+            for (int y = 0; y < image.height(); ++y)
+                touched += (image.pixel(0, y) != 0u) + (image.pixel(image.width() - 1, y) != 0u);
+            EXPECT_EQ(touched, 0) << "edge pixels drawn at " << scale << "x";
+            // The warm glow on the ground in front of the fire, and the shadow beside it.
+            const Pixel glow = at(image, 92, 8, scale);
+            EXPECT_GT(glow.a, 0.05f);
+            EXPECT_GT(glow.r, glow.b + 0.1f);
+            const Pixel shade = at(image, 205, 6, scale);
+            EXPECT_GT(shade.a, 0.03f);
+            EXPECT_LT(shade.brightness(), 0.1f);
         }
     }
 }
