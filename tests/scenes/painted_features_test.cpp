@@ -5,7 +5,10 @@
 #include "Traced.h"
 
 #include "lofi/LofiData.h"
+#include "scenes/DinerScene.h"
+#include "scenes/LighthouseScene.h"
 #include "scenes/LofiCatalog.h"
+#include "scenes/MarketScene.h"
 #include "scenes/StudyScene.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +32,12 @@ const LofiSpec& specOf(const char* id)
 int luma(QRgb p)
 {
     return (qRed(p) * 299 + qGreen(p) * 587 + qBlue(p) * 114) / 1000;
+}
+
+// The colour of a pixel scene's art pixel, read from the middle of its 8 x 8 block.
+QRgb art(const QImage& image, int x, int y)
+{
+    return image.pixel(x * artScale + artScale / 2, y * artScale + artScale / 2);
 }
 
 // The study's three panes, as painted between the frame and the mullions (fractions).
@@ -118,4 +127,51 @@ TEST(StudyPainting, LitWindowsKeepOffTheStreet)
             EXPECT_TRUE(inPoly(city.road, look.at.x, look.at.y)) << toward << " " << p;
         }
     }
+}
+
+// A steam puff of a pixel scene changes the painting behind it by at least 20 levels in one
+// channel over the lower half of its rise, wherever its sway takes it: the backing is dark
+// enough for pale puffs to read.
+TEST(PixelPaintings, SteamRisesOverABackingItShowsOn)
+{
+    struct Case {
+        const char* id;
+        SteamPx steam;
+    };
+    const Case cases[] = {{"diner", DinerScene().steam}, {"market", MarketScene().steam}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QImage image = paintScene(specOf(c.id));
+        const SteamPx& st = c.steam;
+        ASSERT_GT(st.life, 0);
+        for (float age = 0; age <= st.life / 2; age += 0.05f) {
+            const float k = age / st.life, alpha = (1 - k) * st.al;
+            const int y = int(std::round(st.y - st.rise * age));
+            for (int x = int(std::round(st.x - 3 * k)); x <= int(std::round(st.x + 3 * k)); ++x) {
+                const QRgb b = art(image, x, y);
+                // (The colour is held in 0 to 1.)
+                const float change = alpha * std::max({std::abs(255 * st.col.x - qRed(b)), std::abs(255 * st.col.y - qGreen(b)),
+                                                        std::abs(255 * st.col.z - qBlue(b))});
+                EXPECT_GE(change, 20) << x << ", " << y << " over " << qRed(b) << " " << qGreen(b) << " " << qBlue(b);
+            }
+        }
+    }
+}
+
+// Every star twinkles, with its glow, in the night sky of a window, not on the wall.
+TEST(PixelPaintings, LighthouseStarsLieInTheSky)
+{
+    const QImage image = paintScene(specOf("lighthouse"));
+    for (const Vec2& star : LofiData::lighthouseStars())
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const int x = int(star.x) + dx, y = int(star.y) + dy;
+                if (x < 0 || x >= artW || (dx == 0 && dy == 0))
+                    continue;
+                const QRgb p = art(image, x, y);
+                // Night sky and its thin clouds are blue and dark; the wood is brown.
+                EXPECT_TRUE(qBlue(p) > qRed(p) + 15 && luma(p) < 110)
+                    << "star " << star.x << ", " << star.y << ": " << x << ", " << y << " is " << qRed(p) << " " << qGreen(p)
+                    << " " << qBlue(p);
+            }
 }

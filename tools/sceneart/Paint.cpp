@@ -1965,6 +1965,12 @@ const std::map<QString, Painter>& painters()
              k.poly({{24, 52}, {32, 46}, {36, 54}}, c(190, 170, 120));
              k.rect(14, 30, 16, 32, c(200, 60, 50));
              k.rect(56, 30, 58, 32, c(200, 60, 50));
+             // A narrow window in the right-hand wall, sky and two of the stars in it.
+             k.rect(295, 16, 320, 64, c(120, 100, 80));
+             k.vgrad({298, 19, 22, 42}, c(10, 15, 40), c(30, 38, 78));
+             k.ellipse(306, 44, 6, 1, c(44, 54, 92));
+             k.rect(298, 40, 320, 42, c(120, 100, 80));
+             k.rect(295, 62, 320, 64, c(150, 126, 100));
              k.ellipse(282, 50, 7, 7, c(150, 110, 60));
              k.ellipse(282, 50, 5, 5, c(236, 230, 210));
              k.rect(282, 46, 283, 51, c(40, 40, 40));
@@ -2184,10 +2190,20 @@ const std::map<QString, Painter>& painters()
                  k.ellipse(sx, 176, 5, 1.5, c(160, 164, 170));
              }
              k.clockFace(241, 65, 7);
+             // The high back of the bench across the long table, buttoned red vinyl: the
+             // coffee's steam rises in front of it.
+             k.rect(139, 113, 225, 134, c(176, 36, 42));
+             k.rect(139, 113, 225, 115, c(222, 84, 86));
+             for (int x = 146; x < 224; x += 10)
+                 k.rect(x, 116, x + 1, 134, c(140, 26, 32));
+             for (int y = 120; y < 134; y += 7)
+                 for (int x = 151; x < 224; x += 10)
+                     k.rect(x, y, x + 1, y + 1, c(120, 20, 26));
              k.rect(138, 134, 226, 137, c(120, 40, 40));  // the table with coffee and laptop
              k.rect(138, 134, 226, 135, c(220, 224, 230));
              k.rect(180, 137, 184, 160, c(190, 194, 200));
-             k.cup(150, 134, c(240, 240, 235));
+             k.cup(150, 134, c(112, 74, 56));  // a stoneware mug, dark under the steam it gives
+             k.rect(147, 130, 153, 131, c(170, 130, 100));
              k.rect(204, 124, 222, 135, c(40, 45, 60));
              k.rect(206, 126, 220, 133, c(140, 180, 255));
          }},
@@ -2336,6 +2352,16 @@ const std::map<QString, Painter>& painters()
                              o.rect(wx, wy, wx + 5, wy + 6, (wx + wy) % 3 ? c(255, 200, 120) : c(40, 34, 50));
                  }
                  o.rect(0, 110, 320, 180, c(220, 225, 235));
+                 // A wooden stall behind the tree, its dark boards behind the cocoa's steam
+                 // and its hatch lit under the stall lights along its eave.
+                 o.rect(140, 94, 202, 152, c(66, 44, 36));
+                 for (int y = 97; y < 152; y += 4)
+                     o.rect(140, y, 202, y + 1, c(52, 34, 28));
+                 o.poly({{134, 96}, {171, 84}, {208, 96}}, c(92, 60, 44));
+                 o.poly({{138, 92}, {171, 83}, {204, 92}, {204, 94}, {171, 86}, {138, 94}}, c(226, 230, 240));
+                 o.rect(184, 103, 199, 116, c(255, 196, 120));
+                 o.rect(184, 114, 199, 118, c(120, 80, 56));
+                 o.rect(184, 103, 199, 104, c(200, 140, 80));
                  o.poly({{138, 125}, {160, 50}, {183, 125}}, c(30, 90, 50));
              });
              k.bulbsArt(MarketScene::tree(), c(255, 220, 140));
