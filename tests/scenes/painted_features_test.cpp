@@ -2,9 +2,11 @@
 // the streaks painted on it, the street the city's windows keep off, the backing the steam
 // rises over, the sky the stars twinkle in, the straps that sway.
 #include "Paint.h"
+#include "SceneTestSupport.h"
 #include "Traced.h"
 
 #include "lofi/LofiData.h"
+#include "scenes/BusScene.h"
 #include "scenes/DinerScene.h"
 #include "scenes/LighthouseScene.h"
 #include "scenes/LofiCatalog.h"
@@ -174,4 +176,61 @@ TEST(PixelPaintings, LighthouseStarsLieInTheSky)
                     << "star " << star.x << ", " << star.y << ": " << x << ", " << y << " is " << qRed(p) << " " << qGreen(p)
                     << " " << qBlue(p);
             }
+}
+
+// The bus straps sway by rows of the painting redrawn shifted sideways. Played against the
+// painting over a minute of frames: the pole in front never changes, and each near strap's
+// rows come out as the painted row moved whole, plain background filling in behind (no
+// tails, nothing left standing); the far straps, whose spans overlap, stay nearly so.
+TEST(PixelPaintings, BusStrapsSwayWhole)
+{
+    const QImage image = paintScene(specOf("bus"));
+    std::vector<QRgb> painted(artW * artH);
+    for (int y = 0; y < artH; ++y)
+        for (int x = 0; x < artW; ++x)
+            painted[y * artW + x] = art(image, x, y);
+    const auto P = [&](int x, int y) { return painted[y * artW + std::clamp(x, 0, artW - 1)]; };
+
+    BusScene bus;
+    scenetest::Runner run{bus};
+    const auto& straps = BusScene::straps();
+    int farWrong = 0, frames = 0;
+    for (int f = 0; f < 240; ++f, ++frames) {
+        run.run(1, scenetest::onOf({"straps"}), 0.25f);
+        std::vector<QRgb> shown = painted;
+        for (const LofiPrim& p : run.n.prims) {
+            ASSERT_EQ(kindOf(p), LofiPrim::strip);
+            const int d = int(p.par.x), y = int(p.geo.y);
+            for (int x = int(std::lround(p.geo.x - p.geo.z)); x < int(std::lround(p.geo.x + p.geo.z)); ++x)
+                if (x >= 0 && x < artW)
+                    shown[y * artW + x] = P(x - d, y);
+        }
+        for (int y = 0; y < artH; ++y)
+            for (int x = 278; x < 282; ++x)
+                ASSERT_EQ(shown[y * artW + x], P(x, y)) << "the pole at " << x << ", " << y << " in frame " << f;
+        // What each strap's rows should show: the span's row moved by the swing, the row's
+        // plain background (just left of the span) coming in behind.
+        for (const LofiPrim& p : run.n.prims) {
+            const int d = int(p.par.x), y = int(p.geo.y);
+            const int x0 = int(std::lround(p.geo.x - p.geo.z)) - d, x1 = int(std::lround(p.geo.x + p.geo.z)) - d;
+            std::size_t owner = 0;
+            while (owner + 1 < straps.size() && !(y >= straps[owner].y0 && y < straps[owner].y1 && x0 <= straps[owner].x0 &&
+                                                   x1 >= straps[owner].x1))
+                ++owner;
+            // The row's background: the span's end, where no strap is painted.
+            const QRgb background = P(x0, y);
+            for (int x = std::min(x0, x0 + d); x < std::max(x1, x1 + d); ++x) {
+                if (x < 0 || x >= artW)
+                    continue;
+                const QRgb want = x - d >= x0 && x - d < x1 ? P(x - d, y) : background;
+                if (shown[y * artW + x] == want)
+                    continue;
+                if (owner < 2)
+                    ADD_FAILURE() << "strap " << owner << " row " << y << " column " << x << " in frame " << f;
+                else
+                    ++farWrong;
+            }
+        }
+    }
+    EXPECT_LE(farWrong, 14 * frames) << "far straps: " << double(farWrong) / frames << " pixels a frame out of place";
 }

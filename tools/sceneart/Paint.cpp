@@ -73,6 +73,9 @@ struct Canvas {
     bool pixel;
     double w, h;  // the units' extent: 1 x 1 or 320 x 180
     Seeded rnd;
+    // Art-pixel areas the finish keeps one colour per row in: a script redraws their rows
+    // shifted sideways, so a dither there would move with them.
+    std::vector<QRect> plain;
 
     Canvas(bool pixelArt, std::uint32_t seed)
         : image(pixelArt ? QSize(artW, artH) : QSize(paintW, paintH), QImage::Format_RGB32), pixel(pixelArt),
@@ -2042,16 +2045,35 @@ const std::map<QString, Painter>& painters()
              // The ceiling light strip running back along the roof.
              k.poly({{124, 0}, {142, 0}, {214, 66}, {204, 70}}, c(200, 200, 190));
              k.poly({{127, 0}, {139, 0}, {210, 66}, {206, 68}}, c(255, 250, 230));
-             // The hand straps: a band from the rail and a loop at its foot (the script swings them).
-             for (const ARect& st : BusScene::straps()) {
-                 const double mx = std::floor((st.x0 + st.x1) / 2), w = st.x1 - st.x0, loop = std::max(3.0, w * 0.35);
-                 k.rect(mx - 1, st.y0, mx + 1, st.y1 - loop * 1.6, c(60, 70, 110));
-                 k.rect(mx - loop, st.y1 - loop * 1.8, mx + loop, st.y1 - 1, c(236, 236, 228));
-                 k.rect(mx - loop + 1, st.y1 - loop * 1.8 + 1, mx + loop - 1, st.y1 - 2, c(150, 150, 140));
+             // The hand straps. The script swings them by redrawing each row of a strap's
+             // span shifted sideways, so behind them every row is one plain colour (no ribs,
+             // stripes or dither), each strap lies inside its span with room for the swing,
+             // and the far ones, whose spans overlap, are kept thin.
+             for (int y = 2; y < 78; ++y) {
+                 const QColor plain = y < 40 ? mix(c(110, 112, 110), c(150, 150, 140), y / 39.0)
+                                             : mix(c(150, 150, 140).darker(125), c(150, 150, 140).lighter(108), y / 143.0);
+                 k.rect(246, y, y < 56 ? 320 : 284, y + 1, plain);
+             }
+             k.plain.push_back(QRect(246, 0, 74, 78));
+             struct Strap {
+                 int band, bandW, ringTop, ring0, ring1;
+             };
+             const Strap looks[] = {{310, 2, 34, 306, 316}, {291, 2, 46, 288, 297}, {272, 1, 59, 271, 275},
+                                    {262, 1, 63, 260, 266}, {257, 1, 69, 256, 261}};
+             for (std::size_t i = 0; i < BusScene::straps().size() && i < std::size(looks); ++i) {
+                 const ARect& st = BusScene::straps()[i];
+                 const Strap& l = looks[i];
+                 k.rect(l.band, st.y0, l.band + l.bandW, l.ringTop, c(60, 70, 110));
+                 const QColor ring = c(236, 236, 228);
+                 k.rect(l.ring0, l.ringTop, l.ring1, l.ringTop + 1, ring);
+                 k.rect(l.ring0, st.y1 - 2, l.ring1, st.y1 - 1, ring);
+                 k.rect(l.ring0, l.ringTop, l.ring0 + 1, st.y1 - 1, ring);
+                 k.rect(l.ring1 - 1, l.ringTop, l.ring1, st.y1 - 1, ring);
              }
              k.rect(250, 0, 320, 2, c(190, 190, 196));  // the rail they hang from
-             k.rect(276, 0, 284, 180, c(200, 200, 205));  // the pole before the straps
-             k.rect(278, 0, 280, 180, c(235, 235, 240));
+             // The pole, narrower than the gap the script leaves it, so no swing reaches it.
+             k.rect(278, 0, 282, 180, c(200, 200, 205));
+             k.rect(279, 0, 280, 180, c(235, 235, 240));
              k.rect(277, 97, 286, 106, c(230, 200, 60));  // the stop button's plate and button
              k.rect(280, 100, 282, 102, c(220, 40, 40));
          }},
@@ -2490,14 +2512,19 @@ const std::map<QString, Painter>& painters()
 
 // The last touch on the art grid: the corners fall off in dithered steps and the shadows
 // lean towards one cool colour, which ties the scene's colours together.
-void finishPixel(QImage& image)
+void finishPixel(QImage& image, const std::vector<QRect>& plain)
 {
     for (int y = 0; y < artH; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < artW; ++x) {
-            const double dx = (x + 0.5 - artW / 2.0) / (artW / 2.0), dy = (y + 0.5 - artH / 2.0) / (artH / 2.0);
+            // Inside a plain area the vignette is taken at the area's left edge, where it meets
+            // the dithered rest, and left undithered.
+            const auto area = std::find_if(plain.begin(), plain.end(), [&](const QRect& r) { return r.contains(x, y); });
+            const double vx = area == plain.end() ? x : area->left();
+            const double dx = (vx + 0.5 - artW / 2.0) / (artW / 2.0), dy = (y + 0.5 - artH / 2.0) / (artH / 2.0);
             const double d = std::max(0.0, (dx * dx + dy * dy - 0.8) / 1.2);
-            const int step = std::min(3, int(d * 3 * 16 + Canvas::bayer(x, y)) / 16);
+            const int dither = area == plain.end() ? Canvas::bayer(x, y) : 8;
+            const int step = std::min(3, int(d * 3 * 16 + dither) / 16);
             const QColor in = QColor::fromRgb(row[x]);
             const double lum = (0.3 * in.red() + 0.59 * in.green() + 0.11 * in.blue()) / 255;
             QColor out = mix(in, c(30, 24, 60), 0.12 * std::max(0.0, 0.5 - lum));
@@ -2555,7 +2582,7 @@ QImage paintScene(const LofiSpec& spec)
         finishPainted(k.image, seed);
         return k.image;
     }
-    finishPixel(k.image);
+    finishPixel(k.image, k.plain);
     return k.image.scaled(artW * artScale, artH * artScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
