@@ -724,6 +724,15 @@ const std::map<QString, Painter>& painters()
              k.rect(0.3, 0.72, 0.52, 0.735, c(110, 72, 58));
              k.rect(0.31, 0.76, 0.318, 0.82, c(50, 36, 40));
              k.rect(0.502, 0.76, 0.51, 0.82, c(50, 36, 40));
+             // The poles the strings are tied to: on the parapet for the far string, standing
+             // on the terrace for the two nearer ones, thicker and longer nearer us.
+             for (std::size_t i = 0; i < rooftopLights().posts.size(); ++i)
+                 for (const Vec2& top : rooftopLights().posts[i]) {
+                     const double foot = i == 0 ? 0.6 : i == 1 ? 0.7 : 0.86, half = (0.0006 + 0.0005 * i);
+                     k.rect(top.x - half, top.y - 0.004, top.x + half, foot, c(46, 32, 38));
+                     k.rect(top.x - half, top.y - 0.004, top.x - half * 0.3, foot, c(96, 66, 70));
+                     k.ellipse(top.x, foot, half * 3, half * 2, c(30, 22, 28));
+                 }
              for (const auto& wire : rooftopLights().strings)
                  k.polyline(wire, c(40, 28, 34), 3);
              k.bulbs(LofiData::bulbs(), c(255, 210, 140), 1.3);
@@ -991,12 +1000,17 @@ const std::map<QString, Painter>& painters()
                  k.rect(x, y, x + 1, y + 1 + (y > 140), k.rnd.unit() < 0.5 ? c(44, 66, 52) : c(10, 18, 16));
              }
              // The lake, the sky and the far shore upside down, the moon's light laid on it.
-             k.through(s.masks[0], [](Canvas& o) {
+             // The moon's path starts straight under it, on the arm of the lake that runs
+             // behind the camper, and spreads out over the ripples towards the right.
+             const LofiMask water = LofiMask::union_(
+                 {s.masks[0], LofiMask::artPoly({{92, 93}, {121, 93}, {121, 119}, {113, 104}, {100, 99}, {92, 97}})});
+             k.through(water, [](Canvas& o) {
                  o.vgrad({0, 90, 320, 60}, c(30, 40, 80), c(12, 16, 40));
                  o.water({0, 90, 320, 60}, QColor(0, 0, 0, 0), c(90, 110, 170));
-                 for (int i = 0; i < 70; ++i) {
-                     const int x = 128 + int(o.rnd.unit() * 58), y = 94 + int(o.rnd.unit() * 20);
-                     o.rect(x, y, x + 1 + int(o.rnd.unit() * 3), y + 1, c(170, 200, 230));
+                 for (int i = 0; i < 110; ++i) {
+                     const double spread = o.rnd.unit();
+                     const int x = 100 + int(spread * spread * 86), y = 93 + int(o.rnd.unit() * (6 + 16 * spread));
+                     o.rect(x, y, x + 1 + int(o.rnd.unit() * 3), y + 1, mix(c(220, 235, 245), c(150, 180, 220), spread));
                  }
              });
              // The camper: cream over teal, a rounded roof, lit windows, wheels and an awning.
@@ -1127,8 +1141,11 @@ const std::map<QString, Painter>& painters()
              k.poly({{0.3, 0.6}, {0.45, 0.52}, {0.58, 0.5}, {0.72, 0.46}, {0.86, 0.47}, {1, 0.43}, {1, 0.64}, {0.3, 0.64}},
                     c(96, 74, 120));
              k.poly({{0.44, 0.6}, {0.52, 0.56}, {0.62, 0.55}, {0.75, 0.52}, {1, 0.5}, {1, 0.66}, {0.44, 0.66}}, c(70, 56, 96));
-             const double houses[][4] = {{0.56, 0.41, 0.64, 0.6},  {0.64, 0.47, 0.7, 0.6},  {0.76, 0.46, 0.82, 0.6},
-                                         {0.82, 0.455, 0.86, 0.6}, {0.9, 0.44, 0.96, 0.6}, {0.96, 0.43, 1.0, 0.6}};
+             // (the first, a two-storey house, has the big lantern under its eave; the last
+             // stands on the left bank, seen through the cherry's fork)
+             const double houses[][4] = {{0.56, 0.36, 0.64, 0.6},  {0.64, 0.47, 0.7, 0.6},   {0.76, 0.46, 0.82, 0.6},
+                                         {0.82, 0.455, 0.86, 0.6}, {0.9, 0.44, 0.96, 0.6},   {0.96, 0.43, 1.0, 0.6},
+                                         {0.172, 0.48, 0.232, 0.6}};
              for (const auto& hs : houses) {
                  k.rect(hs[0], hs[1], hs[2], hs[3], c(52, 40, 70));
                  k.poly({{float(hs[0] - 0.008), float(hs[1])}, {float((hs[0] + hs[2]) / 2), float(hs[1] - 0.035)},
@@ -1220,8 +1237,13 @@ const std::map<QString, Painter>& painters()
                  k.glow(l.x, l.y, r * 16 / 9, c(255, 190, 110), 0.35);
                  if (l.z >= 80) {
                      const double bw = r * 0.16, bh = bw * 16 / 9 * 1.3;
-                     if (l.y < 0.6)  // hung from the boughs
-                         k.rect(l.x - 0.0006, l.y - bh * 5, l.x + 0.0006, l.y - bh, c(50, 38, 40));
+                     if (l.y < 0.6) {  // hung from the boughs, or from the eave of the house behind
+                         double top = l.y - bh * 5;
+                         for (const auto& hs : houses)
+                             if (l.x > hs[0] && l.x < hs[2] && l.y > hs[1])
+                                 top = hs[1];
+                         k.rect(l.x - 0.0006, top, l.x + 0.0006, l.y - bh, c(50, 38, 40));
+                     }
                      else  // on a post by the path
                          k.rect(l.x - bw * 0.15, l.y + bh, l.x + bw * 0.15, l.y + bh * 4, c(50, 38, 40));
                      k.rect(l.x - bw * 1.1, l.y - bh * 1.2, l.x + bw * 1.1, l.y - bh, c(50, 38, 40));
@@ -1254,9 +1276,11 @@ const std::map<QString, Painter>& painters()
                  }
              // Headlands either side of the bay, blue with distance.
              k.poly({{0, 0.5}, {0.08, 0.47}, {0.18, 0.48}, {0.3, 0.52}, {0.3, 0.6}, {0, 0.6}}, c(96, 150, 160));
-             k.poly({{0.74, 0.52}, {0.84, 0.485}, {0.95, 0.49}, {1, 0.5}, {1, 0.6}, {0.74, 0.6}}, c(104, 156, 166));
              k.rect(0, 0.515, 1, 0.62, c(92, 150, 150));  // the far shore's haze behind the sea
-             k.through(LofiMask::poly(CrossingScene::sea()), [](Canvas& o) {
+             // The sea runs on past where the glints gather, out behind the right headland.
+             k.through(LofiMask::union_({LofiMask::poly(CrossingScene::sea()),
+                                         LofiMask::poly({{0.7f, 0.52f}, {1, 0.52f}, {1, 0.545f}, {0.7f, 0.57f}})}),
+                       [](Canvas& o) {
                  QLinearGradient g(QPointF(0, 0.52), QPointF(0, 0.6));
                  g.setColorAt(0, c(120, 170, 210));
                  g.setColorAt(1, c(40, 110, 170));
@@ -1269,6 +1293,10 @@ const std::map<QString, Painter>& painters()
                      o.rect(x - len / 2, y, x + len / 2, y + 0.0016, gl);
                  }
              });
+             // The right headland comes down to the water in a slope and a pale beach.
+             k.poly({{0.785, 0.56}, {0.79, 0.53}, {0.82, 0.508}, {0.86, 0.49}, {0.93, 0.487}, {1, 0.497}, {1, 0.56}},
+                    c(104, 156, 166));
+             k.poly({{0.785, 0.56}, {0.79, 0.545}, {0.86, 0.538}, {1, 0.54}, {1, 0.556}, {0.785, 0.562}}, c(214, 204, 170));
              // The grass: lighter far away, deep and blade-textured close by.
              QLinearGradient grass(QPointF(0, 0.55), QPointF(0, 1));
              grass.setColorAt(0, c(140, 186, 96));
@@ -1278,12 +1306,24 @@ const std::map<QString, Painter>& painters()
                                         QPointF(0.78, 0.56), QPointF(1, 0.55), QPointF(1, 1), QPointF(0, 1)}));
              k.p.fillPath(land, grass);
              // The two meadows the dragonflies keep to, a lighter green with flowers.
-             k.poly({{0.02, 0.66}, {0.08, 0.615}, {0.26, 0.618}, {0.3, 0.68}, {0.29, 0.9}, {0.22, 0.935}, {0.05, 0.93},
-                     {0.015, 0.86}},
-                    QColor(160, 210, 105, 130));
-             k.poly({{0.67, 0.64}, {0.72, 0.596}, {0.95, 0.592}, {0.99, 0.65}, {0.985, 0.87}, {0.93, 0.915},
-                     {0.71, 0.91}, {0.665, 0.85}},
-                    QColor(160, 210, 105, 130));
+             // The two meadows the dragonflies keep to: lighter, longer grass in soft drifts
+             // with no edge, thinning out into the field around them.
+             const auto meadowWeight = [](double x, double y) {
+                 const bool left = x < 0.5;
+                 const double cx = left ? 0.155 : 0.825, cy = left ? 0.77 : 0.75, rx = left ? 0.15 : 0.165, ry = 0.17;
+                 const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
+                 return std::clamp(1.3 - d, 0.0, 1.0);
+             };
+             for (int i = 0; i < 5000; ++i) {
+                 const bool left = i % 2 == 0;
+                 const double x = left ? k.rnd.range(0, 0.32) : k.rnd.range(0.64, 1), y = k.rnd.range(0.58, 0.97);
+                 if (k.rnd.unit() > meadowWeight(x, y))
+                     continue;
+                 QColor blade = mix(c(150, 200, 100), c(196, 228, 124), k.rnd.unit());
+                 blade.setAlphaF(0.45);
+                 const double len = 0.006 + 0.03 * (y - 0.58);
+                 k.rect(x, y - len, x + 0.0009 + 0.0012 * (y - 0.58), y, blade);
+             }
              for (int i = 0; i < 5000; ++i) {
                  const double x = k.rnd.unit(), y = k.rnd.range(0.6, 1);
                  const double len = 0.004 + 0.02 * (y - 0.6);
@@ -1291,10 +1331,12 @@ const std::map<QString, Painter>& painters()
                  b.setAlphaF(0.35);
                  k.rect(x, y - len, x + 0.0009 + 0.001 * (y - 0.6), y, b);
              }
-             for (int i = 0; i < 700; ++i) {
+             for (int i = 0; i < 1100; ++i) {
                  const bool left = i % 2 == 0;
-                 const double x = left ? k.rnd.range(0.03, 0.28) : k.rnd.range(0.68, 0.97);
-                 const double y = left ? k.rnd.range(0.63, 0.92) : k.rnd.range(0.61, 0.9);
+                 const double x = left ? k.rnd.range(0, 0.32) : k.rnd.range(0.64, 1);
+                 const double y = left ? k.rnd.range(0.6, 0.96) : k.rnd.range(0.58, 0.94);
+                 if (k.rnd.unit() > meadowWeight(x, y))
+                     continue;
                  const double sz = 0.0012 + 0.003 * (y - 0.6);
                  QColor stem = c(90, 140, 60);
                  k.rect(x - 0.0004, y, x + 0.0004, y + sz * 3, stem);
@@ -2337,10 +2379,26 @@ const std::map<QString, Painter>& painters()
                  k.rect(x, 96, x + 1, 104, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
              k.rect(67, 104, 82, 106, c(110, 80, 50));
              k.rect(67, 114, 82, 115, c(110, 80, 50));
-             k.rect(82, 64, 106, 92, c(110, 76, 54));  // a shelf unit with the lamp on it
-             k.rect(82, 86, 106, 88, c(80, 54, 38));
-             for (int x = 84; x < 104; x += 3)
-                 k.rect(x, 88, x + 2, 92, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
+             // A plant hung in the window's corner on cords from its head, trailing down past
+             // the sill; the lamp stands before it.
+             k.p.setPen(QPen(c(150, 130, 100), 1));
+             k.p.drawLine(QPointF(89.5, 17), QPointF(92.5, 64));
+             k.p.drawLine(QPointF(98.5, 17), QPointF(95.5, 64));
+             k.p.setPen(Qt::NoPen);
+             for (const double sx : {84.0, 88.0, 92.0, 97.0, 101.0, 104.0}) {  // the trailing stems
+                 const double end = 80 + k.rnd.unit() * 11;
+                 for (double y = 69; y < end; y += 2.5) {
+                     const double x = sx + std::sin(y * 0.7 + sx) * 0.8;
+                     k.rect(std::floor(x), std::floor(y), std::floor(x) + 2, std::floor(y) + 2,
+                            mix(c(40, 84, 50), c(96, 150, 80), k.rnd.unit()));
+                 }
+             }
+             k.rect(88, 64, 100, 71, c(170, 96, 64));  // the pot and its leaves
+             k.rect(87, 64, 101, 66, c(198, 122, 86));
+             for (int i = 0; i < 26; ++i) {
+                 const double x = k.rnd.range(84, 104), y = k.rnd.range(65, 73);
+                 k.ellipse(x, y, 1.8, 1.2, mix(c(40, 84, 50), c(110, 168, 90), k.rnd.unit()));
+             }
              k.bulbsArt(RecordsScene::bulbXY(), c(255, 210, 140));
              const LofiMask::Quad& r = RecordsScene::record();
              k.rect(r[0] - r[2] - 4, r[1] - r[3] - 3, r[0] + r[2] + 4, r[1] + r[3] + 4, c(80, 55, 40));
@@ -2421,7 +2479,7 @@ const std::map<QString, Painter>& painters()
              k.rect(278, 153, 281, 162, c(240, 230, 210));  // the candle
              k.rect(275, 162, 284, 164, c(170, 150, 90));
          }},
-        {"kitchen", [](Canvas& k, const LofiSpec& s) {
+        {"kitchen", [](Canvas& k, const LofiSpec&) {
              k.room(c(220, 200, 170), c(150, 110, 80), 0.75);
              // Tiles behind the worktop, cupboards above it.
              k.rect(40, 62, 150, 106, c(226, 232, 228));
@@ -2437,7 +2495,8 @@ const std::map<QString, Painter>& painters()
              }
              k.rect(38, 54, 142, 56, c(90, 110, 96));
              // The window: snow outside, white frames, a sill, curtains at the sides.
-             outsideThrough(k, s.masks[0], c(15, 20, 50), c(70, 75, 110), false, true, 0.8);
+             // The night fills the whole glass, behind the poinsettia too.
+             outsideThrough(k, LofiMask::panes(KitchenScene::panes()), c(15, 20, 50), c(70, 75, 110), false, true, 0.8);
              k.frames(KitchenScene::panes(), c(236, 232, 222));
              k.rect(150, 104, 296, 108, c(240, 236, 226));
              k.rect(150, 108, 296, 110, c(180, 170, 156));
@@ -2447,7 +2506,6 @@ const std::map<QString, Painter>& painters()
              k.rect(140, 12, 304, 14, c(120, 90, 60));
              // The poinsettia on the sill before the middle pane.
              const ARect& f = KitchenScene::front()[0];
-             k.rect(f.x0, f.y0, f.x1, std::min(f.y1, 104.0f), c(22, 26, 58));  // the night behind it
              k.rect(f.x0 + 4, f.y0 + 12, f.x1 - 4, f.y1 - 2, c(190, 110, 70));
              k.rect(f.x0 + 3, f.y0 + 12, f.x1 - 3, f.y0 + 14, c(160, 90, 60));
              for (int i = 0; i < 14; ++i) {
@@ -2470,6 +2528,22 @@ const std::map<QString, Painter>& painters()
              k.rect(7, 142, 8, 148, c(200, 60, 60));
              k.ellipse(21, 79, 2, 2, c(255, 225, 140));  // the star
              k.bulbsArt(KitchenScene::tree(), c(255, 220, 140));
+             {
+                 // The garland's wire: down the left curtain, along the rod, down the right one.
+                 std::vector<std::pair<float, float>> left, rod, right;
+                 for (const auto& b : KitchenScene::garland())
+                     (b.first < 147 ? left : b.first > 293 ? right : rod).push_back(b);
+                 std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+                 std::sort(rod.begin(), rod.end());
+                 std::sort(right.begin(), right.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+                 QPolygonF line;
+                 for (const auto* part : {&left, &rod, &right})
+                     for (const auto& b : *part)
+                         line << QPointF(std::floor(b.first) + 0.5, std::floor(b.second) + 0.5);
+                 k.p.setPen(QPen(c(46, 80, 50), 1));
+                 k.p.drawPolyline(line);
+                 k.p.setPen(Qt::NoPen);
+             }
              k.bulbsArt(KitchenScene::garland(), c(255, 120, 100));
              // The worktop with the hob, the kettle on it, the cupboards and the oven below.
              k.rect(38, 106, 150, 160, c(120, 150, 130));

@@ -561,11 +561,12 @@ const RooftopLights& rooftopLights()
         RooftopLights r;
         // Three strings: the far one along the parapet posts, one across the middle of the
         // terrace and the near one sagging low over the table.
-        r.strings.push_back(hung({{0.0348f, 0.545f}, {0.15f, 0.534f}, {0.3796f, 0.5197f}, {0.6156f, 0.5194f},
-                                  {0.8f, 0.528f}, {0.9938f, 0.54f}},
-                                 0.032, 24));
-        r.strings.push_back(hung({{0.0348f, 0.62f}, {0.36f, 0.6f}, {0.66f, 0.62f}, {0.9938f, 0.6f}}, 0.05, 30));
-        r.strings.push_back(hung({{0.31f, 0.7f}, {0.6f, 0.76f}, {0.9938f, 0.72f}}, 0.075, 30));
+        r.posts = {{{0.0348f, 0.545f}, {0.15f, 0.534f}, {0.3796f, 0.5197f}, {0.6156f, 0.5194f}, {0.8f, 0.528f}, {0.9938f, 0.54f}},
+                   {{0.0348f, 0.62f}, {0.36f, 0.6f}, {0.66f, 0.62f}, {0.9938f, 0.6f}},
+                   {{0.31f, 0.7f}, {0.6f, 0.76f}, {0.9938f, 0.72f}}};
+        r.strings.push_back(hung(r.posts[0], 0.032, 24));
+        r.strings.push_back(hung(r.posts[1], 0.05, 30));
+        r.strings.push_back(hung(r.posts[2], 0.075, 30));
 
         // The bulbs the layout was drawn against: the first three pairs along the far
         // string, then six more on it, and the three lowest on the near string last.
