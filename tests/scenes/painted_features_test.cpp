@@ -234,3 +234,70 @@ TEST(PixelPaintings, BusStrapsSwayWhole)
     }
     EXPECT_LE(farWrong, 14 * frames) << "far straps: " << double(farWrong) / frames << " pixels a frame out of place";
 }
+
+// Where glass runs down below the level at which the room's floor meets its back wall, it
+// stands in a wall nearer us whose foot is out of the picture: the apartment's door in the
+// bay's wall (wall or frame beside it, not floor), the greenhouse's side wall (one run of
+// glass out to the picture's edge, its foot stepping towards the corner row by row).
+TEST(PixelPaintings, GlassBelowTheFloorLineStandsInANearerWall)
+{
+    const auto runs = [](const ArtGrid& g, int y) {
+        std::vector<std::pair<int, int>> out;
+        for (int x = 0; x < artW; ++x)
+            if (g.at(x, y) && !g.at(x - 1, y)) {
+                int e = x;
+                while (g.at(e, y))
+                    ++e;
+                out.push_back({x, e});
+            }
+        return out;
+    };
+    {
+        const TracedRegion& r = tracedRegion(QStringLiteral("apartmentGlass"));
+        for (int y = 127; y < artH; ++y)
+            for (const auto& [x0, x1] : runs(r.area, y))
+                for (const int beside : {x0 - 1, x1}) {
+                    bool wall = beside >= artW;
+                    for (const auto* parts : {&r.behind, &r.front})
+                        for (const ArtPart& p : *parts)
+                            wall = wall || p.cells.at(beside, y);
+                    EXPECT_TRUE(wall) << "floor beside the glass at " << beside << ", " << y;
+                }
+    }
+    {
+        const TracedRegion& r = tracedRegion(QStringLiteral("greenhouseOutside"));
+        int start = 0;
+        for (int y = 151; y < artH; ++y) {
+            // (the pots and canes standing before the glass split it; they count with it,
+            // the floor, the first part in front, does not)
+            ArtGrid glass = r.area;
+            for (std::size_t i = 1; i < r.front.size(); ++i)
+                for (int x = 0; x < artW; ++x)
+                    if (r.front[i].cells.at(x, y) && !r.front[0].cells.at(x, y))
+                        glass.set(x, y);
+            const auto row = runs(glass, y);
+            ASSERT_EQ(row.size(), 1u) << "row " << y;
+            EXPECT_EQ(row[0].second, artW) << "row " << y;
+            EXPECT_GE(row[0].first, start) << "row " << y;
+            start = row[0].first;
+        }
+    }
+}
+
+// The rooftop's light strings are tied to poles: under every point a string is tied to, a
+// dark pole is painted down to its foot.
+TEST(PaintedPaintings, RooftopStringsHangFromPoles)
+{
+    const QImage image = paintScene(specOf("rooftop"));
+    const RooftopLights& lights = rooftopLights();
+    ASSERT_EQ(lights.posts.size(), lights.strings.size());
+    for (std::size_t i = 0; i < lights.strings.size(); ++i) {
+        ASSERT_FALSE(lights.posts[i].empty());
+        EXPECT_EQ(lights.strings[i].front(), lights.posts[i].front());
+        EXPECT_EQ(lights.strings[i].back(), lights.posts[i].back());
+        for (const Vec2& post : lights.posts[i]) {
+            const int x = std::min(2559, int(post.x * 2560)), y = int((post.y + 0.035) * 1440);
+            EXPECT_LT(luma(image.pixel(x, y)), 60) << "no pole under " << post.x << ", " << post.y;
+        }
+    }
+}

@@ -793,6 +793,12 @@ const std::map<QString, Painter>& painters()
                  k.rect(x - 1, y - 1, x + 1, y + 1, c(255, 200, 120));
              }
              k.parts(glass.front);  // the cup on the sill, the blind's cord
+             // A radiator under the left window, on the bay's wall.
+             k.rect(198, 142, 221, 166, c(150, 140, 132));
+             for (int x = 199; x < 221; x += 3)
+                 k.rect(x, 143, x + 2, 165, c(176, 166, 156));
+             k.rect(198, 166, 200, 170, c(90, 84, 80));
+             k.rect(219, 166, 221, 170, c(90, 84, 80));
              // A framed picture over the mantel, a bookcase and a reading chair by the fire.
              k.rect(26, 40, 74, 72, c(140, 110, 60));
              k.rect(29, 43, 71, 69, c(70, 90, 110));
@@ -1083,6 +1089,32 @@ const std::map<QString, Painter>& painters()
              k.neon(scene.signs);  // signs across the street
              k.parts(tracedRegion("ramenStreet").front);  // the bin on the pavement
              k.parts(glass.front);  // noren, bottles, the lantern
+             // The noren is cloth: folds down each panel, a rod along its top, a paler hem, a
+             // white crest on every panel.
+             {
+                 const ArtGrid& noren = glass.front[0].cells;
+                 for (int y = 0; y < artH; ++y)
+                     for (int x = 0; x < artW; ++x) {
+                         if (!noren.at(x, y))
+                             continue;
+                         QColor col = glass.front[0].colour;
+                         if (x % 4 == 0)
+                             col = col.darker(125);
+                         else if (x % 4 == 2)
+                             col = col.lighter(112);
+                         if (!noren.at(x, y - 1))
+                             col = c(60, 40, 30);  // the rod
+                         else if (!noren.at(x, y + 1))
+                             col = col.lighter(130);  // the hem
+                         k.rect(x, y, x + 1, y + 1, col);
+                     }
+                 for (const double cx : {235.0, 272.5, 299.0}) {
+                     k.ellipse(cx, 54, 4, 4, c(232, 228, 214));
+                     k.rect(cx - 2, 54, cx + 2, 56, c(58, 68, 126));  // a bowl and its chopsticks
+                     k.rect(cx - 1, 56, cx + 1, 57, c(58, 68, 126));
+                     k.rect(cx - 1, 51, cx + 3, 52, c(58, 68, 126));
+                 }
+             }
              k.bulbs(LofiData::ramenBulbs(), c(255, 200, 120), 1);
              for (const Twinkle& l : scene.lanterns) {  // red paper lanterns
                  k.glow(l.x, l.y, l.r, c(255, 110, 70), 0.4);
