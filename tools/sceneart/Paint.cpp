@@ -736,6 +736,45 @@ const std::map<QString, Painter>& painters()
              for (const auto& wire : rooftopLights().strings)
                  k.polyline(wire, c(40, 28, 34), 3);
              k.bulbs(LofiData::bulbs(), c(255, 210, 140), 1.3);
+             // Near us, below the lights: a rug with a low table, cushions and a lantern, a
+             // potted palm on the left and crates of herbs on the right.
+             k.glow(0.43, 0.93, 0.2, c(255, 180, 110), 0.35);
+             k.poly({{0.2, 0.885}, {0.64, 0.885}, {0.73, 1.0}, {0.11, 1.0}}, c(150, 70, 60));
+             k.poly({{0.225, 0.895}, {0.615, 0.895}, {0.695, 0.99}, {0.135, 0.99}}, c(176, 96, 72));
+             for (int i = 0; i < 4; ++i) {  // the rug's pattern bands
+                 const float y = 0.91f + i * 0.022f, grow = (y - 0.885f) * 0.8f;
+                 k.poly({{0.24f - grow, y}, {0.6f + grow, y}, {0.6f + grow, y + 0.005f}, {0.24f - grow, y + 0.005f}}, c(214, 160, 96));
+             }
+             k.rect(0.32, 0.9, 0.54, 0.925, c(92, 58, 44));  // the low table
+             k.rect(0.32, 0.9, 0.54, 0.905, c(140, 94, 66));
+             k.rect(0.33, 0.925, 0.342, 0.965, c(70, 44, 34));
+             k.rect(0.518, 0.925, 0.53, 0.965, c(70, 44, 34));
+             k.ellipse(0.27, 0.955, 0.045, 0.03, c(90, 110, 130));  // cushions
+             k.ellipse(0.27, 0.948, 0.04, 0.022, c(120, 140, 160));
+             k.ellipse(0.6, 0.955, 0.045, 0.03, c(180, 150, 80));
+             k.ellipse(0.6, 0.948, 0.04, 0.022, c(214, 182, 104));
+             k.glow(0.43, 0.875, 0.05, c(255, 210, 140), 0.7);  // the lantern on the table
+             k.rect(0.42, 0.86, 0.44, 0.9, c(60, 40, 36));
+             k.rect(0.423, 0.866, 0.437, 0.895, c(255, 214, 150));
+             k.rect(0.418, 0.856, 0.442, 0.862, c(60, 40, 36));
+             k.rect(0.47, 0.885, 0.48, 0.9, c(236, 230, 220));  // two cups
+             k.rect(0.365, 0.887, 0.375, 0.9, c(236, 230, 220));
+             // The palm in its pot at the left.
+             k.poly({{0.03, 0.88}, {0.11, 0.88}, {0.1, 1.0}, {0.04, 1.0}}, c(160, 86, 62));
+             k.rect(0.028, 0.875, 0.112, 0.89, c(184, 104, 76));
+             for (int i = 0; i < 9; ++i) {
+                 const double a = -2.6 + i * 0.26, len = 0.09 + 0.03 * std::sin(i * 1.7);
+                 const float bx = 0.07f, by = 0.875f;
+                 const float tx = float(bx + std::cos(a) * len), ty = float(by + std::sin(a) * len * 16 / 9 * 0.8);
+                 wire(k, {{bx, by}, {float((bx + tx) / 2), float(std::min(by, ty) - 0.02)}, {tx, ty}}, 5, mix(c(40, 70, 50), c(90, 130, 70), i / 8.0));
+             }
+             // Crates of herbs at the right.
+             k.rect(0.83, 0.9, 0.99, 1.0, c(120, 84, 60));
+             k.rect(0.84, 0.84, 0.97, 0.9, c(140, 98, 70));
+             for (const double y : {0.86, 0.88, 0.92, 0.95, 0.98})
+                 k.rect(0.83, y, 0.99, y + 0.003, c(92, 62, 46));
+             for (int i = 0; i < 40; ++i)
+                 k.ellipse(0.85 + k.rnd.unit() * 0.11, 0.835 - k.rnd.unit() * 0.03, 0.008, 0.014, mix(c(50, 90, 60), c(120, 160, 90), k.rnd.unit()));
          }},
         {"train", [](Canvas& k, const LofiSpec& s) {
              k.room(c(60, 70, 90), c(45, 40, 50), 0.72);
