@@ -2237,11 +2237,15 @@ const std::map<QString, Painter>& painters()
              k.rect(280, 100, 282, 102, c(220, 40, 40));
          }},
         {"store", [](Canvas& k, const LofiSpec& s) {
-             k.room(c(170, 175, 172), c(130, 130, 135), 0.8);
-             k.tileFloor(0.8, c(200, 204, 206), c(170, 176, 180));
-             for (int x = 0; x < 320; x += 40)  // ceiling panels
-                 k.rect(x, 0, x + 1, 44, c(150, 156, 156));
-             k.rect(0, 44, 320, 45, c(150, 156, 156));
+             k.room(c(226, 222, 208), c(130, 130, 135), 0.8);
+             k.tileFloor(0.8, c(236, 232, 222), c(200, 210, 214));
+             k.rect(0, 0, 320, 44, c(238, 238, 232));  // the ceiling's panels
+             for (int x = 0; x < 320; x += 40)
+                 k.rect(x, 0, x + 1, 44, c(200, 204, 204));
+             for (int y = 11; y < 44; y += 11)
+                 k.rect(0, y, 320, y + 1, c(212, 214, 212));
+             k.rect(0, 44, 320, 48, c(40, 150, 110));  // the chain's green band under it
+             k.rect(0, 47, 320, 48, c(250, 200, 60));
              // The street outside the whole window, things before the glass painted after.
              k.through(LofiMask::artPoly(StoreScene::glass()), [](Canvas& o) {
                  o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
@@ -2314,6 +2318,21 @@ const std::map<QString, Painter>& painters()
              k.rect(152, 110, 163, 112, c(250, 240, 230));
              k.rect(176, 114, 196, 127, c(40, 45, 60));  // the laptop
              k.rect(178, 116, 194, 125, c(120, 170, 255));
+             // Near us, a low gondola of snacks, its end cap towards us.
+             k.rect(0, 156, 118, 180, c(214, 216, 220));
+             k.rect(0, 156, 118, 158, c(240, 242, 244));
+             for (const int y : {166, 178}) {
+                 k.rect(0, y, 118, y + 2, c(170, 174, 180));
+                 for (int x = 2; x < 114; x += 5) {
+                     const QColor bag[] = {c(230, 70, 60), c(250, 190, 50), c(70, 150, 220), c(90, 190, 90), c(240, 120, 180)};
+                     const QColor col = bag[int(k.rnd.unit() * 5) % 5];
+                     const int hgt = 6 + int(k.rnd.unit() * 3);
+                     k.rect(x, y - hgt, x + 4, y, col);
+                     k.rect(x + 1, y - hgt + 2, x + 3, y - hgt + 3, col.lighter(150));
+                 }
+             }
+             k.rect(118, 156, 124, 180, c(40, 150, 110));  // the end cap with a price board
+             k.rect(119, 160, 123, 166, c(250, 200, 60));
          }},
         {"diner", [](Canvas& k, const LofiSpec& s) {
              k.room(c(170, 60, 60), c(200, 200, 200), 0.78);
