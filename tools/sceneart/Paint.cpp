@@ -2204,6 +2204,24 @@ const std::map<QString, Painter>& painters()
              // The ceiling light strip running back along the roof.
              k.poly({{124, 0}, {142, 0}, {214, 66}, {204, 70}}, c(200, 200, 190));
              k.poly({{127, 0}, {139, 0}, {210, 66}, {206, 68}}, c(255, 250, 230));
+             // Seats on the right of the aisle, their high backs towards us, smaller and
+             // closer together towards the back; blue moquette with a chrome grab rail.
+             {
+                 const double seats[][4] = {{198, 108, 222, 128}, {212, 110, 250, 146}, {236, 112, 318, 170}};
+                 for (const auto& st : seats) {
+                     const double x0 = st[0], y0 = st[1], x1 = st[2], y1 = st[3], w = x1 - x0;
+                     k.rect(x0 + 2, y1, x1, y1 + 2, c(40, 40, 48));  // its shadow on the floor
+                     k.rect(x0, y0 + 2, x1, y1, c(44, 60, 120));
+                     k.rect(x0 + 1, y0, x1 - 1, y0 + 2, c(44, 60, 120));
+                     k.rect(x1 - std::max(2.0, w * 0.08), y0 + 2, x1, y1, c(30, 42, 90));  // the side in shade
+                     for (double yy = y0 + 5; yy < y1 - 2; yy += 4)  // the moquette's pattern
+                         for (double xx = x0 + 2 + std::fmod(yy, 8) / 2; xx < x1 - 3; xx += 6)
+                             k.rect(std::floor(xx), std::floor(yy), std::floor(xx) + 1, std::floor(yy) + 1, c(230, 180, 60));
+                     k.rect(x0 + w * 0.2, y0 - 3, x1 - w * 0.2, y0 - 1, c(210, 210, 214));  // the grab rail
+                     k.rect(x0 + w * 0.2, y0 - 3, x0 + w * 0.2 + 1, y0 + 1, c(210, 210, 214));
+                     k.rect(x1 - w * 0.2 - 1, y0 - 3, x1 - w * 0.2, y0 + 1, c(210, 210, 214));
+                 }
+             }
              // The hand straps. The script swings them by redrawing each row of a strap's
              // span shifted sideways, so behind them every row is one plain colour (no ribs,
              // stripes or dither), each strap lies inside its span with room for the swing,
