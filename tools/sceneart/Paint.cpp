@@ -1475,6 +1475,21 @@ const std::map<QString, Painter>& painters()
              k.rect(0, 0.635, 1, 0.637, c(110, 104, 104));
              k.rect(0, 0.645, 1, 0.65, c(210, 210, 214));
              k.rect(0, 0.65, 1, 0.652, c(110, 104, 104));
+             // A white house with a red roof on the left headland, a small lighthouse on the
+             // right one.
+             k.rect(0.11, 0.468, 0.14, 0.49, c(236, 232, 220));
+             k.poly({{0.105, 0.47}, {0.125, 0.455}, {0.145, 0.47}}, c(196, 80, 64));
+             k.rect(0.118, 0.475, 0.123, 0.483, c(80, 110, 140));
+             k.rect(0.905, 0.45, 0.912, 0.49, c(240, 240, 236));
+             k.rect(0.905, 0.462, 0.912, 0.468, c(200, 60, 56));
+             k.rect(0.904, 0.444, 0.913, 0.45, c(60, 60, 66));
+             // A post-and-rail fence along the near side of the line, open for the road.
+             for (const auto& run : {std::pair<double, double>{0.0, 0.352}, std::pair<double, double>{0.428, 1.0}}) {
+                 for (double x = run.first + 0.01; x < run.second; x += 0.035)
+                     k.rect(x, 0.662, x + 0.004, 0.69, c(120, 96, 76));
+                 k.rect(run.first, 0.668, run.second, 0.671, c(150, 124, 98));
+                 k.rect(run.first, 0.679, run.second, 0.682, c(150, 124, 98));
+             }
              // Telegraph poles along the line and their wires.
              for (double x : {0.82, 0.9, 0.97}) {
                  const double top = 0.42 - (x - 0.82) * 0.8, foot = 0.625;
