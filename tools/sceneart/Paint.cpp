@@ -73,6 +73,9 @@ struct Canvas {
     bool pixel;
     double w, h;  // the units' extent: 1 x 1 or 320 x 180
     Seeded rnd;
+    // Art-pixel areas the finish keeps one colour per row in: a script redraws their rows
+    // shifted sideways, so a dither there would move with them.
+    std::vector<QRect> plain;
 
     Canvas(bool pixelArt, std::uint32_t seed)
         : image(pixelArt ? QSize(artW, artH) : QSize(paintW, paintH), QImage::Format_RGB32), pixel(pixelArt),
@@ -721,9 +724,57 @@ const std::map<QString, Painter>& painters()
              k.rect(0.3, 0.72, 0.52, 0.735, c(110, 72, 58));
              k.rect(0.31, 0.76, 0.318, 0.82, c(50, 36, 40));
              k.rect(0.502, 0.76, 0.51, 0.82, c(50, 36, 40));
+             // The poles the strings are tied to: on the parapet for the far string, standing
+             // on the terrace for the two nearer ones, thicker and longer nearer us.
+             for (std::size_t i = 0; i < rooftopLights().posts.size(); ++i)
+                 for (const Vec2& top : rooftopLights().posts[i]) {
+                     const double foot = i == 0 ? 0.6 : i == 1 ? 0.7 : 0.86, half = (0.0006 + 0.0005 * i);
+                     k.rect(top.x - half, top.y - 0.004, top.x + half, foot, c(46, 32, 38));
+                     k.rect(top.x - half, top.y - 0.004, top.x - half * 0.3, foot, c(96, 66, 70));
+                     k.ellipse(top.x, foot, half * 3, half * 2, c(30, 22, 28));
+                 }
              for (const auto& wire : rooftopLights().strings)
                  k.polyline(wire, c(40, 28, 34), 3);
              k.bulbs(LofiData::bulbs(), c(255, 210, 140), 1.3);
+             // Near us, below the lights: a rug with a low table, cushions and a lantern, a
+             // potted palm on the left and crates of herbs on the right.
+             k.glow(0.43, 0.93, 0.2, c(255, 180, 110), 0.35);
+             k.poly({{0.2, 0.885}, {0.64, 0.885}, {0.73, 1.0}, {0.11, 1.0}}, c(150, 70, 60));
+             k.poly({{0.225, 0.895}, {0.615, 0.895}, {0.695, 0.99}, {0.135, 0.99}}, c(176, 96, 72));
+             for (int i = 0; i < 4; ++i) {  // the rug's pattern bands
+                 const float y = 0.91f + i * 0.022f, grow = (y - 0.885f) * 0.8f;
+                 k.poly({{0.24f - grow, y}, {0.6f + grow, y}, {0.6f + grow, y + 0.005f}, {0.24f - grow, y + 0.005f}}, c(214, 160, 96));
+             }
+             k.rect(0.32, 0.9, 0.54, 0.925, c(92, 58, 44));  // the low table
+             k.rect(0.32, 0.9, 0.54, 0.905, c(140, 94, 66));
+             k.rect(0.33, 0.925, 0.342, 0.965, c(70, 44, 34));
+             k.rect(0.518, 0.925, 0.53, 0.965, c(70, 44, 34));
+             k.ellipse(0.27, 0.955, 0.045, 0.03, c(90, 110, 130));  // cushions
+             k.ellipse(0.27, 0.948, 0.04, 0.022, c(120, 140, 160));
+             k.ellipse(0.6, 0.955, 0.045, 0.03, c(180, 150, 80));
+             k.ellipse(0.6, 0.948, 0.04, 0.022, c(214, 182, 104));
+             k.glow(0.43, 0.875, 0.05, c(255, 210, 140), 0.7);  // the lantern on the table
+             k.rect(0.42, 0.86, 0.44, 0.9, c(60, 40, 36));
+             k.rect(0.423, 0.866, 0.437, 0.895, c(255, 214, 150));
+             k.rect(0.418, 0.856, 0.442, 0.862, c(60, 40, 36));
+             k.rect(0.47, 0.885, 0.48, 0.9, c(236, 230, 220));  // two cups
+             k.rect(0.365, 0.887, 0.375, 0.9, c(236, 230, 220));
+             // The palm in its pot at the left.
+             k.poly({{0.03, 0.88}, {0.11, 0.88}, {0.1, 1.0}, {0.04, 1.0}}, c(160, 86, 62));
+             k.rect(0.028, 0.875, 0.112, 0.89, c(184, 104, 76));
+             for (int i = 0; i < 9; ++i) {
+                 const double a = -2.6 + i * 0.26, len = 0.09 + 0.03 * std::sin(i * 1.7);
+                 const float bx = 0.07f, by = 0.875f;
+                 const float tx = float(bx + std::cos(a) * len), ty = float(by + std::sin(a) * len * 16 / 9 * 0.8);
+                 wire(k, {{bx, by}, {float((bx + tx) / 2), float(std::min(by, ty) - 0.02)}, {tx, ty}}, 5, mix(c(40, 70, 50), c(90, 130, 70), i / 8.0));
+             }
+             // Crates of herbs at the right.
+             k.rect(0.83, 0.9, 0.99, 1.0, c(120, 84, 60));
+             k.rect(0.84, 0.84, 0.97, 0.9, c(140, 98, 70));
+             for (const double y : {0.86, 0.88, 0.92, 0.95, 0.98})
+                 k.rect(0.83, y, 0.99, y + 0.003, c(92, 62, 46));
+             for (int i = 0; i < 40; ++i)
+                 k.ellipse(0.85 + k.rnd.unit() * 0.11, 0.835 - k.rnd.unit() * 0.03, 0.008, 0.014, mix(c(50, 90, 60), c(120, 160, 90), k.rnd.unit()));
          }},
         {"train", [](Canvas& k, const LofiSpec& s) {
              k.room(c(60, 70, 90), c(45, 40, 50), 0.72);
@@ -781,6 +832,12 @@ const std::map<QString, Painter>& painters()
                  k.rect(x - 1, y - 1, x + 1, y + 1, c(255, 200, 120));
              }
              k.parts(glass.front);  // the cup on the sill, the blind's cord
+             // A radiator under the left window, on the bay's wall.
+             k.rect(198, 142, 221, 166, c(150, 140, 132));
+             for (int x = 199; x < 221; x += 3)
+                 k.rect(x, 143, x + 2, 165, c(176, 166, 156));
+             k.rect(198, 166, 200, 170, c(90, 84, 80));
+             k.rect(219, 166, 221, 170, c(90, 84, 80));
              // A framed picture over the mantel, a bookcase and a reading chair by the fire.
              k.rect(26, 40, 74, 72, c(140, 110, 60));
              k.rect(29, 43, 71, 69, c(70, 90, 110));
@@ -823,12 +880,13 @@ const std::map<QString, Painter>& painters()
              k.rect(18, 137, 82, 142, c(105, 80, 70));
          }},
         {"laundromat", [](Canvas& k, const LofiSpec& s) {
-             k.room(c(200, 205, 195), c(120, 120, 130), 0.78);
-             k.tileFloor(0.78, c(150, 156, 170), c(120, 126, 140));
-             for (int y = 60; y < 138; y += 6)  // pale tiles up to the dado
-                 k.rect(0, y, 320, y + 1, c(178, 188, 184));
+             k.room(c(214, 206, 186), c(120, 120, 130), 0.78);
+             k.tileFloor(0.78, c(214, 200, 170), c(96, 150, 150));
+             k.rect(0, 60, 320, 138, c(200, 226, 216));  // mint tiles up to the dado
+             for (int y = 60; y < 138; y += 6)
+                 k.rect(0, y, 320, y + 1, c(170, 200, 190));
              for (int x = 0; x < 320; x += 6)
-                 k.rect(x, 60, x + 1, 138, c(178, 188, 184));
+                 k.rect(x, 60, x + 1, 138, c(170, 200, 190));
              k.rect(0, 58, 320, 60, c(120, 170, 180));
              k.rect(8, 18, 44, 48, c(170, 130, 90));  // a notice board with cards pinned up
              for (int i = 0; i < 5; ++i) {
@@ -844,19 +902,64 @@ const std::map<QString, Painter>& painters()
              });
              k.neon(LaundromatScene().signs);  // signs across the street
              k.parts(glass.front);  // the folding counter, the sign's chain
-             // The machines: white bodies shaded on the side, a control strip with its dial and
-             // lamp, a chrome ring round the glass door.
-             for (const LofiMask::Quad& d : LaundromatScene::drumShapes()) {
-                 const double x0 = d[0] - d[2] - 5, y0 = d[1] - d[3] - 6, x1 = d[0] + d[2] + 5, y1 = d[1] + d[3] + 5;
-                 k.rect(x0 + 1, y1, x1 + 1, y1 + 2, c(150, 150, 150));  // its shadow
-                 k.rect(x0, y0, x1, y1, c(232, 232, 228));
-                 k.rect(x1 - 2, y0, x1, y1, c(196, 196, 194));
-                 k.rect(x0, y0, x1, y0 + 4, c(206, 208, 212));
-                 k.rect(x0 + 2, y0 + 1, x0 + 5, y0 + 3, c(90, 90, 100));
-                 k.rect(x1 - 6, y0 + 1, x1 - 4, y0 + 3, c(120, 220, 130));
-                 k.ellipse(d[0], d[1], d[2] + 1.5, d[3] + 1.5, c(150, 155, 165));
-                 k.ellipse(d[0], d[1], d[2], d[3], c(60, 80, 110));
-                 k.rect(d[0] - d[2] * 0.5, d[1] - d[3] * 0.6, d[0] - d[2] * 0.5 + 1, d[1] - d[3] * 0.2, c(150, 180, 210));
+             // The machines stand in columns on the floor, a dryer stacked on each washer:
+             // cream bodies shaded on the side, a control strip with a dial and a lamp, a chrome
+             // ring round each door. A column with one door has a cupboard or a shelf instead.
+             {
+                 struct Column {
+                     double x, half;
+                     const LofiMask::Quad *upper, *lower;
+                 };
+                 std::vector<Column> cols;
+                 for (const LofiMask::Quad& d : LaundromatScene::drumShapes()) {
+                     auto it = std::find_if(cols.begin(), cols.end(), [&](const Column& cl) { return std::abs(cl.x - d[0]) < 4; });
+                     if (it == cols.end()) {
+                         cols.push_back({d[0], 0, nullptr, nullptr});
+                         it = cols.end() - 1;
+                     }
+                     (d[1] < 95 ? it->upper : it->lower) = &d;
+                     it->half = std::max(it->half, double(d[2]) + 6);
+                 }
+                 const double floorY = 140;
+                 const auto body = [&](double x0, double y0, double x1, double y1, const QColor& stripe) {
+                     k.rect(x0 + 1, y0 + 1, x1 + 2, y1, c(150, 156, 160));  // the shadow on the wall
+                     k.rect(x0, y0, x1, y1, c(238, 234, 222));
+                     k.rect(x1 - 2, y0, x1, y1, c(200, 196, 188));
+                     k.rect(x0, y0, x1, y0 + 4, c(214, 216, 218));
+                     k.rect(x0, y0 + 4, x1, y0 + 5, stripe);
+                     k.rect(x0 + 2, y0 + 1, x0 + 5, y0 + 3, c(90, 90, 100));
+                     k.rect(x1 - 6, y0 + 1, x1 - 4, y0 + 3, c(120, 220, 130));
+                 };
+                 const QColor stripes[] = {c(90, 180, 170), c(240, 150, 120), c(120, 160, 220), c(236, 196, 90), c(180, 140, 210)};
+                 int n = 0;
+                 for (const Column& cl : cols) {
+                     const double x0 = std::floor(cl.x - cl.half), x1 = std::ceil(cl.x + cl.half);
+                     const double split = cl.lower ? std::floor((*cl.lower)[1] - (*cl.lower)[3] - 9) : 92;
+                     if (cl.lower)
+                         body(x0, split, x1, floorY, stripes[n++ % 5]);
+                     else {  // a cupboard of powders under the dryer
+                         k.rect(x0 + 1, split + 1, x1 + 2, floorY, c(150, 156, 160));
+                         k.rect(x0, split, x1, floorY, c(170, 200, 196));
+                         k.rect(x0 + 1, split + 2, (x0 + x1) / 2 - 0.5, floorY - 2, c(186, 214, 210));
+                         k.rect((x0 + x1) / 2 + 0.5, split + 2, x1 - 1, floorY - 2, c(186, 214, 210));
+                     }
+                     if (cl.upper)
+                         body(x0, std::floor((*cl.upper)[1] - (*cl.upper)[3] - 7), x1, split, stripes[n++ % 5]);
+                     else {  // a shelf with boxes of powder over the washer
+                         k.rect(x0 - 1, split - 14, x1 + 1, split - 12, c(150, 120, 90));
+                         k.rect(x0 + 1, split - 24, x0 + 6, split - 14, c(240, 120, 80));
+                         k.rect(x0 + 7, split - 21, x0 + 11, split - 14, c(90, 150, 220));
+                     }
+                     for (const auto* d : {cl.upper, cl.lower}) {
+                         if (!d)
+                             continue;
+                         const auto& q = *d;
+                         k.ellipse(q[0], q[1], q[2] + 1.5, q[3] + 1.5, c(160, 166, 176));
+                         k.ellipse(q[0], q[1], q[2], q[3], c(60, 80, 110));
+                         k.rect(q[0] - q[2] * 0.5, q[1] - q[3] * 0.6, q[0] - q[2] * 0.5 + 1, q[1] - q[3] * 0.2, c(150, 180, 210));
+                     }
+                     k.rect(x0, floorY, x1, floorY + 1, c(90, 94, 104));  // the kick plate's shadow
+                 }
              }
              k.rect(104, 150, 134, 166, c(120, 160, 200));  // a laundry basket on the floor
              for (int x = 106; x < 134; x += 3)
@@ -866,7 +969,7 @@ const std::map<QString, Painter>& painters()
              k.clockFace(84, 32, 7);
              k.rect(96, 9, 140, 13, c(190, 190, 200));  // the tube light and its fitting
              k.rect(97, 10, 139, 12, c(255, 255, 245));
-             k.rect(140, 116, 175, 119, c(150, 130, 110));  // a shelf with the cup
+             k.rect(152, 116, 178, 119, c(150, 130, 110));  // a shelf with the cup
              k.cup(157, 116, c(230, 225, 215));
          }},
         {"attic", [](Canvas& k, const LofiSpec& s) {
@@ -988,12 +1091,17 @@ const std::map<QString, Painter>& painters()
                  k.rect(x, y, x + 1, y + 1 + (y > 140), k.rnd.unit() < 0.5 ? c(44, 66, 52) : c(10, 18, 16));
              }
              // The lake, the sky and the far shore upside down, the moon's light laid on it.
-             k.through(s.masks[0], [](Canvas& o) {
+             // The moon's path starts straight under it, on the arm of the lake that runs
+             // behind the camper, and spreads out over the ripples towards the right.
+             const LofiMask water = LofiMask::union_(
+                 {s.masks[0], LofiMask::artPoly({{92, 93}, {121, 93}, {121, 119}, {113, 104}, {100, 99}, {92, 97}})});
+             k.through(water, [](Canvas& o) {
                  o.vgrad({0, 90, 320, 60}, c(30, 40, 80), c(12, 16, 40));
                  o.water({0, 90, 320, 60}, QColor(0, 0, 0, 0), c(90, 110, 170));
-                 for (int i = 0; i < 70; ++i) {
-                     const int x = 128 + int(o.rnd.unit() * 58), y = 94 + int(o.rnd.unit() * 20);
-                     o.rect(x, y, x + 1 + int(o.rnd.unit() * 3), y + 1, c(170, 200, 230));
+                 for (int i = 0; i < 110; ++i) {
+                     const double spread = o.rnd.unit();
+                     const int x = 100 + int(spread * spread * 86), y = 93 + int(o.rnd.unit() * (6 + 16 * spread));
+                     o.rect(x, y, x + 1 + int(o.rnd.unit() * 3), y + 1, mix(c(220, 235, 245), c(150, 180, 220), spread));
                  }
              });
              // The camper: cream over teal, a rounded roof, lit windows, wheels and an awning.
@@ -1066,6 +1174,32 @@ const std::map<QString, Painter>& painters()
              k.neon(scene.signs);  // signs across the street
              k.parts(tracedRegion("ramenStreet").front);  // the bin on the pavement
              k.parts(glass.front);  // noren, bottles, the lantern
+             // The noren is cloth: folds down each panel, a rod along its top, a paler hem, a
+             // white crest on every panel.
+             {
+                 const ArtGrid& noren = glass.front[0].cells;
+                 for (int y = 0; y < artH; ++y)
+                     for (int x = 0; x < artW; ++x) {
+                         if (!noren.at(x, y))
+                             continue;
+                         QColor col = glass.front[0].colour;
+                         if (x % 4 == 0)
+                             col = col.darker(125);
+                         else if (x % 4 == 2)
+                             col = col.lighter(112);
+                         if (!noren.at(x, y - 1))
+                             col = c(60, 40, 30);  // the rod
+                         else if (!noren.at(x, y + 1))
+                             col = col.lighter(130);  // the hem
+                         k.rect(x, y, x + 1, y + 1, col);
+                     }
+                 for (const double cx : {235.0, 272.5, 299.0}) {
+                     k.ellipse(cx, 54, 4, 4, c(232, 228, 214));
+                     k.rect(cx - 2, 54, cx + 2, 56, c(58, 68, 126));  // a bowl and its chopsticks
+                     k.rect(cx - 1, 56, cx + 1, 57, c(58, 68, 126));
+                     k.rect(cx - 1, 51, cx + 3, 52, c(58, 68, 126));
+                 }
+             }
              k.bulbs(LofiData::ramenBulbs(), c(255, 200, 120), 1);
              for (const Twinkle& l : scene.lanterns) {  // red paper lanterns
                  k.glow(l.x, l.y, l.r, c(255, 110, 70), 0.4);
@@ -1124,8 +1258,11 @@ const std::map<QString, Painter>& painters()
              k.poly({{0.3, 0.6}, {0.45, 0.52}, {0.58, 0.5}, {0.72, 0.46}, {0.86, 0.47}, {1, 0.43}, {1, 0.64}, {0.3, 0.64}},
                     c(96, 74, 120));
              k.poly({{0.44, 0.6}, {0.52, 0.56}, {0.62, 0.55}, {0.75, 0.52}, {1, 0.5}, {1, 0.66}, {0.44, 0.66}}, c(70, 56, 96));
-             const double houses[][4] = {{0.56, 0.41, 0.64, 0.6},  {0.64, 0.47, 0.7, 0.6},  {0.76, 0.46, 0.82, 0.6},
-                                         {0.82, 0.455, 0.86, 0.6}, {0.9, 0.44, 0.96, 0.6}, {0.96, 0.43, 1.0, 0.6}};
+             // (the first, a two-storey house, has the big lantern under its eave; the last
+             // stands on the left bank, seen through the cherry's fork)
+             const double houses[][4] = {{0.56, 0.36, 0.64, 0.6},  {0.64, 0.47, 0.7, 0.6},   {0.76, 0.46, 0.82, 0.6},
+                                         {0.82, 0.455, 0.86, 0.6}, {0.9, 0.44, 0.96, 0.6},   {0.96, 0.43, 1.0, 0.6},
+                                         {0.172, 0.48, 0.232, 0.6}};
              for (const auto& hs : houses) {
                  k.rect(hs[0], hs[1], hs[2], hs[3], c(52, 40, 70));
                  k.poly({{float(hs[0] - 0.008), float(hs[1])}, {float((hs[0] + hs[2]) / 2), float(hs[1] - 0.035)},
@@ -1217,8 +1354,13 @@ const std::map<QString, Painter>& painters()
                  k.glow(l.x, l.y, r * 16 / 9, c(255, 190, 110), 0.35);
                  if (l.z >= 80) {
                      const double bw = r * 0.16, bh = bw * 16 / 9 * 1.3;
-                     if (l.y < 0.6)  // hung from the boughs
-                         k.rect(l.x - 0.0006, l.y - bh * 5, l.x + 0.0006, l.y - bh, c(50, 38, 40));
+                     if (l.y < 0.6) {  // hung from the boughs, or from the eave of the house behind
+                         double top = l.y - bh * 5;
+                         for (const auto& hs : houses)
+                             if (l.x > hs[0] && l.x < hs[2] && l.y > hs[1])
+                                 top = hs[1];
+                         k.rect(l.x - 0.0006, top, l.x + 0.0006, l.y - bh, c(50, 38, 40));
+                     }
                      else  // on a post by the path
                          k.rect(l.x - bw * 0.15, l.y + bh, l.x + bw * 0.15, l.y + bh * 4, c(50, 38, 40));
                      k.rect(l.x - bw * 1.1, l.y - bh * 1.2, l.x + bw * 1.1, l.y - bh, c(50, 38, 40));
@@ -1251,9 +1393,11 @@ const std::map<QString, Painter>& painters()
                  }
              // Headlands either side of the bay, blue with distance.
              k.poly({{0, 0.5}, {0.08, 0.47}, {0.18, 0.48}, {0.3, 0.52}, {0.3, 0.6}, {0, 0.6}}, c(96, 150, 160));
-             k.poly({{0.74, 0.52}, {0.84, 0.485}, {0.95, 0.49}, {1, 0.5}, {1, 0.6}, {0.74, 0.6}}, c(104, 156, 166));
              k.rect(0, 0.515, 1, 0.62, c(92, 150, 150));  // the far shore's haze behind the sea
-             k.through(LofiMask::poly(CrossingScene::sea()), [](Canvas& o) {
+             // The sea runs on past where the glints gather, out behind the right headland.
+             k.through(LofiMask::union_({LofiMask::poly(CrossingScene::sea()),
+                                         LofiMask::poly({{0.7f, 0.52f}, {1, 0.52f}, {1, 0.545f}, {0.7f, 0.57f}})}),
+                       [](Canvas& o) {
                  QLinearGradient g(QPointF(0, 0.52), QPointF(0, 0.6));
                  g.setColorAt(0, c(120, 170, 210));
                  g.setColorAt(1, c(40, 110, 170));
@@ -1266,6 +1410,10 @@ const std::map<QString, Painter>& painters()
                      o.rect(x - len / 2, y, x + len / 2, y + 0.0016, gl);
                  }
              });
+             // The right headland comes down to the water in a slope and a pale beach.
+             k.poly({{0.785, 0.56}, {0.79, 0.53}, {0.82, 0.508}, {0.86, 0.49}, {0.93, 0.487}, {1, 0.497}, {1, 0.56}},
+                    c(104, 156, 166));
+             k.poly({{0.785, 0.56}, {0.79, 0.545}, {0.86, 0.538}, {1, 0.54}, {1, 0.556}, {0.785, 0.562}}, c(214, 204, 170));
              // The grass: lighter far away, deep and blade-textured close by.
              QLinearGradient grass(QPointF(0, 0.55), QPointF(0, 1));
              grass.setColorAt(0, c(140, 186, 96));
@@ -1275,12 +1423,24 @@ const std::map<QString, Painter>& painters()
                                         QPointF(0.78, 0.56), QPointF(1, 0.55), QPointF(1, 1), QPointF(0, 1)}));
              k.p.fillPath(land, grass);
              // The two meadows the dragonflies keep to, a lighter green with flowers.
-             k.poly({{0.02, 0.66}, {0.08, 0.615}, {0.26, 0.618}, {0.3, 0.68}, {0.29, 0.9}, {0.22, 0.935}, {0.05, 0.93},
-                     {0.015, 0.86}},
-                    QColor(160, 210, 105, 130));
-             k.poly({{0.67, 0.64}, {0.72, 0.596}, {0.95, 0.592}, {0.99, 0.65}, {0.985, 0.87}, {0.93, 0.915},
-                     {0.71, 0.91}, {0.665, 0.85}},
-                    QColor(160, 210, 105, 130));
+             // The two meadows the dragonflies keep to: lighter, longer grass in soft drifts
+             // with no edge, thinning out into the field around them.
+             const auto meadowWeight = [](double x, double y) {
+                 const bool left = x < 0.5;
+                 const double cx = left ? 0.155 : 0.825, cy = left ? 0.77 : 0.75, rx = left ? 0.15 : 0.165, ry = 0.17;
+                 const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
+                 return std::clamp(1.3 - d, 0.0, 1.0);
+             };
+             for (int i = 0; i < 5000; ++i) {
+                 const bool left = i % 2 == 0;
+                 const double x = left ? k.rnd.range(0, 0.32) : k.rnd.range(0.64, 1), y = k.rnd.range(0.58, 0.97);
+                 if (k.rnd.unit() > meadowWeight(x, y))
+                     continue;
+                 QColor blade = mix(c(150, 200, 100), c(196, 228, 124), k.rnd.unit());
+                 blade.setAlphaF(0.45);
+                 const double len = 0.006 + 0.03 * (y - 0.58);
+                 k.rect(x, y - len, x + 0.0009 + 0.0012 * (y - 0.58), y, blade);
+             }
              for (int i = 0; i < 5000; ++i) {
                  const double x = k.rnd.unit(), y = k.rnd.range(0.6, 1);
                  const double len = 0.004 + 0.02 * (y - 0.6);
@@ -1288,10 +1448,12 @@ const std::map<QString, Painter>& painters()
                  b.setAlphaF(0.35);
                  k.rect(x, y - len, x + 0.0009 + 0.001 * (y - 0.6), y, b);
              }
-             for (int i = 0; i < 700; ++i) {
+             for (int i = 0; i < 1100; ++i) {
                  const bool left = i % 2 == 0;
-                 const double x = left ? k.rnd.range(0.03, 0.28) : k.rnd.range(0.68, 0.97);
-                 const double y = left ? k.rnd.range(0.63, 0.92) : k.rnd.range(0.61, 0.9);
+                 const double x = left ? k.rnd.range(0, 0.32) : k.rnd.range(0.64, 1);
+                 const double y = left ? k.rnd.range(0.6, 0.96) : k.rnd.range(0.58, 0.94);
+                 if (k.rnd.unit() > meadowWeight(x, y))
+                     continue;
                  const double sz = 0.0012 + 0.003 * (y - 0.6);
                  QColor stem = c(90, 140, 60);
                  k.rect(x - 0.0004, y, x + 0.0004, y + sz * 3, stem);
@@ -1313,6 +1475,21 @@ const std::map<QString, Painter>& painters()
              k.rect(0, 0.635, 1, 0.637, c(110, 104, 104));
              k.rect(0, 0.645, 1, 0.65, c(210, 210, 214));
              k.rect(0, 0.65, 1, 0.652, c(110, 104, 104));
+             // A white house with a red roof on the left headland, a small lighthouse on the
+             // right one.
+             k.rect(0.11, 0.468, 0.14, 0.49, c(236, 232, 220));
+             k.poly({{0.105, 0.47}, {0.125, 0.455}, {0.145, 0.47}}, c(196, 80, 64));
+             k.rect(0.118, 0.475, 0.123, 0.483, c(80, 110, 140));
+             k.rect(0.905, 0.45, 0.912, 0.49, c(240, 240, 236));
+             k.rect(0.905, 0.462, 0.912, 0.468, c(200, 60, 56));
+             k.rect(0.904, 0.444, 0.913, 0.45, c(60, 60, 66));
+             // A post-and-rail fence along the near side of the line, open for the road.
+             for (const auto& run : {std::pair<double, double>{0.0, 0.352}, std::pair<double, double>{0.428, 1.0}}) {
+                 for (double x = run.first + 0.01; x < run.second; x += 0.035)
+                     k.rect(x, 0.662, x + 0.004, 0.69, c(120, 96, 76));
+                 k.rect(run.first, 0.668, run.second, 0.671, c(150, 124, 98));
+                 k.rect(run.first, 0.679, run.second, 0.682, c(150, 124, 98));
+             }
              // Telegraph poles along the line and their wires.
              for (double x : {0.82, 0.9, 0.97}) {
                  const double top = 0.42 - (x - 0.82) * 0.8, foot = 0.625;
@@ -1965,6 +2142,12 @@ const std::map<QString, Painter>& painters()
              k.poly({{24, 52}, {32, 46}, {36, 54}}, c(190, 170, 120));
              k.rect(14, 30, 16, 32, c(200, 60, 50));
              k.rect(56, 30, 58, 32, c(200, 60, 50));
+             // A narrow window in the right-hand wall, sky and two of the stars in it.
+             k.rect(295, 16, 320, 64, c(120, 100, 80));
+             k.vgrad({298, 19, 22, 42}, c(10, 15, 40), c(30, 38, 78));
+             k.ellipse(306, 44, 6, 1, c(44, 54, 92));
+             k.rect(298, 40, 320, 42, c(120, 100, 80));
+             k.rect(295, 62, 320, 64, c(150, 126, 100));
              k.ellipse(282, 50, 7, 7, c(150, 110, 60));
              k.ellipse(282, 50, 5, 5, c(236, 230, 210));
              k.rect(282, 46, 283, 51, c(40, 40, 40));
@@ -2036,25 +2219,66 @@ const std::map<QString, Painter>& painters()
              // The ceiling light strip running back along the roof.
              k.poly({{124, 0}, {142, 0}, {214, 66}, {204, 70}}, c(200, 200, 190));
              k.poly({{127, 0}, {139, 0}, {210, 66}, {206, 68}}, c(255, 250, 230));
-             // The hand straps: a band from the rail and a loop at its foot (the script swings them).
-             for (const ARect& st : BusScene::straps()) {
-                 const double mx = std::floor((st.x0 + st.x1) / 2), w = st.x1 - st.x0, loop = std::max(3.0, w * 0.35);
-                 k.rect(mx - 1, st.y0, mx + 1, st.y1 - loop * 1.6, c(60, 70, 110));
-                 k.rect(mx - loop, st.y1 - loop * 1.8, mx + loop, st.y1 - 1, c(236, 236, 228));
-                 k.rect(mx - loop + 1, st.y1 - loop * 1.8 + 1, mx + loop - 1, st.y1 - 2, c(150, 150, 140));
+             // Seats on the right of the aisle, their high backs towards us, smaller and
+             // closer together towards the back; blue moquette with a chrome grab rail.
+             {
+                 const double seats[][4] = {{198, 108, 222, 128}, {212, 110, 250, 146}, {236, 112, 318, 170}};
+                 for (const auto& st : seats) {
+                     const double x0 = st[0], y0 = st[1], x1 = st[2], y1 = st[3], w = x1 - x0;
+                     k.rect(x0 + 2, y1, x1, y1 + 2, c(40, 40, 48));  // its shadow on the floor
+                     k.rect(x0, y0 + 2, x1, y1, c(44, 60, 120));
+                     k.rect(x0 + 1, y0, x1 - 1, y0 + 2, c(44, 60, 120));
+                     k.rect(x1 - std::max(2.0, w * 0.08), y0 + 2, x1, y1, c(30, 42, 90));  // the side in shade
+                     for (double yy = y0 + 5; yy < y1 - 2; yy += 4)  // the moquette's pattern
+                         for (double xx = x0 + 2 + std::fmod(yy, 8) / 2; xx < x1 - 3; xx += 6)
+                             k.rect(std::floor(xx), std::floor(yy), std::floor(xx) + 1, std::floor(yy) + 1, c(230, 180, 60));
+                     k.rect(x0 + w * 0.2, y0 - 3, x1 - w * 0.2, y0 - 1, c(210, 210, 214));  // the grab rail
+                     k.rect(x0 + w * 0.2, y0 - 3, x0 + w * 0.2 + 1, y0 + 1, c(210, 210, 214));
+                     k.rect(x1 - w * 0.2 - 1, y0 - 3, x1 - w * 0.2, y0 + 1, c(210, 210, 214));
+                 }
+             }
+             // The hand straps. The script swings them by redrawing each row of a strap's
+             // span shifted sideways, so behind them every row is one plain colour (no ribs,
+             // stripes or dither), each strap lies inside its span with room for the swing,
+             // and the far ones, whose spans overlap, are kept thin.
+             for (int y = 2; y < 78; ++y) {
+                 const QColor plain = y < 40 ? mix(c(110, 112, 110), c(150, 150, 140), y / 39.0)
+                                             : mix(c(150, 150, 140).darker(125), c(150, 150, 140).lighter(108), y / 143.0);
+                 k.rect(246, y, y < 56 ? 320 : 284, y + 1, plain);
+             }
+             k.plain.push_back(QRect(246, 0, 74, 78));
+             struct Strap {
+                 int band, bandW, ringTop, ring0, ring1;
+             };
+             const Strap looks[] = {{310, 2, 34, 306, 316}, {291, 2, 46, 288, 297}, {272, 1, 59, 271, 275},
+                                    {262, 1, 63, 260, 266}, {257, 1, 69, 256, 261}};
+             for (std::size_t i = 0; i < BusScene::straps().size() && i < std::size(looks); ++i) {
+                 const ARect& st = BusScene::straps()[i];
+                 const Strap& l = looks[i];
+                 k.rect(l.band, st.y0, l.band + l.bandW, l.ringTop, c(60, 70, 110));
+                 const QColor ring = c(236, 236, 228);
+                 k.rect(l.ring0, l.ringTop, l.ring1, l.ringTop + 1, ring);
+                 k.rect(l.ring0, st.y1 - 2, l.ring1, st.y1 - 1, ring);
+                 k.rect(l.ring0, l.ringTop, l.ring0 + 1, st.y1 - 1, ring);
+                 k.rect(l.ring1 - 1, l.ringTop, l.ring1, st.y1 - 1, ring);
              }
              k.rect(250, 0, 320, 2, c(190, 190, 196));  // the rail they hang from
-             k.rect(276, 0, 284, 180, c(200, 200, 205));  // the pole before the straps
-             k.rect(278, 0, 280, 180, c(235, 235, 240));
+             // The pole, narrower than the gap the script leaves it, so no swing reaches it.
+             k.rect(278, 0, 282, 180, c(200, 200, 205));
+             k.rect(279, 0, 280, 180, c(235, 235, 240));
              k.rect(277, 97, 286, 106, c(230, 200, 60));  // the stop button's plate and button
              k.rect(280, 100, 282, 102, c(220, 40, 40));
          }},
         {"store", [](Canvas& k, const LofiSpec& s) {
-             k.room(c(170, 175, 172), c(130, 130, 135), 0.8);
-             k.tileFloor(0.8, c(200, 204, 206), c(170, 176, 180));
-             for (int x = 0; x < 320; x += 40)  // ceiling panels
-                 k.rect(x, 0, x + 1, 44, c(150, 156, 156));
-             k.rect(0, 44, 320, 45, c(150, 156, 156));
+             k.room(c(226, 222, 208), c(130, 130, 135), 0.8);
+             k.tileFloor(0.8, c(236, 232, 222), c(200, 210, 214));
+             k.rect(0, 0, 320, 44, c(238, 238, 232));  // the ceiling's panels
+             for (int x = 0; x < 320; x += 40)
+                 k.rect(x, 0, x + 1, 44, c(200, 204, 204));
+             for (int y = 11; y < 44; y += 11)
+                 k.rect(0, y, 320, y + 1, c(212, 214, 212));
+             k.rect(0, 44, 320, 48, c(40, 150, 110));  // the chain's green band under it
+             k.rect(0, 47, 320, 48, c(250, 200, 60));
              // The street outside the whole window, things before the glass painted after.
              k.through(LofiMask::artPoly(StoreScene::glass()), [](Canvas& o) {
                  o.nightOutside(c(12, 14, 35), c(45, 40, 65), true, false, 0.55);
@@ -2127,6 +2351,21 @@ const std::map<QString, Painter>& painters()
              k.rect(152, 110, 163, 112, c(250, 240, 230));
              k.rect(176, 114, 196, 127, c(40, 45, 60));  // the laptop
              k.rect(178, 116, 194, 125, c(120, 170, 255));
+             // Near us, a low gondola of snacks, its end cap towards us.
+             k.rect(0, 156, 118, 180, c(214, 216, 220));
+             k.rect(0, 156, 118, 158, c(240, 242, 244));
+             for (const int y : {166, 178}) {
+                 k.rect(0, y, 118, y + 2, c(170, 174, 180));
+                 for (int x = 2; x < 114; x += 5) {
+                     const QColor bag[] = {c(230, 70, 60), c(250, 190, 50), c(70, 150, 220), c(90, 190, 90), c(240, 120, 180)};
+                     const QColor col = bag[int(k.rnd.unit() * 5) % 5];
+                     const int hgt = 6 + int(k.rnd.unit() * 3);
+                     k.rect(x, y - hgt, x + 4, y, col);
+                     k.rect(x + 1, y - hgt + 2, x + 3, y - hgt + 3, col.lighter(150));
+                 }
+             }
+             k.rect(118, 156, 124, 180, c(40, 150, 110));  // the end cap with a price board
+             k.rect(119, 160, 123, 166, c(250, 200, 60));
          }},
         {"diner", [](Canvas& k, const LofiSpec& s) {
              k.room(c(170, 60, 60), c(200, 200, 200), 0.78);
@@ -2184,10 +2423,20 @@ const std::map<QString, Painter>& painters()
                  k.ellipse(sx, 176, 5, 1.5, c(160, 164, 170));
              }
              k.clockFace(241, 65, 7);
+             // The high back of the bench across the long table, buttoned red vinyl: the
+             // coffee's steam rises in front of it.
+             k.rect(139, 113, 225, 134, c(176, 36, 42));
+             k.rect(139, 113, 225, 115, c(222, 84, 86));
+             for (int x = 146; x < 224; x += 10)
+                 k.rect(x, 116, x + 1, 134, c(140, 26, 32));
+             for (int y = 120; y < 134; y += 7)
+                 for (int x = 151; x < 224; x += 10)
+                     k.rect(x, y, x + 1, y + 1, c(120, 20, 26));
              k.rect(138, 134, 226, 137, c(120, 40, 40));  // the table with coffee and laptop
              k.rect(138, 134, 226, 135, c(220, 224, 230));
              k.rect(180, 137, 184, 160, c(190, 194, 200));
-             k.cup(150, 134, c(240, 240, 235));
+             k.cup(150, 134, c(112, 74, 56));  // a stoneware mug, dark under the steam it gives
+             k.rect(147, 130, 153, 131, c(170, 130, 100));
              k.rect(204, 124, 222, 135, c(40, 45, 60));
              k.rect(206, 126, 220, 133, c(140, 180, 255));
          }},
@@ -2299,10 +2548,26 @@ const std::map<QString, Painter>& painters()
                  k.rect(x, 96, x + 1, 104, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
              k.rect(67, 104, 82, 106, c(110, 80, 50));
              k.rect(67, 114, 82, 115, c(110, 80, 50));
-             k.rect(82, 64, 106, 92, c(110, 76, 54));  // a shelf unit with the lamp on it
-             k.rect(82, 86, 106, 88, c(80, 54, 38));
-             for (int x = 84; x < 104; x += 3)
-                 k.rect(x, 88, x + 2, 92, mix(c(200, 60, 60), c(60, 90, 180), k.rnd.unit()));
+             // A plant hung in the window's corner on cords from its head, trailing down past
+             // the sill; the lamp stands before it.
+             k.p.setPen(QPen(c(150, 130, 100), 1));
+             k.p.drawLine(QPointF(89.5, 17), QPointF(92.5, 64));
+             k.p.drawLine(QPointF(98.5, 17), QPointF(95.5, 64));
+             k.p.setPen(Qt::NoPen);
+             for (const double sx : {84.0, 88.0, 92.0, 97.0, 101.0, 104.0}) {  // the trailing stems
+                 const double end = 80 + k.rnd.unit() * 11;
+                 for (double y = 69; y < end; y += 2.5) {
+                     const double x = sx + std::sin(y * 0.7 + sx) * 0.8;
+                     k.rect(std::floor(x), std::floor(y), std::floor(x) + 2, std::floor(y) + 2,
+                            mix(c(40, 84, 50), c(96, 150, 80), k.rnd.unit()));
+                 }
+             }
+             k.rect(88, 64, 100, 71, c(170, 96, 64));  // the pot and its leaves
+             k.rect(87, 64, 101, 66, c(198, 122, 86));
+             for (int i = 0; i < 26; ++i) {
+                 const double x = k.rnd.range(84, 104), y = k.rnd.range(65, 73);
+                 k.ellipse(x, y, 1.8, 1.2, mix(c(40, 84, 50), c(110, 168, 90), k.rnd.unit()));
+             }
              k.bulbsArt(RecordsScene::bulbXY(), c(255, 210, 140));
              const LofiMask::Quad& r = RecordsScene::record();
              k.rect(r[0] - r[2] - 4, r[1] - r[3] - 3, r[0] + r[2] + 4, r[1] + r[3] + 4, c(80, 55, 40));
@@ -2336,6 +2601,16 @@ const std::map<QString, Painter>& painters()
                              o.rect(wx, wy, wx + 5, wy + 6, (wx + wy) % 3 ? c(255, 200, 120) : c(40, 34, 50));
                  }
                  o.rect(0, 110, 320, 180, c(220, 225, 235));
+                 // A wooden stall behind the tree, its dark boards behind the cocoa's steam
+                 // and its hatch lit under the stall lights along its eave.
+                 o.rect(140, 94, 202, 152, c(66, 44, 36));
+                 for (int y = 97; y < 152; y += 4)
+                     o.rect(140, y, 202, y + 1, c(52, 34, 28));
+                 o.poly({{134, 96}, {171, 84}, {208, 96}}, c(92, 60, 44));
+                 o.poly({{138, 92}, {171, 83}, {204, 92}, {204, 94}, {171, 86}, {138, 94}}, c(226, 230, 240));
+                 o.rect(184, 103, 199, 116, c(255, 196, 120));
+                 o.rect(184, 114, 199, 118, c(120, 80, 56));
+                 o.rect(184, 103, 199, 104, c(200, 140, 80));
                  o.poly({{138, 125}, {160, 50}, {183, 125}}, c(30, 90, 50));
              });
              k.bulbsArt(MarketScene::tree(), c(255, 220, 140));
@@ -2373,7 +2648,7 @@ const std::map<QString, Painter>& painters()
              k.rect(278, 153, 281, 162, c(240, 230, 210));  // the candle
              k.rect(275, 162, 284, 164, c(170, 150, 90));
          }},
-        {"kitchen", [](Canvas& k, const LofiSpec& s) {
+        {"kitchen", [](Canvas& k, const LofiSpec&) {
              k.room(c(220, 200, 170), c(150, 110, 80), 0.75);
              // Tiles behind the worktop, cupboards above it.
              k.rect(40, 62, 150, 106, c(226, 232, 228));
@@ -2389,7 +2664,8 @@ const std::map<QString, Painter>& painters()
              }
              k.rect(38, 54, 142, 56, c(90, 110, 96));
              // The window: snow outside, white frames, a sill, curtains at the sides.
-             outsideThrough(k, s.masks[0], c(15, 20, 50), c(70, 75, 110), false, true, 0.8);
+             // The night fills the whole glass, behind the poinsettia too.
+             outsideThrough(k, LofiMask::panes(KitchenScene::panes()), c(15, 20, 50), c(70, 75, 110), false, true, 0.8);
              k.frames(KitchenScene::panes(), c(236, 232, 222));
              k.rect(150, 104, 296, 108, c(240, 236, 226));
              k.rect(150, 108, 296, 110, c(180, 170, 156));
@@ -2399,7 +2675,6 @@ const std::map<QString, Painter>& painters()
              k.rect(140, 12, 304, 14, c(120, 90, 60));
              // The poinsettia on the sill before the middle pane.
              const ARect& f = KitchenScene::front()[0];
-             k.rect(f.x0, f.y0, f.x1, std::min(f.y1, 104.0f), c(22, 26, 58));  // the night behind it
              k.rect(f.x0 + 4, f.y0 + 12, f.x1 - 4, f.y1 - 2, c(190, 110, 70));
              k.rect(f.x0 + 3, f.y0 + 12, f.x1 - 3, f.y0 + 14, c(160, 90, 60));
              for (int i = 0; i < 14; ++i) {
@@ -2422,6 +2697,22 @@ const std::map<QString, Painter>& painters()
              k.rect(7, 142, 8, 148, c(200, 60, 60));
              k.ellipse(21, 79, 2, 2, c(255, 225, 140));  // the star
              k.bulbsArt(KitchenScene::tree(), c(255, 220, 140));
+             {
+                 // The garland's wire: down the left curtain, along the rod, down the right one.
+                 std::vector<std::pair<float, float>> left, rod, right;
+                 for (const auto& b : KitchenScene::garland())
+                     (b.first < 147 ? left : b.first > 293 ? right : rod).push_back(b);
+                 std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+                 std::sort(rod.begin(), rod.end());
+                 std::sort(right.begin(), right.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+                 QPolygonF line;
+                 for (const auto* part : {&left, &rod, &right})
+                     for (const auto& b : *part)
+                         line << QPointF(std::floor(b.first) + 0.5, std::floor(b.second) + 0.5);
+                 k.p.setPen(QPen(c(46, 80, 50), 1));
+                 k.p.drawPolyline(line);
+                 k.p.setPen(Qt::NoPen);
+             }
              k.bulbsArt(KitchenScene::garland(), c(255, 120, 100));
              // The worktop with the hob, the kettle on it, the cupboards and the oven below.
              k.rect(38, 106, 150, 160, c(120, 150, 130));
@@ -2464,14 +2755,19 @@ const std::map<QString, Painter>& painters()
 
 // The last touch on the art grid: the corners fall off in dithered steps and the shadows
 // lean towards one cool colour, which ties the scene's colours together.
-void finishPixel(QImage& image)
+void finishPixel(QImage& image, const std::vector<QRect>& plain)
 {
     for (int y = 0; y < artH; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < artW; ++x) {
-            const double dx = (x + 0.5 - artW / 2.0) / (artW / 2.0), dy = (y + 0.5 - artH / 2.0) / (artH / 2.0);
+            // Inside a plain area the vignette is taken at the area's left edge, where it meets
+            // the dithered rest, and left undithered.
+            const auto area = std::find_if(plain.begin(), plain.end(), [&](const QRect& r) { return r.contains(x, y); });
+            const double vx = area == plain.end() ? x : area->left();
+            const double dx = (vx + 0.5 - artW / 2.0) / (artW / 2.0), dy = (y + 0.5 - artH / 2.0) / (artH / 2.0);
             const double d = std::max(0.0, (dx * dx + dy * dy - 0.8) / 1.2);
-            const int step = std::min(3, int(d * 3 * 16 + Canvas::bayer(x, y)) / 16);
+            const int dither = area == plain.end() ? Canvas::bayer(x, y) : 8;
+            const int step = std::min(3, int(d * 3 * 16 + dither) / 16);
             const QColor in = QColor::fromRgb(row[x]);
             const double lum = (0.3 * in.red() + 0.59 * in.green() + 0.11 * in.blue()) / 255;
             QColor out = mix(in, c(30, 24, 60), 0.12 * std::max(0.0, 0.5 - lum));
@@ -2529,7 +2825,7 @@ QImage paintScene(const LofiSpec& spec)
         finishPainted(k.image, seed);
         return k.image;
     }
-    finishPixel(k.image);
+    finishPixel(k.image, k.plain);
     return k.image.scaled(artW * artScale, artH * artScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 

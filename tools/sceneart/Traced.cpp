@@ -171,8 +171,10 @@ ArtGrid minus(ArtGrid a, const ArtGrid& b)
 
 // ------------------------------------------------------------------ apartment
 
-// Six panes right of the fireplace: three transom lights, two sash windows that end at
-// their sills and a glass door to the floor. A cup stands on the left sill and a blind's
+// Six panes right of the fireplace, in a bay that stands forward of the back wall, its foot
+// below the picture: three transom lights, two sash windows that end at their sills and a
+// glass door that runs down out of the picture. The bay's wall comes down under the sills
+// where the room's floor would otherwise show. A cup stands on the left sill and a blind's
 // pull cord hangs in the door.
 TracedRegion apartmentGlass()
 {
@@ -185,9 +187,15 @@ TracedRegion apartmentGlass()
     g.rect(226, 34, 264, 140);
     g.rect(270, 34, 320, 180);
 
-    ArtGrid frame = rectGrid(190, 0, 320, 180);
-    frame.rect(190, 132, 226, 180, false);
-    frame.rect(222, 146, 270, 180, false);
+    ArtGrid wall = rectGrid(186, 0, 320, 180);
+    r.behind.push_back({minus(wall, g), QColor(82, 54, 50)});
+    ArtGrid side = rectGrid(186, 0, 190, 180);  // the bay's side, in shadow
+    r.behind.push_back({side, QColor(52, 34, 32)});
+    ArtGrid frame;
+    frame.rect(192, 0, 320, 33);
+    frame.rect(192, 29, 226, 130);
+    frame.rect(222, 29, 268, 144);
+    frame.rect(266, 29, 320, 180);
     r.behind.push_back({minus(frame, g), QColor(62, 44, 40)});
     ArtGrid sills;
     sills.rect(188, 126, 226, 131);
@@ -396,10 +404,12 @@ TracedRegion greenhouseOutside()
     g.paint(bars, false);
     r.behind.push_back({bars, QColor(214, 220, 212)});
 
-    // The beds along the foot of the walls; the two right-hand panes are glazed to the floor.
+    // The beds and the floor along the foot of the walls. Right of the corner post the side
+    // wall turns towards us, glazed down to a foot that runs out of the picture's bottom
+    // corner; the floor ends along that foot.
     ArtGrid beds = rectGrid(0, 150, 320, 180);
-    beds.rect(236, 150, 272, 180, false);
-    beds.rect(283, 150, 320, 180, false);
+    for (int x = 277; x < 320; ++x)
+        beds.rect(x, 150, x + 1, 150 + int((x + 0.5 - 277) * 30 / 42), false);
     g.paint(beds, false);
     r.front.push_back({beds, QColor(74, 56, 42)});
 
@@ -561,11 +571,12 @@ const RooftopLights& rooftopLights()
         RooftopLights r;
         // Three strings: the far one along the parapet posts, one across the middle of the
         // terrace and the near one sagging low over the table.
-        r.strings.push_back(hung({{0.0348f, 0.545f}, {0.15f, 0.534f}, {0.3796f, 0.5197f}, {0.6156f, 0.5194f},
-                                  {0.8f, 0.528f}, {0.9938f, 0.54f}},
-                                 0.032, 24));
-        r.strings.push_back(hung({{0.0348f, 0.62f}, {0.36f, 0.6f}, {0.66f, 0.62f}, {0.9938f, 0.6f}}, 0.05, 30));
-        r.strings.push_back(hung({{0.31f, 0.7f}, {0.6f, 0.76f}, {0.9938f, 0.72f}}, 0.075, 30));
+        r.posts = {{{0.0348f, 0.545f}, {0.15f, 0.534f}, {0.3796f, 0.5197f}, {0.6156f, 0.5194f}, {0.8f, 0.528f}, {0.9938f, 0.54f}},
+                   {{0.0348f, 0.62f}, {0.36f, 0.6f}, {0.66f, 0.62f}, {0.9938f, 0.6f}},
+                   {{0.31f, 0.7f}, {0.6f, 0.76f}, {0.9938f, 0.72f}}};
+        r.strings.push_back(hung(r.posts[0], 0.032, 24));
+        r.strings.push_back(hung(r.posts[1], 0.05, 30));
+        r.strings.push_back(hung(r.posts[2], 0.075, 30));
 
         // The bulbs the layout was drawn against: the first three pairs along the far
         // string, then six more on it, and the three lowest on the near string last.

@@ -64,6 +64,7 @@ const TracedRegion& tracedRegion(const QString& name);
 // The rooftop's string lights: each string as a polyline in painting fractions, and the
 // bulbs hung on them in table order.
 struct RooftopLights {
+    std::vector<std::vector<Vec2>> posts;  // where each string is tied, string by string
     std::vector<std::vector<Vec2>> strings;
     std::vector<Vec3> bulbs;
 };
