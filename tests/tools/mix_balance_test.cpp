@@ -65,3 +65,33 @@ TEST(MixBalance, TheSameSceneMeasuresTheSameTwice)
     for (size_t i = 0; i < a.layers.size(); ++i)
         EXPECT_EQ(a.layers[i].marginDb, b.layers[i].marginDb);
 }
+
+// Scenes where a quiet sound shares its band with the rain: clocks around 3 kHz, the wind,
+// the street, drips and hums below 1 kHz. (Three default mixes miss the rule by the levels
+// of their synthesised sounds alone, the rain aside: the laundromat's tube hum under the
+// washing machines, the bus's street under its engine, and the diner's neon hum, which
+// is silent but for its sign's flicker.)
+class DefaultMix : public testing::TestWithParam<const char*> {};
+
+TEST_P(DefaultMix, EverySoundOnByDefaultIsHeardInItsOwnBand)
+{
+    const auto spec = LofiSpec::named(QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(spec);
+    auto options = shortRender();
+    options.seconds = 30;
+    const auto scene = mixbalance::measure(*spec, options);
+    ASSERT_TRUE(scene.error.isEmpty()) << scene.error.toStdString();
+    int on = 0;
+    for (const LofiSound& s : spec->sounds)
+        on += s.on;
+    EXPECT_EQ(int(scene.layers.size()), on);
+    for (const auto& layer : scene.layers) {
+        if (layer.silent)
+            continue; // a distant train may not pass in half a minute
+        EXPECT_GE(layer.marginDb, -6) << layer.sound.toStdString() << " in " << layer.lowHz << "-" << layer.highHz
+                                      << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DefaultMix,
+                         testing::Values("library", "station", "study", "street", "greenhouse", "store", "records"));

@@ -74,10 +74,12 @@ Stereo rain(size_t n)
 {
     Rng rng(0x7261696e);
     Stereo out(n);
-    // The wash of countless drops: pink noise with the glass's brightness around 2.5 kHz.
+    // The wash of countless drops: pink noise from 400 Hz, lowered around 3 kHz. The rain
+    // plays under other sounds in most of its scenes; it leaves them the bands they live
+    // in: hums, the street and the wind below 400 Hz, a clock's ticks around 3 kHz.
     const Signal a = pinkNoise(n, rng), b = pinkNoise(n, rng), c = pinkNoise(n, rng);
-    const std::vector<Biquad> chain = {Biquad::highpass(320, 0.7), Biquad::lowpass(7000, 0.7),
-                                       Biquad::peaking(2600, 0.9, 4)};
+    const std::vector<Biquad> chain = {Biquad::highpass(400, 0.7), Biquad::lowpass(7000, 0.7),
+                                       Biquad::peaking(3000, 0.8, -9)};
     Signal mixL(n), mixR(n);
     for (size_t i = 0; i < n; ++i) {
         mixL[i] = 0.75f * a[i] + 0.45f * c[i];
@@ -85,11 +87,11 @@ Stereo rain(size_t n)
     }
     const Signal washL = filtered(mixL, chain), washR = filtered(mixR, chain);
     const Signal swell = periodicCurve(n, knots(n, 5), 0.8, 1.15, rng);
-    // Rain further off: a low roar.
+    // Rain further off: a low roar, kept faint for the same reason.
     const Signal roar = filtered(brownNoise(n, rng), {Biquad::lowpass(260, 0.7)});
     for (size_t i = 0; i < n; ++i) {
-        out.l[i] = float(washL[i] * 0.55 * swell[i] + roar[i] * 0.25);
-        out.r[i] = float(washR[i] * 0.55 * swell[i] + roar[i] * 0.25);
+        out.l[i] = float(washL[i] * 0.55 * swell[i] + roar[i] * 0.1);
+        out.r[i] = float(washR[i] * 0.55 * swell[i] + roar[i] * 0.1);
     }
 
     // Droplets ticking on the pane.
@@ -515,9 +517,11 @@ Stereo waves(size_t n)
 const std::vector<Recipe>& recipes()
 {
     // Over three minutes each, of lengths that share no common beat, so that nothing a
-    // listener could learn comes back soon.
+    // listener could learn comes back soon. The loudness is set against the other sounds
+    // of the scenes at their default settings (tools/mixbalance): the rain, on in half of
+    // them, sits well under the rest.
     static const std::vector<Recipe> all = {
-        {"rain", 191, -23, rain},         {"wind", 197, -24, wind}, {"birds", 187, -28, birds},
+        {"rain", 191, -34, rain},         {"wind", 197, -24, wind}, {"birds", 187, -28, birds},
         {"crickets", 183, -30, crickets}, {"lake", 193, -26, lake}, {"waves", 199, -28, waves},
     };
     return all;

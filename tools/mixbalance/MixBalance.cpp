@@ -295,6 +295,11 @@ Scene measure(const LofiSpec& spec, const Options& options)
                 best = b;
             }
         }
+        if (bestPower <= 0) {
+            layer.silent = true;
+            layer.marginDb = -std::numeric_limits<double>::infinity();
+            continue;
+        }
         layer.lowHz = centres[best] * std::pow(2.0, -1.0 / 6);
         layer.highHz = centres[best] * std::pow(2.0, 1.0 / 6);
         // While it sounds: the windows in which its band comes within 10 dB of its usual

@@ -32,6 +32,7 @@ struct Layer {
     double lowHz = 0, highHz = 0; // its own band, a third octave
     double marginDb = 0; // its power there over the rest's; +inf when nothing else plays
     double share = 0;    // its part of the scene's whole power, 0...1
+    bool silent = false; // made no sound in the render (a bell that rings every minute or two)
 };
 
 struct Scene {

@@ -58,6 +58,11 @@ int main(int argc, char** argv)
             const QString label = layer.layer == layer.sound ? layer.sound : layer.sound + " (" + layer.layer + ")";
             char band[32];
             std::snprintf(band, sizeof band, "%.0f-%.0f", layer.lowHz, layer.highHz);
+            if (layer.silent) {
+                std::printf("%-11s %-22s %5.2f silent in this render\n", qPrintable(scene.id), qPrintable(label),
+                            double(layer.volume));
+                continue;
+            }
             const bool masked = layer.marginDb < -limit;
             under += masked;
             worst = std::min(worst, layer.marginDb);
