@@ -285,6 +285,50 @@ void LofiRenderer::trimOpaqueStrips(const std::vector<LofiPrim>& prims, std::vec
     }
 }
 
+void LofiRenderer::uncoverOpaqueRows(LofiDamage& damage, const Prepared& frame) const
+{
+    const QSize target = damage.target();
+    const int columns = damage.columns(), rows = damage.rows();
+    if (columns <= 0 || rows <= 0)
+        return;
+    // For each tile, the pixel rows of it some opaque strip covers from side to side: a
+    // pixel counts when it lies inside the strip's quad entirely.
+    std::vector<std::uint32_t> covered(std::size_t(columns) * std::size_t(rows), 0);
+    const LofiU u = primUniforms(frame);
+    bool any = false;
+    for (const LofiPrim& p : n.prims) {
+        if (!opaqueStrip(p))
+            continue;
+        const float hx = p.geo.z + u.aa, hy = p.geo.w + u.aa;
+        const int x0 = std::max(0, int(std::ceil(u.origin.x + p.geo.x - hx)));
+        const int x1 = std::min(target.width(), int(std::floor(u.origin.x + p.geo.x + hx)));
+        const int y0 = std::max(0, int(std::ceil(u.origin.y + p.geo.y - hy)));
+        const int y1 = std::min(target.height(), int(std::floor(u.origin.y + p.geo.y + hy)));
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const int c0 = (x0 + LofiDamage::tile - 1) / LofiDamage::tile;
+        for (int y = y0; y < y1; ++y) {
+            const int r = y / LofiDamage::tile;
+            for (int c = c0; c < columns; ++c) {
+                const int right = std::min(target.width(), (c + 1) * LofiDamage::tile);
+                if (right > x1)
+                    break;
+                covered[std::size_t(r) * columns + c] |= 1u << (y % LofiDamage::tile);
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        return;
+    for (int r = 0; r < rows; ++r) {
+        const int height = std::min(target.height(), (r + 1) * LofiDamage::tile) - r * LofiDamage::tile;
+        const std::uint32_t all = height >= 32 ? 0xffffffffu : ((1u << height) - 1);
+        for (int c = 0; c < columns; ++c)
+            if ((covered[std::size_t(r) * columns + c] & all) == all)
+                damage.unmark(c, r);
+    }
+}
+
 LofiU LofiRenderer::primUniforms(const Prepared& frame) const
 {
     const Placement& place = frame.place;
@@ -498,12 +542,19 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         cleanValid_ = true;
     }
 
+    // The painting is copied in again where it shows, not where opaque rows cover it whole.
+    std::vector<QRect> copies = rects;
+    if (leanPasses && !spec.pixel) {
+        LofiDamage shown = damage;
+        uncoverOpaqueRows(shown, *frame);
+        copies = shown.rects();
+    }
     std::vector<GpuRegion> regions;
-    regions.reserve(rects.size());
-    for (const QRect& r : rects)
+    regions.reserve(copies.size());
+    for (const QRect& r : copies)
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     encodeLayers(commands, *frame);
-    if (!commands->copyTexture(clean_, frameTexture, std::move(regions)))
+    if (!regions.empty() && !commands->copyTexture(clean_, frameTexture, std::move(regions)))
         return std::nullopt;
     if (frame->nN + frame->nA > 0) {
         GpuRenderPassDescriptor pass;
