@@ -25,6 +25,9 @@ public:
     void markAll();
     bool any() const;
     bool marked(int column, int row) const { return cells_[std::size_t(row) * columns_ + std::size_t(column)] != 0; }
+    void unmark(int column, int row) { cells_[std::size_t(row) * columns_ + std::size_t(column)] = 0; }
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
 
     // The marked tiles as few rectangles, clipped to the target: runs of tiles along each
     // row, and runs of the same span in consecutive rows joined.

@@ -224,13 +224,109 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     }
 
     all_.clear();
-    all_.insert(all_.end(), n.prims.begin(), n.prims.end());
+    if (leanPasses && !pixel)
+        trimOpaqueStrips(n.prims, all_);
+    else
+        all_.insert(all_.end(), n.prims.begin(), n.prims.end());
+    frame.nN = all_.size();
     all_.insert(all_.end(), a.prims.begin(), a.prims.end());
-    frame.nN = n.prims.size();
     frame.nA = a.prims.size();
     frame.prims = all_.empty() ? nullptr : buffer(all_);
     frame.layered = pixel && offN_ && offA_;
     return frame;
+}
+
+namespace {
+
+bool opaqueStrip(const LofiPrim& p)
+{
+    return int(p.rot.z) == LofiPrim::strip && int(p.rot.w) == 0 && p.color.w >= 1 && p.rot.x == 1 && p.rot.y == 0;
+}
+
+// A strip over the rectangle x0...x1, y0...y1 (the quad the vertex function makes with its
+// margin), otherwise as `like`.
+LofiPrim stripOver(const LofiPrim& like, float x0, float y0, float x1, float y1, float margin)
+{
+    LofiPrim p = like;
+    p.geo = { (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) / 2 - margin, (y1 - y0) / 2 - margin };
+    return p;
+}
+
+} // namespace
+
+void LofiRenderer::trimOpaqueStrips(const std::vector<LofiPrim>& prims, std::vector<LofiPrim>& out)
+{
+    // Rows of painting drawn one under the other overlap by their margins, and an opaque row
+    // replaces all of what lies under it: of a row, only what the next one leaves is drawn
+    // (its part above the next row, and beside it the ends the next row does not reach, one
+    // pixel into it). The picture is the same with fewer pixels drawn.
+    constexpr float m = 1;   // the painted scenes' margin (LofiU::aa)
+    for (std::size_t i = 0; i < prims.size(); ++i) {
+        const LofiPrim& p = prims[i];
+        if (i + 1 >= prims.size() || !opaqueStrip(p) || !opaqueStrip(prims[i + 1])) {
+            out.push_back(p);
+            continue;
+        }
+        const LofiPrim& q = prims[i + 1];
+        const float px0 = p.geo.x - (p.geo.z + m), px1 = p.geo.x + (p.geo.z + m);
+        const float py0 = p.geo.y - (p.geo.w + m), py1 = p.geo.y + (p.geo.w + m);
+        const float qx0 = q.geo.x - (q.geo.z + m), qx1 = q.geo.x + (q.geo.z + m);
+        const float qy0 = q.geo.y - (q.geo.w + m), qy1 = q.geo.y + (q.geo.w + m);
+        // Only the next row down that overlaps this one's foot and reaches over its middle.
+        if (!(qy0 > py0 && qy0 < py1 && qy1 >= py1 && qx0 < px1 - 1 && qx1 > px0 + 1)) {
+            out.push_back(p);
+            continue;
+        }
+        out.push_back(stripOver(p, px0, py0, px1, std::min(py1, qy0 + 1), m));
+        if (px0 < qx0)
+            out.push_back(stripOver(p, px0, qy0, std::min(px1, qx0 + 1), py1, m));
+        if (qx1 < px1)
+            out.push_back(stripOver(p, std::max(px0, qx1 - 1), qy0, px1, py1, m));
+    }
+}
+
+void LofiRenderer::uncoverOpaqueRows(LofiDamage& damage, const Prepared& frame) const
+{
+    const QSize target = damage.target();
+    const int columns = damage.columns(), rows = damage.rows();
+    if (columns <= 0 || rows <= 0)
+        return;
+    // For each tile, the pixel rows of it some opaque strip covers from side to side: a
+    // pixel counts when it lies inside the strip's quad entirely.
+    std::vector<std::uint32_t> covered(std::size_t(columns) * std::size_t(rows), 0);
+    const LofiU u = primUniforms(frame);
+    bool any = false;
+    for (const LofiPrim& p : n.prims) {
+        if (!opaqueStrip(p))
+            continue;
+        const float hx = p.geo.z + u.aa, hy = p.geo.w + u.aa;
+        const int x0 = std::max(0, int(std::ceil(u.origin.x + p.geo.x - hx)));
+        const int x1 = std::min(target.width(), int(std::floor(u.origin.x + p.geo.x + hx)));
+        const int y0 = std::max(0, int(std::ceil(u.origin.y + p.geo.y - hy)));
+        const int y1 = std::min(target.height(), int(std::floor(u.origin.y + p.geo.y + hy)));
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const int c0 = (x0 + LofiDamage::tile - 1) / LofiDamage::tile;
+        for (int y = y0; y < y1; ++y) {
+            const int r = y / LofiDamage::tile;
+            for (int c = c0; c < columns; ++c) {
+                const int right = std::min(target.width(), (c + 1) * LofiDamage::tile);
+                if (right > x1)
+                    break;
+                covered[std::size_t(r) * columns + c] |= 1u << (y % LofiDamage::tile);
+                any = true;
+            }
+        }
+    }
+    if (!any)
+        return;
+    for (int r = 0; r < rows; ++r) {
+        const int height = std::min(target.height(), (r + 1) * LofiDamage::tile) - r * LofiDamage::tile;
+        const std::uint32_t all = height >= 32 ? 0xffffffffu : ((1u << height) - 1);
+        for (int c = 0; c < columns; ++c)
+            if ((covered[std::size_t(r) * columns + c] & all) == all)
+                damage.unmark(c, r);
+    }
 }
 
 LofiU LofiRenderer::primUniforms(const Prepared& frame) const
@@ -446,12 +542,19 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         cleanValid_ = true;
     }
 
+    // The painting is copied in again where it shows, not where opaque rows cover it whole.
+    std::vector<QRect> copies = rects;
+    if (leanPasses && !spec.pixel) {
+        LofiDamage shown = damage;
+        uncoverOpaqueRows(shown, *frame);
+        copies = shown.rects();
+    }
     std::vector<GpuRegion> regions;
-    regions.reserve(rects.size());
-    for (const QRect& r : rects)
+    regions.reserve(copies.size());
+    for (const QRect& r : copies)
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     encodeLayers(commands, *frame);
-    if (!commands->copyTexture(clean_, frameTexture, std::move(regions)))
+    if (!regions.empty() && !commands->copyTexture(clean_, frameTexture, std::move(regions)))
         return std::nullopt;
     if (frame->nN + frame->nA > 0) {
         GpuRenderPassDescriptor pass;

@@ -121,6 +121,10 @@ private:
     std::optional<Prepared> prepare(const GpuCommandBufferPtr& commands, QSize target, float pointScale, float time,
                                     float dt);
     LofiU primUniforms(const Prepared& frame) const;
+    // Unmarks the tiles this frame's opaque strips cover entirely.
+    void uncoverOpaqueRows(LofiDamage& damage, const Prepared& frame) const;
+    // The primitives with each opaque strip cut to what the next one does not paint over.
+    static void trimOpaqueStrips(const std::vector<LofiPrim>& prims, std::vector<LofiPrim>& out);
     void encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame);
     // The final pass's draws, the painting first when `painting`; with `only`, the painting
     // and the layers only over those rectangles.

@@ -1,0 +1,119 @@
+// Every scene of the catalogue, every effect on, drawn the cheap way (a kept frame drawn again
+// where something moves, lean passes) and the plain way (the whole frame, every primitive
+// through the general pass): frame after frame the two pictures agree within one level.
+#include "GpuTestSupport.h"
+#include "lofi/LofiRenderer.h"
+#include "platform/Clock.h"
+#include "scenes/LofiCatalog.h"
+#include "shaders/GPU.h"
+
+#include <QImage>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int width = 960, height = 540;
+constexpr float pointScale = 0.5f;   // a 1920 x 1080 screen drawn at half size
+constexpr float dt = 1.0f / 24;
+
+// The largest difference of any colour channel, and how many pixels differ by more than one.
+struct Difference {
+    int largest = 0;
+    long long over = 0;
+};
+
+Difference compare(const QImage& a, const QImage& b)
+{
+    Difference d;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const std::uint8_t*>(y.constScanLine(row));
+        for (int i = 0; i < x.width(); ++i) {
+            int worst = 0;
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(p[4 * i + c]) - int(q[4 * i + c])));
+            d.largest = std::max(d.largest, worst);
+            d.over += worst > 1;
+        }
+    }
+    return d;
+}
+
+LofiOn everything(const LofiSpec& spec)
+{
+    LofiOn on;
+    for (const auto& effect : spec.effects)
+        on.ids.insert(effect.first);
+    return on;
+}
+
+} // namespace
+
+TEST(SceneKeptFrames, EveryScenesCheapFramesEqualItsPlainFrames)
+{
+    ManualClock wall(1.7e9);   // the scenes that show the time read this clock
+    LofiClock::use(&wall);
+    const auto catalogue = LofiCatalog::all();
+    EXPECT_EQ(catalogue.size(), 24u);
+    QStringList drawnWhole;
+    for (const LofiSpec& spec : catalogue) {
+        SCOPED_TRACE(spec.id.toStdString());
+        const auto path = spec.imageURL();
+        ASSERT_TRUE(path) << "no painting";
+        const QImage painting(*path);
+        // Two renderers whose scripts see the same random draws, made and stepped alike.
+        Rnd::reset();
+        auto plain = LofiRenderer::make(spec, painting);
+        Rnd::reset();
+        auto cheap = LofiRenderer::make(spec, painting);
+        ASSERT_TRUE(plain && cheap);
+        plain->leanPasses = false;
+        plain->on = cheap->on = everything(spec);
+        // Four seconds of the scene's life first, so that its particles are about.
+        float t = 0;
+        const auto place = LofiRenderer::fill(plain->plateSize(), QSizeF(width, height), 0,
+                                              plain->on.has(QStringLiteral("sway")));
+        const float W = spec.pixel ? 320 : place.width, H = spec.pixel ? 180 : place.height;
+        for (int i = 0; i < 96; ++i, t += dt) {
+            const std::uint64_t state = Rnd::state();
+            for (LofiRenderer* r : { plain.get(), cheap.get() }) {
+                Rnd::reset(state);
+                r->n.reset();
+                r->a.reset();
+                r->script->frame(r->n, r->a, W, H, t, dt, r->on);
+            }
+        }
+        const GpuTexturePtr whole = gputest::target(PixelFormat::bgra8Unorm, width, height);
+        const GpuTexturePtr kept = gputest::target(PixelFormat::bgra8Unorm, width, height);
+        long long redrawn = 0;
+        for (int i = 0; i < 6; ++i, t += dt) {
+            const std::uint64_t state = Rnd::state();
+            auto commands = GPU::shared().queue->commandBuffer();
+            ASSERT_TRUE(plain->encode(GpuRenderPassDescriptor::clearing(whole, { 0, 0, 0, 0 }), commands,
+                                      QSize(width, height), pointScale, t, dt));
+            commands->commit();
+            Rnd::reset(state);
+            commands = GPU::shared().queue->commandBuffer();
+            const auto rects = cheap->encodeKept(kept, commands, pointScale, t, dt);
+            commands->commit();
+            commands->waitUntilCompleted();
+            ASSERT_TRUE(rects) << "frame " << i;
+            if (i > 0)
+                for (const QRect& r : *rects)
+                    redrawn += (long long)r.width() * r.height();
+            const Difference d = compare(kept->toImage(), whole->toImage());
+            EXPECT_LE(d.largest, 1) << "frame " << i << ": " << d.over << " pixels differ by more";
+        }
+        // Drawn again only in part, unless the painting sways or the effects reach everywhere
+        // (the lighthouse's beam sweeps the whole sky).
+        if (!cheap->on.has(QStringLiteral("sway")) && redrawn >= 5LL * width * height)
+            drawnWhole << spec.id;
+    }
+    LofiClock::use(nullptr);
+    EXPECT_LE(drawnWhole.size(), 2) << "kept frames drawn whole: " << drawnWhole.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(drawnWhole.contains(QStringLiteral("study")) || drawnWhole.contains(QStringLiteral("market")));
+}
