@@ -1,6 +1,7 @@
 #include "scenes/StudyScene.h"
 
 #include "lofi/LofiData.h"
+#include "platform/Numbers.h"
 #include "scenes/PaintedRows.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@ const Polygon& StudyScene::outside()
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
 
 // A rectangle by its centre and half size, left out when it has no area.
 void rectAt(Sketch& sk, Vec2 centre, Vec2 half, Vec3 col, float a)
@@ -152,7 +152,7 @@ void StudyScene::frame(Sketch& n, Sketch& a, float W, float H, float t, float dt
             if (!(w > 0))
                 continue;
             for (float y = yTop; y < yBot; y += st) {
-                const float dx = 3.2f * breeze * std::sin(pi * (y - yTop) / (yBot - yTop)) *
+                const float dx = 3.2f * breeze * std::sin(kPi * (y - yTop) / (yBot - yTop)) *
                                  std::sin(1.3f * t - 9 * y / H) * s;
                 paintedRow(n, y, st, left, w, dx, 1);
             }
