@@ -41,7 +41,8 @@ public:
     // Puts these rectangles of the staging image into the window at the same places.
     void put(const std::vector<QRect>& rects);
     // The same, and the window's visible shape (its bounding region, device pixels) set to
-    // `shape` at the same moment: the server is held for the two requests, so that no other
+    // `shape` at the same moment, on a plain window-manager frame round it too (see
+    // WindowShape::plainFrame): the server is held for these requests, so that no other
     // client (a screenshot, the screen itself) meets the new shape over the old pixels,
     // which can be black where the old picture had nothing.
     void put(const std::vector<QRect>& rects, const std::vector<QRect>& shape);

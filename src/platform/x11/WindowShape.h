@@ -28,6 +28,7 @@ void setBounding(QWindow* window, const std::vector<QRect>& rects);
 // shape in the same step; the manager's own copy then changes nothing. This gives that
 // frame (the X window's parent), or 0 (the root, a decorated frame, no X display).
 std::uint32_t plainFrame(std::uint32_t window);
+
 // The whole window shows again.
 void clearBounding(QWindow* window);
 // The rectangles that show now, as the X server holds them (one round trip); nothing
