@@ -2,7 +2,10 @@
 # The CPU table: the program's desktop cases next to the nearest ordinary program doing the same
 # kind of thing, each on a throw-away desktop of its own (Xvfb 1920x1080, openbox, Mesa's
 # software renderer, xcompmgr where the case says so), measured over --seconds after --warmup.
-# Figures are percent of one core: the program (all its threads), its X server, the compositor.
+# Figures are percent of one core: the program (all its threads), its X server, the compositor;
+# then the program's memory at the end of the window (RSS, PSS and private dirty, MB, from
+# /proc/PID/smaps_rollup) and its first picture: seconds from launch until a grab of the screen
+# shows most of it changed and painted (a fresh home each case: empty caches).
 # Cases run in the order given, so a case and its peer run one after the other (interleaved);
 # with --rounds N the whole list runs N times. Run by hand (not part of CI): missing peers
 # (mpv, xsnow, ffmpeg) are installed with apt when run as root.
@@ -112,6 +115,45 @@ ticks_of() {
   echo "$s"
 }
 family() { echo "$1" $(pgrep -P "$1"); }
+# Rss, Pss and Private_Dirty of one process in MB, "- - -" when it is gone.
+memory_of() {
+  awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_Dirty:/ {d = $2}
+       END { if (r == "") print "- - -"; else printf "%.0f %.0f %.0f\n", r / 1024, p / 1024, d / 1024 }' \
+    "/proc/$1/smaps_rollup" 2>/dev/null || echo "- - -"
+}
+# Grabs the screen (xwd) from the launch at $1 (seconds since the epoch) until a grab shows
+# the picture: at least 60 % of a sample of pixels (one in 61) differ from the grab $3 taken
+# before the launch, in at least 24 colours (a window's plain fill is no picture). Gives up
+# after $2 seconds; writes the seconds from launch, or -, to $4.
+first_picture() {
+  python3 - "$@" <<'PY'
+import struct, subprocess, sys, time
+t0, limit, before, out = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4]
+def samples(raw):
+    h = struct.unpack('>13I', raw[:52])
+    width, height, bpl = h[4], h[5], h[12]
+    if bpl != 4 * width or len(raw) < bpl * height:  # 4 bytes a pixel, B G R x
+        return None
+    data = raw[len(raw) - bpl * height:]
+    return [data[i::61 * 4] for i in range(3)]
+def grab():
+    return samples(subprocess.run(['xwd', '-root', '-silent'], capture_output=True).stdout)
+base = samples(open(before, 'rb').read())
+result = '-'
+while base and time.time() - t0 < limit:
+    now = grab()
+    if now:
+        b, g, r = now
+        n = min(len(b), len(base[0]))
+        changed = sum(1 for i in range(n) if b[i] != base[0][i] or g[i] != base[1][i] or r[i] != base[2][i])
+        colours = len({(b[i] >> 4, g[i] >> 4, r[i] >> 4) for i in range(0, n, 7)})
+        if changed >= 0.6 * n and colours >= 24:
+            result = '%.2f' % (time.time() - t0)
+            break
+    time.sleep(0.03)
+open(out, 'w').write(result + '\n')
+PY
+}
 percent() { awk -v a="$1" -v b="$2" -v t="$tick" -v n="$seconds" 'BEGIN{printf "%.2f", (b - a) / t / n * 100}'; }
 load() { cut -d' ' -f1 /proc/loadavg; }
 
@@ -186,7 +228,9 @@ run_case() {
     xlogo -geometry 300x200+1200+600 >/dev/null 2>&1 & pids+=($!)
     sleep 1
   fi
-  local app
+  local app t0
+  xwd -root -silent >"$dir/before.xwd" 2>/dev/null
+  t0=$(date +%s.%N)
   if [[ -n $json ]]; then
     printf '%s\n' "$json" >"$dir/home/.config/velmora/defaults.json"
     HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
@@ -197,6 +241,8 @@ run_case() {
     app=$!
   fi
   pids+=($app)
+  first_picture "$t0" "$warmup" "$dir/before.xwd" "$dir/first" &
+  local fpid=$!
   if ((cover)); then
     sleep 3
     xlogo -name cover >/dev/null 2>&1 & pids+=($!)
@@ -216,10 +262,14 @@ run_case() {
   sleep "$seconds"
   a1=$(ticks_of $(family "$app")); x1=$(ticks_of "$xpid"); c1=$(ticks_of "$cpid"); j1=$(ticks_of "$jpid")
   l1=$(load)
+  local mem first=-
+  mem=$(memory_of "$app")
+  wait "$fpid" 2>/dev/null
+  [[ -s $dir/first ]] && first=$(head -1 "$dir/first")
   local comp=- jk=-
   [[ -n $cpid ]] && comp=$(percent "$c0" "$c1")
   [[ -n $jpid ]] && jk=$(percent "$j0" "$j1")
-  echo "$name $(percent "$a0" "$a1") $(percent "$x0" "$x1") $comp $l0-$l1 $jk"
+  echo "$name $(percent "$a0" "$a1") $(percent "$x0" "$x1") $comp $l0-$l1 $jk $mem $first"
   stop_all
 }
 
@@ -229,7 +279,8 @@ for ((r = 1; r <= rounds; r++)); do
   for c in "${cases[@]}"; do
     line=$(run_case "$c")
     echo "$line" >>"$results"
-    echo "$line" | awk '{printf "%-17s program %6s  X %6s  compositor %5s  jack %5s  load %s\n", $1, $2, $3, $4, $6, $5}' >&2
+    echo "$line" | awk '{printf "%-17s program %6s  X %6s  compositor %5s  jack %5s  load %s  RSS %s PSS %s private %s MB  first picture %s s\n",
+                                $1, $2, $3, $4, $6, $5, $7, $8, $9, $10}' >&2
   done
 done
 
@@ -274,3 +325,16 @@ awk '
             s = (p[q] + x[q]) / c[q]
             if (s > 0) ratio = sprintf("%.2fx", ((p[n] + x[n]) / c[n]) / s) }
           printf "| %s | %s | %s | %s |\n", n, a, b, ratio } }' "$results"
+
+# The memory and the first picture, per case (min–max over the rounds).
+echo
+echo "| case | RSS MB | PSS MB | private dirty MB | first picture s |"
+echo "|---|---|---|---|---|"
+awk '
+  function keep(n, i, v) { if (v == "-" || v == "") return; if (!((n, i) in lo) || v + 0 < lo[n, i] + 0) lo[n, i] = v
+                           if (!((n, i) in hi) || v + 0 > hi[n, i] + 0) hi[n, i] = v }
+  function shown(n, i) { return !((n, i) in lo) ? "–" : lo[n, i] == hi[n, i] ? lo[n, i] : lo[n, i] "–" hi[n, i] }
+  $2 != "ended-early" { n = $1; if (!(n in seen)) { seen[n] = 1; order[++k] = n }
+                        for (i = 7; i <= 10; i++) keep(n, i, $i) }
+  END { for (j = 1; j <= k; j++) { n = order[j]
+          printf "| %s | %s | %s | %s | %s |\n", n, shown(n, 7), shown(n, 8), shown(n, 9), shown(n, 10) } }' "$results"

@@ -502,7 +502,9 @@ void FrostView::chooseTier(QSize pixels)
 
 void FrostView::draw()
 {
-    if (!surface_ || !window_)
+    // A window that does not show (held back without a compositing manager, ordered out)
+    // has nothing to draw into: it gets no renderer and no frame texture until it shows.
+    if (!surface_ || !window_ || !window_->isExposed())
         return;
     const QSize pixels = surface_->drawableSize();
     if (pixels.width() <= 0 || pixels.height() <= 0)

@@ -165,6 +165,8 @@ public:
     // Frames drawn by draw() so far (stepped, whether or not anything changed), and of
     // those the ones that changed something and were presented.
     long framesDrawn() const { return framesDrawn_; }
+    // Whether it holds a frame texture of its window's size (made by the first frame drawn).
+    bool holdsFrame() const { return bool(frame_); }
     long framesPresented() const { return framesPresented_; }
     // Rectangles and pixels draw() has put into the window so far.
     std::size_t presentedRects() const { return presentedRects_; }

@@ -785,13 +785,12 @@ void AppDelegate::tickOverlays(double now, double dt, double level, double glowB
 
         const bool busy = TickRules::overlayBusy(override, level, params.glow, v.hasWipes(), active);
         const TickRules::OverlayDrawVerdict verdict =
-            TickRules::overlayDrawVerdict(busy, v.isPaused(), now, v.lastDraw(), slot.lastWake, slot.lastRestart);
+            TickRules::overlayDrawVerdict(slot.watch, busy, v.isPaused(), now, v.lastDraw());
         switch (verdict.action) {
         case TickRules::OverlayDrawAction::none:
             break;
         case TickRules::OverlayDrawAction::unpause:
             v.setPaused(false);
-            slot.lastWake = now;
             break;
         case TickRules::OverlayDrawAction::restart:
             if (verdict.log)
@@ -799,8 +798,6 @@ void AppDelegate::tickOverlays(double now, double dt, double level, double glowB
             v.setPaused(true);
             v.setPaused(false);
             v.drawOnce();
-            slot.lastWake = now;
-            slot.lastRestart = now;
             break;
         case TickRules::OverlayDrawAction::clearAndPause:
             v.drawOnce();

@@ -5,6 +5,7 @@
 #include "shell/DesktopParts.h"
 #include "shell/MenuActions.h"
 #include "shell/PollRules.h"
+#include "shell/TickRules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -194,8 +195,7 @@ public:
 private:
     struct OverlaySlot {
         std::shared_ptr<ScreenOverlay> window;
-        double lastWake = -1e9;
-        double lastRestart = -1e9;
+        TickRules::OverlayWatch watch;
     };
 
     void setupStatusItem();

@@ -196,16 +196,26 @@ bool overlayBusy(std::optional<int> override, double level, double glow, bool ha
     return level > 0.001 || glow > 0.001 || hasWipes || snowActive;
 }
 
-OverlayDrawVerdict overlayDrawVerdict(bool busy, bool paused, double now, double lastDraw, double lastWake,
-                                      double lastRestart)
+OverlayDrawVerdict overlayDrawVerdict(OverlayWatch& watch, bool busy, bool paused, double now, double lastDraw)
 {
-    if (!busy)
-        return {paused ? OverlayDrawAction::none : OverlayDrawAction::clearAndPause, false};
-    if (paused)
-        return {OverlayDrawAction::unpause, false};
-    if (now - std::max(lastDraw, lastWake) > watchdogSeconds) {
+    const double gap = std::isnan(watch.lastTick) ? 0 : std::clamp(now - watch.lastTick, 0.0, watchdogStepCap);
+    watch.lastTick = now;
+    const bool drew = !(lastDraw == watch.seenDraw);
+    watch.seenDraw = lastDraw;
+    if (drew)
+        watch.restarted = false;
+    if (!busy || paused || drew) {
+        watch.waited = 0;
+        if (!busy)
+            return {paused ? OverlayDrawAction::none : OverlayDrawAction::clearAndPause, false};
+        return {paused ? OverlayDrawAction::unpause : OverlayDrawAction::none, false};
+    }
+    watch.waited += gap;
+    if (watch.waited > watchdogSeconds) {
         // Logged once per stall: again only after the view has drawn since.
-        const bool firstOfStall = !(lastRestart >= lastDraw);
+        const bool firstOfStall = !watch.restarted;
+        watch.waited = 0;
+        watch.restarted = true;
         return {OverlayDrawAction::restart, firstOfStall};
     }
     return {};

@@ -5,6 +5,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <limits>
 #include <optional>
 
 struct ScreenInfo;
@@ -27,6 +28,9 @@ inline constexpr double saveHeadroomSeconds = 0.4;
 inline constexpr double wipeBriskSeconds = 1.5;
 // An overlay with something to show that has not drawn for this long is restarted.
 inline constexpr double watchdogSeconds = 3;
+// The most of one gap between ticks the watchdog counts as the overlay's chance to draw:
+// a longer gap means the whole program stood still (a loaded, paging machine), not the view.
+inline constexpr double watchdogStepCap = 1.5;
 inline constexpr int dragFramesPerSecond = 30;
 inline constexpr int coveredFramesPerSecond = 2;
 inline constexpr int idleRoomFramesPerSecond = 4;
@@ -137,12 +141,21 @@ struct OverlayDrawVerdict {
     bool log = false;  // restarted, and worth a line in the log
     bool operator==(const OverlayDrawVerdict&) const = default;
 };
-// lastDraw: when it last drew; lastWake: when it was last unpaused or restarted (a view
-// needs a moment to draw its first frame); lastRestart: when it was last restarted.
-// A view that cannot draw at all (not exposed) is restarted at most every watchdogSeconds,
-// and only the first restart of such a stall is logged.
-OverlayDrawVerdict overlayDrawVerdict(bool busy, bool paused, double now, double lastDraw, double lastWake,
-                                      double lastRestart);
+// What the watchdog keeps of one overlay from tick to tick. A stall is judged by progress,
+// not by the clock: the view has drawn when its last frame's time moved since the previous
+// tick, however long that frame took. What counts against it is the time the program ran
+// (each gap between ticks at most watchdogStepCap) with the view busy, unpaused and not
+// drawing, so a slow frame or a program held up under load never looks like a stall.
+struct OverlayWatch {
+    double seenDraw = std::numeric_limits<double>::quiet_NaN();  // its last frame, as last seen
+    double lastTick = std::numeric_limits<double>::quiet_NaN();
+    double waited = 0;        // running seconds without a frame since the last one, wake or restart
+    bool restarted = false;   // restarted since its last frame (a stall is logged once)
+};
+// lastDraw: the view's last frame's time. Unpaused or restarted, a view gets watchdogSeconds
+// to draw its first frame; one that cannot draw at all (not exposed) is restarted at most
+// every watchdogSeconds, and only the first restart of such a stall is logged.
+OverlayDrawVerdict overlayDrawVerdict(OverlayWatch& watch, bool busy, bool paused, double now, double lastDraw);
 
 // The window list is needed while a room or lofi window exists or an overlay's particles
 // are active; it is fetched on every tick while the left button is held, else at most

@@ -627,6 +627,33 @@ TEST(AppDelegate, TheWatchdogIsRateLimited)
               2);
 }
 
+TEST(AppDelegate, ASlowOverlayOnALoadedMachineIsNotRestartedButAStalledOneIs)
+{
+    const QString line = QStringLiteral("Velmora: the screen overlay stopped drawing, restarting it");
+    ControllerRig rig;
+    rig.withOverlays = true;
+    rig.launch();
+    FakeOverlay* o = rig.overlay();
+    o->canDraw = false;
+    rig.tickAfter(0.05);
+    const auto pausesBefore = rig.count("overlay.pause");
+    // The machine pages: the program stands still 4-6 s at a time, and the overlay gets
+    // one slow frame done in each gap, begun well before the tick that follows.
+    for (int i = 0; i < 10; ++i) {
+        rig.media.advance(1);
+        o->drewAt = rig.media.now();
+        rig.tickAfter(3 + i % 3);
+    }
+    EXPECT_EQ(rig.count("overlay.pause"), pausesBefore);
+    EXPECT_EQ(std::count(rig.logLines.begin(), rig.logLines.end(), line), 0);
+
+    // Now it stops drawing while the program runs: restarted within a few seconds.
+    for (int i = 0; i < 80; ++i)
+        rig.tickAfter(0.05);
+    EXPECT_EQ(rig.count("overlay.pause"), pausesBefore + 1);
+    EXPECT_EQ(std::count(rig.logLines.begin(), rig.logLines.end(), line), 1);
+}
+
 TEST(AppDelegate, TheOverlayRateSwitchAtZeroFreezesTheOverlays)
 {
     ControllerRig rig;

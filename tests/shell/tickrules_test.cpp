@@ -3,6 +3,7 @@
 #include "shell/TickRules.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace TickRules;
 
@@ -232,35 +233,74 @@ TEST(TickRules, OverlaysAreBusyWhileTheyHaveSomethingToShow)
     EXPECT_FALSE(overlayBusy(0, 1, 1, true, true));
 }
 
+// The watchdog is fed tick by tick with the tick's clock and the view's last frame time.
 TEST(TickRules, TheWatchdogRestartsAStalledOverlayAndLogsOncePerStall)
 {
     using A = OverlayDrawAction;
-    const double never = -1e9;
+    struct Tick {
+        double now, lastDraw;
+        bool busy = true, paused = false;
+    };
     struct Case {
-        bool busy, paused;
-        double now, lastDraw, lastWake, lastRestart;
-        OverlayDrawVerdict verdict;
+        const char* what;
+        std::vector<Tick> ticks;
+        OverlayDrawVerdict last;  // the verdict at the last tick
+        int restarts;             // over all ticks
+        int logged;
+    };
+    // Ticks every `step` seconds from `from` to `to` with the view's frame stuck at `drew`.
+    const auto stuck = [](double from, double to, double step, double drew) {
+        std::vector<Tick> ticks;
+        for (int i = 0; from + i * step <= to + 1e-9; ++i)
+            ticks.push_back({from + i * step, drew});
+        return ticks;
+    };
+    const auto join = [](std::vector<Tick> a, const std::vector<Tick>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
     };
     const Case cases[] = {
-        {false, false, 100, 99, never, never, {A::clearAndPause, false}},
-        {false, true, 100, 10, never, never, {A::none, false}},
-        {true, true, 100, 10, never, never, {A::unpause, false}},
-        {true, false, 100, 99.9, never, never, {A::none, false}},
-        {true, false, 100, 97.1, never, never, {A::none, false}},
-        {true, false, 100, 96.9, never, never, {A::restart, true}},
-        // Just unpaused after a long pause: it gets its moment to draw.
-        {true, false, 100, 10, 99.5, never, {A::none, false}},
-        {true, false, 103.1, 10, 100, never, {A::restart, true}},
-        // Restarted a moment ago and still not drawing: no restart yet.
-        {true, false, 102, 10, 100, 100, {A::none, false}},
-        // Still not drawing 3 s after the restart: again, but quietly.
-        {true, false, 103.1, 10, 100, 100, {A::restart, false}},
-        // It drew after the restart, then stalled again: a new stall is logged.
-        {true, false, 110, 101, 100, 100, {A::restart, true}},
+        {"idle and running: one more frame, then paused", {{100, 99, false}}, {A::clearAndPause, false}, 0, 0},
+        {"idle and paused: left alone", {{100, 10, false, true}}, {A::none, false}, 0, 0},
+        {"busy and paused: woken", {{100, 10, true, true}}, {A::unpause, false}, 0, 0},
+        {"drawing at 20 Hz", {{100, 99.95}, {100.05, 100}, {100.1, 100.05}}, {A::none, false}, 0, 0},
+        {"not drawing for 2.8 s of ticks", stuck(100, 102.8, 0.4, 99), {A::none, false}, 0, 0},
+        {"not drawing for 3.2 s of ticks", stuck(100, 103.2, 0.4, 99), {A::restart, true}, 1, 1},
+        {"not drawing at idle ticks (1 s): restarted at the fourth", stuck(100, 104, 1, 99), {A::restart, true}, 1, 1},
+        // A loaded machine: the program stood still 5 s between ticks, and the view drew
+        // a frame in each gap (which itself may have taken seconds).
+        {"slow but drawing", {{100, 99}, {105, 104.9}, {110, 105.1}, {115, 111}, {120, 118}}, {A::none, false}, 0, 0},
+        // The program stood still for 10 s: the view had no chance to draw, and one tick
+        // after it is no stall.
+        {"one long gap is no stall", {{100, 99.95}, {110, 99.95}}, {A::none, false}, 0, 0},
+        {"nor are two, the view drawing in between", {{100, 99}, {110, 99}, {120, 110.5}, {130, 110.5}},
+         {A::none, false}, 0, 0},
+        // Three long gaps with no frame: the view had its chances.
+        {"three long gaps without a frame", {{100, 99}, {110, 99}, {120, 99}, {130, 99}}, {A::restart, true}, 1, 1},
+        // Just woken after a long pause: it gets its moment to draw.
+        {"woken a moment ago", join({{97, 10, true, true}}, stuck(97.05, 99.5, 0.05, 10)), {A::none, false}, 0, 0},
+        {"woken 3.2 s ago and not drawing", join({{97, 10, true, true}}, stuck(97.4, 100.2, 0.4, 10)),
+         {A::restart, true}, 1, 1},
+        // Restarted and still not drawing: again every 3 s, quietly.
+        {"never drawing for 10 s", stuck(100, 110, 0.05, 99), {A::none, false}, 3, 1},
+        // It drew after a restart, then stalled again: the new stall is logged.
+        {"drew after the restart, then stalled",
+         join(join(stuck(100, 103.2, 0.4, 99), {{103.3, 103.25}}), stuck(103.7, 106.5, 0.4, 103.25)),
+         {A::restart, true}, 2, 2},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(overlayDrawVerdict(c.busy, c.paused, c.now, c.lastDraw, c.lastWake, c.lastRestart), c.verdict)
-            << "busy " << c.busy << " paused " << c.paused << " now " << c.now << " drew " << c.lastDraw;
+    for (const Case& c : cases) {
+        OverlayWatch watch;
+        OverlayDrawVerdict verdict;
+        int restarts = 0, logged = 0;
+        for (const Tick& t : c.ticks) {
+            verdict = overlayDrawVerdict(watch, t.busy, t.paused, t.now, t.lastDraw);
+            restarts += verdict.action == A::restart;
+            logged += verdict.log;
+        }
+        EXPECT_EQ(verdict, c.last) << c.what;
+        EXPECT_EQ(restarts, c.restarts) << c.what;
+        EXPECT_EQ(logged, c.logged) << c.what;
+    }
 }
 
 TEST(TickRules, WindowListFetching)

@@ -185,6 +185,29 @@ TEST_F(FrostViewGpuTest, TheWindowStaysHiddenWithoutACompositingManager)
     EXPECT_FALSE(w.isSuppressed());
 }
 
+TEST_F(FrostViewGpuTest, AWindowThatDoesNotShowHoldsNoDrawingState)
+{
+    const std::vector<ScreenInfo> screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    FakeDesktopEvents events;
+    events.compositing = false;
+    FrostOverlayWindow w(screens.front(), &events, services());
+    w.frostView().level = 1.0f;
+    w.orderFront();
+    ASSERT_TRUE(w.isSuppressed());
+    // Held back, a frame asked for (as the tick does before pausing it) makes nothing.
+    w.frostView().draw();
+    EXPECT_EQ(w.frostView().framesDrawn(), 0);
+    EXPECT_FALSE(w.frostView().holdsFrame());
+    EXPECT_FALSE(w.frostView().renderer());
+    // Shown, it draws and keeps its frame.
+    emit events.compositingChanged(true);
+    ASSERT_TRUE(spinUntil([&] { return w.frostView().framesDrawn() >= 1; }));
+    EXPECT_TRUE(w.frostView().holdsFrame());
+    EXPECT_TRUE(w.frostView().renderer());
+    w.orderOut();
+}
+
 TEST_F(FrostViewGpuTest, APausedViewDrawsNothingUntilWoken)
 {
     const std::vector<ScreenInfo> screens = Screens::all();

@@ -1,0 +1,95 @@
+// What a scene holds once its first picture is up: the pipelines linked by then and the
+// heap, next to the process's resident figures. Run in a fresh process, as the program
+// starts, so that nothing another case made is counted.
+#include "Bench.h"
+
+#include "lofi/LofiWindow.h"
+#include "platform/Screens.h"
+#include "scenes/LofiCatalog.h"
+#include "shaders/GPU.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <malloc.h>
+
+namespace {
+
+double mb(double bytes) { return bytes / (1024.0 * 1024.0); }
+
+// Rss, Pss and Private_Dirty of this process in MB (smaps_rollup, in kB there).
+struct Resident {
+    double rss = 0, pss = 0, privateDirty = 0;
+};
+
+Resident resident()
+{
+    Resident r;
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly))
+        return r;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 2)
+            continue;
+        const double value = parts[1].toDouble() / 1024;
+        if (parts[0] == "Rss:")
+            r.rss = value;
+        else if (parts[0] == "Pss:")
+            r.pss = value;
+        else if (parts[0] == "Private_Dirty:")
+            r.privateDirty = value;
+    }
+    return r;
+}
+
+void printHeap(const char* when, int pipelines)
+{
+    const struct mallinfo2 m = mallinfo2();
+    const Resident r = resident();
+    bench::print("%-22s pipelines %3d  heap in use %6.1f MB (arena %6.1f MB, mapped %6.1f MB)  "
+                 "RSS %6.1f MB  PSS %6.1f MB  private dirty %6.1f MB",
+                 when, pipelines, mb(double(m.uordblks) + double(m.hblkhd)), mb(double(m.arena)), mb(double(m.hblkhd)),
+                 r.rss, r.pss, r.privateDirty);
+}
+
+} // namespace
+
+BENCH_FRESH_CASE(sceneMemory, "the study scene's first frame in its window: pipelines linked and the heap then")
+{
+    printHeap("at start", 0);
+    QString why;
+    GpuDevice* device = GpuDevice::systemDefault(&why);
+    bench::require(device, QStringLiteral("no GPU device: ") + why);
+    const auto spec = LofiSpec::named(QStringLiteral("study"));
+    bench::require(spec.has_value(), QStringLiteral("no study scene"));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    bench::require(screen, QStringLiteral("no screen"));
+    ScreenInfo info;
+    info.qtFrame = screen->geometry();
+    info.scale = 1;
+
+    QElapsedTimer since;
+    since.start();
+    auto window = LofiWindow::make(info, *spec);
+    bench::require(bool(window), QStringLiteral("no window for the study"));
+    window->orderFront();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (window->framesDrawn() > 0 || since.elapsed() > 30000)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    bench::require(window->framesDrawn() > 0, QStringLiteral("the study drew no frame in 30 s"));
+    GPU::shared().queue->waitUntilInFlightAtMost(0);
+    printHeap("at its first frame", device->pipelinesAsked());
+    bench::print("first frame %.0f ms after the window was asked for, on %s", double(since.elapsed()),
+                 qPrintable(device->rendererName()));
+    window->orderOut();
+}
