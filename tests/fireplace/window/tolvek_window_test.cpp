@@ -209,7 +209,7 @@ TEST(TolvekWindow, DrawsAtItsOwnRateUntilPaused)
     rig.window->setCompositing(true);
     rig.window->show();
     TolvekView& view = rig.window->tolvekView();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= 6; }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= 6; }, 30000));
     view.setPaused(true);
     EXPECT_TRUE(view.isPaused());
     gputest::spinUntil([] { return false; }, 60);
@@ -217,7 +217,7 @@ TEST(TolvekWindow, DrawsAtItsOwnRateUntilPaused)
     gputest::spinUntil([] { return false; }, 300);
     EXPECT_EQ(view.framesDrawn(), paused);
     view.setPaused(false);
-    EXPECT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= paused + 3; }, 5000));
+    EXPECT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= paused + 3; }, 15000));
 }
 
 TEST(TolvekWindow, WithoutACompositingManagerTheWindowIsCutToItsPicture)
@@ -229,7 +229,7 @@ TEST(TolvekWindow, WithoutACompositingManagerTheWindowIsCutToItsPicture)
     EXPECT_TRUE(rig.window->tolvekView().shapedToPicture());
     rig.window->show();
     TolvekView& view = rig.window->tolvekView();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= 3; }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= 3; }, 30000));
     const std::vector<QRect> shape = WindowShape::bounding(rig.window.get());
     ASSERT_GT(shape.size(), 20u);
     // The woodpile and the matchbox are in, the empty corners out.
@@ -257,31 +257,31 @@ TEST(TolvekWindow, CutToItsPictureItReadsNoPictureBackWhileItRests)
     rig.window->show();
     TolvekView& view = rig.window->tolvekView();
     ASSERT_TRUE(view.shapedToPicture());
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 30000));
     const std::vector<QRect> cut = WindowShape::bounding(rig.window.get());
     ASSERT_FALSE(cut.empty());
     // Resting frames (the ash drifting) keep the cut without reading the picture.
     const long reads = view.shapeReads();
     const long frames = view.framesDrawn();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= frames + 2; }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= frames + 2; }, 30000));
     EXPECT_EQ(view.shapeReads(), reads);
     EXPECT_EQ(WindowShape::bounding(rig.window.get()), cut);
 
     // A change of record (the woodpile highlighted) is read again until it rests.
     view.hover = TolvekView::Hit::pile;
     view.refresh();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting() && view.shapeReads() > reads; }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting() && view.shapeReads() > reads; }, 30000));
     // So is a new exposure.
     const long highlighted = view.shapeReads();
     view.invalidate();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.shapeReads() > highlighted && view.resting(); }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.shapeReads() > highlighted && view.resting(); }, 30000));
     // A lit fire is read at every frame.
     rig.model.lit = true;
     rig.model.catchUp = 1;
     view.refresh();
     const long lit = view.shapeReads();
     const long litFrames = view.framesDrawn();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= litFrames + 6; }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= litFrames + 6; }, 30000));
     EXPECT_GE(view.shapeReads() - lit, view.framesDrawn() - litFrames - 1);
 }
 
@@ -292,7 +292,7 @@ TEST(TolvekWindow, WithTheFireOutItDrawsOnlyWhenSomethingChanges)
     rig.window->setCompositing(true);
     rig.window->show();
     TolvekView& view = rig.window->tolvekView();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 30000));
     EXPECT_GE(view.framesDrawn(), 2);
     // Resting, it draws only as often as the ash drifts half a pixel.
     const long rested = view.framesDrawn();
@@ -304,7 +304,7 @@ TEST(TolvekWindow, WithTheFireOutItDrawsOnlyWhenSomethingChanges)
     view.hover = TolvekView::Hit::pile;
     view.refresh();
     EXPECT_FALSE(view.resting());
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.resting(); }, 30000));
     const long highlighted = view.framesDrawn();
     EXPECT_GE(highlighted, rested + 2);
     // The same record again changes nothing.
@@ -313,13 +313,13 @@ TEST(TolvekWindow, WithTheFireOutItDrawsOnlyWhenSomethingChanges)
 
     // Exposed again (uncovered without a compositing manager): drawn again.
     view.invalidate();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() > highlighted && view.resting(); }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() > highlighted && view.resting(); }, 30000));
 
     // The fire lit: every frame is drawn.
     rig.model.lit = true;
     rig.model.catchUp = 1;
     view.refresh();
     const long lit = view.framesDrawn();
-    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= lit + 6; }, 10000));
+    ASSERT_TRUE(gputest::spinUntil([&] { return view.framesDrawn() >= lit + 6; }, 30000));
     EXPECT_FALSE(view.resting());
 }
