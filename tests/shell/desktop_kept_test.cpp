@@ -204,7 +204,11 @@ TEST_F(DesktopKept, GnomesPicturesAndOptionsComeBackAtQuitAndAfterAKill)
     {
         QProcess program;
         start(program);
-        ASSERT_TRUE(waitFor([&] { return oursOnGnome(); }))
+        // The keys are written one after another: wait for all of them, not just the first.
+        ASSERT_TRUE(waitFor([&] {
+            return oursOnGnome() && get("picture-uri-dark") == get("picture-uri")
+                && dconfDump().contains(QStringLiteral("picture-options='zoom'"));
+        }))
             << "the room painting never went up: " << get("picture-uri").toStdString() << " "
             << QDir(home.filePath(QStringLiteral("data/Velmora/Wallpapers"))).entryList().join(' ').toStdString();
         EXPECT_EQ(get("picture-uri-dark"), get("picture-uri"));
