@@ -11,5 +11,13 @@ void paintStreet(Canvas& k, const LofiSpec& spec);
 void paintRooftop(Canvas& k, const LofiSpec& spec);
 void paintTrain(Canvas& k, const LofiSpec& spec);
 void paintApartment(Canvas& k, const LofiSpec& spec);
+void paintLaundromat(Canvas& k, const LofiSpec& spec);
+void paintAttic(Canvas& k, const LofiSpec& spec);
+void paintCamper(Canvas& k, const LofiSpec& spec);
+void paintRamen(Canvas& k, const LofiSpec& spec);
+void paintSakura(Canvas& k, const LofiSpec& spec);
+void paintCrossing(Canvas& k, const LofiSpec& spec);
+void paintSnowStreet(Canvas& k, const LofiSpec& spec);
+void paintStudy(Canvas& k, const LofiSpec& spec);
 
 } // namespace sceneart
