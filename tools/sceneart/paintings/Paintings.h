@@ -19,5 +19,17 @@ void paintSakura(Canvas& k, const LofiSpec& spec);
 void paintCrossing(Canvas& k, const LofiSpec& spec);
 void paintSnowStreet(Canvas& k, const LofiSpec& spec);
 void paintStudy(Canvas& k, const LofiSpec& spec);
+void paintLibrary(Canvas& k, const LofiSpec& spec);
+void paintAurora(Canvas& k, const LofiSpec& spec);
+void paintGreenhouse(Canvas& k, const LofiSpec& spec);
+void paintVeranda(Canvas& k, const LofiSpec& spec);
+void paintLighthouse(Canvas& k, const LofiSpec& spec);
+void paintBus(Canvas& k, const LofiSpec& spec);
+void paintStore(Canvas& k, const LofiSpec& spec);
+void paintDiner(Canvas& k, const LofiSpec& spec);
+void paintStation(Canvas& k, const LofiSpec& spec);
+void paintRecords(Canvas& k, const LofiSpec& spec);
+void paintMarket(Canvas& k, const LofiSpec& spec);
+void paintKitchen(Canvas& k, const LofiSpec& spec);
 
 } // namespace sceneart
