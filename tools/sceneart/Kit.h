@@ -408,6 +408,33 @@ struct Canvas {
                 rect(g.x0 + 2, y, g.x1 - 2, y + 1, col.lighter(140));
         }
     }
+    // The frame round a window of any outline, on the art grid and kept off the glass: each
+    // stroke (a pen along the outline, shifted down by `drop`) is drawn in turn, then the
+    // glass itself is cleared, so the frame lies wholly outside it.
+    struct FrameStroke {
+        double drop;
+        QColor col;
+        double width;
+    };
+    void frameOutside(const std::vector<std::pair<float, float>>& outline, const std::vector<FrameStroke>& strokes)
+    {
+        QPolygonF glass;
+        for (const auto& v : outline)
+            glass << QPointF(v.first, v.second);
+        QImage ring(artW, artH, QImage::Format_ARGB32);
+        ring.fill(Qt::transparent);
+        QPainter rp(&ring);
+        for (const FrameStroke& s : strokes) {
+            rp.setPen(QPen(s.col, s.width));
+            rp.drawPolygon(s.drop ? glass.translated(0, s.drop) : glass);
+        }
+        rp.setPen(Qt::NoPen);
+        rp.setCompositionMode(QPainter::CompositionMode_Clear);
+        rp.setBrush(Qt::black);
+        rp.drawPolygon(glass);
+        rp.end();
+        p.drawImage(0, 0, ring);
+    }
     // A round wall clock with its hour marks, centre and radius in art pixels.
     void clockFace(double cx, double cy, double r)
     {

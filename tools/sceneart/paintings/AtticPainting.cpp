@@ -24,24 +24,8 @@ void paintAttic(Canvas& k, const LofiSpec& s)
     k.rect(0, 94, 320, 98, c(70, 46, 32));  // the purlin where the slope meets the knee wall
     k.rect(0, 98, 320, 99, c(120, 92, 70));
     outsideThrough(k, s.masks[0], c(15, 20, 45), c(60, 70, 100), false, true, 1.2);
-    {  // the skylight's deep wooden frame, all of it outside the glass
-        QPolygonF sky;
-        for (const auto& v : AtticScene::sky())
-            sky << QPointF(v.first, v.second);
-        QImage ring(artW, artH, QImage::Format_ARGB32);
-        ring.fill(Qt::transparent);
-        QPainter rp(&ring);
-        rp.setPen(QPen(c(60, 40, 30), 7));
-        rp.drawPolygon(sky.translated(0, 2));
-        rp.setPen(QPen(c(180, 150, 110), 5));
-        rp.drawPolygon(sky);
-        rp.setPen(Qt::NoPen);
-        rp.setCompositionMode(QPainter::CompositionMode_Clear);
-        rp.setBrush(Qt::black);
-        rp.drawPolygon(sky);
-        rp.end();
-        k.p.drawImage(0, 0, ring);
-    }
+    // The skylight's deep wooden frame, all of it outside the glass.
+    k.frameOutside(AtticScene::sky(), {{2, c(60, 40, 30), 7}, {0, c(180, 150, 110), 5}});
     k.frames({{296, 66, 320, 106}}, c(180, 150, 110));
     k.rect(290, 108, 320, 110, c(200, 170, 130));
     // The radiator under the side window, a bookcase on the left, a rug under the desk.

@@ -39,22 +39,7 @@ void paintAurora(Canvas& k, const LofiSpec& s)
     for (const Vec2& st : LofiData::auroraStars())
         k.rect(st.x, st.y, st.x + 1, st.y + 1, c(240, 240, 255));
     // The window's frame and glazing bars along its slanting edges.
-    {  // the window's frame, all of it outside the glass
-        QPolygonF frame;
-        for (const auto& v : AuroraScene::window())
-            frame << QPointF(v.first, v.second);
-        QImage ring(artW, artH, QImage::Format_ARGB32);
-        ring.fill(Qt::transparent);
-        QPainter rp(&ring);
-        rp.setPen(QPen(c(70, 46, 32), 7));
-        rp.drawPolygon(frame);
-        rp.setPen(Qt::NoPen);
-        rp.setCompositionMode(QPainter::CompositionMode_Clear);
-        rp.setBrush(Qt::black);
-        rp.drawPolygon(frame);
-        rp.end();
-        k.p.drawImage(0, 0, ring);
-    }
+    k.frameOutside(AuroraScene::window(), {{0, c(70, 46, 32), 7}});  // the window's frame, all of it outside the glass
     k.rect(8, 136, 170, 141, c(120, 84, 58));  // the sill
     // Before the glass: an armchair, the desk with the laptop, the telescope on its
     // tripod and the side table with the mug.

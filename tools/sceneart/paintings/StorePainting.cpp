@@ -23,23 +23,7 @@ void paintStore(Canvas& k, const LofiSpec&)
         o.wetGround({0, 98, 320, 82}, c(38, 36, 50), c(230, 120, 190));
     });
     k.neon(StoreScene().signs);
-    {
-        const auto& g = StoreScene::glass();
-        QPolygonF frame;
-        for (const auto& v : g)
-            frame << QPointF(v.first, v.second);
-        QImage ring(artW, artH, QImage::Format_ARGB32);
-        ring.fill(Qt::transparent);
-        QPainter rp(&ring);
-        rp.setPen(QPen(c(90, 96, 104), 5));
-        rp.drawPolygon(frame);
-        rp.setPen(Qt::NoPen);
-        rp.setCompositionMode(QPainter::CompositionMode_Clear);
-        rp.setBrush(Qt::black);
-        rp.drawPolygon(frame);
-        rp.end();
-        k.p.drawImage(0, 0, ring);
-    }
+    k.frameOutside(StoreScene::glass(), {{0, c(90, 96, 104), 5}});  // the shop window's frame
     // The fridges: lit glass doors on shelves of bottles and cans.
     k.rect(2, 52, 131, 154, c(110, 116, 124));
     k.rect(2, 52, 131, 58, c(60, 150, 200));
