@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace sceneart {
@@ -85,6 +86,15 @@ struct Canvas {
         QLinearGradient g(r.topLeft(), r.bottomLeft());
         g.setColorAt(0, top);
         g.setColorAt(1, bottom);
+        p.fillRect(r, g);
+    }
+    // A smooth gradient down the picture from y0 to y1 through colour stops, filling `r`
+    // (above y0 and below y1 the end colours hold).
+    void gradient(const QRectF& r, double y0, double y1, std::initializer_list<std::pair<double, QColor>> stops)
+    {
+        QLinearGradient g(QPointF(0, y0), QPointF(0, y1));
+        for (const auto& [at, col] : stops)
+            g.setColorAt(at, col);
         p.fillRect(r, g);
     }
     void rect(double x0, double y0, double x1, double y1, const QColor& col)

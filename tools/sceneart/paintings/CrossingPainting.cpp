@@ -9,11 +9,7 @@ namespace sceneart {
 void paintCrossing(Canvas& k, const LofiSpec&)
 {
     // A summer sky over the sea, the sun low over the water where the glints gather.
-    QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.52));
-    sky.setColorAt(0, c(58, 126, 212));
-    sky.setColorAt(0.6, c(140, 190, 232));
-    sky.setColorAt(1, c(252, 228, 196));
-    k.p.fillRect(QRectF(0, 0, 1, 0.53), sky);
+    k.gradient({0, 0, 1, 0.53}, 0, 0.52, {{0, c(58, 126, 212)}, {0.6, c(140, 190, 232)}, {1, c(252, 228, 196)}});
     k.glow(0.33, 0.455, 0.22 * 16 / 9, c(255, 215, 150), 0.55);
     k.ellipse(0.33, 0.455, 0.025, 0.045, c(255, 248, 225));
     // Towering clouds, lit on top and shaded below.
@@ -33,10 +29,7 @@ void paintCrossing(Canvas& k, const LofiSpec&)
     k.through(LofiMask::union_({LofiMask::poly(CrossingScene::sea()),
                                 LofiMask::poly({{0.7f, 0.52f}, {1, 0.52f}, {1, 0.545f}, {0.7f, 0.57f}})}),
               [](Canvas& o) {
-        QLinearGradient g(QPointF(0, 0.52), QPointF(0, 0.6));
-        g.setColorAt(0, c(120, 170, 210));
-        g.setColorAt(1, c(40, 110, 170));
-        o.p.fillRect(QRectF(0, 0.5, 1, 0.12), g);
+        o.gradient({0, 0.5, 1, 0.12}, 0.52, 0.6, {{0, c(120, 170, 210)}, {1, c(40, 110, 170)}});
         for (int i = 0; i < 700; ++i) {  // glitter thickest under the sun
             const double x = std::clamp(0.33 + o.rnd.range(-1, 1) * o.rnd.range(0, 0.45), 0.0, 1.0);
             const double y = o.rnd.range(0.515, 0.6), len = o.rnd.range(0.003, 0.012) * (1 + 10 * (y - 0.52));

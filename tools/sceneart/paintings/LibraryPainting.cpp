@@ -38,10 +38,7 @@ void paintLibrary(Canvas& k, const LofiSpec& s)
         k.rect(l[0] - 0.02, l[3] - 0.012, l[0] + 0.02, l[3] + 0.01, c(40, 110, 60));
     }
     // The reading table under the lamps, with the mug whose steam rises at its rim.
-    QLinearGradient top(QPointF(0, 0.7), QPointF(0, 0.8));
-    top.setColorAt(0, c(120, 80, 52));
-    top.setColorAt(1, c(86, 54, 36));
-    k.p.fillRect(QRectF(0.46, 0.7, 0.54, 0.1), top);
+    k.gradient({0.46, 0.7, 0.54, 0.1}, 0.7, 0.8, {{0, c(120, 80, 52)}, {1, c(86, 54, 36)}});
     k.rect(0.46, 0.7, 1, 0.704, c(150, 106, 70));
     k.rect(0.46, 0.8, 1, 0.83, c(60, 38, 26));
     k.rect(0.5, 0.83, 0.52, 1, c(56, 36, 24));

@@ -8,12 +8,8 @@ namespace sceneart {
 
 void paintRooftop(Canvas& k, const LofiSpec&)
 {
-    QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.52));
-    sky.setColorAt(0, c(52, 46, 110));
-    sky.setColorAt(0.45, c(150, 86, 140));
-    sky.setColorAt(0.8, c(250, 140, 110));
-    sky.setColorAt(1, c(255, 200, 140));
-    k.p.fillRect(QRectF(0, 0, 1, 0.53), sky);
+    k.gradient({0, 0, 1, 0.53}, 0, 0.52,
+               {{0, c(52, 46, 110)}, {0.45, c(150, 86, 140)}, {0.8, c(250, 140, 110)}, {1, c(255, 200, 140)}});
     for (int i = 0; i < 16; ++i) {  // long clouds, lit from underneath by the low sun
         const double y = k.rnd.range(0.08, 0.42), x = k.rnd.unit(), rx = k.rnd.range(0.06, 0.2);
         const double warm = y / 0.42;
@@ -35,10 +31,7 @@ void paintRooftop(Canvas& k, const LofiSpec&)
         const double x = k.rnd.range(0.02, 0.55), y = k.rnd.range(0.485, 0.51);
         k.rect(x, y, x + 0.0018, y + 0.003, c(255, 200, 140));
     }
-    QLinearGradient sea(QPointF(0, 0.5), QPointF(0, 0.64));
-    sea.setColorAt(0, c(170, 110, 140));
-    sea.setColorAt(1, c(60, 50, 90));
-    k.p.fillRect(QRectF(0, 0.505, 1, 0.14), sea);
+    k.gradient({0, 0.505, 1, 0.14}, 0.5, 0.64, {{0, c(170, 110, 140)}, {1, c(60, 50, 90)}});
     for (int i = 0; i < 500; ++i) {
         const double x = k.rnd.unit(), y = k.rnd.range(0.51, 0.63);
         QColor w = c(230, 160, 170);
@@ -47,10 +40,7 @@ void paintRooftop(Canvas& k, const LofiSpec&)
     }
     // The sun's path on the water, where the glints sparkle.
     k.through(LofiMask::poly(RooftopScene::sea()), [](Canvas& o) {
-        QLinearGradient base(QPointF(0, 0.5), QPointF(0, 0.64));
-        base.setColorAt(0, c(170, 110, 140));
-        base.setColorAt(1, c(60, 50, 90));
-        o.p.fillRect(QRectF(0, 0.49, 1, 0.15), base);
+        o.gradient({0, 0.49, 1, 0.15}, 0.5, 0.64, {{0, c(170, 110, 140)}, {1, c(60, 50, 90)}});
         QLinearGradient g(QPointF(0.585, 0), QPointF(1, 0));
         g.setColorAt(0, QColor(240, 160, 130, 0));
         g.setColorAt(0.5, QColor(250, 170, 130, 190));
@@ -61,10 +51,7 @@ void paintRooftop(Canvas& k, const LofiSpec&)
     // The roof: the parapet's cap, its wall, a tiled floor warm in the last light.
     k.rect(0, 0.6, 1, 0.63, c(110, 80, 86));
     k.rect(0, 0.6, 1, 0.607, c(200, 140, 120));
-    QLinearGradient floor(QPointF(0, 0.63), QPointF(0, 1));
-    floor.setColorAt(0, c(120, 88, 96));
-    floor.setColorAt(1, c(46, 34, 48));
-    k.p.fillRect(QRectF(0, 0.63, 1, 0.37), floor);
+    k.gradient({0, 0.63, 1, 0.37}, 0.63, 1, {{0, c(120, 88, 96)}, {1, c(46, 34, 48)}});
     for (int i = 1; i < 10; ++i) {  // tile joints towards a point on the horizon
         const double y = 0.63 + 0.37 * std::pow(i / 10.0, 1.6);
         k.rect(0, y, 1, y + 0.0015, c(70, 50, 62));

@@ -7,11 +7,7 @@ namespace sceneart {
 void paintSakura(Canvas& k, const LofiSpec& s)
 {
     // Dusk: violet overhead, peach where the sun went down behind the far bank.
-    QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.64));
-    sky.setColorAt(0, c(38, 34, 84));
-    sky.setColorAt(0.55, c(130, 92, 150));
-    sky.setColorAt(1, c(246, 176, 160));
-    k.p.fillRect(QRectF(0, 0, 1, 0.66), sky);
+    k.gradient({0, 0, 1, 0.66}, 0, 0.64, {{0, c(38, 34, 84)}, {0.55, c(130, 92, 150)}, {1, c(246, 176, 160)}});
     for (int i = 0; i < 9; ++i) {  // long thin clouds catching the last light
         QColor cl = c(255, 190, 200);
         cl.setAlphaF(0.12);
@@ -71,11 +67,7 @@ void paintSakura(Canvas& k, const LofiSpec& s)
     }
     // The river: the sky mirrored, darker towards us, with the town's lights drawn down it.
     k.through(s.masks[0], [](Canvas& o) {
-        QLinearGradient g(QPointF(0, 0.62), QPointF(0, 1));
-        g.setColorAt(0, c(210, 150, 165));
-        g.setColorAt(0.3, c(110, 84, 140));
-        g.setColorAt(1, c(34, 36, 76));
-        o.p.fillRect(QRectF(0, 0.6, 1, 0.4), g);
+        o.gradient({0, 0.6, 1, 0.4}, 0.62, 1, {{0, c(210, 150, 165)}, {0.3, c(110, 84, 140)}, {1, c(34, 36, 76)}});
         for (int i = 0; i < 1400; ++i) {
             const double x = o.rnd.unit(), y = o.rnd.range(0.62, 1);
             QColor k2 = o.rnd.unit() < 0.6 ? c(255, 210, 220) : c(24, 24, 60);

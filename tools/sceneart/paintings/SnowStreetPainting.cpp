@@ -8,11 +8,7 @@ namespace sceneart {
 
 void paintSnowStreet(Canvas& k, const LofiSpec&)
 {
-    QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.8));
-    sky.setColorAt(0, c(14, 18, 42));
-    sky.setColorAt(0.7, c(48, 50, 92));
-    sky.setColorAt(1, c(90, 80, 120));
-    k.p.fillRect(QRectF(0, 0, 1, 0.9), sky);
+    k.gradient({0, 0, 1, 0.9}, 0, 0.8, {{0, c(14, 18, 42)}, {0.7, c(48, 50, 92)}, {1, c(90, 80, 120)}});
     for (int i = 0; i < 120; ++i) {
         QColor st = c(220, 225, 245);
         st.setAlphaF(k.rnd.range(0.3, 0.9));
@@ -23,10 +19,7 @@ void paintSnowStreet(Canvas& k, const LofiSpec&)
     const QColor snow = c(228, 234, 246), snowShade = c(160, 170, 210);
     // A house: a wall in wooden boards, darker at its foot, a roof edge heaped with snow.
     const auto house = [&](double x0, double y0, double x1, double y1, double roofY0, double roofY1, QColor wall) {
-        QLinearGradient g(QPointF(0, y0), QPointF(0, y1));
-        g.setColorAt(0, wall.lighter(112));
-        g.setColorAt(1, wall.darker(140));
-        k.p.fillRect(QRectF(x0, y0, x1 - x0, y1 - y0), g);
+        k.gradient({x0, y0, x1 - x0, y1 - y0}, y0, y1, {{0, wall.lighter(112)}, {1, wall.darker(140)}});
         for (double x = x0 + 0.006; x < x1; x += 0.012)
             k.rect(x, y0, x + 0.0012, y1, wall.darker(125));
         k.rect(x0, roofY1, x1, roofY1 + 0.012, wall.darker(220));  // the eave's shadow
@@ -61,19 +54,14 @@ void paintSnowStreet(Canvas& k, const LofiSpec&)
         const double hw = w[2] * 0.3, hh = w[2] * 0.45;
         k.glow(w[0], w[1], w[2] * 1.3, c(255, 180, 100), 0.3);
         k.rect(w[0] - hw - 0.003, w[1] - hh - 0.005, w[0] + hw + 0.003, w[1] + hh + 0.003, c(40, 28, 30));
-        QLinearGradient in(QPointF(0, w[1] - hh), QPointF(0, w[1] + hh));
-        in.setColorAt(0, c(255, 220, 150));
-        in.setColorAt(1, c(240, 160, 90));
-        k.p.fillRect(QRectF(w[0] - hw, w[1] - hh, 2 * hw, 2 * hh), in);
+        k.gradient({w[0] - hw, w[1] - hh, 2 * hw, 2 * hh}, w[1] - hh, w[1] + hh,
+                   {{0, c(255, 220, 150)}, {1, c(240, 160, 90)}});
         k.rect(w[0] - 0.0012, w[1] - hh, w[0] + 0.0012, w[1] + hh, c(60, 40, 36));  // the mullions
         k.rect(w[0] - hw, w[1] - 0.0015, w[0] + hw, w[1] + 0.0015, c(60, 40, 36));
         k.rect(w[0] - hw - 0.005, w[1] + hh + 0.003, w[0] + hw + 0.005, w[1] + hh + 0.01, snow);  // the sill
     }
     // The snowy street, with drifts against the walls, tyre ruts and warm pools of light.
-    QLinearGradient street(QPointF(0, 0.88), QPointF(0, 1));
-    street.setColorAt(0, c(190, 196, 222));
-    street.setColorAt(1, c(236, 240, 250));
-    k.p.fillRect(QRectF(0, 0.88, 1, 0.12), street);
+    k.gradient({0, 0.88, 1, 0.12}, 0.88, 1, {{0, c(190, 196, 222)}, {1, c(236, 240, 250)}});
     for (int i = 0; i < 60; ++i)
         k.ellipse(k.rnd.unit(), 0.885 + k.rnd.range(0, 0.02), k.rnd.range(0.02, 0.05), 0.015, c(214, 220, 240));
     for (double y : {0.94, 0.97}) {

@@ -30,10 +30,7 @@ void paintStudy(Canvas& k, const LofiSpec& s)
             x += bw + o.rnd.range(0, 0.004);
         }
         {
-            QLinearGradient haze(QPointF(0, 0.34), QPointF(0, 0.5));
-            haze.setColorAt(0, QColor(78, 58, 98, 0));
-            haze.setColorAt(1, QColor(78, 58, 98, 130));
-            o.p.fillRect(QRectF(0.42, 0.34, 0.47, 0.41), haze);
+            o.gradient({0.42, 0.34, 0.47, 0.41}, 0.34, 0.5, {{0, QColor(78, 58, 98, 0)}, {1, QColor(78, 58, 98, 130)}});
         }
         // The near blocks: a lit parapet, the edge the city's glow catches and
         // the dark windows of every floor, so that the lit ones read as windows.

@@ -9,10 +9,7 @@ namespace sceneart {
 void paintVeranda(Canvas& k, const LofiSpec& s)
 {
     // A warm autumn afternoon: the sun high on the right behind the maples.
-    QLinearGradient sky(QPointF(0, 0), QPointF(0, 0.55));
-    sky.setColorAt(0, c(250, 214, 160));
-    sky.setColorAt(1, c(236, 168, 112));
-    k.p.fillRect(QRectF(0, 0, 1, 0.6), sky);
+    k.gradient({0, 0, 1, 0.6}, 0, 0.55, {{0, c(250, 214, 160)}, {1, c(236, 168, 112)}});
     k.glow(0.8, 0.16, 0.5, c(255, 240, 200), 0.7);
     // Far trees in the haze, then the garden's mossy ground and its bamboo fence.
     for (int i = 0; i < 220; ++i) {
@@ -20,10 +17,7 @@ void paintVeranda(Canvas& k, const LofiSpec& s)
         k.ellipse(k.rnd.range(0, 1), y, k.rnd.range(0.015, 0.04), k.rnd.range(0.03, 0.06),
                   mix(mix(c(214, 140, 90), c(196, 150, 96), k.rnd.unit()), c(170, 110, 80), (y - 0.38) * 6));
     }
-    QLinearGradient moss(QPointF(0, 0.5), QPointF(0, 1));
-    moss.setColorAt(0, c(150, 140, 80));
-    moss.setColorAt(1, c(84, 92, 50));
-    k.p.fillRect(QRectF(0, 0.5, 1, 0.5), moss);
+    k.gradient({0, 0.5, 1, 0.5}, 0.5, 1, {{0, c(150, 140, 80)}, {1, c(84, 92, 50)}});
     k.rect(0, 0.47, 1, 0.56, c(170, 150, 100));
     for (double x = 0; x < 1; x += 0.011) {  // the fence's canes
         k.rect(x, 0.465, x + 0.008, 0.56, mix(c(190, 170, 110), c(150, 128, 80), std::fmod(x * 37, 1.0)));
@@ -71,11 +65,7 @@ void paintVeranda(Canvas& k, const LofiSpec& s)
     k.rect(0.88, 0.7, 0.93, 0.715, c(120, 114, 100));
     // The pond mirrors the sky and the maples.
     k.through(s.masks[0], [](Canvas& o) {
-        QLinearGradient g(QPointF(0, 0.63), QPointF(0, 0.76));
-        g.setColorAt(0, c(200, 120, 80));
-        g.setColorAt(0.5, c(90, 90, 70));
-        g.setColorAt(1, c(40, 64, 60));
-        o.p.fillRect(QRectF(0, 0.6, 1, 0.2), g);
+        o.gradient({0, 0.6, 1, 0.2}, 0.63, 0.76, {{0, c(200, 120, 80)}, {0.5, c(90, 90, 70)}, {1, c(40, 64, 60)}});
         for (int i = 0; i < 600; ++i) {
             const double x = o.rnd.range(0.67, 0.87), y = o.rnd.range(0.63, 0.76);
             QColor q = o.rnd.unit() < 0.5 ? c(250, 200, 140) : c(30, 50, 50);
@@ -92,10 +82,7 @@ void paintVeranda(Canvas& k, const LofiSpec& s)
         k.rect(x, 0, x + 0.012, 0.06, c(80, 54, 40));
     k.rect(0.01, 0.08, 0.045, 0.8, c(96, 66, 48));
     k.rect(0.01, 0.08, 0.016, 0.8, c(130, 94, 66));
-    QLinearGradient boards(QPointF(0, 0.78), QPointF(0, 1));
-    boards.setColorAt(0, c(170, 120, 76));
-    boards.setColorAt(1, c(120, 80, 50));
-    k.p.fillRect(QRectF(0, 0.78, 0.65, 0.22), boards);
+    k.gradient({0, 0.78, 0.65, 0.22}, 0.78, 1, {{0, c(170, 120, 76)}, {1, c(120, 80, 50)}});
     for (int i = 0; i < 8; ++i) {
         const double y = 0.78 + 0.22 * std::pow(i / 8.0, 1.4);
         k.rect(0, y, 0.65, y + 0.002, c(100, 66, 40));
