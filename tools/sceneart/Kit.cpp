@@ -43,6 +43,17 @@ void Canvas::gradient(const QRectF& r, double y0, double y1, std::initializer_li
     p.fillRect(r, g);
 }
 
+void Canvas::gradientShape(const QPolygonF& outline, double y0, double y1,
+                           std::initializer_list<std::pair<double, QColor>> stops)
+{
+    QLinearGradient g(QPointF(0, y0), QPointF(0, y1));
+    for (const auto& [at, col] : stops)
+        g.setColorAt(at, col);
+    QPainterPath shape;
+    shape.addPolygon(outline);
+    p.fillPath(shape, g);
+}
+
 void Canvas::rect(double x0, double y0, double x1, double y1, const QColor& col)
 {
     p.fillRect(QRectF(x0, y0, x1 - x0, y1 - y0), col);

@@ -62,6 +62,9 @@ struct Canvas {
     // A smooth gradient down the picture from y0 to y1 through colour stops, filling `r`
     // (above y0 and below y1 the end colours hold).
     void gradient(const QRectF& r, double y0, double y1, std::initializer_list<std::pair<double, QColor>> stops);
+    // The same gradient filling a polygon: a field, a road, a desk top seen in perspective.
+    void gradientShape(const QPolygonF& outline, double y0, double y1,
+                       std::initializer_list<std::pair<double, QColor>> stops);
     void rect(double x0, double y0, double x1, double y1, const QColor& col);
     void poly(const std::vector<Vec2>& pts, const QColor& col);
     void ellipse(double cx, double cy, double rx, double ry, const QColor& col);

@@ -43,13 +43,9 @@ void paintCrossing(Canvas& k, const LofiSpec&)
            c(104, 156, 166));
     k.poly({{0.785, 0.56}, {0.79, 0.545}, {0.86, 0.538}, {1, 0.54}, {1, 0.556}, {0.785, 0.562}}, c(214, 204, 170));
     // The grass: lighter far away, deep and blade-textured close by.
-    QLinearGradient grass(QPointF(0, 0.55), QPointF(0, 1));
-    grass.setColorAt(0, c(140, 186, 96));
-    grass.setColorAt(1, c(70, 128, 56));
-    QPainterPath land;
-    land.addPolygon(QPolygonF({QPointF(0, 0.585), QPointF(0.3, 0.585), QPointF(0.45, 0.6), QPointF(0.62, 0.6),
-                               QPointF(0.78, 0.56), QPointF(1, 0.55), QPointF(1, 1), QPointF(0, 1)}));
-    k.p.fillPath(land, grass);
+    k.gradientShape({QPointF(0, 0.585), QPointF(0.3, 0.585), QPointF(0.45, 0.6), QPointF(0.62, 0.6), QPointF(0.78, 0.56),
+                     QPointF(1, 0.55), QPointF(1, 1), QPointF(0, 1)},
+                    0.55, 1, {{0, c(140, 186, 96)}, {1, c(70, 128, 56)}});
     // The two meadows the dragonflies keep to, a lighter green with flowers.
     // The two meadows the dragonflies keep to: lighter, longer grass in soft drifts
     // with no edge, thinning out into the field around them.
@@ -88,12 +84,8 @@ void paintCrossing(Canvas& k, const LofiSpec&)
         k.ellipse(x, y, sz, sz * 16 / 9, i % 3 ? c(250, 240, 180) : i % 5 ? c(240, 160, 200) : c(255, 255, 250));
     }
     // The road to the crossing, its edges and the track across it on its ballast.
-    QLinearGradient road(QPointF(0, 0.64), QPointF(0, 1));
-    road.setColorAt(0, c(170, 162, 150));
-    road.setColorAt(1, c(120, 112, 104));
-    QPainterPath rp;
-    rp.addPolygon(QPolygonF({QPointF(0.3, 1), QPointF(0.55, 1), QPointF(0.42, 0.64), QPointF(0.36, 0.64)}));
-    k.p.fillPath(rp, road);
+    k.gradientShape({QPointF(0.3, 1), QPointF(0.55, 1), QPointF(0.42, 0.64), QPointF(0.36, 0.64)}, 0.64, 1,
+                    {{0, c(170, 162, 150)}, {1, c(120, 112, 104)}});
     k.poly({{0.31, 1}, {0.318, 1}, {0.3615, 0.64}, {0.3605, 0.64}}, c(235, 235, 225));
     k.poly({{0.532, 1}, {0.54, 1}, {0.4195, 0.64}, {0.4185, 0.64}}, c(235, 235, 225));
     k.rect(0, 0.62, 1, 0.66, c(126, 112, 100));

@@ -126,12 +126,8 @@ void paintStudy(Canvas& k, const LofiSpec& s)
     k.rect(0.42, 0.7222, 0.89, 0.742, c(74, 62, 70));
     // The desk under the window, a stack of books, the laptop and the mug.
     {
-        QLinearGradient desk(QPointF(0, 0.72), QPointF(0, 0.93));
-        desk.setColorAt(0, c(84, 56, 38));
-        desk.setColorAt(1, c(124, 86, 56));
-        QPainterPath top;
-        top.addPolygon(QPolygonF({QPointF(0.45, 0.7222), QPointF(1, 0.7222), QPointF(1, 0.93), QPointF(0.4, 0.93)}));
-        k.p.fillPath(top, desk);
+        k.gradientShape({QPointF(0.45, 0.7222), QPointF(1, 0.7222), QPointF(1, 0.93), QPointF(0.4, 0.93)}, 0.72, 0.93,
+                        {{0, c(84, 56, 38)}, {1, c(124, 86, 56)}});
         QColor grain = c(70, 46, 30);
         grain.setAlphaF(0.35);
         for (int i = 0; i < 40; ++i) {
