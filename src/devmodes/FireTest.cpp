@@ -1,6 +1,6 @@
 #include "devmodes/FireTest.h"
 
-#include "devmodes/RenderTest.h"
+#include "devmodes/ShotKit.h"
 #include "devmodes/RoomShots.h"
 #include "fireplace/FireModel.h"
 #include "room/RoomScene.h"

@@ -2,6 +2,7 @@
 // they take, which they refuse with the usage line (drawing nothing), their crops and the
 // fire test's jobs.
 #include "devmodes/FireTest.h"
+#include "devmodes/RenderTest.h"
 #include "devmodes/RoomShots.h"
 #include "devmodes/SiteTests.h"
 #include "room/RoomScene.h"
