@@ -1,6 +1,6 @@
 #include "devmodes/RoomShots.h"
 
-#include "devmodes/LofiTest.h"
+#include "devmodes/LofiShots.h"
 #include "devmodes/ShotKit.h"
 #include "platform/gpu/GpuCommands.h"
 #include "platform/gpu/GpuDevice.h"

@@ -3,8 +3,8 @@
 #include "overlay/FrostRenderer.h"
 #include "overlay/SnowField.h"
 #include "overlay/SnowRenderer.h"
-#include "platform/gpu/GpuCommands.h"
 #include "platform/Clock.h"
+#include "platform/gpu/GpuCommands.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
-#include "devmodes/RenderTest.h"
+#include "devmodes/EffectShots.h"
 
 #include "devmodes/BurnShots.h"
 #include "devmodes/RoomShots.h"
-#include "devmodes/SiteTests.h"
+#include "devmodes/SiteShots.h"
 #include "devmodes/SnowballPlay.h"
 #include "fireplace/Declarations.h"
 #include "fireplace/FireModel.h"
