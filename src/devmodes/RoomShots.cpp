@@ -1,7 +1,7 @@
 #include "devmodes/RoomShots.h"
 
-#include "devmodes/LofiTest.h"
-#include "devmodes/RenderTest.h"
+#include "devmodes/LofiShots.h"
+#include "devmodes/ShotKit.h"
 #include "platform/gpu/GpuCommands.h"
 #include "platform/gpu/GpuDevice.h"
 #include "platform/gpu/GpuTexture.h"

@@ -5,7 +5,7 @@
 // settings) on the system's output, ticked every 0.05 s as the program does, and the
 // process's CPU is measured over the given seconds (60) once its loops have been read.
 
-#include "devmodes/SoundTest.h"
+#include "devmodes/SoundLevels.h"
 #include "platform/Defaults.h"
 #include "lofiaudio/LofiAudio.h"
 #include "lofiaudio/LofiLayers.h"

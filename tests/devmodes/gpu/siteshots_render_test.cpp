@@ -1,7 +1,7 @@
 // The room fire test and the render test's site tests drawn for real: the files each
 // writes, their sizes, the closing lines, and fire where the firebox is.
-#include "devmodes/FireTest.h"
-#include "devmodes/RenderTest.h"
+#include "devmodes/EffectShots.h"
+#include "devmodes/FireShots.h"
 #include "devmodes/RoomShots.h"
 #include "fireplace/FireModel.h"
 #include "room/RoomScene.h"

@@ -1,6 +1,7 @@
 // The render test's driver (which test an environment picks, the room list, the usage
 // line) and its picture routines, without a GPU.
-#include "devmodes/RenderTest.h"
+#include "devmodes/EffectShots.h"
+#include "devmodes/ShotKit.h"
 
 #include "DevEnvironment.h"
 

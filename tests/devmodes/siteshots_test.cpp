@@ -1,9 +1,10 @@
 // The site tests of the render test and the room fire test without a GPU: which values
 // they take, which they refuse with the usage line (drawing nothing), their crops and the
 // fire test's jobs.
-#include "devmodes/FireTest.h"
+#include "devmodes/EffectShots.h"
+#include "devmodes/FireShots.h"
 #include "devmodes/RoomShots.h"
-#include "devmodes/SiteTests.h"
+#include "devmodes/SiteShots.h"
 #include "room/RoomScene.h"
 
 #include "DevEnvironment.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devmodes/RenderTest.h"
+#include "devmodes/ShotKit.h"
 
 #include <QDir>
 #include <QString>

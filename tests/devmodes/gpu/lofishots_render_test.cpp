@@ -1,6 +1,6 @@
 // The lofi test renders through the real renderer: files and sizes, the scene clock over
 // the warm-up, opaque pictures in their true colours, and the two environment switches.
-#include "devmodes/LofiTest.h"
+#include "devmodes/LofiShots.h"
 
 #include "lofi/LofiPrefs.h"
 

@@ -1,7 +1,7 @@
 // The burn test's, the burn video's and the snowball test's arithmetic without a GPU: what
 // they read from their variables, what they refuse, their crops, frame counts, "clip.json"
 // and printed numbers, also under a locale with a decimal comma.
-#include "devmodes/RenderTest.h"
+#include "devmodes/BurnShots.h"
 
 #include "GermanLocale.h"
 

@@ -1,7 +1,7 @@
-#include "devmodes/FireTest.h"
+#include "devmodes/FireShots.h"
 
-#include "devmodes/RenderTest.h"
 #include "devmodes/RoomShots.h"
+#include "devmodes/ShotKit.h"
 #include "fireplace/FireModel.h"
 #include "room/RoomScene.h"
 #include "room/RoomView.h"

@@ -1,4 +1,4 @@
-#include "devmodes/SiteTests.h"
+#include "devmodes/SiteShots.h"
 
 #include "devmodes/RoomShots.h"
 #include "fireplace/FireModel.h"

@@ -1,4 +1,4 @@
-#include "devmodes/SoundTest.h"
+#include "devmodes/SoundLevels.h"
 
 #include "scenes/LofiCatalog.h"
 #include "lofiaudio/LofiAudio.h"

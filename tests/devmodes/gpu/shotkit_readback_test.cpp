@@ -1,6 +1,6 @@
 // The render test reads its targets back premultiplied, with their alpha, red and blue in
 // place; the fireplace picture laid over its ground shows flames, not wrapped colours.
-#include "devmodes/RenderTest.h"
+#include "devmodes/ShotKit.h"
 
 #include "fireplace/FireRenderer.h"
 #include "platform/gpu/GpuCommands.h"

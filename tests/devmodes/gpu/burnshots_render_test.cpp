@@ -1,7 +1,8 @@
 // The burn test, the burn video and the snowball test drawn for real: their frames, files
 // and printed lines; the file's picture waited for without blocking the main thread; the
 // clip description and printed numbers under a locale with a decimal comma.
-#include "devmodes/RenderTest.h"
+#include "devmodes/BurnShots.h"
+#include "devmodes/SnowballPlay.h"
 
 #include "../GermanLocale.h"
 #include "fireplace/FireModel.h"

@@ -1,4 +1,4 @@
-#include "devmodes/LofiTest.h"
+#include "devmodes/LofiShots.h"
 
 #include "lofi/LofiRenderer.h"
 #include "platform/gpu/GpuCommands.h"

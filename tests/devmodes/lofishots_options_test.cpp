@@ -1,5 +1,5 @@
 // The lofi test's command line: positions, defaults, and the numbers it refuses.
-#include "devmodes/LofiTest.h"
+#include "devmodes/LofiShots.h"
 
 #include <gtest/gtest.h>
 
