@@ -1,9 +1,9 @@
 #include "room/Burning.h"
 
-#include "fireplace/Declarations.h"
 #include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/DevAssets.h"
 #include "platform/Thumbnails.h"
 #include "platform/Trash.h"
 #include "platform/XdgFolders.h"
