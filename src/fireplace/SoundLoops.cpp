@@ -1,7 +1,7 @@
 #include "fireplace/SoundLoops.h"
 
-#include "fireplace/Declarations.h"
 #include "platform/Bundle.h"
+#include "platform/DevAssets.h"
 
 #include <QFileInfo>
 

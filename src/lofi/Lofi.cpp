@@ -1,8 +1,8 @@
 #include "lofi/Lofi.h"
 
-#include "fireplace/Declarations.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
+#include "platform/DevAssets.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "lofi/LofiRenderer.h"
 
-#include "fireplace/Declarations.h"
 #include "shaders/GPU.h"
 #include "lofi/LofiPrefs.h"
 #include "platform/Bundle.h"
+#include "platform/DevAssets.h"
 #include "platform/Log.h"
 
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 #include "overlay/CustomDocks.h"
 
 #include "platform/Clock.h"
+#include "platform/XdgFolders.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -68,8 +68,8 @@ QString settingsPath()
 {
     if (!cache().pathOverride.isEmpty())
         return cache().pathOverride;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-        QStringLiteral("/PelvaneDock/config.json");
+    const auto data = XdgFolders::dataHome();
+    return data ? *data + QStringLiteral("/PelvaneDock/config.json") : QString();
 }
 
 void reloadPelvaneIfNeeded()

@@ -1,9 +1,9 @@
 #include "overlay/LeafField.h"
 
-#include "fireplace/Declarations.h"
 #include "overlay/Angles.h"
 #include "overlay/ParticleLists.h"
 #include "platform/Bundle.h"
+#include "platform/DevAssets.h"
 #include "platform/Log.h"
 #include "platform/Numbers.h"
 #include "platform/gpu/GpuTextureLoader.h"

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/SafeFile.h"
+#include "platform/XdgFolders.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,11 +23,8 @@ namespace {
 
 QString configHome()
 {
-    const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
-    // The XDG rules ignore a relative value.
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(xdg)))
-        return QString::fromLocal8Bit(xdg);
-    return QDir::homePath() + QStringLiteral("/.config");
+    // Without a home, Qt's stand-in for one.
+    return XdgFolders::configHome().value_or(QDir::homePath() + QStringLiteral("/.config"));
 }
 
 // Numbers a double cannot hold (1e400, 1e-400) make Qt refuse the whole document. Each is

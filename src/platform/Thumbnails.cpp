@@ -1,5 +1,7 @@
 #include "platform/Thumbnails.h"
 
+#include "platform/XdgFolders.h"
+
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -12,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QThreadPool>
 #include <QUrl>
@@ -68,8 +69,8 @@ QString FileThumbnailer::cacheName(const QString& absolutePath)
 FileThumbnailer::Sources FileThumbnailer::currentSources()
 {
     Sources sources;
-    sources.cacheHome = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    sources.cacheHome = XdgFolders::cacheHome().value_or(QString());
+    for (const QString& data : XdgFolders::dataFolders())
         sources.iconRoots << data + QStringLiteral("/icons");
     sources.iconRoots << QDir::homePath() + QStringLiteral("/.icons") << QStringLiteral("/usr/share/pixmaps");
     const QString theme = QIcon::themeName();

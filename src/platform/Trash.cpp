@@ -2,12 +2,12 @@
 
 #include "platform/Log.h"
 #include "platform/SafeFile.h"
+#include "platform/XdgFolders.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStorageInfo>
 
 #include <fcntl.h>
@@ -109,7 +109,7 @@ void writeInfo(const QString& infoFile, const QString& original, const QString& 
 
 QString XdgTrash::userDataHome()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return XdgFolders::dataHome().value_or(QString());
 }
 
 QString XdgTrash::trashFor(const QString& path)

@@ -1,11 +1,12 @@
 #include "room/Burning.h"
 
-#include "fireplace/Declarations.h"
 #include "platform/Alerts.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/DevAssets.h"
 #include "platform/Thumbnails.h"
 #include "platform/Trash.h"
+#include "platform/XdgFolders.h"
 #include "platform/desktoppicture/DesktopPicture.h"
 #include "shaders/GPU.h"
 
@@ -218,7 +219,7 @@ QStringList protectedPaths()
     if (!DevAssets::dir().isEmpty())
         paths << DevAssets::dir();
     // The desktop pictures shown, and the user's own ones kept to be put back.
-    if (const auto data = userDataFolder())
+    if (const auto data = XdgFolders::dataHome())
         paths << *data + QStringLiteral("/Velmora/Wallpapers") << *data + QStringLiteral("/Velmora/Originals");
     paths << QDir::homePath() << QStringLiteral("/");
     return paths;

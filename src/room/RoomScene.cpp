@@ -1,6 +1,7 @@
 #include "room/RoomScene.h"
 
 #include "platform/Bundle.h"
+#include "platform/DevAssets.h"
 #include "platform/PictureFile.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/XdgFolders.h"
 #include "platform/desktoppicture/DesktopPicture.h"
 
 #include <QDateTime>
@@ -31,7 +32,7 @@ public:
     // nothing. The clock and time zone serve currentVariant().
     WallpaperManager(Defaults& defaults, std::shared_ptr<DesktopPicture> desktop,
                      std::shared_ptr<const DesktopScreens> screens,
-                     std::optional<QString> dataFolder = userDataFolder());
+                     std::optional<QString> dataFolder = XdgFolders::dataHome());
     WallpaperManager(Defaults& defaults, std::shared_ptr<DesktopPicture> desktop,
                      std::shared_ptr<const DesktopScreens> screens, std::optional<QString> dataFolder,
                      const Clock& clock, QTimeZone zone);

@@ -78,7 +78,7 @@ AppDelegate::AppDelegate(AppServices s, QObject* parent)
       lofiCatalogue_(s.lofi ? std::move(s.lofi) : std::make_unique<LofiScenes>()),
       lofiAudio_(s.lofiSound ? std::move(s.lofiSound) : makeLofiAudio(defaults_)),
       wallpaper_(s.wallpaper ? std::move(s.wallpaper)
-                             : std::make_unique<WallpaperManager>(defaults_, DesktopPicture::system(userDataFolder()),
+                             : std::make_unique<WallpaperManager>(defaults_, DesktopPicture::system(XdgFolders::dataHome()),
                                                                   std::make_shared<QtDesktopScreens>())),
       screens_(s.screens ? std::move(s.screens) : std::function<std::vector<ScreenInfo>()>(&Screens::all)),
       pointer_(s.pointer ? *s.pointer : X11Pointer::shared()),

@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers of the particle field tests: random sources that repeat, surfaces, and the
-// vertices a field writes.
+// Small helpers of the overlay's particle tests: random sources that repeat, surfaces, the
+// vertices a field writes, and particles that write the triangles they are given.
 
 #include "overlay/OverlayParticles.h"
 #include "overlay/ParticleRandom.h"
@@ -47,6 +47,34 @@ inline SnowSurface surface(std::int64_t id, QRectF rect, double x0 = -1, double 
     s.spans = {{x0 >= 0 ? x0 : rect.left() + 2, x1 >= 0 ? x1 : rect.right() - 2}};
     return s;
 }
+
+// A window's top edge as snow lies on it: the whole width less two points each side.
+inline SnowSurface window(std::int64_t id, double x, double y, double w, double h = 200)
+{
+    SnowSurface s = surface(id, QRectF(x, y, w, h));
+    s.maxHeight = 15;
+    return s;
+}
+
+// Writes the triangles it is given, three vertices each, from no atlas.
+class TriangleParticles : public OverlayParticles {
+public:
+    int vertexBound() const override { return int(vertices.size()); }
+    void writeVertices(SnowVertexWriter& out) override
+    {
+        for (std::size_t i = 0; i + 2 < vertices.size(); i += 3)
+            out.triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+    }
+    GpuTexturePtr atlas() const override { return nullptr; }
+
+    // A quad from its corners, as the two triangles SnowVertexWriter::quad makes.
+    void addQuad(const SnowVertex& tl, const SnowVertex& tr, const SnowVertex& bl, const SnowVertex& br)
+    {
+        vertices.insert(vertices.end(), { tl, tr, bl, tr, br, bl });
+    }
+
+    std::vector<SnowVertex> vertices;
+};
 
 struct Written {
     std::vector<SnowVertex> vertices;

@@ -2,6 +2,8 @@
 // snowballs from the mouse, the display timer's settings and the glow's flicker.
 #include "overlay/FrostOverlay.h"
 
+#include "FieldTestSupport.h"
+
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +13,7 @@
 
 namespace {
 
-SnowSurface window(std::int64_t id, double x, double y, double w, double h = 200)
-{
-    SnowSurface s;
-    s.id = id;
-    s.rect = QRectF(x, y, w, h);
-    s.spans = { { x + 2, x + w - 2 } };
-    s.maxHeight = 15;
-    return s;
-}
+using fieldtest::window;
 
 GpuTexturePtr noAtlas(const QString&) { return nullptr; }
 

@@ -2,6 +2,8 @@
 #include "overlay/SnowField.h"
 #include "platform/Numbers.h"
 
+#include "FieldTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,11 +16,7 @@ namespace {
 
 SnowSurface window(std::int64_t id, double x, double y, double w, double h = 200)
 {
-    SnowSurface s;
-    s.id = id;
-    s.rect = QRectF(x, y, w, h);
-    s.spans = {{x + 2, x + w - 2}};
-    s.maxHeight = 15;
+    SnowSurface s = fieldtest::window(id, x, y, w, h);
     s.cornerRadius = 10;
     return s;
 }

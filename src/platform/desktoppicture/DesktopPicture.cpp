@@ -105,15 +105,3 @@ std::unique_ptr<DesktopPicture> DesktopPicture::system(const std::optional<QStri
         Log::debug(QStringLiteral("Velmora: no X display for the desktop picture"));
     return std::make_unique<DesktopPictures>(std::move(backends));
 }
-
-std::optional<QString> userDataFolder()
-{
-    const QString xdg = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    // The XDG rules ignore a relative value.
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return QDir::cleanPath(xdg);
-    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
-    if (!home.isEmpty() && QDir::isAbsolutePath(home))
-        return QDir::cleanPath(home + QStringLiteral("/.local/share"));
-    return std::nullopt;
-}

@@ -166,7 +166,3 @@ public:
     std::vector<std::vector<PictureAssignment>> calls; // every setPictures, in order
     bool fails = false;                                // setPictures changes nothing and says so
 };
-
-// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
-// $HOME/.local/share; nothing when neither is known.
-std::optional<QString> userDataFolder();

@@ -22,17 +22,9 @@ using namespace overlaygputest;
 
 namespace {
 
-// Writes the triangles it is given.
-class Particles final : public OverlayParticles {
+// Quads of snow over the triangles it writes.
+class Particles final : public TriangleParticles {
 public:
-    int vertexBound() const override { return int(vertices.size()); }
-    void writeVertices(SnowVertexWriter& out) override
-    {
-        for (std::size_t i = 0; i + 2 < vertices.size(); i += 3)
-            out.triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
-    }
-    GpuTexturePtr atlas() const override { return nullptr; }
-
     // A quad from its corners TL TR BL BR (points), as falling snow writes it.
     void quad(std::array<Float2, 4> at, float kind, float q, float opacity, float r)
     {
@@ -44,7 +36,7 @@ public:
         };
         const SnowVertex tl = corner(at[0], -q, -q), tr = corner(at[1], q, -q), bl = corner(at[2], -q, q),
                          br = corner(at[3], q, q);
-        vertices.insert(vertices.end(), { tl, tr, bl, tr, br, bl });
+        addQuad(tl, tr, bl, br);
     }
     // A flake (or chunk) of radius r at (x, y).
     void flake(float x, float y, float r, float opacity, float kind = 0)
@@ -53,8 +45,6 @@ public:
         quad({ Float2 { x - m, y - m }, Float2 { x + m, y - m }, Float2 { x - m, y + m }, Float2 { x + m, y + m } },
              kind, m / r, opacity, r);
     }
-
-    std::vector<SnowVertex> vertices;
 };
 
 std::vector<std::uint8_t> bytesOf(const GpuTexturePtr& texture)

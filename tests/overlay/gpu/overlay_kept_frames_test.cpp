@@ -30,16 +30,9 @@ int differing(const QImage& a, const QImage& b)
 
 QImage render(const GpuTexturePtr& texture) { return texture->toImage(); }
 
-// Writes the triangles it is given.
-class Particles final : public OverlayParticles {
+// Quads of snow over the triangles it writes.
+class Particles final : public TriangleParticles {
 public:
-    int vertexBound() const override { return int(vertices.size()); }
-    void writeVertices(SnowVertexWriter& out) override
-    {
-        for (std::size_t i = 0; i + 2 < vertices.size(); i += 3)
-            out.triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
-    }
-    GpuTexturePtr atlas() const override { return nullptr; }
 
     void quad(float x, float y, float half, float kind, float aw, float bz, float bw)
     {
@@ -51,10 +44,8 @@ public:
         };
         const SnowVertex tl = corner(x - half, y - half, -1.3f, -1.3f), tr = corner(x + half, y - half, 1.3f, -1.3f),
                          bl = corner(x - half, y + half, -1.3f, 1.3f), br = corner(x + half, y + half, 1.3f, 1.3f);
-        vertices.insert(vertices.end(), { tl, tr, bl, tr, br, bl });
+        addQuad(tl, tr, bl, br);
     }
-
-    std::vector<SnowVertex> vertices;
 };
 
 class OverlayKeptFrames : public testing::Test {

@@ -3,6 +3,7 @@
 
 #include "shaders/GPU.h"
 #include "GpuTestSupport.h"
+#include "OverlayGpuTestSupport.h"
 
 #include <QImage>
 
@@ -13,18 +14,18 @@
 #include <functional>
 
 using namespace gputest;
+using overlaygputest::TriangleParticles;
 
 namespace {
 
-// A simulation that writes the triangles it is given.
-class Particles final : public OverlayParticles {
+// A simulation that writes the triangles it is given, with a bound and an atlas of its own.
+class Particles final : public TriangleParticles {
 public:
-    int vertexBound() const override { return bound >= 0 ? bound : int(vertices.size()); }
+    int vertexBound() const override { return bound >= 0 ? bound : TriangleParticles::vertexBound(); }
     void writeVertices(SnowVertexWriter& out) override
     {
         ++writes;
-        for (std::size_t i = 0; i + 2 < vertices.size(); i += 3)
-            out.triangle(vertices[i], vertices[i + 1], vertices[i + 2]);
+        TriangleParticles::writeVertices(out);
     }
     GpuTexturePtr atlas() const override { return texture; }
 
@@ -39,7 +40,7 @@ public:
         };
         const SnowVertex tl = corner(x0, y0, -1, -1), tr = corner(x1, y0, 1, -1), bl = corner(x0, y1, -1, 1),
                          br = corner(x1, y1, 1, 1);
-        vertices.insert(vertices.end(), {tl, tr, bl, tr, br, bl});
+        addQuad(tl, tr, bl, br);
     }
     // One pixel's quad with the same record at all four corners: the pixel's fragment reads
     // exactly (kind, aw, b).
@@ -52,12 +53,10 @@ public:
             return s;
         };
         const float x = float(px), y = float(py);
-        vertices.insert(vertices.end(), {corner(x, y), corner(x + 1, y), corner(x, y + 1), corner(x + 1, y),
-                                         corner(x + 1, y + 1), corner(x, y + 1)});
+        addQuad(corner(x, y), corner(x + 1, y), corner(x, y + 1), corner(x + 1, y + 1));
     }
 
     int bound = -1;   // -1: as many as there are vertices
-    std::vector<SnowVertex> vertices;
     GpuTexturePtr texture;
     int writes = 0;
 };

@@ -3,6 +3,7 @@
 #include "BurnDoubles.h"
 
 #include "platform/Bundle.h"
+#include "platform/XdgFolders.h"
 #include "platform/desktoppicture/DesktopPicture.h"
 #include "room/Burning.h"
 
@@ -128,7 +129,7 @@ TEST(BurningFilter, TheProgramsOwnPathsAreProtected)
     EXPECT_TRUE(guarded.contains(QFileInfo(executable).absolutePath()));
     EXPECT_TRUE(guarded.contains(QDir::homePath()));
     EXPECT_TRUE(guarded.contains(QStringLiteral("/")));
-    const auto data = userDataFolder();
+    const auto data = XdgFolders::dataHome();
     ASSERT_TRUE(data);
     EXPECT_TRUE(guarded.contains(*data + QStringLiteral("/Velmora/Wallpapers")));
     EXPECT_TRUE(guarded.contains(*data + QStringLiteral("/Velmora/Originals")));
