@@ -185,25 +185,28 @@ void FireAudio::update()
     }
 }
 
-std::shared_ptr<const AudioPCMBuffer> FireAudio::loopFile(const QString& name)
+std::shared_ptr<LoopStream> FireAudio::loopFile(const QString& name)
 {
     if (!SoundLoops::isValidName(name) || unreadable_ == name)
         return nullptr;
     if (loading_ && loadingName_ == name) {
         if (!loading_->isFinished())
             return nullptr;
-        auto loop = loading_->result();
+        auto loop = loading_->loop();
         loading_.reset();
-        if (!loop)
+        if (!loop) {
             unreadable_ = name;
-        return loop;
+            return nullptr;
+        }
+        // Read from its file through a small ring while it plays.
+        return LoopStream::open(std::move(loop));
     }
     // A missing file is looked for again at a later update; finding it is cheap.
     const auto path = findLoop_(name);
     if (!path)
         return nullptr;
     // Decoding and converting takes a few hundred milliseconds: not on this thread.
-    loading_ = LoopLoad::start(*path, engine_.format());
+    loading_ = LoopLoad::prepare(*path, engine_.format());
     loadingName_ = name;
     return nullptr;
 }
@@ -271,12 +274,12 @@ void FireAudio::updateAmbience(double dt)
     applyLoopVolumes();
 }
 
-void FireAudio::scheduleLoop(int slot, const std::shared_ptr<const AudioPCMBuffer>& file, const QString& name)
+void FireAudio::scheduleLoop(int slot, const std::shared_ptr<LoopStream>& file, const QString& name)
 {
     // With two copies always queued the loop plays without a gap: when one ends (seen by
     // the engine's poll on the main thread) the same file is queued once more, as long as
     // the slot still plays that loop.
-    players_[size_t(slot)]->scheduleBuffer(file, [this, slot, name] {
+    players_[size_t(slot)]->scheduleStream(file, [this, slot, name] {
         const size_t s = size_t(slot);
         if (loopActive_[s] && loopNames_[s] == name && loopFiles_[s])
             scheduleLoop(slot, loopFiles_[s], name);

@@ -116,10 +116,10 @@ private:
     void render(int frames, AudioBufferList& buffers);
     void updateAmbience(double dt);
     void applyLoopVolumes();
-    void scheduleLoop(int slot, const std::shared_ptr<const AudioPCMBuffer>& file, const QString& name);
-    // The loop for a name once it has been read; nothing while it is being read, missing
-    // or unreadable.
-    std::shared_ptr<const AudioPCMBuffer> loopFile(const QString& name);
+    void scheduleLoop(int slot, const std::shared_ptr<LoopStream>& file, const QString& name);
+    // The loop for a name, streamed, once it has been read; nothing while it is being read,
+    // missing or unreadable.
+    std::shared_ptr<LoopStream> loopFile(const QString& name);
     bool tryStart();
     void trigger(std::atomic<bool>& flag);
 
@@ -143,7 +143,7 @@ private:
     float fireLevel_ = 0.5f;
     float ambienceLevel_ = 0.5f;
     std::array<std::optional<QString>, 2> loopNames_;
-    std::array<std::shared_ptr<const AudioPCMBuffer>, 2> loopFiles_;
+    std::array<std::shared_ptr<LoopStream>, 2> loopFiles_;
     std::array<float, 2> loopLevels_{0, 0};
     std::array<bool, 2> loopActive_{false, false};
     int currentLoop_ = 0;

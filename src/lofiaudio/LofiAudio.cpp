@@ -345,35 +345,38 @@ bool LofiAudio::takeLoop(FilePlayer& player)
     if (player.file)
         return true;
     const QString& name = player.fileName;
+    std::shared_ptr<const LoopFile> loop;
     if (auto it = loops_.find(name); it != loops_.end()) {
-        if (auto loop = it->second.lock()) {
-            player.file = std::move(loop);
+        loop = it->second.lock();
+        if (!loop)
+            loops_.erase(it);
+    }
+    if (!loop) {
+        if (unreadable_.count(name))
+            return false;
+        auto it = loading_.find(name);
+        if (it == loading_.end()) {
+            const auto path = findLoop_(name);
+            if (!path)
+                return false;
+            // Reading a three-minute loop takes seconds: not on this thread. Streamed as
+            // 16-bit samples, as it was once held whole.
+            loading_[name] = LoopLoad::prepare(*path, engine_.format(), AudioPCMBuffer::Storage::int16);
             return true;
         }
-        loops_.erase(it);
-    }
-    if (unreadable_.count(name))
-        return false;
-    auto it = loading_.find(name);
-    if (it == loading_.end()) {
-        const auto path = findLoop_(name);
-        if (!path)
+        if (!it->second->isFinished())
+            return true;
+        loop = it->second->loop();
+        loading_.erase(it);
+        if (!loop) {
+            unreadable_.insert(name);
             return false;
-        // Reading a three-minute loop takes seconds: not on this thread.
-        // Held as 16-bit samples: a three-minute loop takes 37 MB instead of 73.
-        loading_[name] = LoopLoad::start(*path, engine_.format(), AudioPCMBuffer::Storage::int16);
-        return true;
+        }
+        // One head for every player of this loop (a scene change between two rainy scenes).
+        loops_[name] = loop;
     }
-    if (!it->second->isFinished())
-        return true;
-    auto loop = it->second->result();
-    loading_.erase(it);
-    if (!loop) {
-        unreadable_.insert(name);
-        return false;
-    }
-    // One copy for every player of this loop (a scene change between two rainy scenes).
-    loops_[name] = loop;
+    // Each player reads the file through a ring of its own.
+    player.stream = LoopStream::open(loop);
     player.file = std::move(loop);
     return true;
 }
@@ -459,7 +462,7 @@ void LofiAudio::schedule(const std::shared_ptr<FilePlayer>& player)
     // poll, on this thread) queues the file once more, so one copy always waits while the
     // other plays. A player that was removed, stopped or replaced is never queued again.
     std::weak_ptr<FilePlayer> weak = player;
-    player->node->scheduleBuffer(player->file, [this, weak] {
+    player->node->scheduleStream(player->stream, [this, weak] {
         auto p = weak.lock();
         if (!p || !p->active)
             return;

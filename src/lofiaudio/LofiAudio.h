@@ -186,7 +186,8 @@ private:
         QString key;
         std::shared_ptr<AudioPlayerNode> node;
         QString fileName;
-        std::shared_ptr<const AudioPCMBuffer> file; // null while it is being read
+        std::shared_ptr<const LoopFile> file; // null while it is being read
+        std::shared_ptr<LoopStream> stream;   // this player's reading of it
         float level = 0;
         float target = 0;
         bool active = false;
@@ -222,7 +223,7 @@ private:
     std::vector<Held> held_;
     std::vector<SynthLayer*> shared_; // the published list, as the main thread knows it
     std::map<QString, std::shared_ptr<LoopLoad>> loading_;
-    std::map<QString, std::weak_ptr<const AudioPCMBuffer>> loops_; // read loops by file name
+    std::map<QString, std::weak_ptr<const LoopFile>> loops_; // read loops by file name
     std::set<QString> unreadable_;
     int quietTicks_ = 0;
     StartBackoff backoff_;

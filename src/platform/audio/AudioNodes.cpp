@@ -1,6 +1,7 @@
 #include "platform/audio/AudioNodes.h"
 
 #include "platform/audio/AudioEngine.h"
+#include "platform/audio/LoopStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,8 +68,27 @@ bool AudioPlayerNode::scheduleBuffer(std::shared_ptr<const AudioPCMBuffer> buffe
     slot.right = buffer->channel(right);
     slot.left16 = buffer->channel16(0);
     slot.right16 = buffer->channel16(right);
+    slot.stream = nullptr;
     slot.frames = buffer->frameLength();
     pending_.push_back({sequence, std::move(buffer), std::move(completion), false});
+    written_.store(sequence + 1, std::memory_order_release);
+    return true;
+}
+
+bool AudioPlayerNode::scheduleStream(std::shared_ptr<LoopStream> stream, Completion completion)
+{
+    if (!stream || stream->frameLength() <= 0)
+        return false;
+    if (engineRate_ > 0 && std::lround(stream->format().sampleRate) != std::lround(engineRate_))
+        return false;
+    const uint64_t sequence = written_.load(std::memory_order_relaxed);
+    if (sequence - read_.load(std::memory_order_acquire) >= uint64_t(kQueueCapacity - 1))
+        return false;
+    Slot& slot = slots_[sequence % kQueueCapacity];
+    slot = Slot{};
+    slot.stream = stream.get();
+    slot.frames = stream->frameLength();
+    pending_.push_back({sequence, std::move(stream), std::move(completion), false});
     written_.store(sequence + 1, std::memory_order_release);
     return true;
 }
@@ -142,8 +162,13 @@ void AudioPlayerNode::process(float* const* io, int channels, int frames)
         uint64_t consumed = consumed_.load(std::memory_order_relaxed);
         while (done < frames && read < written) {
             const Slot& slot = slots_[read % kQueueCapacity];
-            const int n = int(std::min<int64_t>(frames - done, slot.frames - position_));
-            if (slot.left16) {
+            int n = int(std::min<int64_t>(frames - done, slot.frames - position_));
+            bool dry = false;
+            if (slot.stream) {
+                const int got = slot.stream->read(io, channels, done, position_, n);
+                dry = got < n;
+                n = got;
+            } else if (slot.left16) {
                 constexpr float scale = 1.0f / 32767.0f;
                 const int16_t* left = slot.left16 + position_;
                 const int16_t* right = slot.right16 + position_;
@@ -175,6 +200,8 @@ void AudioPlayerNode::process(float* const* io, int channels, int frames)
                 consumed_.store(++consumed, std::memory_order_release);
                 read_.store(read, std::memory_order_release);
             }
+            if (dry)
+                break; // silence until the stream has caught up
         }
     }
     for (int c = 0; c < channels; ++c)

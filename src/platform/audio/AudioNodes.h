@@ -10,6 +10,7 @@
 #include <memory>
 
 class AudioEngine;
+class LoopStream;
 
 // A node of the engine's graph. Nodes are made on the main thread, attached to one
 // engine and connected to a mixer or a gain stage; the render thread only reads the
@@ -86,7 +87,8 @@ private:
     float appliedFactor_ = 1.0f;
 };
 
-// Plays buffers queued on it (float or 16-bit), one after the other, without a gap between them.
+// Plays buffers queued on it (float or 16-bit), or passes of a streamed loop, one after the
+// other, without a gap between them.
 // The end of each copy is counted in an atomic by the render thread; the engine's
 // poll() (main thread) notices it and runs that copy's completion there, never on
 // the render thread. Buffers must be at the engine's rate (convert at load).
@@ -98,6 +100,9 @@ public:
     // Queues a copy of the buffer after those already queued. Main thread. Fails when the
     // buffer is empty, at another rate than the engine, or the queue is full.
     bool scheduleBuffer(std::shared_ptr<const AudioPCMBuffer> buffer, Completion completion = {});
+    // Queues one pass of a streamed loop. A stream has one reader: queue it on one player
+    // only. While its ring is dry the player plays silence and the pass waits.
+    bool scheduleStream(std::shared_ptr<LoopStream> stream, Completion completion = {});
     // Starts (or resumes) playing what is queued.
     void play();
     // Drops everything queued and stops. The dropped copies' completions are not run.
@@ -127,11 +132,12 @@ private:
         const float* right = nullptr;
         const int16_t* left16 = nullptr; // 16-bit buffers
         const int16_t* right16 = nullptr;
+        LoopStream* stream = nullptr;
         int64_t frames = 0;
     };
     struct Pending {
         uint64_t sequence;
-        std::shared_ptr<const AudioPCMBuffer> buffer;
+        std::shared_ptr<const void> source; // what the slot reads, kept until the render thread is past it
         Completion completion;
         bool dropped = false;
     };

@@ -20,6 +20,19 @@ std::shared_ptr<LoopLoad> LoopLoad::start(const QString& path, const AudioFormat
     return load;
 }
 
+std::shared_ptr<LoopLoad> LoopLoad::prepare(const QString& path, const AudioFormat& format,
+                                            AudioPCMBuffer::Storage storage)
+{
+    std::shared_ptr<LoopLoad> load(new LoopLoad(path));
+    QThreadPool::globalInstance()->start([load, format, storage] {
+        QString error;
+        load->loop_ = LoopFile::prepare(load->path_, format, storage, &error, &load->cancel_);
+        load->error_ = error;
+        load->finished_.store(true, std::memory_order_release);
+    });
+    return load;
+}
+
 void LoopLoad::wait() const
 {
     while (!isFinished())
