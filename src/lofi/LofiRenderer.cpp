@@ -104,13 +104,23 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
         maskRows_.height = texels.height;
         for (int k = 0; k < 4; ++k) {
             auto& spans = maskRows_.spans[std::size_t(k)];
+            auto& full = maskRows_.full[std::size_t(k)];
             spans.assign(std::size_t(texels.height), { texels.width, -1 });
-            for (int y = 0; y < texels.height; ++y)
-                for (int x = 0; x < texels.width; ++x)
-                    if (texels.at(x, y, k) != 0) {
+            full.assign(std::size_t(texels.height), { texels.width, -1 });
+            for (int y = 0; y < texels.height; ++y) {
+                int run = 0;
+                for (int x = 0; x < texels.width; ++x) {
+                    const std::uint8_t v = texels.at(x, y, k);
+                    if (v != 0) {
                         spans[std::size_t(y)].first = std::min(spans[std::size_t(y)].first, x);
                         spans[std::size_t(y)].second = x;
                     }
+                    run = v == 255 ? run + 1 : 0;
+                    auto& longest = full[std::size_t(y)];
+                    if (run > 0 && run > longest.second - longest.first + 1)
+                        longest = { x - run + 1, x };
+                }
+            }
         }
     }
     if (spec.pixel) {
@@ -322,22 +332,79 @@ void LofiRenderer::trimMaskedStrips(std::vector<LofiPrim>& prims, const Prepared
     const LofiU u = primUniforms(frame);
     if (!(u.scene.x > 0) || !(u.scene.y > 0))
         return;
-    const float m = u.aa;
-    // Mask texels per scene unit; the mask is sampled linearly at the point / scene.
+    const double m = u.aa;
+    // Mask texels per scene unit; the mask is sampled linearly at the point / scene. A linear
+    // sample at texel coordinate v reads texels floor(v - 0.5) and the next; a texel more on
+    // each side is allowed for rounding.
     const double kx = double(mw) / u.scene.x, ky = double(mh) / u.scene.y;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < prims.size(); ++i) {
-        LofiPrim p = prims[i];
+    const auto piece = [m](LofiPrim p, double x0, double x1) {
+        p.geo.x = float((x0 + x1) / 2);
+        p.geo.z = float((x1 - x0) / 2 - m);
+        return p;
+    };
+    // A strip cut to the columns its mask can show, and the mask rows its samples read.
+    struct Cut {
+        LofiPrim p;
+        double x0, x1;
+        int r0, r1;
+    };
+    std::vector<Cut> band;
+    std::vector<LofiPrim> out;
+    out.reserve(prims.size() + 16);
+    // Where the mask is whole under every row of a band, a row needs no mask: the rows of a
+    // band are drawn there by the lean pass, after their ends are drawn through the mask. The
+    // rows of one band overlap one another, so all of them share the cut between the two
+    // (ends and middles never overlap, and each keeps its order).
+    const auto flushBand = [&] {
+        if (band.empty())
+            return;
+        const int mask = int(band.front().p.rot.w);
+        const auto& full = maskRows_.full[std::size_t(mask - 1)];
+        int f0 = 0, f1 = mw - 1;
+        for (const Cut& c : band)
+            for (int r = c.r0; r <= c.r1; ++r) {
+                f0 = std::max(f0, full[std::size_t(r)].first);
+                f1 = std::min(f1, full[std::size_t(r)].second);
+            }
+        double a = -1e30, b = 1e30;   // the shared middle, in scene units on pixel edges
+        if (f0 > 0)
+            a = std::ceil(u.origin.x + (f0 + 1.5) / kx) - u.origin.x;
+        if (f1 < mw - 1)
+            b = std::floor(u.origin.x + (f1 - 0.5) / kx) - u.origin.x;
+        if (f0 > f1 || !(b - a >= 8)) {
+            for (const Cut& c : band)
+                out.push_back(piece(c.p, c.x0, c.x1));
+            band.clear();
+            return;
+        }
+        for (const Cut& c : band) {
+            const double i0 = std::clamp(a, c.x0, c.x1), i1 = std::clamp(b, c.x0, c.x1);
+            if (i0 > c.x0)
+                out.push_back(piece(c.p, c.x0, i0));
+            if (c.x1 > i1)
+                out.push_back(piece(c.p, i1, c.x1));
+        }
+        for (const Cut& c : band) {
+            const double i0 = std::clamp(a, c.x0, c.x1), i1 = std::clamp(b, c.x0, c.x1);
+            if (i1 > i0) {
+                LofiPrim p = piece(c.p, i0, i1);
+                p.rot.w = 0;
+                out.push_back(p);
+            }
+        }
+        band.clear();
+    };
+    constexpr std::size_t bandRows = 8;
+    for (const LofiPrim& p : prims) {
         const int mask = int(p.rot.w);
         if (int(p.rot.z) != LofiPrim::strip || mask < 1 || mask > 4 || p.rot.x != 1 || p.rot.y != 0) {
-            prims[kept++] = p;
+            flushBand();
+            out.push_back(p);
             continue;
         }
         const auto& spans = maskRows_.spans[std::size_t(mask - 1)];
         const double x0 = double(p.geo.x) - (p.geo.z + m), x1 = double(p.geo.x) + (p.geo.z + m);
         const double y0 = double(p.geo.y) - (p.geo.w + m), y1 = double(p.geo.y) + (p.geo.w + m);
-        // A linear sample at texel coordinate v reads texels floor(v - 0.5) and the next; a
-        // texel more on each side for rounding.
         const int r0 = std::clamp(int(std::floor(y0 * ky - 0.5)) - 1, 0, mh - 1);
         const int r1 = std::clamp(int(std::floor(y1 * ky - 0.5)) + 2, 0, mh - 1);
         int first = mw, last = -1;
@@ -352,13 +419,12 @@ void LofiRenderer::trimMaskedStrips(std::vector<LofiPrim>& prims, const Prepared
         const double cx1 = last >= mw - 1 ? x1 : std::min(x1, (last + 2.5) / kx);
         if (!(cx1 > cx0))
             continue;
-        if (cx0 > x0 || cx1 < x1) {
-            p.geo.x = float((cx0 + cx1) / 2);
-            p.geo.z = float((cx1 - cx0) / 2 - m);
-        }
-        prims[kept++] = p;
+        if (!band.empty() && (int(band.front().p.rot.w) != mask || band.size() >= bandRows))
+            flushBand();
+        band.push_back({ p, cx0, cx1, r0, r1 });
     }
-    prims.resize(kept);
+    flushBand();
+    prims.swap(out);
 }
 
 void LofiRenderer::uncoverOpaqueRows(LofiDamage& damage, const Prepared& frame) const
@@ -526,6 +592,8 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
             return gpu.lofiStripOpaque;
         if (mask > 0 && kind == LofiPrim::strip && !screen && gpu.lofiStripMasked)
             return gpu.lofiStripMasked;
+        if (mask == 0 && kind == LofiPrim::strip && !screen && gpu.lofiStripOver)
+            return gpu.lofiStripOver;
         if (mask == 0 && kind == LofiPrim::glow)
             return screen ? gpu.lofiGlowScreen : gpu.lofiGlowOver;
         return general;

@@ -133,7 +133,8 @@ private:
     // The primitives with each opaque strip cut to what the next one does not paint over.
     static void trimOpaqueStrips(const std::vector<LofiPrim>& prims, std::vector<LofiPrim>& out);
     // Strips through a mask cut to the columns where the mask is not clear, and left out where
-    // it is clear all along them: what lies outside adds nothing to the picture.
+    // it is clear all along them: what lies outside adds nothing to the picture. Where the mask
+    // is whole they go without it.
     void trimMaskedStrips(std::vector<LofiPrim>& prims, const Prepared& frame) const;
     void encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame);
     // The final pass's draws, the painting first when `painting`; with `only`, the painting
@@ -158,10 +159,11 @@ private:
     GpuTexturePtr offA_;
     std::vector<LofiPrim> all_;   // this frame's n then a, kept for its capacity
     // For each mask of a painted scene and each row of its texture, the first and last column
-    // that is not clear (first > last: all clear).
+    // that is not clear, and the longest run of columns that are whole (first > last: none).
     struct MaskRows {
         int width = 0, height = 0;
         std::array<std::vector<std::pair<int, int>>, 4> spans;
+        std::array<std::vector<std::pair<int, int>>, 4> full;
     };
     MaskRows maskRows_;
     LofiArtCover artNow_;         // where this frame's layers may hold something

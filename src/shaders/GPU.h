@@ -75,8 +75,9 @@ public:
     GpuPipelinePtr lofiStripOpaque;
     GpuPipelinePtr lofiGlowOver;
     GpuPipelinePtr lofiGlowScreen;
-    // Runs of a painted scene's strips through a mask.
+    // Runs of a painted scene's strips through a mask, and of translucent strips without one.
     GpuPipelinePtr lofiStripMasked;
+    GpuPipelinePtr lofiStripOver;
     // A pixel-art scene's two layers composed over the painting (or a picture of it) in one pass.
     GpuPipelinePtr lofiLayers;
     GpuPipelinePtr lofiLayersKept;

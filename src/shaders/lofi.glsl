@@ -137,6 +137,13 @@ vec4 lofiStripMaskedFrag()
     return vec4(texture(lofiPlate_f0, (lofiUnit - lofiPar.xy) / lofiScene).rgb * a, a);
 }
 
+// A strip without a mask: the painting shown displaced, as opaque as its colour's alpha.
+vec4 lofiStripOverFrag()
+{
+    float a = lofiColor.a;
+    return vec4(texture(lofiPlate_f0, (lofiUnit - lofiPar.xy) / lofiScene).rgb * a, a);
+}
+
 // A glow: a disc fading from its centre to its radius.
 vec4 lofiGlowFrag()
 {

@@ -70,10 +70,11 @@ TEST(GPU, BuildsAllTwentyTwoPipelines)
         { gpu.lofiGlowOver, "lofiVertex", "lofiGlowFrag", bgra, BlendMode::over },
         { gpu.lofiGlowScreen, "lofiVertex", "lofiGlowFrag", bgra, BlendMode::screen },
         { gpu.lofiStripMasked, "lofiVertex", "lofiStripMaskedFrag", bgra, BlendMode::over },
+        { gpu.lofiStripOver, "lofiVertex", "lofiStripOverFrag", bgra, BlendMode::over },
         { gpu.lofiLayers, "lofiVertex", "lofiLayersFrag", bgra, BlendMode::none },
         { gpu.lofiLayersKept, "lofiVertex", "lofiLayersKeptFrag", bgra, BlendMode::none },
     };
-    static_assert(std::size(rows) == 28);
+    static_assert(std::size(rows) == 29);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fragment);
         ASSERT_TRUE(row.pipeline);
