@@ -30,9 +30,8 @@ GpuTexturePtr makeLayer(GpuDevice& device)
     return device.makeTexture(descriptor);
 }
 
-GpuTexturePtr bakeMasks(GpuDevice& device, const std::vector<LofiMask>& masks, bool pixel)
+GpuTexturePtr bakeMasks(GpuDevice& device, const LofiMaskTexels& texels)
 {
-    const LofiMaskTexels texels = bakeMaskTexels(masks, pixel);
     if (texels.width <= 0 || texels.height <= 0 || texels.rgba.empty())
         return nullptr;
     auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, texels.width, texels.height);
@@ -98,7 +97,32 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
         options.generateMipmaps = true;
         atlas = loader.newTexture(*file, options);
     }
-    maskTex = bakeMasks(device, spec.masks, spec.pixel);
+    const LofiMaskTexels texels = bakeMaskTexels(spec.masks, spec.pixel);
+    maskTex = bakeMasks(device, texels);
+    if (maskTex) {
+        maskRows_.width = texels.width;
+        maskRows_.height = texels.height;
+        for (int k = 0; k < 4; ++k) {
+            auto& spans = maskRows_.spans[std::size_t(k)];
+            auto& full = maskRows_.full[std::size_t(k)];
+            spans.assign(std::size_t(texels.height), { texels.width, -1 });
+            full.assign(std::size_t(texels.height), { texels.width, -1 });
+            for (int y = 0; y < texels.height; ++y) {
+                int run = 0;
+                for (int x = 0; x < texels.width; ++x) {
+                    const std::uint8_t v = texels.at(x, y, k);
+                    if (v != 0) {
+                        spans[std::size_t(y)].first = std::min(spans[std::size_t(y)].first, x);
+                        spans[std::size_t(y)].second = x;
+                    }
+                    run = v == 255 ? run + 1 : 0;
+                    auto& longest = full[std::size_t(y)];
+                    if (run > 0 && run > longest.second - longest.first + 1)
+                        longest = { x - run + 1, x };
+                }
+            }
+        }
+    }
     if (spec.pixel) {
         offN_ = makeLayer(device);
         offA_ = makeLayer(device);
@@ -175,7 +199,8 @@ void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pi
 }
 
 std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBufferPtr& commands, QSize target,
-                                                          float pointScale, float time, float dt)
+                                                          float pointScale, float time, float dt,
+                                                          const LofiArtCover* lastCover)
 {
     if (!commands || target.width() <= 0 || target.height() <= 0)
         return std::nullopt;
@@ -224,15 +249,29 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     }
 
     all_.clear();
-    if (leanPasses && !pixel)
+    if (leanPasses && !pixel) {
         trimOpaqueStrips(n.prims, all_);
-    else
+        trimMaskedStrips(all_, frame);
+    } else
         all_.insert(all_.end(), n.prims.begin(), n.prims.end());
     frame.nN = all_.size();
     all_.insert(all_.end(), a.prims.begin(), a.prims.end());
     frame.nA = a.prims.size();
-    frame.prims = all_.empty() ? nullptr : buffer(all_);
     frame.layered = pixel && offN_ && offA_;
+    frame.onePass = frame.layered && leanPasses && gpu.lofiLayers && gpu.lofiLayersKept;
+    if (frame.onePass) {
+        artNow_.clear();
+        artNow_.mark(n.prims);
+        artNow_.mark(a.prims);
+        LofiArtCover cover = artNow_;
+        if (lastCover)
+            cover.unite(*lastCover);
+        const Placement& p = frame.place;
+        const std::vector<LofiPrim> quads = cover.quads({ p.x, p.y, p.width, p.height }, target);
+        all_.insert(all_.end(), quads.begin(), quads.end());
+        frame.nQ = quads.size();
+    }
+    frame.prims = all_.empty() ? nullptr : buffer(all_);
     return frame;
 }
 
@@ -283,6 +322,109 @@ void LofiRenderer::trimOpaqueStrips(const std::vector<LofiPrim>& prims, std::vec
         if (qx1 < px1)
             out.push_back(stripOver(p, std::max(px0, qx1 - 1), qy0, px1, py1, m));
     }
+}
+
+void LofiRenderer::trimMaskedStrips(std::vector<LofiPrim>& prims, const Prepared& frame) const
+{
+    const int mw = maskRows_.width, mh = maskRows_.height;
+    if (mw <= 0 || mh <= 0)
+        return;
+    const LofiU u = primUniforms(frame);
+    if (!(u.scene.x > 0) || !(u.scene.y > 0))
+        return;
+    const double m = u.aa;
+    // Mask texels per scene unit; the mask is sampled linearly at the point / scene. A linear
+    // sample at texel coordinate v reads texels floor(v - 0.5) and the next; a texel more on
+    // each side is allowed for rounding.
+    const double kx = double(mw) / u.scene.x, ky = double(mh) / u.scene.y;
+    const auto piece = [m](LofiPrim p, double x0, double x1) {
+        p.geo.x = float((x0 + x1) / 2);
+        p.geo.z = float((x1 - x0) / 2 - m);
+        return p;
+    };
+    // A strip cut to the columns its mask can show, and the mask rows its samples read.
+    struct Cut {
+        LofiPrim p;
+        double x0, x1;
+        int r0, r1;
+    };
+    std::vector<Cut> band;
+    std::vector<LofiPrim> out;
+    out.reserve(prims.size() + 16);
+    // Where the mask is whole under every row of a band, a row needs no mask: the rows of a
+    // band are drawn there by the lean pass, after their ends are drawn through the mask. The
+    // rows of one band overlap one another, so all of them share the cut between the two
+    // (ends and middles never overlap, and each keeps its order).
+    const auto flushBand = [&] {
+        if (band.empty())
+            return;
+        const int mask = int(band.front().p.rot.w);
+        const auto& full = maskRows_.full[std::size_t(mask - 1)];
+        int f0 = 0, f1 = mw - 1;
+        for (const Cut& c : band)
+            for (int r = c.r0; r <= c.r1; ++r) {
+                f0 = std::max(f0, full[std::size_t(r)].first);
+                f1 = std::min(f1, full[std::size_t(r)].second);
+            }
+        double a = -1e30, b = 1e30;   // the shared middle, in scene units on pixel edges
+        if (f0 > 0)
+            a = std::ceil(u.origin.x + (f0 + 1.5) / kx) - u.origin.x;
+        if (f1 < mw - 1)
+            b = std::floor(u.origin.x + (f1 - 0.5) / kx) - u.origin.x;
+        if (f0 > f1 || !(b - a >= 8)) {
+            for (const Cut& c : band)
+                out.push_back(piece(c.p, c.x0, c.x1));
+            band.clear();
+            return;
+        }
+        for (const Cut& c : band) {
+            const double i0 = std::clamp(a, c.x0, c.x1), i1 = std::clamp(b, c.x0, c.x1);
+            if (i0 > c.x0)
+                out.push_back(piece(c.p, c.x0, i0));
+            if (c.x1 > i1)
+                out.push_back(piece(c.p, i1, c.x1));
+        }
+        for (const Cut& c : band) {
+            const double i0 = std::clamp(a, c.x0, c.x1), i1 = std::clamp(b, c.x0, c.x1);
+            if (i1 > i0) {
+                LofiPrim p = piece(c.p, i0, i1);
+                p.rot.w = 0;
+                out.push_back(p);
+            }
+        }
+        band.clear();
+    };
+    constexpr std::size_t bandRows = 8;
+    for (const LofiPrim& p : prims) {
+        const int mask = int(p.rot.w);
+        if (int(p.rot.z) != LofiPrim::strip || mask < 1 || mask > 4 || p.rot.x != 1 || p.rot.y != 0) {
+            flushBand();
+            out.push_back(p);
+            continue;
+        }
+        const auto& spans = maskRows_.spans[std::size_t(mask - 1)];
+        const double x0 = double(p.geo.x) - (p.geo.z + m), x1 = double(p.geo.x) + (p.geo.z + m);
+        const double y0 = double(p.geo.y) - (p.geo.w + m), y1 = double(p.geo.y) + (p.geo.w + m);
+        const int r0 = std::clamp(int(std::floor(y0 * ky - 0.5)) - 1, 0, mh - 1);
+        const int r1 = std::clamp(int(std::floor(y1 * ky - 0.5)) + 2, 0, mh - 1);
+        int first = mw, last = -1;
+        for (int r = r0; r <= r1; ++r) {
+            first = std::min(first, spans[std::size_t(r)].first);
+            last = std::max(last, spans[std::size_t(r)].second);
+        }
+        if (first > last)
+            continue;   // clear all along
+        // Columns whose samples can reach the texels first...last; the edges clamp.
+        const double cx0 = first <= 0 ? x0 : std::max(x0, (first - 1.5) / kx);
+        const double cx1 = last >= mw - 1 ? x1 : std::min(x1, (last + 2.5) / kx);
+        if (!(cx1 > cx0))
+            continue;
+        if (!band.empty() && (int(band.front().p.rot.w) != mask || band.size() >= bandRows))
+            flushBand();
+        band.push_back({ p, cx0, cx1, r0, r1 });
+    }
+    flushBand();
+    prims.swap(out);
 }
 
 void LofiRenderer::uncoverOpaqueRows(LofiDamage& damage, const Prepared& frame) const
@@ -397,6 +539,27 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
     };
     if (painting)
         cover(gpu.lofiBase, plate, only);
+    if (frame.onePass) {
+        // Without the painting, over a kept frame: what lies under the layers is the picture
+        // of the painting alone (the kept frame is not read, so it need not be restored first).
+        if (frame.nQ > 0 && frame.prims) {
+            LofiU u;
+            u.target = size;
+            u.scale = { 1, 1 };
+            u.scene = size;
+            u.pixel = 1;
+            encoder.setPipelineState(painting ? gpu.lofiLayers : gpu.lofiLayersKept);
+            encoder.setVertexBuffer(frame.prims, (frame.nN + frame.nA) * primBytes, 0);
+            encoder.setVertexBytes(u, 1);
+            encoder.setFragmentBytes(u, 1);
+            encoder.setFragmentBytes(rect, 0);
+            encoder.setFragmentTexture(painting ? plate : clean_, 0);
+            encoder.setFragmentTexture(offN_, 1);
+            encoder.setFragmentTexture(offA_, 2);
+            encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(frame.nQ));
+        }
+        return;
+    }
     if (frame.layered) {
         // A layer is clear beyond its primitives: composed there, it changes nothing.
         const std::vector<QRect>* layers = layerRects ? layerRects : only;
@@ -427,6 +590,10 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
         const int kind = int(p.rot.z), mask = int(p.rot.w);
         if (mask == 0 && kind == LofiPrim::strip && !screen && p.color.w >= 1)
             return gpu.lofiStripOpaque;
+        if (mask > 0 && kind == LofiPrim::strip && !screen && gpu.lofiStripMasked)
+            return gpu.lofiStripMasked;
+        if (mask == 0 && kind == LofiPrim::strip && !screen && gpu.lofiStripOver)
+            return gpu.lofiStripOver;
         if (mask == 0 && kind == LofiPrim::glow)
             return screen ? gpu.lofiGlowScreen : gpu.lofiGlowOver;
         return general;
@@ -454,7 +621,7 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     pass.colorAttachments[0].clearColor = { 0, 0, 0, 1 };
     pass.colorAttachments[0].storeAction = StoreAction::store;
     std::vector<QRect> layerRects;
-    if (frame->layered && leanPasses)
+    if (frame->layered && leanPasses && !frame->onePass)
         layerRects = primDamage(*frame).rects();
     if (auto encoder = commands->makeRenderEncoder(pass)) {
         encodeFinal(*encoder, *frame, nullptr, true, frame->layered && leanPasses ? &layerRects : nullptr);
@@ -473,6 +640,12 @@ LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
             damage.mark(spec.pixel ? LofiDamage::artBounds(p, u.origin, u.scale, u.aa)
                                    : LofiDamage::bounds(p, u.origin, u.scale, u.aa));
     };
+    if (!spec.pixel && frame.nN + frame.nA <= all_.size()) {
+        // What is drawn: strips cut short mark only what they cover.
+        for (std::size_t i = 0; i < frame.nN + frame.nA; ++i)
+            damage.mark(LofiDamage::bounds(all_[i], u.origin, u.scale, u.aa));
+        return damage;
+    }
     add(n.prims);
     add(a.prims);
     return damage;
@@ -485,7 +658,8 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     if (!frameTexture)
         return std::nullopt;
     const QSize target(frameTexture->width(), frameTexture->height());
-    const auto frame = prepare(commands, target, pointScale, time, dt);
+    const bool kept = keptValid_ && keptTexture_ == frameTexture.get();
+    const auto frame = prepare(commands, target, pointScale, time, dt, kept ? &artKept_ : nullptr);
     if (!frame)
         return std::nullopt;
     const Placement& place = frame->place;
@@ -509,6 +683,7 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         encodeFinal(*encoder, *frame, nullptr, true, frame->layered ? &layerRects : nullptr);
         encoder->endEncoding();
         keptPlace_ = place;
+        artKept_ = artNow_;
         keptValid_ = true;
         return std::vector<QRect> { QRect(QPoint(0, 0), target) };
     }
@@ -518,6 +693,7 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     keptPrims_ = std::move(current);
     std::vector<QRect> rects = damage.rects();
     if (rects.empty()) {
+        artKept_ = artNow_;
         keptValid_ = true;
         return rects;
     }
@@ -554,9 +730,9 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     for (const QRect& r : copies)
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     encodeLayers(commands, *frame);
-    if (!regions.empty() && !commands->copyTexture(clean_, frameTexture, std::move(regions)))
+    if (!frame->onePass && !regions.empty() && !commands->copyTexture(clean_, frameTexture, std::move(regions)))
         return std::nullopt;
-    if (frame->nN + frame->nA > 0) {
+    if (frame->nN + frame->nA + frame->nQ > 0) {
         GpuRenderPassDescriptor pass;
         pass.colorAttachments[0] = { frameTexture, LoadAction::load, StoreAction::store, {} };
         auto encoder = commands->makeRenderEncoder(pass);
@@ -565,6 +741,7 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         encodeFinal(*encoder, *frame, &rects, false);
         encoder->endEncoding();
     }
+    artKept_ = artNow_;
     keptValid_ = true;
     return rects;
 }

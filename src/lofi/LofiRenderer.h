@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lofi/Lofi.h"
+#include "lofi/LofiArtCover.h"
 #include "lofi/LofiDamage.h"
 #include "platform/gpu/Gpu.h"
 
@@ -9,6 +10,7 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -115,16 +117,25 @@ private:
         std::size_t nN = 0, nA = 0;
         GpuBufferPtr prims;
         bool layered = false;
+        // The layers composed in one pass over nQ quads (after the n and a primitives) where
+        // they may hold something, instead of two blended passes.
+        bool onePass = false;
+        std::size_t nQ = 0;
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
+    // `lastCover`: where the layers held something in the frame kept, composed again too.
     std::optional<Prepared> prepare(const GpuCommandBufferPtr& commands, QSize target, float pointScale, float time,
-                                    float dt);
+                                    float dt, const LofiArtCover* lastCover = nullptr);
     LofiU primUniforms(const Prepared& frame) const;
     // Unmarks the tiles this frame's opaque strips cover entirely.
     void uncoverOpaqueRows(LofiDamage& damage, const Prepared& frame) const;
     // The primitives with each opaque strip cut to what the next one does not paint over.
     static void trimOpaqueStrips(const std::vector<LofiPrim>& prims, std::vector<LofiPrim>& out);
+    // Strips through a mask cut to the columns where the mask is not clear, and left out where
+    // it is clear all along them: what lies outside adds nothing to the picture. Where the mask
+    // is whole they go without it.
+    void trimMaskedStrips(std::vector<LofiPrim>& prims, const Prepared& frame) const;
     void encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame);
     // The final pass's draws, the painting first when `painting`; with `only`, the painting
     // and the layers only over those rectangles.
@@ -147,6 +158,16 @@ private:
     GpuTexturePtr offN_;
     GpuTexturePtr offA_;
     std::vector<LofiPrim> all_;   // this frame's n then a, kept for its capacity
+    // For each mask of a painted scene and each row of its texture, the first and last column
+    // that is not clear, and the longest run of columns that are whole (first > last: none).
+    struct MaskRows {
+        int width = 0, height = 0;
+        std::array<std::vector<std::pair<int, int>>, 4> spans;
+        std::array<std::vector<std::pair<int, int>>, 4> full;
+    };
+    MaskRows maskRows_;
+    LofiArtCover artNow_;         // where this frame's layers may hold something
+    LofiArtCover artKept_;        // the same for the kept frame
 
     // The kept frame: which texture, where the primitives were; and the painting alone where
     // it lies now, what is drawn again is copied from.

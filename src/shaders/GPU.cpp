@@ -61,6 +61,10 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiStripOpaque, "lofiVertex", "lofiStripFrag", one(bgra), "lofiStripFrag" },
         { &GPU::lofiGlowOver, "lofiVertex", "lofiGlowFrag", one(bgra, BlendMode::over), "lofiGlowFrag" },
         { &GPU::lofiGlowScreen, "lofiVertex", "lofiGlowFrag", one(bgra, BlendMode::screen), "lofiGlowFrag" },
+        { &GPU::lofiStripMasked, "lofiVertex", "lofiStripMaskedFrag", one(bgra, BlendMode::over), "lofiStripMaskedFrag" },
+        { &GPU::lofiStripOver, "lofiVertex", "lofiStripOverFrag", one(bgra, BlendMode::over), "lofiStripOverFrag" },
+        { &GPU::lofiLayers, "lofiVertex", "lofiLayersFrag", one(bgra), "lofiLayersFrag" },
+        { &GPU::lofiLayersKept, "lofiVertex", "lofiLayersKeptFrag", one(bgra), "lofiLayersKeptFrag" },
     };
 }
 

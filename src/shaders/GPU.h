@@ -75,6 +75,12 @@ public:
     GpuPipelinePtr lofiStripOpaque;
     GpuPipelinePtr lofiGlowOver;
     GpuPipelinePtr lofiGlowScreen;
+    // Runs of a painted scene's strips through a mask, and of translucent strips without one.
+    GpuPipelinePtr lofiStripMasked;
+    GpuPipelinePtr lofiStripOver;
+    // A pixel-art scene's two layers composed over the painting (or a picture of it) in one pass.
+    GpuPipelinePtr lofiLayers;
+    GpuPipelinePtr lofiLayersKept;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
     GpuPipelinePtr fireplaceStillTerms;

@@ -126,6 +126,24 @@ vec4 lofiStripFrag()
     return vec4(texture(lofiPlate_f0, (lofiUnit - lofiPar.xy) / lofiScene).rgb, 1.0);
 }
 
+// A strip through a mask: the painting shown displaced, as opaque as its colour's alpha
+// times the mask.
+vec4 lofiStripMaskedFrag()
+{
+    float k = lofiKindMask.y;
+    vec4 m = texture(lofiMasks_f2, lofiUnit / lofiScene);
+    float maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+    float a = lofiColor.a * maskAt;
+    return vec4(texture(lofiPlate_f0, (lofiUnit - lofiPar.xy) / lofiScene).rgb * a, a);
+}
+
+// A strip without a mask: the painting shown displaced, as opaque as its colour's alpha.
+vec4 lofiStripOverFrag()
+{
+    float a = lofiColor.a;
+    return vec4(texture(lofiPlate_f0, (lofiUnit - lofiPar.xy) / lofiScene).rgb * a, a);
+}
+
 // A glow: a disc fading from its centre to its radius.
 vec4 lofiGlowFrag()
 {
@@ -153,5 +171,45 @@ vec4 lofiBaseFrag()
 vec4 lofiComposeFrag()
 {
     return texture(lofiLayer_f0_nearest, (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw);
+}
+#endif
+
+// The pixel-art layers composed in one pass, drawn over quads of lofiVertex (rectangles in
+// target pixels) where the layers may hold something: what lofiBase, lofiComposeOver and
+// lofiComposeScreen give there one after the other, each step rounded to the eight bits its
+// target keeps, with no blending and no second touch of a pixel. Fragment buffer 0 is the
+// painting's rectangle (LofiRect_f0); textures: 0 what lies under the layers, 1 the layer
+// composited over it, 2 the layer screened over that.
+uniform sampler2D lofiUnderPlate_f0;
+uniform sampler2D lofiUnderKept_f0_nearest;
+uniform sampler2D lofiLayerN_f1_nearest;
+uniform sampler2D lofiLayerA_f2_nearest;
+
+#ifdef STAGE_FRAGMENT
+vec3 lofiEight(vec3 c)
+{
+    return floor(c * 255.0 + 0.5) / 255.0;
+}
+
+vec4 lofiLayersOver(vec3 under, vec2 uv)
+{
+    vec4 n = texture(lofiLayerN_f1_nearest, uv);
+    vec4 a = texture(lofiLayerA_f2_nearest, uv);
+    vec3 c = lofiEight(n.rgb + under * (1.0 - n.a));
+    return vec4(a.rgb * (1.0 - c) + c, 1.0);
+}
+
+// Under the layers, the painting itself.
+vec4 lofiLayersFrag()
+{
+    vec2 uv = (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw;
+    return lofiLayersOver(lofiEight(texture(lofiUnderPlate_f0, uv).rgb), uv);
+}
+
+// Under the layers, a picture of the painting alone the size of the target.
+vec4 lofiLayersKeptFrag()
+{
+    vec2 uv = (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw;
+    return lofiLayersOver(texture(lofiUnderKept_f0_nearest, gl_FragCoord.xy / lofiTarget).rgb, uv);
 }
 #endif

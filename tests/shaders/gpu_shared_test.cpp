@@ -69,8 +69,12 @@ TEST(GPU, BuildsAllTwentyTwoPipelines)
         { gpu.lofiStripOpaque, "lofiVertex", "lofiStripFrag", bgra, BlendMode::none },
         { gpu.lofiGlowOver, "lofiVertex", "lofiGlowFrag", bgra, BlendMode::over },
         { gpu.lofiGlowScreen, "lofiVertex", "lofiGlowFrag", bgra, BlendMode::screen },
+        { gpu.lofiStripMasked, "lofiVertex", "lofiStripMaskedFrag", bgra, BlendMode::over },
+        { gpu.lofiStripOver, "lofiVertex", "lofiStripOverFrag", bgra, BlendMode::over },
+        { gpu.lofiLayers, "lofiVertex", "lofiLayersFrag", bgra, BlendMode::none },
+        { gpu.lofiLayersKept, "lofiVertex", "lofiLayersKeptFrag", bgra, BlendMode::none },
     };
-    static_assert(std::size(rows) == 25);
+    static_assert(std::size(rows) == 29);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fragment);
         ASSERT_TRUE(row.pipeline);

@@ -4,6 +4,7 @@
 #include "lofi/LofiView.h"
 #include "platform/gpu/GpuSurface.h"
 
+#include <cmath>
 #include <memory>
 
 using namespace lofitest;
@@ -253,4 +254,73 @@ TEST(LofiKeptFrame, TierIsMeasuredFromTheFirstFullFramesAndAgainForOtherEffects)
     EXPECT_GT(plain, 0);
     GPU::shared().queue->waitUntilInFlightAtMost(0);
     window.hide();
+}
+
+// The cheap ways of drawing (strips through a mask cut to where the mask lets them show; a
+// pixel-art scene's layers composed in one pass over the art pixels they may hold) draw the
+// picture of the plain way, whole and kept, and a kept frame is drawn again only near what
+// moves.
+TEST(LofiKeptFrame, CheapPassesDrawThePlainPictureAndRedrawOnlyNearWhatMoves)
+{
+    struct Case {
+        const char* name;
+        bool pixel;
+        QSize target;
+        std::vector<LofiMask> masks;
+        Draw draw;
+        int right;   // no kept rectangle reaches past this column
+    };
+    const auto frame = std::make_shared<int>(0);
+    // Painted rows of the whole width, through a mask on the left fifth, swaying sideways.
+    const Draw rows = [frame](Sketch& n, Sketch&, float W, float H) {
+        n.mask = 1;
+        n.alpha = 0.6f;
+        for (float y = 0.4f * H; y < 0.9f * H; y += 3) {
+            const float dx = 2.5f * std::sin(0.3f * y + 0.9f * float(*frame));
+            n.strip(W / 2 + dx, y + 1.5f, W / 2, 1.5f, dx, 0, 1);
+        }
+        n.mask = 0;
+    };
+    // Specks that step about in both layers, on the left half of the picture.
+    const Draw specks = [frame](Sketch& n, Sketch& a, float, float) {
+        const int i = *frame;
+        for (int k = 0; k < 40; ++k) {
+            const float x = float((k * 37 + 5 * i) % 150), y = float((k * 53 + 3 * i) % 170);
+            n.px(x, y, { 1, 0.9f, 0.8f }, 0.3f + 0.015f * float(k));
+            if (k % 4 == 0)
+                a.glow(x + 0.5f, y + 0.5f, 3, { 1, 0.6f, 0.3f }, 0.5f);
+        }
+        n.rect(20 + float(i), 30, 24 + float(i), 31, { 0, 0, 1 }, 1);
+    };
+    const std::vector<Case> cases = {
+        { "strips through a mask", false, { 480, 270 }, { LofiMask::rects({ { 0, 0, 0.2f, 1 } }) }, rows, 160 },
+        { "pixel-art layers", true, { 640, 360 }, {}, specks, 319 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = c.target.width(), h = c.target.height();
+        Rig plain(gradient(320, 180), c.draw, c.pixel, c.masks);
+        Rig lean(gradient(320, 180), c.draw, c.pixel, c.masks);
+        Rig kept(gradient(320, 180), c.draw, c.pixel, c.masks);
+        ASSERT_TRUE(plain.renderer && lean.renderer && kept.renderer);
+        plain.renderer->leanPasses = false;
+        const GpuTexturePtr target = keptTarget(w, h);
+        for (int i = 0; i < 6; ++i) {
+            *frame = i;
+            const float t = float(i) / 24;
+            const QImage expected = plain.render(w, h, 1, t);
+            EXPECT_LE(largestDifference(lean.render(w, h, 1, t), expected), 1) << "whole frame " << i;
+            auto commands = GPU::shared().queue->commandBuffer();
+            const auto rects = kept.renderer->encodeKept(target, commands, 1, t, 1.0f / 24);
+            commands->commit();
+            commands->waitUntilCompleted();
+            ASSERT_TRUE(rects) << i;
+            EXPECT_LE(largestDifference(target->toImage(), expected), 1) << "kept frame " << i;
+            if (i == 0)
+                continue;
+            EXPECT_FALSE(rects->empty()) << i;
+            for (const QRect& r : *rects)
+                EXPECT_LE(r.right(), c.right) << "frame " << i << ": " << r.x() << "..." << r.right();
+        }
+    }
 }

@@ -1,0 +1,140 @@
+// Where a pixel-art layer may hold something: the art pixels primitives touch, joined into
+// few rectangles, and those rectangles over the layer stretched onto a target.
+#include "lofi/LofiArtCover.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+LofiPrim prim(int kind, float x, float y, float hx, float hy, Vec2 rot = { 1, 0 }, float par = 0)
+{
+    LofiPrim p;
+    p.geo = { x, y, hx, hy };
+    p.rot = { rot.x, rot.y, float(kind), 0 };
+    p.par = { par, 0, 0, 0 };
+    return p;
+}
+
+LofiPrim pixel(int x, int y) { return prim(LofiPrim::rect, x + 0.5f, y + 0.5f, 0.5f, 0.5f); }
+
+bool sameRects(std::vector<QRect> a, std::vector<QRect> b)
+{
+    const auto order = [](const QRect& p, const QRect& q) {
+        return std::make_pair(p.y(), p.x()) < std::make_pair(q.y(), q.x());
+    };
+    std::sort(a.begin(), a.end(), order);
+    std::sort(b.begin(), b.end(), order);
+    return a == b;
+}
+
+std::string show(const std::vector<QRect>& rects)
+{
+    std::string s;
+    for (const QRect& r : rects)
+        s += "(" + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+            + std::to_string(r.height()) + ") ";
+    return s;
+}
+
+} // namespace
+
+TEST(LofiArtCover, MarkedArtPixelsJoinIntoFewRectangles)
+{
+    struct Case {
+        const char* name;
+        std::vector<LofiPrim> prims;
+        std::vector<QRect> rects;   // art pixels
+    };
+    const std::vector<Case> cases = {
+        { "none", {}, {} },
+        { "one pixel", { pixel(5, 7) }, { QRect(5, 7, 1, 1) } },
+        // A quad ending on a pixel's edge does not touch the next pixel; one reaching into it does.
+        { "block on the grid", { prim(LofiPrim::rect, 12, 12, 2, 1) }, { QRect(10, 11, 4, 2) } },
+        { "block off the grid", { prim(LofiPrim::rect, 12.3f, 12, 2, 1) }, { QRect(10, 11, 5, 2) } },
+        { "glow", { prim(LofiPrim::glow, 100, 50, 3, 3) }, { QRect(97, 47, 6, 6) } },
+        // A ring reaches half its width beyond its radii.
+        { "ring", { prim(LofiPrim::ellipse, 50, 50, 4, 2, { 1, 0 }, 2) }, { QRect(45, 47, 10, 6) } },
+        { "rotated", { prim(LofiPrim::rect, 20, 20, 4, 0.5f, { 0, 1 }) }, { QRect(19, 16, 2, 8) } },
+        { "two apart", { pixel(1, 1), pixel(300, 170) }, { QRect(1, 1, 1, 1), QRect(300, 170, 1, 1) } },
+        // Same span in consecutive rows: one rectangle; a row of another span ends it.
+        { "column then a wider row",
+          { pixel(4, 0), pixel(4, 1), pixel(4, 2), pixel(3, 3), pixel(4, 3) },
+          { QRect(4, 0, 1, 3), QRect(3, 3, 2, 1) } },
+        // A run starting where one above started, of another length, is a new rectangle.
+        { "same start, longer", { pixel(4, 0), pixel(4, 1), pixel(5, 1) }, { QRect(4, 0, 1, 1), QRect(4, 1, 2, 1) } },
+        { "runs side by side",
+          { pixel(0, 0), pixel(2, 0), pixel(0, 1), pixel(2, 1), pixel(2, 2) },
+          { QRect(0, 0, 1, 2), QRect(2, 0, 1, 3) } },
+        // Outside the grid: only what lies inside is marked; far away or not finite, nothing.
+        { "over the edges", { prim(LofiPrim::rect, 0, 179, 2, 2) }, { QRect(0, 177, 2, 3) } },
+        { "far away", { prim(LofiPrim::rect, -5000, 1e9f, 2, 2) }, {} },
+        { "not finite", { prim(LofiPrim::rect, std::numeric_limits<float>::infinity(), 5, 2, 2) }, {} },
+        { "the whole grid", { prim(LofiPrim::rect, 160, 90, 170, 100) }, { QRect(0, 0, 320, 180) } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LofiArtCover cover;
+        cover.mark(c.prims);
+        EXPECT_EQ(cover.any(), !c.rects.empty());
+        const auto rects = cover.rects();
+        EXPECT_TRUE(sameRects(rects, c.rects)) << show(rects);
+        // Every marked pixel lies in exactly one rectangle, and no other pixel in any.
+        for (int y = 0; y < LofiArtCover::height; ++y)
+            for (int x = 0; x < LofiArtCover::width; ++x) {
+                const auto in = std::count_if(rects.begin(), rects.end(), [&](const QRect& r) { return r.contains(x, y); });
+                ASSERT_EQ(in, cover.marked(x, y) ? 1 : 0) << x << "," << y;
+            }
+    }
+}
+
+TEST(LofiArtCover, UnionAndClear)
+{
+    LofiArtCover now, last;
+    now.mark(pixel(3, 3));
+    last.mark(pixel(10, 3));
+    LofiArtCover both = now;
+    both.unite(last);
+    EXPECT_TRUE(sameRects(both.rects(), { QRect(3, 3, 1, 1), QRect(10, 3, 1, 1) })) << show(both.rects());
+    EXPECT_TRUE(sameRects(now.rects(), { QRect(3, 3, 1, 1) }));
+    both.clear();
+    EXPECT_FALSE(both.any());
+}
+
+TEST(LofiArtCover, QuadsCoverTheirArtPixelsOnTheTargetWithAPixelToSpare)
+{
+    struct Case {
+        const char* name;
+        Float4 place;   // the layer's rectangle on the target
+        QSize target;
+        LofiPrim prim;
+        QRect quad;     // target pixels
+    };
+    const std::vector<Case> cases = {
+        { "six times", { 0, 0, 1920, 1080 }, { 1920, 1080 }, pixel(10, 20), QRect(59, 119, 8, 8) },
+        // A fractional scale and a rectangle moved off the target's corner round outwards.
+        { "fractional", { -3.5f, 2.25f, 1000, 562.5f }, { 990, 570 }, pixel(10, 20),
+          QRect(26, 63, 6, 6) },
+        { "clipped", { 0, 0, 1920, 1080 }, { 1920, 1080 }, pixel(0, 179), QRect(0, 1073, 7, 7) },
+        { "off the target", { 2000, 0, 1920, 1080 }, { 1920, 1080 }, pixel(5, 5), QRect() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LofiArtCover cover;
+        cover.mark(c.prim);
+        const auto quads = cover.quads(c.place, c.target);
+        if (c.quad.isEmpty()) {
+            EXPECT_TRUE(quads.empty());
+            continue;
+        }
+        ASSERT_EQ(quads.size(), 1u);
+        const LofiPrim& q = quads[0];
+        EXPECT_EQ(int(q.rot.z), int(LofiPrim::rect));
+        EXPECT_EQ(q.rot.x, 1);
+        EXPECT_EQ(q.rot.y, 0);
+        const QRectF got(q.geo.x - q.geo.z, q.geo.y - q.geo.w, 2 * q.geo.z, 2 * q.geo.w);
+        EXPECT_EQ(got, QRectF(c.quad)) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    }
+}
