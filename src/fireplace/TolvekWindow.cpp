@@ -6,9 +6,11 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/x11/WindowRoles.h"
 #include "platform/x11/WindowShape.h"
+#include "shaders/GPU.h"
 
 #include <QCursor>
 #include <QExposeEvent>
+#include <QShowEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -564,6 +566,14 @@ void TolvekWindow::mouseReleaseEvent(QMouseEvent* event)
         return;
     pressed_ = false;
     view_->mouseUp(viewPoint(event->position()), globalMouse(event));
+}
+
+void TolvekWindow::showEvent(QShowEvent* event)
+{
+    // Linked before the first frame; a fireplace window that never shows (a room or a
+    // scene on the desktop) links nothing.
+    GPU::shared().link(PipelineGroup::fireplace);
+    QWindow::showEvent(event);
 }
 
 void TolvekWindow::exposeEvent(QExposeEvent*)

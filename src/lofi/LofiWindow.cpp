@@ -6,6 +6,7 @@
 #include "platform/x11/WindowRoles.h"
 
 #include <QExposeEvent>
+#include <QShowEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -40,6 +41,29 @@ LofiWindow::LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view)
     connect(occlusion_, &WindowOcclusion::occludedChanged, this, &LofiWindow::occlusionChanged);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { drawFrame(); });
+    firstFrameWait_.setSingleShot(true);
+    firstFrameWait_.setInterval(firstFrameWaitMs);
+    connect(&firstFrameWait_, &QTimer::timeout, this, &LofiWindow::runAfterFirstFrame);
+}
+
+void LofiWindow::afterFirstFrame(std::function<void()> then)
+{
+    if (framesDrawn_ > 0) {
+        then();
+        return;
+    }
+    afterFirstFrame_.push_back(std::move(then));
+    if (!firstFrameWait_.isActive())
+        firstFrameWait_.start();
+}
+
+void LofiWindow::runAfterFirstFrame()
+{
+    firstFrameWait_.stop();
+    auto waiting = std::move(afterFirstFrame_);
+    afterFirstFrame_.clear();
+    for (auto& then : waiting)
+        then();
 }
 
 LofiWindow::~LofiWindow()
@@ -120,6 +144,9 @@ bool LofiWindow::drawFrame()
         return false;
     ++framesDrawn_;
     ++presents_;
+    // What waits for the first frame runs once it is on its way to the screen.
+    if (framesDrawn_ == 1 && !afterFirstFrame_.empty())
+        QTimer::singleShot(0, this, &LofiWindow::runAfterFirstFrame);
     return true;
 }
 
@@ -127,6 +154,13 @@ void LofiWindow::resizeEvent(QResizeEvent* event)
 {
     QWindow::resizeEvent(event);
     view_->setFrameSize(event->size());
+}
+
+void LofiWindow::showEvent(QShowEvent* event)
+{
+    // Linked before the first frame, not in it.
+    GPU::shared().link(PipelineGroup::lofi);
+    QWindow::showEvent(event);
 }
 
 void LofiWindow::exposeEvent(QExposeEvent* event)

@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class GpuSurface;
 class WindowOcclusion;
@@ -47,15 +49,21 @@ public:
     // Frames sent to the screen: those drawn and the kept frame shown again.
     int presents() const { return presents_; }
     bool timerActive() const { return timer_.isActive(); }
+    // Runs `then` once the first frame has gone to the screen (at once when it has), or
+    // after a few seconds without one (a window that is covered from the start).
+    void afterFirstFrame(std::function<void()> then);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
 
 private:
     LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view);
     void updateTimer();
     void occlusionChanged(bool occluded);
+    void runAfterFirstFrame();
+    static constexpr int firstFrameWaitMs = 3000;
 
     std::unique_ptr<GpuSurface> surface_;
     std::unique_ptr<LofiView> view_;
@@ -65,4 +73,6 @@ private:
     int fps_ = 24;
     int framesDrawn_ = 0;
     int presents_ = 0;
+    std::vector<std::function<void()>> afterFirstFrame_;
+    QTimer firstFrameWait_;
 };

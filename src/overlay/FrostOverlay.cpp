@@ -65,6 +65,11 @@ const GPU& FrostView::gpu()
     return *services_.gpu;
 }
 
+void FrostView::linkPipelines()
+{
+    gpu().link(PipelineGroup::overlay);
+}
+
 void FrostView::setEffect(ScreenEffect effect)
 {
     if (effect == effect_)

@@ -103,6 +103,8 @@ public:
     QSizeF sizePt() const { return sizePt_; }
 
     // --- Drawing.
+    // Links what the view draws with, before its window first shows (the window does).
+    void linkPipelines();
     // Media time of the last frame that was drawn (the tick's watchdog reads it).
     double lastDraw() const { return lastDraw_; }
     // The display timer: frames at the preferred rate while not paused and in a window that
@@ -398,6 +400,7 @@ public:
     bool ignoresMouse() const { return ignoresMouse_; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -10,6 +10,7 @@
 #include "shaders/GPU.h"
 
 #include <QExposeEvent>
+#include <QShowEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -124,6 +125,13 @@ void FrostOverlayWindow::setIgnoresMouse(bool ignores)
         return;
     ignoresMouse_ = ignores;
     WindowRoles::setIgnoresMouse(this, ignores);
+}
+
+void FrostOverlayWindow::showEvent(QShowEvent* event)
+{
+    // Linked before the first frame; an overlay that stays hidden links nothing.
+    view_->linkPipelines();
+    QWindow::showEvent(event);
 }
 
 void FrostOverlayWindow::exposeEvent(QExposeEvent* event)

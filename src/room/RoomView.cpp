@@ -48,6 +48,9 @@ RoomView::RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireMod
       t0_(clock.now()),
       lastFrame_(t0_)
 {
+    // A view is made to be shown, and bakes its log noise with one of the room's pipelines
+    // at once: the room's passes are linked here, before anything is drawn.
+    GPU::shared().link(PipelineGroup::room);
     loadLogs();
     updateDrawableSize();
 }

@@ -6,6 +6,7 @@
 #include "shaders/GPU.h"
 
 #include <QExposeEvent>
+#include <QShowEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -143,6 +144,10 @@ bool RoomWindow::drawFrame()
         surface_->setDrawableSize(size);
     chooser_.retarget(fps_);
     chooser_.restartOnChange(view_->costConditions());
+    // The cheaper passes are linked when the tier is first chosen, once, before the first
+    // frame that draws with them.
+    if (chooser_.tier() == DrawTiers::Tier::economical && !keptLinked_)
+        linkPipelines();
     view_->setTier(chooser_.tier());
     DrawTiers::FrameMeter meter(chooser_, GPU::shared().queue.get());
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
@@ -229,6 +234,23 @@ void RoomWindow::presentWhole()
     commands->present(drawable);
     commands->commit();
     fullPresent_ = false;
+}
+
+void RoomWindow::showEvent(QShowEvent* event)
+{
+    // Linked before the first frame; the cheaper passes too when the tier is forced.
+    linkPipelines();
+    QWindow::showEvent(event);
+}
+
+void RoomWindow::linkPipelines()
+{
+    const GPU& gpu = GPU::shared();
+    gpu.link(PipelineGroup::room);
+    if (chooser_.tier() == DrawTiers::Tier::economical && !keptLinked_) {
+        gpu.link(PipelineGroup::roomKept);
+        keptLinked_ = true;
+    }
 }
 
 void RoomWindow::exposeEvent(QExposeEvent* event)

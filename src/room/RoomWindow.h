@@ -67,6 +67,7 @@ signals:
     void occludedChanged(bool occluded);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void exposeEvent(QExposeEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -79,6 +80,8 @@ private:
     void setMirror(RoomHotspotWindow* panel);
     // Puts the whole current frame into the hot-spot window now.
     void fillMirror();
+    // Links the pipelines of the tier the chooser asks for, the first time it asks for it.
+    void linkPipelines();
     // Puts the whole current frame into this window again (after an exposure).
     void presentWhole();
 
@@ -92,5 +95,6 @@ private:
     bool fullPresent_ = true;   // the window needs the whole frame (exposed, resized)
     bool wasOccluded_ = false;
     int framesDrawn_ = 0;
+    bool keptLinked_ = false;
     DrawTiers::TierChooser chooser_ { double(fps_), DrawTiers::defaultShare, DrawTiers::forced() };
 };

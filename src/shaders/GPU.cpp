@@ -11,12 +11,13 @@ namespace {
 using Formats = std::vector<GpuColorAttachmentFormat>;
 
 struct PipelineRecipe {
-    GpuPipelinePtr GPU::*field;
+    LazyPipeline GPU::*field;
     const char* vertex;
     const char* fragment;
     Formats formats;
     // The name in the failure message: the fragment function's, with three fixed names.
     const char* messageName;
+    PipelineGroup group = PipelineGroup::room;
 };
 
 Formats one(PixelFormat format, BlendMode blending = BlendMode::none) { return { { format, blending } }; }
@@ -159,6 +160,104 @@ std::vector<PipelineRecipe> roomLightPipelines()
     };
 }
 
+
+PipelineGroup groupOfField(LazyPipeline GPU::*field)
+{
+    // Whose surface draws with it: the fireplace window, the room (what its full tier draws,
+    // and what both tiers draw), the room's cheaper passes, the overlay, the lofi scenes.
+    const struct {
+        LazyPipeline GPU::*field;
+        PipelineGroup group;
+    } table[] = {
+        { &GPU::frostBake, PipelineGroup::overlay },
+        { &GPU::mistBake, PipelineGroup::overlay },
+        { &GPU::frostDraw, PipelineGroup::overlay },
+        { &GPU::snowDraw, PipelineGroup::overlay },
+        { &GPU::snowFlakes, PipelineGroup::overlay },
+        { &GPU::snowCaps, PipelineGroup::overlay },
+        { &GPU::snowLeaves, PipelineGroup::overlay },
+        { &GPU::snowFireflies, PipelineGroup::overlay },
+        { &GPU::frostIceRects, PipelineGroup::overlay },
+        { &GPU::frostMistRects, PipelineGroup::overlay },
+        { &GPU::frostFirelightRects, PipelineGroup::overlay },
+        { &GPU::fireDraw, PipelineGroup::fireplace },
+        { &GPU::fireplaceStillTerms, PipelineGroup::fireplace },
+        { &GPU::fireplaceStillLayer, PipelineGroup::fireplace },
+        { &GPU::fireplaceCoal, PipelineGroup::fireplace },
+        { &GPU::fireplaceLog, PipelineGroup::fireplace },
+        { &GPU::fireplaceSmoke, PipelineGroup::fireplace },
+        { &GPU::fireplaceFlame, PipelineGroup::fireplace },
+        { &GPU::fireplaceBloom, PipelineGroup::fireplace },
+        { &GPU::fireplaceSnow, PipelineGroup::fireplace },
+        { &GPU::fireplaceResolve, PipelineGroup::fireplace },
+        { &GPU::fireplaceResolveGround, PipelineGroup::fireplace },
+        { &GPU::fireplaceResolveSparks, PipelineGroup::fireplace },
+        { &GPU::fireplaceResolveDrag, PipelineGroup::fireplace },
+        { &GPU::lofiPrimOff, PipelineGroup::lofi },
+        { &GPU::lofiPrimOver, PipelineGroup::lofi },
+        { &GPU::lofiPrimScreen, PipelineGroup::lofi },
+        { &GPU::lofiBase, PipelineGroup::lofi },
+        { &GPU::lofiComposeOver, PipelineGroup::lofi },
+        { &GPU::lofiComposeScreen, PipelineGroup::lofi },
+        { &GPU::lofiStripOpaque, PipelineGroup::lofi },
+        { &GPU::lofiGlowOver, PipelineGroup::lofi },
+        { &GPU::lofiGlowScreen, PipelineGroup::lofi },
+        { &GPU::lofiStripMasked, PipelineGroup::lofi },
+        { &GPU::lofiStripOver, PipelineGroup::lofi },
+        { &GPU::lofiLayers, PipelineGroup::lofi },
+        { &GPU::lofiLayersKept, PipelineGroup::lofi },
+        { &GPU::roomBaseRect, PipelineGroup::roomKept },
+        { &GPU::roomBaseLit, PipelineGroup::roomKept },
+        { &GPU::roomBaseCold, PipelineGroup::roomKept },
+        { &GPU::roomBaseLitExact, PipelineGroup::roomKept },
+        { &GPU::roomPaneStill, PipelineGroup::roomKept },
+        { &GPU::roomPaneSnow, PipelineGroup::roomKept },
+        { &GPU::roomPaneRainStill, PipelineGroup::roomKept },
+        { &GPU::roomPaneRain, PipelineGroup::roomKept },
+        { &GPU::bgSnowList, PipelineGroup::roomKept },
+        { &GPU::roomLogsLayer, PipelineGroup::roomKept },
+        { &GPU::roomFireStill, PipelineGroup::roomKept },
+        { &GPU::roomFireKept, PipelineGroup::roomKept },
+        { &GPU::roomFireKeptNoSparks, PipelineGroup::roomKept },
+        { &GPU::roomFireKeptNoBed, PipelineGroup::roomKept },
+        { &GPU::roomFireKeptPlain, PipelineGroup::roomKept },
+        { &GPU::fireLayerHaze, PipelineGroup::roomKept },
+        { &GPU::fireLayerHazeSmoke, PipelineGroup::roomKept },
+        { &GPU::fireLayerBodies, PipelineGroup::roomKept },
+        { &GPU::fireLayerBodiesSmoke, PipelineGroup::roomKept },
+        { &GPU::fireLayerSmokeOnly, PipelineGroup::roomKept },
+        { &GPU::roomLightTerms, PipelineGroup::roomKept },
+        { &GPU::roomLightTermsExact, PipelineGroup::roomKept },
+    };
+    for (const auto& row : table)
+        if (row.field == field)
+            return row.group;
+    return PipelineGroup::room;   // the room's full-tier passes, its log noise and paper
+}
+
+// Every pipeline, in the order they are built; the noise lattice is made after the first
+// `firstCount`.
+const std::vector<PipelineRecipe>& allRecipes()
+{
+    static const std::vector<PipelineRecipe> recipes = [] {
+        std::vector<PipelineRecipe> all;
+        for (auto list : { firstPipelines, laterPipelines, roomVariantPipelines, fireplacePipelines, overlayPipelines,
+                           roomLightPipelines })
+            for (PipelineRecipe& recipe : list()) {
+                recipe.group = groupOfField(recipe.field);
+                all.push_back(std::move(recipe));
+            }
+        return all;
+    }();
+    return recipes;
+}
+
+std::size_t firstCount()
+{
+    static const std::size_t count = firstPipelines().size();
+    return count;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> GPU::noiseLattice()
@@ -174,7 +273,7 @@ std::vector<std::uint8_t> GPU::noiseLattice()
     return bytes;
 }
 
-GPU::Made GPU::make(std::string_view source)
+GPU::Made GPU::make(std::string_view source, Linking linking)
 {
     Made made;
     GpuDevice* device = GpuDevice::systemDefault();
@@ -188,28 +287,30 @@ GPU::Made GPU::make(std::string_view source)
     gpu->queue = std::move(queue);
 
     QString error;
-    // Compiled once; released when the pipelines exist.
-    const GpuLibraryPtr library = device->makeLibrary(source, &error);
-    if (!library) {
+    // Compiled once; released when every pipeline exists.
+    gpu->library_ = device->makeLibrary(source, &error);
+    if (!gpu->library_) {
         made.error = QStringLiteral("Shader compile error: ") + error;
         return made;
     }
-    auto build = [&](const std::vector<PipelineRecipe>& recipes) {
-        for (const auto& recipe : recipes) {
-            GpuPipelineDescriptor descriptor;
-            descriptor.vertexFunction = makeFunction(library, recipe.vertex);
-            descriptor.fragmentFunction = makeFunction(library, recipe.fragment);
-            descriptor.colorAttachments = recipe.formats;
-            GpuPipelinePtr pipeline = device->makePipelineState(descriptor, &error);
-            if (!pipeline) {
-                made.error = QStringLiteral("Pipeline %1 failed: %2").arg(QLatin1String(recipe.messageName), error);
+    const std::vector<PipelineRecipe>& recipes = allRecipes();
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        LazyPipeline& pipeline = (*gpu).*recipes[i].field;
+        pipeline.owner_ = gpu.get();
+        pipeline.recipe_ = int(i);
+    }
+    auto build = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            gpu->linkRecipe(int(i));
+            if (!gpu->failure_.isEmpty()) {
+                made.error = gpu->failure_;
                 return false;
             }
-            (*gpu).*recipe.field = std::move(pipeline);
         }
         return true;
     };
-    if (!build(firstPipelines()))
+    const bool everything = linking == Linking::everything;
+    if (everything && !build(0, firstCount()))
         return made;
 
     auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::r8Unorm, 256, 256);
@@ -223,20 +324,85 @@ GPU::Made GPU::make(std::string_view source)
     const std::vector<std::uint8_t> lattice = noiseLattice();
     gpu->noiseTex->replace({ 0, 0, 256, 256 }, 0, lattice.data(), 256);
 
-    if (!build(laterPipelines()) || !build(roomVariantPipelines()) || !build(fireplacePipelines())
-        || !build(overlayPipelines()) || !build(roomLightPipelines()))
+    if (everything && !build(firstCount(), recipes.size()))
         return made;
     made.gpu = std::move(gpu);
     return made;
 }
 
-std::unique_ptr<GPU> GPU::makeOrExit(std::string_view source)
+void GPU::linkRecipe(int index) const
 {
-    Made made = make(source);
+    const PipelineRecipe& recipe = allRecipes()[std::size_t(index)];
+    const LazyPipeline& slot = this->*recipe.field;
+    if (slot.pipeline_ || !library_ || !failure_.isEmpty())
+        return;
+    GpuPipelineDescriptor descriptor;
+    descriptor.vertexFunction = makeFunction(library_, recipe.vertex);
+    descriptor.fragmentFunction = makeFunction(library_, recipe.fragment);
+    descriptor.colorAttachments = recipe.formats;
+    QString error;
+    slot.pipeline_ = device->makePipelineState(descriptor, &error);
+    if (!slot.pipeline_) {
+        failure_ = QStringLiteral("Pipeline %1 failed: %2").arg(QLatin1String(recipe.messageName), error);
+        if (exitOnFailure_) {
+            Log::error(failure_);   // standard error and the system log
+            std::_Exit(EXIT_FAILURE);
+        }
+        return;
+    }
+    if (++linked_ == pipelineCount())
+        library_.reset();   // nothing is left to link from it
+}
+
+QString GPU::link(PipelineGroup group) const
+{
+    const std::vector<PipelineRecipe>& recipes = allRecipes();
+    for (std::size_t i = 0; i < recipes.size() && failure_.isEmpty(); ++i)
+        if (recipes[i].group == group)
+            linkRecipe(int(i));
+    // The compiled stages are kept for the group's own pipelines only: another group
+    // compiles what it needs again (a few stages are shared) rather than every stage
+    // staying in memory for the process's life.
+    if (library_)
+        library_->releaseShaders();
+    return failure_;
+}
+
+bool GPU::isLinked(PipelineGroup group) const
+{
+    for (const PipelineRecipe& recipe : allRecipes())
+        if (recipe.group == group && !(this->*recipe.field).isLinked())
+            return false;
+    return true;
+}
+
+int GPU::pipelineCount()
+{
+    return int(allRecipes().size());
+}
+
+const GpuPipelinePtr& LazyPipeline::get() const
+{
+    if (!pipeline_ && owner_) {
+        // Not linked with its group: linked here, in whatever frame reads it first.
+        owner_->linkRecipe(recipe_);
+        if (pipeline_) {
+            ++owner_->linkedOnRead_;
+            Log::debug(QStringLiteral("GPU: %1 linked where first read")
+                           .arg(QLatin1String(allRecipes()[std::size_t(recipe_)].messageName)));
+        }
+    }
+    return pipeline_;
+}
+
+std::unique_ptr<GPU> GPU::makeOrExit(std::string_view source, Linking linking)
+{
+    Made made = make(source, linking);
     if (!made.gpu) {
         Log::error(made.error);   // standard error and the system log
         std::_Exit(EXIT_FAILURE);
     }
+    made.gpu->exitOnFailure_ = true;
     return std::move(made.gpu);
 }
 
@@ -244,6 +410,6 @@ const GPU& GPU::shared()
 {
     // Made once, on first use; the thread-safe static lets a second thread that arrives
     // meanwhile wait for it. First use off the main thread stops in GpuDevice.
-    static const GPU* const instance = makeOrExit(ShaderSource::text()).release();
+    static const GPU* const instance = makeOrExit(ShaderSource::text(), Linking::whenNeeded).release();
     return *instance;
 }

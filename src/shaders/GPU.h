@@ -10,11 +10,48 @@
 #include <string_view>
 #include <vector>
 
+class GPU;
+
+// What links together: the pipelines one surface draws with (the room's per tier). A surface
+// links its group before it first shows; a surface that stays off links nothing.
+enum class PipelineGroup {
+    fireplace,   // the fireplace window's picture
+    room,        // the room wallpaper in the full tier, and what both tiers draw
+    roomKept,    // the room's cheaper passes over its kept frame (the economical tier)
+    overlay,     // snow, leaves, fireflies and frost over the screen
+    lofi,        // the lofi scenes
+};
+inline constexpr int pipelineGroupCount = 5;
+
+// One render pipeline of the context, linked the first time it is needed: by GPU::link() of
+// its group, or else where it is first read (then while drawing: a surface links its group
+// first). Reads as the pipeline (null when its link failed). Main thread only, as all GL.
+class LazyPipeline final {
+public:
+    LazyPipeline() = default;
+    LazyPipeline(const LazyPipeline&) = delete;
+    LazyPipeline& operator=(const LazyPipeline&) = delete;
+
+    const GpuPipelinePtr& get() const;
+    operator const GpuPipelinePtr&() const { return get(); }
+    GpuPipelineState* operator->() const { return get().get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool isLinked() const { return pipeline_ != nullptr; }
+
+private:
+    friend class GPU;
+    const GPU* owner_ = nullptr;
+    int recipe_ = -1;
+    mutable GpuPipelinePtr pipeline_;
+};
+
 // The one GPU context of the program: the device, the one command queue, every render
 // pipeline any view or offline renderer uses, and the 256 x 256 noise lattice the shaders
 // sample as cheap value noise. Made on first use of GPU::shared() (on the main thread) and
-// kept until the process ends; every field is set once and never changed. Every pipeline
-// is made here, up front: no view builds one, nothing compiles while drawing.
+// kept until the process ends; no view builds a pipeline of its own. The shared context
+// compiles its library at once but links each group of pipelines when the surface that
+// draws with it is about to show (link()): on a software rasteriser every linked program
+// holds megabytes and takes a good part of a second to link, and most surfaces stay off.
 class GPU final {
 public:
     // The shared context. A failure to make it stops the program with its message on
@@ -24,15 +61,29 @@ public:
     static const GPU& shared();
 
     // A context from any shader source, for tests and checks: the library is compiled once
-    // up front, then the pipelines are built in order with the noise lattice between them.
-    // On failure no context and the message the program would stop with.
+    // up front, then (Linking::everything) the pipelines are built in order with the noise
+    // lattice between them; with Linking::whenNeeded only the lattice, the pipelines waiting
+    // for link(). On failure no context and the message the program would stop with.
+    enum class Linking { everything, whenNeeded };
     struct Made {
         std::unique_ptr<GPU> gpu;
         QString error;
     };
-    static Made make(std::string_view source);
-    // make(), or the message on standard error and the program stops (exit status 1).
-    static std::unique_ptr<GPU> makeOrExit(std::string_view source);
+    static Made make(std::string_view source, Linking linking = Linking::everything);
+    // make(), or the message on standard error and the program stops (exit status 1); a
+    // later link() that fails stops it the same way.
+    static std::unique_ptr<GPU> makeOrExit(std::string_view source, Linking linking = Linking::everything);
+
+    // Links the group's pipelines not linked yet. Empty when all are linked, else the message
+    // of the first that failed ("Pipeline " + name + " failed: " + reason), which stops the
+    // program for a context made by makeOrExit(). Main thread only.
+    QString link(PipelineGroup group) const;
+    bool isLinked(PipelineGroup group) const;
+    // How many pipelines are linked, and how many of those were linked where first read
+    // rather than by link() of their group.
+    int pipelinesLinked() const { return linked_; }
+    int pipelinesLinkedOnFirstRead() const { return linkedOnRead_; }
+    static int pipelineCount();
 
     // The formats of the room fire layer's three targets, in target order.
     static constexpr std::array<PixelFormat, 3> fireLayerFormats { PixelFormat::rgba16Float, PixelFormat::rgba8Unorm,
@@ -45,99 +96,99 @@ public:
 
     GpuDevice* device = nullptr;
     GpuCommandQueuePtr queue;
-    GpuPipelinePtr frostBake;
-    GpuPipelinePtr mistBake;
-    GpuPipelinePtr frostDraw;
-    GpuPipelinePtr fireDraw;
-    GpuPipelinePtr roomBase;
-    GpuPipelinePtr roomWindow;
-    GpuPipelinePtr roomWindowOpen;
-    GpuPipelinePtr roomWindowRain;
-    GpuPipelinePtr roomFire;
-    GpuPipelinePtr roomFireOpen;
-    GpuPipelinePtr roomTop;
-    GpuPipelinePtr paper;
-    GpuPipelinePtr fireLayer;
-    GpuPipelinePtr bgSnow;
+    LazyPipeline frostBake;
+    LazyPipeline mistBake;
+    LazyPipeline frostDraw;
+    LazyPipeline fireDraw;
+    LazyPipeline roomBase;
+    LazyPipeline roomWindow;
+    LazyPipeline roomWindowOpen;
+    LazyPipeline roomWindowRain;
+    LazyPipeline roomFire;
+    LazyPipeline roomFireOpen;
+    LazyPipeline roomTop;
+    LazyPipeline paper;
+    LazyPipeline fireLayer;
+    LazyPipeline bgSnow;
     // r8Unorm, 256 x 256, one level; sample it "_linearRepeat" (vnoiseT, fbmT) or with
     // texelFetch (hashT).
     GpuTexturePtr noiseTex;
-    GpuPipelinePtr logNoiseBake;
-    GpuPipelinePtr snowDraw;
-    GpuPipelinePtr lofiPrimOff;
-    GpuPipelinePtr lofiPrimOver;
-    GpuPipelinePtr lofiPrimScreen;
-    GpuPipelinePtr lofiBase;
-    GpuPipelinePtr lofiComposeOver;
-    GpuPipelinePtr lofiComposeScreen;
+    LazyPipeline logNoiseBake;
+    LazyPipeline snowDraw;
+    LazyPipeline lofiPrimOff;
+    LazyPipeline lofiPrimOver;
+    LazyPipeline lofiPrimScreen;
+    LazyPipeline lofiBase;
+    LazyPipeline lofiComposeOver;
+    LazyPipeline lofiComposeScreen;
     // The lean passes of painted scenes: runs of opaque unmasked strips (no blending: they
     // replace what lies under them), and of unmasked glows.
-    GpuPipelinePtr lofiStripOpaque;
-    GpuPipelinePtr lofiGlowOver;
-    GpuPipelinePtr lofiGlowScreen;
+    LazyPipeline lofiStripOpaque;
+    LazyPipeline lofiGlowOver;
+    LazyPipeline lofiGlowScreen;
     // Runs of a painted scene's strips through a mask, and of translucent strips without one.
-    GpuPipelinePtr lofiStripMasked;
-    GpuPipelinePtr lofiStripOver;
+    LazyPipeline lofiStripMasked;
+    LazyPipeline lofiStripOver;
     // A pixel-art scene's two layers composed over the painting (or a picture of it) in one pass.
-    GpuPipelinePtr lofiLayers;
-    GpuPipelinePtr lofiLayersKept;
+    LazyPipeline lofiLayers;
+    LazyPipeline lofiLayersKept;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
-    GpuPipelinePtr fireplaceStillTerms;
-    GpuPipelinePtr fireplaceStillLayer;
-    GpuPipelinePtr fireplaceCoal;
-    GpuPipelinePtr fireplaceLog;
-    GpuPipelinePtr fireplaceSmoke;
-    GpuPipelinePtr fireplaceFlame;
-    GpuPipelinePtr fireplaceBloom;
-    GpuPipelinePtr fireplaceSnow;
-    GpuPipelinePtr fireplaceResolve;
-    GpuPipelinePtr fireplaceResolveGround;
-    GpuPipelinePtr fireplaceResolveSparks;
-    GpuPipelinePtr fireplaceResolveDrag;
+    LazyPipeline fireplaceStillTerms;
+    LazyPipeline fireplaceStillLayer;
+    LazyPipeline fireplaceCoal;
+    LazyPipeline fireplaceLog;
+    LazyPipeline fireplaceSmoke;
+    LazyPipeline fireplaceFlame;
+    LazyPipeline fireplaceBloom;
+    LazyPipeline fireplaceSnow;
+    LazyPipeline fireplaceResolve;
+    LazyPipeline fireplaceResolveGround;
+    LazyPipeline fireplaceResolveSparks;
+    LazyPipeline fireplaceResolveDrag;
 
     // Cheaper variants of room passes, built after the pipelines above. The room view keeps
     // its frame between frames and redraws only rectangles; each variant draws one of the
     // passes above over a rectangle, leaving out what the view knows cannot show there (a
     // software rasteriser runs every branch of a shader for every pixel). Same results.
-    GpuPipelinePtr roomBaseRect;             // rectVertex + roomBaseDraw
-    GpuPipelinePtr roomBaseLit;              // no cross-fade, no highlight
-    GpuPipelinePtr roomBaseCold;             // no cross-fade, no light, no highlight
-    GpuPipelinePtr roomBaseLitExact;         // roomBaseLit with the painting pixel on pixel
-    GpuPipelinePtr roomPaneStill;            // a snowy pane's still parts, into paneStillFormats
-    GpuPipelinePtr roomPaneSnow;             // snowy panes from their still parts
-    GpuPipelinePtr roomPaneRainStill;        // a rainy pane's still parts, into paneStillFormats
-    GpuPipelinePtr roomPaneRain;             // rainy panes from their still parts
-    GpuPipelinePtr bgSnowList;               // bgSnow's cells drawn as one list of triangles
-    GpuPipelinePtr roomLogsLayer;            // the logs alone, into logsLayerFormat
-    GpuPipelinePtr roomFireStill;            // the firebox's still parts, into fireStillFormats
-    GpuPipelinePtr roomFireKept;             // the firebox from its still parts and logs layer
-    GpuPipelinePtr roomFireKeptNoSparks;
-    GpuPipelinePtr roomFireKeptNoBed;        // outside the coal bed
-    GpuPipelinePtr roomFireKeptPlain;        // no sparks, outside the coal bed
-    GpuPipelinePtr fireLayerHaze;            // the fire layer over rectangles (rectVertex)
-    GpuPipelinePtr fireLayerHazeSmoke;
-    GpuPipelinePtr fireLayerBodies;
-    GpuPipelinePtr fireLayerBodiesSmoke;
-    GpuPipelinePtr fireLayerSmokeOnly;
+    LazyPipeline roomBaseRect;             // rectVertex + roomBaseDraw
+    LazyPipeline roomBaseLit;              // no cross-fade, no highlight
+    LazyPipeline roomBaseCold;             // no cross-fade, no light, no highlight
+    LazyPipeline roomBaseLitExact;         // roomBaseLit with the painting pixel on pixel
+    LazyPipeline roomPaneStill;            // a snowy pane's still parts, into paneStillFormats
+    LazyPipeline roomPaneSnow;             // snowy panes from their still parts
+    LazyPipeline roomPaneRainStill;        // a rainy pane's still parts, into paneStillFormats
+    LazyPipeline roomPaneRain;             // rainy panes from their still parts
+    LazyPipeline bgSnowList;               // bgSnow's cells drawn as one list of triangles
+    LazyPipeline roomLogsLayer;            // the logs alone, into logsLayerFormat
+    LazyPipeline roomFireStill;            // the firebox's still parts, into fireStillFormats
+    LazyPipeline roomFireKept;             // the firebox from its still parts and logs layer
+    LazyPipeline roomFireKeptNoSparks;
+    LazyPipeline roomFireKeptNoBed;        // outside the coal bed
+    LazyPipeline roomFireKeptPlain;        // no sparks, outside the coal bed
+    LazyPipeline fireLayerHaze;            // the fire layer over rectangles (rectVertex)
+    LazyPipeline fireLayerHazeSmoke;
+    LazyPipeline fireLayerBodies;
+    LazyPipeline fireLayerBodiesSmoke;
+    LazyPipeline fireLayerSmokeOnly;
 
     // The overlay's cheap paths, built last. The particle look of one family of kinds each
     // (snowDraw's branches for those kinds alone, same result): a software rasteriser runs
     // every branch of the general snowDraw for every pixel, these only their own.
-    GpuPipelinePtr snowFlakes;       // kind 0
-    GpuPipelinePtr snowCaps;         // kinds 1 and 2
-    GpuPipelinePtr snowLeaves;       // kind 5
-    GpuPipelinePtr snowFireflies;    // kind 6
+    LazyPipeline snowFlakes;       // kind 0
+    LazyPipeline snowCaps;         // kinds 1 and 2
+    LazyPipeline snowLeaves;       // kind 5
+    LazyPipeline snowFireflies;    // kind 6
     // The frost layer of one style over rectangles only (where the cold can reach), with
     // frostDraw's result there.
-    GpuPipelinePtr frostIceRects;
-    GpuPipelinePtr frostMistRects;
+    LazyPipeline frostIceRects;
+    LazyPipeline frostMistRects;
     // The firelight alone over rectangles (no cold on the glass), with frostDraw's result there.
-    GpuPipelinePtr frostFirelightRects;
+    LazyPipeline frostFirelightRects;
     // The room painting's light as terms (lightTermsFormats), from which the room view gives
     // the painting any light on the CPU: filtered, and pixel on pixel.
-    GpuPipelinePtr roomLightTerms;
-    GpuPipelinePtr roomLightTermsExact;
+    LazyPipeline roomLightTerms;
+    LazyPipeline roomLightTermsExact;
     static constexpr std::array<PixelFormat, 4> lightTermsFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float,
                                                                     PixelFormat::rgba16Float, PixelFormat::rgba16Float };
     static constexpr PixelFormat logsLayerFormat = PixelFormat::rgba16Float;
@@ -148,5 +199,14 @@ public:
     GPU& operator=(const GPU&) = delete;
 
 private:
+    friend class LazyPipeline;
     GPU() = default;
+    void linkRecipe(int recipe) const;
+
+    // Kept until every pipeline is linked; its compiled stages are let go after each group.
+    mutable GpuLibraryPtr library_;
+    bool exitOnFailure_ = false;
+    mutable int linked_ = 0;
+    mutable int linkedOnRead_ = 0;
+    mutable QString failure_;
 };

@@ -437,8 +437,15 @@ void AppDelegate::applyMode(bool rebuild)
             lofiWindow_->orderFront();
             lofiAudio_->setScene(lofiSpec_, lofiWindow_.get());
             lofiAudio_->refresh();
-            if (const auto still = lofiCatalogue_->stillPicture(lofiSpec_->id))
-                wallpaper_->showRoom(*still);
+            // The desktop picture once the scene shows: making it (the picture decoded and
+            // scaled into the root window's pixmap) would hold the first picture back.
+            if (const auto still = lofiCatalogue_->stillPicture(lofiSpec_->id)) {
+                LofiDesk* shown = lofiWindow_.get();
+                lofiWindow_->afterFirstFrame([this, shown, picture = *still] {
+                    if (lofiWindow_.get() == shown)
+                        wallpaper_->showRoom(picture);
+                });
+            }
         } else {
             // A scene whose painting is missing or damaged cannot be shown. Rather than leave the
             // previous scene's sound and picture over an empty desktop, the desktop is

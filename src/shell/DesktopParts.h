@@ -207,6 +207,9 @@ public:
     // window that runs no script).
     virtual const LofiSpec* spec() const { return nullptr; }
     virtual std::shared_ptr<LofiFlags> scriptFlags() const { return nullptr; }
+    // Runs `then` once the scene's first frame is on the screen (at once for a window that
+    // draws nothing of its own).
+    virtual void afterFirstFrame(std::function<void()> then) { then(); }
 };
 
 // The catalogue of lofi scenes and their windows.

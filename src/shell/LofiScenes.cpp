@@ -34,6 +34,8 @@ const LofiSpec* LofiDeskWindow::spec() const { return &window_->view().renderer(
 
 std::shared_ptr<LofiFlags> LofiDeskWindow::scriptFlags() const { return window_->view().renderer().script->flags; }
 
+void LofiDeskWindow::afterFirstFrame(std::function<void()> then) { window_->afterFirstFrame(std::move(then)); }
+
 LofiScenes::LofiScenes() : specs_(LofiCatalog::all()) {}
 
 LofiScenes::LofiScenes(std::vector<LofiSpec> specs, PaintingFile painting)

@@ -30,6 +30,7 @@ public:
     void applyEffects() override;
     const LofiSpec* spec() const override;
     std::shared_ptr<LofiFlags> scriptFlags() const override;
+    void afterFirstFrame(std::function<void()> then) override;
 
     LofiWindow& window() { return *window_; }
 

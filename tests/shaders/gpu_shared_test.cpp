@@ -8,6 +8,7 @@
 #include <QProcess>
 
 #include <cmath>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -204,6 +205,112 @@ TEST(GPUDeathTest, FirstUseOffTheMainThreadIsCaught)
             other.join();
         },
         "GPU: used off the main thread");
+}
+
+// A context that links when needed links nothing up front; each group links its own
+// pipelines and no other's.
+TEST(GPU, LinksAGroupOnlyWhenAsked)
+{
+    struct Case {
+        PipelineGroup group;
+        int count;
+        std::vector<const LazyPipeline*> members;
+    };
+    for (int g = 0; g < pipelineGroupCount; ++g) {
+        const auto group = PipelineGroup(g);
+        SCOPED_TRACE(g);
+        GPU::Made made = GPU::make(ShaderSource::text(), GPU::Linking::whenNeeded);
+        ASSERT_TRUE(made.gpu) << made.error.toStdString();
+        const GPU& gpu = *made.gpu;
+        EXPECT_EQ(gpu.pipelinesLinked(), 0);
+        EXPECT_TRUE(gpu.noiseTex);
+        const Case cases[] = {
+            { PipelineGroup::fireplace, 13, { &gpu.fireDraw, &gpu.fireplaceStillTerms, &gpu.fireplaceResolveDrag } },
+            { PipelineGroup::room, 11, { &gpu.roomBase, &gpu.roomTop, &gpu.paper, &gpu.logNoiseBake, &gpu.bgSnow } },
+            { PipelineGroup::roomKept, 22, { &gpu.roomBaseRect, &gpu.bgSnowList, &gpu.fireLayerSmokeOnly, &gpu.roomLightTermsExact } },
+            { PipelineGroup::overlay, 11, { &gpu.frostBake, &gpu.snowDraw, &gpu.snowFireflies, &gpu.frostFirelightRects } },
+            { PipelineGroup::lofi, 9, { &gpu.lofiPrimOff, &gpu.lofiComposeScreen, &gpu.lofiGlowScreen } },
+        };
+        const Case& c = cases[g];
+        ASSERT_EQ(c.group, group);
+        EXPECT_EQ(gpu.link(group), QString());
+        EXPECT_EQ(gpu.pipelinesLinked(), c.count);
+        EXPECT_EQ(gpu.pipelinesLinkedOnFirstRead(), 0);
+        for (const LazyPipeline* member : c.members)
+            EXPECT_TRUE(member->isLinked());
+        for (const Case& other : cases)
+            if (other.group != group) {
+                EXPECT_FALSE(gpu.isLinked(other.group));
+                for (const LazyPipeline* member : other.members)
+                    EXPECT_FALSE(member->isLinked());
+            }
+        EXPECT_TRUE(gpu.isLinked(group));
+        // Asked again, nothing more is linked.
+        EXPECT_EQ(gpu.link(group), QString());
+        EXPECT_EQ(gpu.pipelinesLinked(), c.count);
+    }
+}
+
+// A pipeline read before its group was linked is linked there, alone, and counted.
+TEST(GPU, APipelineReadBeforeItsGroupIsLinkedWhereRead)
+{
+    GPU::Made made = GPU::make(ShaderSource::text(), GPU::Linking::whenNeeded);
+    ASSERT_TRUE(made.gpu) << made.error.toStdString();
+    const GPU& gpu = *made.gpu;
+    const GpuPipelinePtr& top = gpu.roomTop;
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->fragmentFunctionName(), "roomTopDraw");
+    EXPECT_EQ(top->colorAttachments()[0].blending, BlendMode::over);
+    EXPECT_EQ(gpu.pipelinesLinked(), 1);
+    EXPECT_EQ(gpu.pipelinesLinkedOnFirstRead(), 1);
+    EXPECT_FALSE(gpu.isLinked(PipelineGroup::room));
+    // The group links the rest; the one read keeps its pipeline.
+    EXPECT_EQ(gpu.link(PipelineGroup::room), QString());
+    EXPECT_EQ(gpu.pipelinesLinked(), 11);
+    EXPECT_EQ(gpu.roomTop.get(), top);
+}
+
+// Linked when needed, a missing function fails its own group with the program's message and
+// leaves the other groups alone.
+TEST(GPU, ALaterLinkFailureGivesTheProgramsMessage)
+{
+    struct Case {
+        std::string source;
+        PipelineGroup group;
+        PipelineGroup unaffected;
+        const char* message;
+    };
+    const Case cases[] = {
+        { without("vec4", "roomTopDraw"), PipelineGroup::room, PipelineGroup::lofi, "Pipeline roomTopDraw failed: " },
+        { without("void", "fireLayer"), PipelineGroup::room, PipelineGroup::overlay, "Pipeline fireLayer failed: " },
+        { without("vec4", "snowDraw"), PipelineGroup::overlay, PipelineGroup::room, "Pipeline snowDraw failed: " },
+        { without("vec4", "lofiComposeFrag"), PipelineGroup::lofi, PipelineGroup::fireplace, "Pipeline lofiComposeFrag failed: " },
+        { without("vec4", "roomFireKeptPlainDraw"), PipelineGroup::roomKept, PipelineGroup::room,
+          "Pipeline roomFireKeptPlainDraw failed: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        GPU::Made made = GPU::make(c.source, GPU::Linking::whenNeeded);
+        ASSERT_TRUE(made.gpu) << made.error.toStdString();
+        EXPECT_EQ(made.gpu->link(c.unaffected), QString());
+        EXPECT_TRUE(made.gpu->isLinked(c.unaffected));
+        const QString error = made.gpu->link(c.group);
+        EXPECT_TRUE(error.startsWith(QLatin1String(c.message))) << error.toStdString();
+        EXPECT_GT(error.size(), QLatin1String(c.message).size()) << "the error itself follows";
+        EXPECT_FALSE(made.gpu->isLinked(c.group));
+    }
+}
+
+TEST(GPUDeathTest, ALaterLinkFailureIsWrittenToStandardErrorAndStops)
+{
+    EXPECT_EXIT(
+        {
+            const auto gpu = GPU::makeOrExit(without("vec4", "roomTopDraw"), GPU::Linking::whenNeeded);
+            gpu->link(PipelineGroup::lofi);   // links
+            gpu->link(PipelineGroup::room);   // stops
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(1), "Pipeline roomTopDraw failed: fragment function roomTopDraw");
 }
 
 // Run by the next test in a process without OpenGL.

@@ -1,5 +1,6 @@
-// What a scene holds once its first picture is up: the pipelines linked by then and the
-// heap, next to the process's resident figures. Run in a fresh process, as the program
+// What a scene holds once its first picture is up: the pipelines linked by then (the
+// scene's own: the others wait for their surfaces) and the heap, next to the process's
+// resident figures. Run in a fresh process, as the program
 // starts, so that nothing another case made is counted.
 #include "Bench.h"
 
@@ -88,7 +89,7 @@ BENCH_FRESH_CASE(sceneMemory, "the study scene's first frame in its window: pipe
     loop.exec();
     bench::require(window->framesDrawn() > 0, QStringLiteral("the study drew no frame in 30 s"));
     GPU::shared().queue->waitUntilInFlightAtMost(0);
-    printHeap("at its first frame", device->pipelinesAsked());
+    printHeap("at its first frame", GPU::shared().pipelinesLinked());
     bench::print("first frame %.0f ms after the window was asked for, on %s", double(since.elapsed()),
                  qPrintable(device->rendererName()));
     window->orderOut();

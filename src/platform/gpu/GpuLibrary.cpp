@@ -55,6 +55,16 @@ GpuLibrary::~GpuLibrary()
         gl.glDeleteShader(shader);
 }
 
+void GpuLibrary::releaseShaders()
+{
+    if (shaders_.empty())
+        return;
+    auto& gl = device_.impl().current("GpuLibrary");
+    for (const auto& [key, shader] : shaders_)
+        gl.glDeleteShader(shader);
+    shaders_.clear();
+}
+
 bool GpuLibrary::checkWholeSource(QString* error)
 {
     // Both stages with every entry switched on: all of the source is seen once, so a

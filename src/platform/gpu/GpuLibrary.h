@@ -63,6 +63,9 @@ public:
 
     // Compiles one stage for one function (cached); 0 with the message in *error.
     std::uint32_t shader(ShaderStage stage, const std::string& function, int colorTargets, QString* error);
+    // Lets go of the compiled stages (a driver keeps each one's whole intermediate code);
+    // pipelines made from them stay. A later pipeline compiles what it needs again.
+    void releaseShaders();
     // "0:812(3): error" becomes "room.glsl:12(3): error" when line 800 of the source reads
     // "// section: room.glsl"; the main snippet's lines become "main:<n>".
     QString describeLog(const QString& log) const;

@@ -117,3 +117,26 @@ TEST(LofiWindow, ShowsThePaintingOverTheWholeScreen)
     EXPECT_EQ(window->framesDrawn(), drawn);
     window->orderOut();
 }
+
+// What waits for the first frame (the desktop picture) runs once a frame is drawn, not
+// before; asked later, at once.
+TEST(LofiWindow, WhatWaitsForTheFirstFrameRunsAfterIt)
+{
+    const auto screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    Rig rig(plainPainting(320, 180), [](Sketch& n, Sketch&, float, float) { n.rect(0, 0, 40, 40, { 0, 0, 1 }, 1); });
+    ASSERT_TRUE(rig.renderer);
+    auto window = LofiWindow::make(screens.front(), std::move(rig.renderer));
+    ASSERT_TRUE(window);
+    std::vector<int> framesWhenRun;
+    window->afterFirstFrame([&] { framesWhenRun.push_back(window->framesDrawn()); });
+    EXPECT_TRUE(framesWhenRun.empty());
+    window->orderFront();
+    ASSERT_TRUE(gputest::spinUntil([&] { return !framesWhenRun.empty(); }));
+    ASSERT_EQ(framesWhenRun.size(), 1u);
+    EXPECT_GE(framesWhenRun[0], 1);
+    window->afterFirstFrame([&] { framesWhenRun.push_back(-1); });
+    EXPECT_EQ(framesWhenRun.size(), 2u);
+    GPU::shared().queue->waitUntilInFlightAtMost(0);
+    window->orderOut();
+}

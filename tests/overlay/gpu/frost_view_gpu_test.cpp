@@ -286,14 +286,16 @@ TEST_F(FrostViewGpuTest, FramesReuseTheFrostLayerUntilItMustChange)
 // CPU time in this process (llvmpipe's threads included) and the wall time, offscreen
 // (encode, commit, wait), averaged over three seconds of frames at 30 per second after a
 // minute of snowfall. No figure is asserted.
-// Every pipeline and the one library are made with the context: drawing every effect, the
-// frost and the mist, whole and kept, asks the device for none.
+// The overlay's pipelines are linked before its first frame (as its window does when it
+// shows) and the one library is made with the context: drawing every effect, the frost and
+// the mist, whole and kept, asks the device for nothing more.
 TEST_F(FrostViewGpuTest, DrawingMakesNoPipelineAndCompilesNothing)
 {
     GpuDevice& device = *gpu.device;
+    ASSERT_EQ(gpu.link(PipelineGroup::overlay), QString());
     const int pipelines = device.pipelinesAsked();
     const int libraries = device.librariesAsked();
-    EXPECT_GE(pipelines, 57);   // every one of the context's
+    EXPECT_TRUE(gpu.isLinked(PipelineGroup::overlay));
     EXPECT_GE(libraries, 1);
     for (ScreenEffect effect : { ScreenEffect::snow, ScreenEffect::leaves, ScreenEffect::petals, ScreenEffect::fireflies })
         for (bool mist : { false, true }) {

@@ -1,0 +1,181 @@
+// Which pipelines each surface links: its own group before its first frame, nothing while
+// it stays off. Each case runs in a fresh process, where the program's context is new.
+#include "GpuTestSupport.h"
+#include "fireplace/FireAudio.h"
+#include "fireplace/FireModel.h"
+#include "fireplace/TolvekWindow.h"
+#include "lofi/LofiWindow.h"
+#include "overlay/FrostOverlay.h"
+#include "platform/Clock.h"
+#include "platform/Defaults.h"
+#include "platform/Screens.h"
+#include "platform/audio/AudioDevice.h"
+#include "room/RoomScene.h"
+#include "room/RoomWindow.h"
+#include "shaders/GPU.h"
+
+#include <QImage>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+enum class Surface { lofi, room, fireplace, overlay };
+
+const char* groupName(PipelineGroup group)
+{
+    switch (group) {
+    case PipelineGroup::fireplace: return "fireplace";
+    case PipelineGroup::room: return "room";
+    case PipelineGroup::roomKept: return "roomKept";
+    case PipelineGroup::overlay: return "overlay";
+    case PipelineGroup::lofi: return "lofi";
+    }
+    return "?";
+}
+
+// What the context holds now, as one line: the groups linked whole, the count, and how many
+// were linked only where a frame first read them (too late: inside that frame).
+void report()
+{
+    const GPU& gpu = GPU::shared();
+    std::string groups;
+    for (int g = 0; g < pipelineGroupCount; ++g)
+        if (gpu.isLinked(PipelineGroup(g)))
+            groups += std::string(groups.empty() ? "" : " ") + groupName(PipelineGroup(g));
+    std::fprintf(stderr, "groups [%s] linked %d read-linked %d\n", groups.c_str(), gpu.pipelinesLinked(),
+                 gpu.pipelinesLinkedOnFirstRead());
+    std::fflush(stderr);
+}
+
+ScreenInfo firstScreen()
+{
+    const auto screens = Screens::all();
+    if (screens.empty()) {
+        std::fprintf(stderr, "no screen\n");
+        std::_Exit(2);
+    }
+    return screens.front();
+}
+
+// Makes the surface, shows it when asked, lets it draw `frames` frames, then reports and
+// ends the process.
+[[noreturn]] void run(Surface surface, bool shown, int frames)
+{
+    const auto wait = [](auto done) {
+        if (!gputest::spinUntil(done, 60000)) {
+            std::fprintf(stderr, "no frame\n");
+            std::_Exit(3);
+        }
+    };
+    GPU::shared();   // the context, before any surface
+    Defaults defaults;
+    ManualClock wall { 1.7e9 };
+    FireModel model { defaults, wall };
+    model.fuel = 4500;
+    model.lit = true;
+    model.catchUp = 1;
+    model.frost = 1.2;
+    switch (surface) {
+    case Surface::lofi: {
+        LofiSpec spec;
+        spec.id = QStringLiteral("probe");
+        struct Script final : LofiScript {
+            void frame(Sketch& n, Sketch&, float, float, float, float, const LofiOn&) override
+            {
+                n.rect(0, 0, 40, 40, { 0, 0, 1 }, 1);
+            }
+        };
+        spec.make = [] { return std::make_unique<Script>(); };
+        QImage plate(320, 180, QImage::Format_RGB32);
+        plate.fill(QColor(200, 120, 40));
+        auto window = LofiWindow::make(firstScreen(), LofiRenderer::make(spec, plate));
+        if (!window)
+            std::_Exit(4);
+        if (shown) {
+            window->orderFront();
+            wait([&] { return window->framesDrawn() >= frames; });
+        }
+        report();
+        std::_Exit(0);
+    }
+    case Surface::room: {
+        auto window = std::make_unique<RoomWindow>(firstScreen(), RoomScene::load(QStringLiteral("lodge")), model, nullptr);
+        window->roomView().show(QStringLiteral("night"));
+        if (shown) {
+            window->orderFront();
+            wait([&] { return window->framesDrawn() >= frames; });
+        }
+        report();
+        std::_Exit(0);
+    }
+    case Surface::fireplace: {
+        FireAudio::Setup setup;
+        setup.defaults = &defaults;
+        setup.device = std::make_unique<NullAudioDevice>();
+        setup.findLoop = [](const QString&) { return std::optional<QString>(); };
+        FireAudio audio(std::move(setup));
+        TolvekWindow window(model, audio, &defaults, [] { return Screens::all(); });
+        if (shown) {
+            window.show();
+            wait([&] { return window.tolvekView().framesDrawn() >= frames; });
+        }
+        report();
+        std::_Exit(0);
+    }
+    case Surface::overlay: {
+        FrostOverlayWindow window(firstScreen(), nullptr, {});
+        window.setCompositing(true);
+        window.frostView().level = 1.5f;
+        window.frostView().setEffect(ScreenEffect::snow);
+        window.frostView().snowRate = 1;
+        if (shown) {
+            window.orderFront();
+            wait([&] { return window.frostView().framesDrawn() >= frames; });
+        } else {
+            window.orderOut();
+        }
+        report();
+        std::_Exit(0);
+    }
+    }
+    std::_Exit(5);
+}
+
+} // namespace
+
+TEST(PipelineLinkingDeathTest, EachSurfaceLinksItsOwnGroupBeforeItsFirstFrame)
+{
+    // Frames enough for the tier chooser to have decided (its warm-up and measured frames).
+    const int frames = DrawTiers::TierChooser::warmUpFrames + DrawTiers::TierChooser::measuredFrames + 2;
+    const struct {
+        const char* name;
+        Surface surface;
+        bool shown;
+        const char* tier;   // VELMORA_DRAW_TIER, "" for the chooser's own choice
+        const char* expected;
+    } cases[] = {
+        { "lofi scene", Surface::lofi, true, "", "groups \\[lofi\\] linked 9 read-linked 0" },
+        { "lofi window not shown", Surface::lofi, false, "", "groups \\[\\] linked 0 read-linked 0" },
+        { "room, full tier", Surface::room, true, "full", "groups \\[room\\] linked 11 read-linked 0" },
+        { "room, economical tier", Surface::room, true, "economical", "groups \\[room roomKept\\] linked 33 read-linked 0" },
+        { "fireplace window", Surface::fireplace, true, "", "groups \\[fireplace\\] linked 13 read-linked 0" },
+        { "fireplace window not shown", Surface::fireplace, false, "", "groups \\[\\] linked 0 read-linked 0" },
+        { "overlay", Surface::overlay, true, "", "groups \\[overlay\\] linked 11 read-linked 0" },
+        { "overlay hidden", Surface::overlay, false, "", "groups \\[\\] linked 0 read-linked 0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                if (*c.tier)
+                    qputenv("VELMORA_DRAW_TIER", c.tier);
+                else
+                    qunsetenv("VELMORA_DRAW_TIER");
+                run(c.surface, c.shown, frames);
+            },
+            testing::ExitedWithCode(0), c.expected);
+    }
+}
