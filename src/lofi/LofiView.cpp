@@ -235,6 +235,9 @@ bool LofiView::drawKept(GpuSurface& surface, const GpuCommandBufferPtr& commands
     GpuDrawablePtr drawable = keptFrame_ ? surface.drawableFor(keptFrame_) : nullptr;
     if (!drawable)
         return false;
+    // The kept frame is what the window shows now: the surface's own textures, left from
+    // the full frames that measured the tier, would hold two more screenfuls for nothing.
+    surface.releaseDrawables();
     const auto rects = renderer_->encodeKept(keptFrame_, commands, pointScale, t, dt);
     if (!rects)
         return false;

@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/InstanceDoor.h"
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "platform/x11/DisplayCheck.h"
 #include "shell/AppDelegate.h"
 #include "shell/Entry.h"
@@ -20,6 +21,8 @@
 
 int main(int argc, char** argv)
 {
+    Memory::mapLargeBlocks();
+
     // Read the raw arguments before any Qt application object exists: Qt strips some
     // options, and the audio jobs need no display.
     QStringList args;

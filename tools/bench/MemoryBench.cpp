@@ -5,6 +5,7 @@
 #include "Bench.h"
 
 #include "lofi/LofiWindow.h"
+#include "platform/Memory.h"
 #include "platform/Screens.h"
 #include "scenes/LofiCatalog.h"
 #include "shaders/GPU.h"
@@ -62,6 +63,7 @@ void printHeap(const char* when, int pipelines)
 
 BENCH_FRESH_CASE(sceneMemory, "the study scene's first frame in its window: pipelines linked and the heap then")
 {
+    Memory::mapLargeBlocks();   // as the program does first thing
     printHeap("at start", 0);
     QString why;
     GpuDevice* device = GpuDevice::systemDefault(&why);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QSurfaceFormat>
 
+#include <algorithm>
 #include <cmath>
 
 GpuSurfaceTarget::~GpuSurfaceTarget() = default;
@@ -64,8 +65,14 @@ GpuDrawablePtr GpuSurface::nextDrawable()
     if (!ready())
         return nullptr;
     const QSize size = drawableSize();
+    // Pixels are read back at commit: the texture is free again for the next frame, and a
+    // second one would only hold a screenful of memory.
+    if (target_->pixels) {
+        textures_[1] = nullptr;
+        next_ = 0;
+    }
     GpuTexturePtr& texture = textures_[std::size_t(next_)];
-    next_ = (next_ + 1) % int(textures_.size());
+    next_ = target_->pixels ? 0 : (next_ + 1) % int(textures_.size());
     if (!texture || texture->width() != size.width() || texture->height() != size.height()) {
         auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
@@ -74,6 +81,18 @@ GpuDrawablePtr GpuSurface::nextDrawable()
             return nullptr;
     }
     return GpuDrawablePtr(new GpuDrawable(target_, texture, clearColor));
+}
+
+void GpuSurface::releaseDrawables()
+{
+    for (GpuTexturePtr& texture : textures_)
+        texture = nullptr;
+    next_ = 0;
+}
+
+int GpuSurface::drawablesHeld() const
+{
+    return int(std::count_if(textures_.begin(), textures_.end(), [](const GpuTexturePtr& t) { return bool(t); }));
 }
 
 GpuDrawablePtr GpuSurface::drawableFor(const GpuTexturePtr& texture)

@@ -64,7 +64,8 @@ private:
 // window of the screen's own depth that frames are put into as pixels: a window with an
 // alpha channel over a screen without one is redirected by the X server, composited on
 // every change and never reported hidden behind other windows. Keeps at most two
-// drawable textures, used in turn.
+// drawable textures, used in turn; one when frames go in as pixels, which are read back
+// when the frame is committed, so no earlier frame still needs its texture.
 class GpuSurface final {
 public:
     GpuSurface(GpuDevice& device, QWindow* window, SurfaceOpacity opacity = SurfaceOpacity::translucent);
@@ -91,6 +92,11 @@ public:
     bool presentsPixels() const { return target_->pixels; }
     // Whether the window was left a plain window of the screen's depth (see above).
     bool isPlainWindow() const { return target_->plain; }
+    // Drops the drawable textures, for a view that presents only textures of its own for
+    // now; nextDrawable() makes one again when asked.
+    void releaseDrawables();
+    // How many drawable textures the surface holds.
+    int drawablesHeld() const;
 
 private:
     bool ready() const;

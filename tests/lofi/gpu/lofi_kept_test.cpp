@@ -189,6 +189,48 @@ TEST(LofiKeptFrame, ViewPresentsWholeOrOnlyWhatChangedByTier)
     window.hide();
 }
 
+TEST(LofiKeptFrame, EachTierHoldsOnlyTheTexturesItPresents)
+{
+    // Full frames measure the tier, then the view settles on the kept frame: from then on the
+    // surface's own drawables are not shown and must not stay behind.
+    QWindow window;
+    GpuSurface surface(*GPU::shared().device, &window);
+    window.resize(320, 180);
+    window.show();
+    ASSERT_TRUE(gputest::spinUntil([&] { return window.isExposed(); }));
+    const auto frame = std::make_shared<int>(0);
+    Rig rig(gradient(320, 180), moving(frame));
+    ManualClock media(10);
+    auto view = LofiView::make(QSizeF(320, 180), std::move(rig.renderer), 1, media);
+    ASSERT_TRUE(view);
+    const auto draw = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ++*frame;
+            media.advance(1.0 / 24);
+            ASSERT_TRUE(view->draw(surface));
+        }
+    };
+    // Frames that go in as pixels are read back at commit: one drawable is enough.
+    const int fullDrawables = surface.presentsPixels() ? 1 : 2;
+
+    view->setForcedTier(DrawTiers::Tier::full);
+    draw(3);
+    EXPECT_EQ(surface.drawablesHeld(), fullDrawables);
+    EXPECT_FALSE(view->keptFrame());
+
+    view->setForcedTier(DrawTiers::Tier::economical);
+    draw(3);
+    EXPECT_EQ(surface.drawablesHeld(), 0);
+    EXPECT_TRUE(view->keptFrame());
+
+    // Measured again (full frames): the drawables come back when asked for.
+    view->setForcedTier(DrawTiers::Tier::full);
+    draw(2);
+    EXPECT_EQ(surface.drawablesHeld(), fullDrawables);
+    GPU::shared().queue->waitUntilInFlightAtMost(0);
+    window.hide();
+}
+
 TEST(LofiKeptFrame, TierIsMeasuredFromTheFirstFullFramesAndAgainForOtherEffects)
 {
     QWindow window;

@@ -163,6 +163,49 @@ TEST(GpuSurface, TwoWindowsPresentedInTurnEachShowTheirOwnDrawable)
     second.hide();
 }
 
+TEST(GpuSurface, AWindowThatTakesPixelsDrawsEveryFrameIntoOneTexture)
+{
+    QWindow window;
+    window.setFlags(Qt::FramelessWindowHint);
+    GpuSurface surface(device(), &window, SurfaceOpacity::opaque);
+    window.resize(64, 32);
+    placeAway(window);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
+    if (!surface.presentsPixels())
+        GTEST_SKIP() << "frames reach this window through GL";
+    auto queue = device().makeCommandQueue();
+    const ClearColor colours[] = { { 1, 0, 0, 1 }, { 0, 1, 0, 1 }, { 0, 0, 1, 1 } };
+    const QRgb shown[] = { qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255) };
+    GpuTexture* first = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        surface.clearColor = colours[i];
+        auto drawable = surface.nextDrawable();
+        ASSERT_TRUE(drawable);
+        if (!first)
+            first = drawable->texture().get();
+        EXPECT_EQ(drawable->texture().get(), first) << i;
+        auto commands = queue->commandBuffer();
+        commands->makeRenderEncoder(drawable->renderPassDescriptor())->endEncoding();
+        commands->present(drawable);
+        commands->commit();
+        commands->waitUntilCompleted();
+        // Each frame shows its own colour although the next one reuses the texture.
+        EXPECT_TRUE(spinUntil([&] {
+            const QImage shot = grab(window);
+            return !shot.isNull() && shot.pixel(shot.width() / 2, shot.height() / 2) == shown[i];
+        }, 15000)) << i;
+        EXPECT_EQ(surface.drawablesHeld(), 1);
+    }
+    surface.releaseDrawables();
+    EXPECT_EQ(surface.drawablesHeld(), 0);
+    auto again = surface.nextDrawable();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->texture()->width(), 64);
+    EXPECT_EQ(surface.drawablesHeld(), 1);
+    window.hide();
+}
+
 TEST(GpuSurface, APainterDrawsOverTheReadBackPixelsOfAWindowThatTakesPixels)
 {
     QWindow window;
