@@ -157,6 +157,16 @@ bool FlakeSprites::place(const SnowVertex* v, std::size_t n)
     return true;
 }
 
+void FlakeSprites::rects(std::vector<QRect>& out) const
+{
+    out.clear();
+    out.reserve(placed_.size());
+    for (const Placed& p : placed_) {
+        const Cell& c = cells_[p.cell];
+        out.emplace_back(p.x + c.x0, p.y + c.y0, c.w, c.h);
+    }
+}
+
 void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const
 {
     for (const Placed& p : placed_) {

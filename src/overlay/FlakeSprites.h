@@ -42,6 +42,9 @@ public:
     // them through the pipeline).
     bool place(const SnowVertex* v, std::size_t n);
     std::size_t count() const { return placed_.size(); }
+    // The pixels paint() may colour for each placed flake, in order (frame pixels, not
+    // clipped to the frame).
+    void rects(std::vector<QRect>& out) const;
     void clear() { placed_.clear(); }
 
     // Blends the placed flakes, in order, over `pixels` (B, G, R, A premultiplied, top row

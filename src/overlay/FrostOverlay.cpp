@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -545,30 +546,51 @@ void FrostView::draw()
     }
     std::vector<GpuRegion> damage;
     spritesForPixels_ = surface_->presentsPixels();
+    // Composed on the processor only once the window has shown that it takes the pixels.
+    composeOnProcessor_ = spritesForPixels_ && pixelsTaken_;
     encodeKept(frame_, *commands, damage, pointsWide);
     bool painted = false;
+    const bool painting = !damage.empty() && (composed_ || spritesPlaced_);
     if (!damage.empty()) {
         presentedRects_ += damage.size();
         for (const GpuRegion& r : damage)
             presentedPixels_ += std::size_t(r.width) * std::size_t(r.height);
-        if (spritesPlaced_)
-            commands->present(drawable, std::move(damage), [&](std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) {
-                paintSprites(pixels, bytesPerRow, size);
-                painted = true;
-            });
+        const auto painter = [&](std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) {
+            paintSprites(pixels, bytesPerRow, size);
+            painted = true;
+        };
+        if (composed_)
+            commands->presentPainted(drawable, std::move(damage), painter);
+        else if (spritesPlaced_)
+            commands->present(drawable, std::move(damage), painter);
         else
             commands->present(drawable, std::move(damage));
         ++framesPresented_;
     }
     commands->commit();
     meter.committed(*commands);
-    // The window took the frame some other way: it lacks the flakes, and is drawn whole next.
-    if (spritesPlaced_ && !painted && sprites_->count() > 0)
+    if (painting)
+        pixelsTaken_ = painted;
+    // The window took the frame some other way: it lacks the flakes (or all of the frame,
+    // composed on the processor), and is drawn whole next.
+    if (painting && !painted && (composed_ || sprites_->count() > 0)) {
         kept_.frame = nullptr;
+        underCopyOf_ = nullptr;
+    }
 }
 
 void FrostView::paintSprites(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const
 {
+    if (composed_ && size == underCopySize_) {
+        const std::size_t from = std::size_t(size.width()) * 4;
+        const QRect all(QPoint(0, 0), size);
+        for (const GpuRegion& region : composedRects_) {
+            const QRect r = QRect(region.x, region.y, region.width, region.height).intersected(all);
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(pixels + std::size_t(y) * bytesPerRow + std::size_t(r.x()) * 4,
+                            underCopy_.data() + std::size_t(y) * from + std::size_t(r.x()) * 4, std::size_t(r.width()) * 4);
+        }
+    }
     if (spritesPlaced_ && sprites_)
         sprites_->paint(pixels, bytesPerRow, size);
 }

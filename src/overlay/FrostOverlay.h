@@ -151,8 +151,20 @@ public:
     // Whether the last encodeKept() left the flakes to paintSprites().
     bool spritesPlaced() const { return spritesPlaced_; }
     std::size_t spriteCount() const { return spritesPlaced_ && sprites_ ? sprites_->count() : 0; }
-    // Draws the flakes the last encodeKept() placed over the frame's pixels (B, G, R, A
-    // premultiplied, top row first, as read back from its frame); nothing when it placed none.
+    // With sprites for pixels (the window path sets it once its frames go in as pixels):
+    // a kept frame whose flakes are all placed is composed on the processor entirely. The
+    // view keeps a copy in memory of the layer frames are drawn over, read back only where
+    // that layer changed, and paintSprites() copies it into the damaged rectangles before
+    // it paints the flakes; `frame` is then left as it was. A copy per frame of the
+    // rectangles and a read-back per change of the layer cost far less on a software
+    // rasteriser than the blit and the read-back of every damaged rectangle each frame.
+    void setComposeOnProcessor(bool on) { composeOnProcessor_ = on; }
+    // Whether the last encodeKept() left the whole of its damaged rectangles to paintSprites().
+    bool composedOnProcessor() const { return composed_; }
+    // Draws what the last encodeKept() left to the processor over the frame's pixels (B, G,
+    // R, A premultiplied, top row first): the layer in its damaged rectangles when it
+    // composed the frame there (else they are read back from its frame first), then the
+    // flakes it placed; nothing when it placed none.
     void paintSprites(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const;
     // The full tier composes the frost layer whenever what it shows moved (the level, the
     // glow, the flicker, the glints' twinkle) and draws lying snow every frame; the
@@ -264,6 +276,13 @@ private:
     // particles: draw this frame's prepared particles over the layer (false: only the layer).
     bool drawKept(const GpuTexturePtr& frame, const GpuTexturePtr& under, const Frame& f,
                   const std::vector<GpuRegion>& rects, bool particles, GpuCommandBuffer& commandBuffer);
+    // Appends to `damage` the pixels of the flakes' sprites of the frame before and of now
+    // (clipped to the frame), pairs that lie close as one rectangle.
+    static void spriteDamage(const std::vector<QRect>& before, const std::vector<QRect>& now, QSize pixels,
+                             std::vector<GpuRegion>& damage);
+    // Brings the copy in memory of under() up to date where `changed` marks (all of it when
+    // the copy is of another texture or size, or `whole`); false when it cannot be read.
+    bool keepUnderCopy(const Frame& f, const OverlayDamage& changed, bool whole, GpuCommandBuffer& commandBuffer);
     void chooseTier(QSize pixels);
     // Whether frostLayer_ is a layer of the current renderer's size.
     bool layerKept() const;
@@ -344,6 +363,21 @@ private:
     std::unique_ptr<FlakeSprites> sprites_;
     bool spritesForPixels_ = false;
     bool spritesPlaced_ = false;
+    bool composeOnProcessor_ = false;
+    bool composed_ = false;
+    // The copy of under() (B, G, R, A, rows packed) and what it is a copy of; the
+    // rectangles the last composed frame takes from it.
+    std::vector<std::uint8_t> underCopy_;
+    const GpuTexture* underCopyOf_ = nullptr;
+    QSize underCopySize_;
+    std::vector<GpuRegion> composedRects_;
+    // The pixels of the flakes the last frame painted, when it was composed on the processor.
+    struct KeptSprites {
+        std::vector<QRect> rects;
+        bool valid = false;
+    } keptSprites_;
+    // Whether the window's last frame that had pixels painted took them (draw()).
+    bool pixelsTaken_ = false;
     long framesPresented_ = 0;
     std::size_t presentedRects_ = 0;
     std::size_t presentedPixels_ = 0;

@@ -55,6 +55,9 @@ struct Pass {
     // A copy rather than a render pass: this texture's whole contents go into attachment 0.
     GpuTexturePtr copyFrom;
     std::optional<std::vector<GpuRegion>> copyRegions;   // none: the whole texture
+    // A read-back rather than a copy: copyFrom's copyRegions go into this memory.
+    std::uint8_t* readInto = nullptr;
+    std::size_t readBytesPerRow = 0;
     int attachments = 0;
     int width = 0;
     int height = 0;
@@ -113,7 +116,7 @@ void setBlending(QOpenGLFunctions_3_3_Core& gl, BlendMode mode)
 // window (see GpuSurface) takes nothing else: a drawable of another size is stretched over
 // it first, as GL would show it, and a frame it cannot take is dropped.
 bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage,
-               const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut)
+               const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut, bool painted)
 {
     GpuSurfaceTarget& target = *drawable.target();
     QWindow* window = target.window;
@@ -177,6 +180,11 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
     }
     if (rects.empty())
         return true;
+    if (painted && from == size && painter) {
+        painter(pixels, std::size_t(size.width()) * 4, size);
+        target.image->put(rects);
+        return true;
+    }
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
     gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -224,13 +232,13 @@ void cutGlWindow(GpuDevice::Impl& d, const GpuDrawable& drawable, const GpuComma
 // flush that lets it see what the device's context drew. Gives whether the GL context
 // moved to the window.
 bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage,
-                     const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut)
+                     const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut, bool painted)
 {
     QWindow* window = drawable.window();
     const GpuTexturePtr& texture = drawable.texture();
     if (!window || !texture || !window->isExposed())
         return false;
-    if (drawable.target()->pixels && putPixels(d, drawable, damage, painter, cut))
+    if (drawable.target()->pixels && putPixels(d, drawable, damage, painter, cut, painted))
         return false;
     if (drawable.target()->plain)
         return false;   // not a GL window
@@ -428,6 +436,29 @@ bool GpuCommandBuffer::copyTexture(const GpuTexturePtr& from, const GpuTexturePt
     return true;
 }
 
+bool GpuCommandBuffer::readTexture(const GpuTexturePtr& from, std::vector<GpuRegion> regions, std::uint8_t* to,
+                                   std::size_t bytesPerRow)
+{
+    if (status_ != GpuCommandStatus::notCommitted || encoderOpen_ || !from || !to
+        || from->pixelFormat() != PixelFormat::bgra8Unorm || bytesPerRow % 4 != 0
+        || bytesPerRow < std::size_t(from->width()) * 4)
+        return false;
+    const QRect all(0, 0, from->width(), from->height());
+    std::vector<GpuRegion> clipped;
+    for (const GpuRegion& r : regions) {
+        const QRect rect = QRect(r.x, r.y, r.width, r.height).intersected(all);
+        if (!rect.isEmpty())
+            clipped.push_back({ rect.x(), rect.y(), rect.width(), rect.height() });
+    }
+    Pass pass;
+    pass.copyFrom = from;
+    pass.copyRegions = std::move(clipped);
+    pass.readInto = to;
+    pass.readBytesPerRow = bytesPerRow;
+    recorded_->passes.push_back(std::move(pass));
+    return true;
+}
+
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
@@ -444,6 +475,12 @@ void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, std::vector<GpuRe
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
         presents_.push_back({ drawable, std::move(damage), std::move(painter), {} });
+}
+
+void GpuCommandBuffer::presentPainted(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter)
+{
+    if (status_ == GpuCommandStatus::notCommitted && drawable)
+        presents_.push_back({ drawable, std::move(damage), std::move(painter), {}, true });
 }
 
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, PixelCut cut)
@@ -574,6 +611,20 @@ void GpuCommandBuffer::commit()
     gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
     for (std::size_t p = 0; p < recorded_->passes.size(); ++p) {
         const Pass& pass = recorded_->passes[p];
+        if (pass.readInto) {
+            gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
+            gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.copyFrom->glName(), 0);
+            gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+            gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            gl.glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pass.readBytesPerRow / 4));
+            for (const GpuRegion& r : *pass.copyRegions)
+                gl.glReadPixels(r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE,
+                                pass.readInto + std::size_t(r.y) * pass.readBytesPerRow + std::size_t(r.x) * 4);
+            gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
+            continue;
+        }
         if (pass.copyFrom) {
             // Same size and format: a plain copy of the texels (a memory copy on Mesa).
             gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
@@ -644,7 +695,7 @@ void GpuCommandBuffer::commit()
 
     bool moved = false;
     for (const Present& present : presents_)
-        moved = presentDrawable(d, *present.drawable, present.damage, present.painter, present.cut) || moved;
+        moved = presentDrawable(d, *present.drawable, present.damage, present.painter, present.cut, present.painted) || moved;
     if (moved)
         d.restoreOffscreen();
     presents_.clear();

@@ -91,6 +91,12 @@ public:
     // The same for these rectangles only (pixels, at the same place in both; clipped to the
     // textures), for a view that keeps its frame and redraws parts of it.
     bool copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to, std::vector<GpuRegion> regions);
+    // Reads these rectangles of `from` (bgra8Unorm; clipped to it) into `to` (B, G, R, A,
+    // top row first, bytesPerRow apart, each rectangle at its own place) after the work
+    // recorded so far, for a caller that keeps a copy of a texture in memory. `to` must
+    // stay valid until commit. False (nothing recorded) for another format, while an
+    // encoder is open or once committed.
+    bool readTexture(const GpuTexturePtr& from, std::vector<GpuRegion> regions, std::uint8_t* to, std::size_t bytesPerRow);
     // Shows the drawable in its window after this buffer's work.
     void present(const GpuDrawablePtr& drawable);
     // The same, saying that only these rectangles (drawable pixels) differ from what the
@@ -104,6 +110,10 @@ public:
     // The same with `painter` drawing over the frame where it goes in as pixels; a window
     // that takes frames otherwise shows them without it (the painter does not run).
     void present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter);
+    // The same for a frame the painter writes whole where it is damaged (over what the
+    // window showed there): nothing is read back from the drawable's texture, which a window
+    // that takes frames otherwise shows as it is.
+    void presentPainted(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter);
     // The visible shape a window cut to its picture takes for a frame, from the frame's pixels
     // (as for a painter, read only): rectangles of device pixels, origin top left; nothing
     // keeps the shape it has.
@@ -142,6 +152,7 @@ private:
         std::optional<std::vector<GpuRegion>> damage;   // none: everything
         PixelPainter painter;
         PixelCut cut;
+        bool painted = false;   // the painter writes the damaged pixels; none are read back
     };
     std::vector<Present> presents_;
     std::vector<std::function<void()>> handlers_;
