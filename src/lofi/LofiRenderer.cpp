@@ -186,7 +186,7 @@ void LofiRenderer::bindTextures(GpuRenderEncoder& encoder) const
 }
 
 void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const GpuBufferPtr& buffer,
-                             std::size_t first, std::size_t count, const LofiU& u) const
+                             std::size_t first, std::size_t count, const LofiU& u, int vertices) const
 {
     if (!buffer || count == 0)
         return;
@@ -195,7 +195,7 @@ void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pi
     encoder.setVertexBytes(u, 1);
     encoder.setFragmentBytes(u, 1);
     bindTextures(encoder);
-    encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(count));
+    encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, vertices, int(count));
 }
 
 std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBufferPtr& commands, QSize target,
@@ -594,7 +594,7 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
             return gpu.lofiStripMasked;
         if (mask == 0 && kind == LofiPrim::strip && !screen && gpu.lofiStripOver)
             return gpu.lofiStripOver;
-        if (mask == 0 && kind == LofiPrim::glow)
+        if (mask == 0 && kind == LofiPrim::glow && p.geo.z == p.geo.w)
             return screen ? gpu.lofiGlowScreen : gpu.lofiGlowOver;
         return general;
     };
@@ -605,7 +605,8 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
         std::size_t stop = start + 1;
         while (stop < end && pipelineOf(all_[stop]) == pipeline)
             ++stop;
-        drawPrims(encoder, pipeline, frame.prims, start, stop - start, u);
+        const bool octagon = pipeline == gpu.lofiGlowOver || pipeline == gpu.lofiGlowScreen;
+        drawPrims(encoder, pipeline, frame.prims, start, stop - start, u, octagon ? 8 : 4);
         start = stop;
     }
 }

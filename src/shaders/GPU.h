@@ -71,7 +71,7 @@ public:
     GpuPipelinePtr lofiComposeOver;
     GpuPipelinePtr lofiComposeScreen;
     // The lean passes of painted scenes: runs of opaque unmasked strips (no blending: they
-    // replace what lies under them), and of unmasked glows.
+    // replace what lies under them), and of unmasked round glows (eight vertices each).
     GpuPipelinePtr lofiStripOpaque;
     GpuPipelinePtr lofiGlowOver;
     GpuPipelinePtr lofiGlowScreen;
