@@ -259,7 +259,11 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     frame.nA = a.prims.size();
     frame.layered = pixel && offN_ && offA_;
     frame.onePass = frame.layered && leanPasses && gpu.lofiLayers && gpu.lofiLayersKept;
-    if (frame.onePass) {
+    // Nothing in the layers now or in the frame kept: nothing to compose.
+    const bool layersEmpty = n.prims.empty() && a.prims.empty() && !(lastCover && lastCover->any());
+    if (frame.onePass && layersEmpty)
+        artNow_.clear();
+    else if (frame.onePass) {
         artNow_.clear();
         artNow_.mark(n.prims);
         artNow_.mark(a.prims);
