@@ -89,10 +89,12 @@ std::vector<LofiPrim> LofiArtCover::quads(Float4 place, QSize target) const
     const double sx = double(place.z) / width, sy = double(place.w) / height;
     const QRect all(QPoint(0, 0), target);
     for (const QRect& r : rects()) {
-        const int x0 = int(std::floor(place.x + r.left() * sx)) - 1;
-        const int x1 = int(std::ceil(place.x + (r.right() + 1) * sx)) + 1;
-        const int y0 = int(std::floor(place.y + r.top() * sy)) - 1;
-        const int y1 = int(std::ceil(place.y + (r.bottom() + 1) * sy)) + 1;
+        // Rounded outwards to whole pixels: a pixel whose centre maps into the rectangle lies
+        // inside, whatever the rounding of the mapping (pixels drawn beyond it change nothing).
+        const int x0 = int(std::floor(place.x + r.left() * sx));
+        const int x1 = int(std::ceil(place.x + (r.right() + 1) * sx));
+        const int y0 = int(std::floor(place.y + r.top() * sy));
+        const int y1 = int(std::ceil(place.y + (r.bottom() + 1) * sy));
         const QRect q = QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1)) & all;
         if (q.isEmpty())
             continue;

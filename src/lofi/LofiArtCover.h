@@ -31,7 +31,7 @@ public:
     // span in consecutive rows joined.
     std::vector<QRect> rects() const;
     // Those rectangles over a layer stretched to `place` (x, y, width, height) in a target of
-    // `target` pixels, each grown by a pixel on every side and clipped to the target, as
+    // `target` pixels, each rounded out to whole pixels and clipped to the target, as
     // unrotated rectangle primitives in target pixels: what the one-pass layer composing draws.
     std::vector<LofiPrim> quads(Float4 place, QSize target) const;
 

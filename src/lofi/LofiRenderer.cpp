@@ -186,7 +186,7 @@ void LofiRenderer::bindTextures(GpuRenderEncoder& encoder) const
 }
 
 void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const GpuBufferPtr& buffer,
-                             std::size_t first, std::size_t count, const LofiU& u) const
+                             std::size_t first, std::size_t count, const LofiU& u, int vertices) const
 {
     if (!buffer || count == 0)
         return;
@@ -195,7 +195,7 @@ void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pi
     encoder.setVertexBytes(u, 1);
     encoder.setFragmentBytes(u, 1);
     bindTextures(encoder);
-    encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(count));
+    encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, vertices, int(count));
 }
 
 std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBufferPtr& commands, QSize target,
@@ -259,7 +259,11 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     frame.nA = a.prims.size();
     frame.layered = pixel && offN_ && offA_;
     frame.onePass = frame.layered && leanPasses && gpu.lofiLayers && gpu.lofiLayersKept;
-    if (frame.onePass) {
+    // Nothing in the layers now or in the frame kept: nothing to compose.
+    const bool layersEmpty = n.prims.empty() && a.prims.empty() && !(lastCover && lastCover->any());
+    if (frame.onePass && layersEmpty)
+        artNow_.clear();
+    else if (frame.onePass) {
         artNow_.clear();
         artNow_.mark(n.prims);
         artNow_.mark(a.prims);
@@ -594,7 +598,7 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
             return gpu.lofiStripMasked;
         if (mask == 0 && kind == LofiPrim::strip && !screen && gpu.lofiStripOver)
             return gpu.lofiStripOver;
-        if (mask == 0 && kind == LofiPrim::glow)
+        if (mask == 0 && kind == LofiPrim::glow && p.geo.z == p.geo.w)
             return screen ? gpu.lofiGlowScreen : gpu.lofiGlowOver;
         return general;
     };
@@ -605,7 +609,8 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
         std::size_t stop = start + 1;
         while (stop < end && pipelineOf(all_[stop]) == pipeline)
             ++stop;
-        drawPrims(encoder, pipeline, frame.prims, start, stop - start, u);
+        const bool octagon = pipeline == gpu.lofiGlowOver || pipeline == gpu.lofiGlowScreen;
+        drawPrims(encoder, pipeline, frame.prims, start, stop - start, u, octagon ? 8 : 4);
         start = stop;
     }
 }

@@ -122,7 +122,7 @@ public:
     LazyPipeline lofiComposeOver;
     LazyPipeline lofiComposeScreen;
     // The lean passes of painted scenes: runs of opaque unmasked strips (no blending: they
-    // replace what lies under them), and of unmasked glows.
+    // replace what lies under them), and of unmasked round glows (eight vertices each).
     LazyPipeline lofiStripOpaque;
     LazyPipeline lofiGlowOver;
     LazyPipeline lofiGlowScreen;

@@ -60,6 +60,29 @@ VOut lofiVertex(int vertexId, int instanceId)
 }
 #endif
 
+#ifdef STAGE_VERTEX
+// A glow over the octagon around its disc, eight vertices of a strip: a square's corners
+// hold nothing of the disc, and the octagon leaves out most of them.
+VOut lofiGlowVertex(int vertexId, int instanceId)
+{
+    vec4 geo = texelFetch(lofiPrims_v0, instanceId * 4);
+    vec4 rot = texelFetch(lofiPrims_v0, instanceId * 4 + 1);
+    // Around the octagon in strip order: 0, 1, 7, 2, 6, 3, 5, 4.
+    int k = (vertexId & 1) == 0 ? (8 - vertexId / 2) % 8 : (vertexId + 1) / 2;
+    float angle = (float(k) + 0.5) * 0.78539816;
+    // Its sides touch the circle of the radius: corners 1 / cos(22.5 degrees) out, a little more.
+    vec2 l = vec2(cos(angle), sin(angle)) * (geo.z * 1.0825);
+    vec2 s = geo.xy + l;
+    lofiLocal = l;
+    lofiUnit = s;
+    lofiHalf = geo.zw;
+    lofiColor = texelFetch(lofiPrims_v0, instanceId * 4 + 2);
+    lofiPar = texelFetch(lofiPrims_v0, instanceId * 4 + 3);
+    lofiKindMask = vec2(rot.z, rot.w);
+    return VOut(pixelToClip(lofiOrigin + s * lofiScale, lofiTarget));
+}
+#endif
+
 #ifdef STAGE_FRAGMENT
 vec4 lofiFrag()
 {

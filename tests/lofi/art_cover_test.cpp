@@ -103,7 +103,7 @@ TEST(LofiArtCover, UnionAndClear)
     EXPECT_FALSE(both.any());
 }
 
-TEST(LofiArtCover, QuadsCoverTheirArtPixelsOnTheTargetWithAPixelToSpare)
+TEST(LofiArtCover, QuadsCoverTheirArtPixelsOnTheTargetInWholePixels)
 {
     struct Case {
         const char* name;
@@ -113,11 +113,11 @@ TEST(LofiArtCover, QuadsCoverTheirArtPixelsOnTheTargetWithAPixelToSpare)
         QRect quad;     // target pixels
     };
     const std::vector<Case> cases = {
-        { "six times", { 0, 0, 1920, 1080 }, { 1920, 1080 }, pixel(10, 20), QRect(59, 119, 8, 8) },
+        { "six times", { 0, 0, 1920, 1080 }, { 1920, 1080 }, pixel(10, 20), QRect(60, 120, 6, 6) },
         // A fractional scale and a rectangle moved off the target's corner round outwards.
         { "fractional", { -3.5f, 2.25f, 1000, 562.5f }, { 990, 570 }, pixel(10, 20),
-          QRect(26, 63, 6, 6) },
-        { "clipped", { 0, 0, 1920, 1080 }, { 1920, 1080 }, pixel(0, 179), QRect(0, 1073, 7, 7) },
+          QRect(27, 64, 4, 4) },
+        { "clipped", { 0, 0, 1920, 1080 }, { 1920, 1080 }, pixel(0, 179), QRect(0, 1074, 6, 6) },
         { "off the target", { 2000, 0, 1920, 1080 }, { 1920, 1080 }, pixel(5, 5), QRect() },
     };
     for (const Case& c : cases) {
