@@ -118,6 +118,9 @@ private:
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
+    // The painting as a texture: bgra8Unorm, premultiplied, its alpha 1 (the painting is drawn
+    // opaque).
+    static GpuTexturePtr paintingTexture(const QImage& image);
     std::optional<Prepared> prepare(const GpuCommandBufferPtr& commands, QSize target, float pointScale, float time,
                                     float dt);
     LofiU primUniforms(const Prepared& frame) const;
@@ -132,6 +135,13 @@ private:
     // clear elsewhere).
     void encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
                      bool painting, const std::vector<QRect>* layerRects = nullptr) const;
+    // The whole frame into the pass's first colour attachment: the painting, then what lies
+    // over it; false when a pass could not be made.
+    bool encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, const Prepared& frame,
+                     const std::vector<QRect>* layerRects);
+    // The painting alone where this frame places it, in `clean_` (drawn again only when it has
+    // moved or the target's size changed); false when it cannot be had.
+    bool placedPainting(const GpuCommandBufferPtr& commands, const Prepared& frame);
     // The tiles this frame's primitives may touch.
     LofiDamage primDamage(const Prepared& frame) const;
     void bindTextures(GpuRenderEncoder& encoder) const;
@@ -149,7 +159,7 @@ private:
     std::vector<LofiPrim> all_;   // this frame's n then a, kept for its capacity
 
     // The kept frame: which texture, where the primitives were; and the painting alone where
-    // it lies now, what is drawn again is copied from.
+    // it lies now, what is drawn again (and every whole frame) is copied from.
     bool keptValid_ = false;
     const GpuTexture* keptTexture_ = nullptr;
     LofiDamage keptPrims_;
