@@ -393,7 +393,7 @@ void LofiRenderer::encodeLayers(const GpuCommandBufferPtr& commands, const Prepa
 }
 
 void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
-                               bool painting, const std::vector<QRect>* layerRects) const
+                               bool painting, const LayerRects* layerRects) const
 {
     const GPU& gpu = GPU::shared();
     const Placement& place = frame.place;
@@ -422,11 +422,10 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
         cover(gpu.lofiBase, plate, only);
     if (frame.layered) {
         // A layer is clear beyond its primitives: composed there, it changes nothing.
-        const std::vector<QRect>* layers = layerRects ? layerRects : only;
         if (frame.nN > 0)
-            cover(gpu.lofiComposeOver, offN_, layers);
+            cover(gpu.lofiComposeOver, offN_, layerRects ? &layerRects->n : only);
         if (frame.nA > 0)
-            cover(gpu.lofiComposeScreen, offA_, layers);
+            cover(gpu.lofiComposeScreen, offA_, layerRects ? &layerRects->a : only);
         return;
     }
     const LofiU u = primUniforms(frame);
@@ -473,9 +472,9 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     if (!frame)
         return false;
     encodeLayers(commands, *frame);
-    std::vector<QRect> layerRects;
+    LayerRects layerRects;
     if (frame->layered && leanPasses)
-        layerRects = primDamage(*frame).rects();
+        layerRects = layerRectsOf(*frame);
     encodeWhole(pass, commands, *frame, frame->layered && leanPasses ? &layerRects : nullptr);
     return true;
 }
@@ -506,7 +505,12 @@ bool LofiRenderer::placedPainting(const GpuCommandBufferPtr& commands, const Pre
         && cleanPlace_.height == place.height;
     if (cleanValid_ && samePlace)
         return true;
-    auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(clean_, { 0, 0, 0, 1 }));
+    // Cleared only where the painting leaves some of the target uncovered.
+    auto pass = GpuRenderPassDescriptor::clearing(clean_, { 0, 0, 0, 1 });
+    if (place.x <= 0 && place.y <= 0 && place.x + place.width >= float(target.width())
+        && place.y + place.height >= float(target.height()))
+        pass.colorAttachments[0].loadAction = LoadAction::dontCare;
+    auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
         return false;
     encodeFinal(*encoder, Prepared { target, place, 0, 0, nullptr, false }, nullptr, true);
@@ -517,7 +521,7 @@ bool LofiRenderer::placedPainting(const GpuCommandBufferPtr& commands, const Pre
 }
 
 bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands,
-                               const Prepared& frame, const std::vector<QRect>* layerRects)
+                               const Prepared& frame, const LayerRects* layerRects)
 {
     pass.colorAttachments[0].storeAction = StoreAction::store;
     const GpuTexturePtr to = pass.colorAttachments[0].texture;
@@ -548,18 +552,26 @@ bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBuf
     return true;
 }
 
-LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
+LofiRenderer::LayerRects LofiRenderer::layerRectsOf(const Prepared& frame) const
+{
+    return { primDamage(frame, n.prims).rects(), primDamage(frame, a.prims).rects() };
+}
+
+LofiDamage LofiRenderer::primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const
 {
     LofiDamage damage;
     damage.reset(frame.target);
     const LofiU u = primUniforms(frame);
-    const auto add = [&](const std::vector<LofiPrim>& prims) {
-        for (const LofiPrim& p : prims)
-            damage.mark(spec.pixel ? LofiDamage::artBounds(p, u.origin, u.scale, u.aa)
-                                   : LofiDamage::bounds(p, u.origin, u.scale, u.aa));
-    };
-    add(n.prims);
-    add(a.prims);
+    for (const LofiPrim& p : prims)
+        damage.mark(spec.pixel ? LofiDamage::artBounds(p, u.origin, u.scale, u.aa)
+                               : LofiDamage::bounds(p, u.origin, u.scale, u.aa));
+    return damage;
+}
+
+LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
+{
+    LofiDamage damage = primDamage(frame, n.prims);
+    damage.unite(primDamage(frame, a.prims));
     return damage;
 }
 
@@ -585,7 +597,7 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     keptValid_ = false;   // until the frame's work is encoded
     keptTexture_ = frameTexture.get();
     if (whole) {
-        const std::vector<QRect> layerRects = frame->layered ? current.rects() : std::vector<QRect> {};
+        const LayerRects layerRects = frame->layered ? layerRectsOf(*frame) : LayerRects {};
         keptPrims_ = std::move(current);
         encodeLayers(commands, *frame);
         if (!encodeWhole(GpuRenderPassDescriptor::clearing(frameTexture, { 0, 0, 0, 1 }), commands, *frame,
