@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -64,12 +65,12 @@ std::unique_ptr<LofiRenderer> LofiRenderer::make(const LofiSpec& spec)
     const auto url = spec.imageURL();
     if (!url)
         return nullptr;
-    const GPU& gpu = GPU::shared();
-    GpuTextureLoader loader(*gpu.device);
     QString error;
-    GpuTexturePtr painting = loader.newTexture(*url, GpuTextureLoaderOptions {}, &error);
+    const QImage image = GpuTextureLoader::decode(*url, &error);
+    GpuTexturePtr painting = image.isNull() ? nullptr : paintingTexture(image);
     if (!painting) {
-        Log::error(QStringLiteral("Lofi scene %1: the painting does not load: %2").arg(spec.id, error));
+        Log::error(QStringLiteral("Lofi scene %1: the painting does not load: %2")
+                       .arg(spec.id, error.isEmpty() ? QStringLiteral("no texture") : error));
         return nullptr;
     }
     return std::unique_ptr<LofiRenderer>(new LofiRenderer(spec, std::move(painting)));
@@ -79,11 +80,32 @@ std::unique_ptr<LofiRenderer> LofiRenderer::make(const LofiSpec& spec, const QIm
 {
     if (image.isNull())
         return nullptr;
-    GpuTextureLoader loader(*GPU::shared().device);
-    GpuTexturePtr painting = loader.newTexture(image, GpuTextureLoaderOptions {});
+    GpuTexturePtr painting = paintingTexture(image);
     if (!painting)
         return nullptr;
     return std::unique_ptr<LofiRenderer>(new LofiRenderer(spec, std::move(painting)));
+}
+
+GpuTexturePtr LofiRenderer::paintingTexture(const QImage& image)
+{
+    // In the frames' own order (B, G, R, A), and opaque: the painting pass then only reads
+    // a texel, which a software rasteriser draws by its fast path (texels filtered as they
+    // lie, no shader run a pixel); that path gets the colours right only when the painting
+    // and the frame share their order and the shader returns the texel untouched.
+    QImage bgra = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);   // B, G, R, A bytes
+    if (bgra.isNull())
+        return nullptr;
+    for (int y = 0; y < bgra.height(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bgra.scanLine(y));
+        for (int x = 0; x < bgra.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, bgra.width(), bgra.height());
+    descriptor.storageMode = StorageMode::privateStorage;
+    GpuTexturePtr texture = GPU::shared().device->makeTexture(descriptor);
+    if (texture)
+        texture->replace({ 0, 0, bgra.width(), bgra.height() }, 0, bgra.constBits(), std::size_t(bgra.bytesPerLine()));
+    return texture;
 }
 
 LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
@@ -517,7 +539,7 @@ void LofiRenderer::encodeLayers(const GpuCommandBufferPtr& commands, const Prepa
 }
 
 void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
-                               bool painting, const std::vector<QRect>* layerRects) const
+                               bool painting, const LayerRects* layerRects) const
 {
     const GPU& gpu = GPU::shared();
     const Placement& place = frame.place;
@@ -530,6 +552,7 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
         encoder.setPipelineState(pipeline);
         encoder.setFragmentBytes(rect, 0);
         encoder.setVertexBytes(size, 1);
+        encoder.setVertexBytes(rect, 2);
         encoder.setFragmentTexture(texture, 0);
         if (!only) {
             encoder.setVertexBytes(rect, 0);
@@ -566,11 +589,10 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
     }
     if (frame.layered) {
         // A layer is clear beyond its primitives: composed there, it changes nothing.
-        const std::vector<QRect>* layers = layerRects ? layerRects : only;
         if (frame.nN > 0)
-            cover(gpu.lofiComposeOver, offN_, layers);
+            cover(gpu.lofiComposeOver, offN_, layerRects ? &layerRects->n : only);
         if (frame.nA > 0)
-            cover(gpu.lofiComposeScreen, offA_, layers);
+            cover(gpu.lofiComposeScreen, offA_, layerRects ? &layerRects->a : only);
         return;
     }
     const LofiU u = primUniforms(frame);
@@ -622,37 +644,115 @@ bool LofiRenderer::encode(GpuRenderPassDescriptor pass, const GpuCommandBufferPt
     if (!frame)
         return false;
     encodeLayers(commands, *frame);
-    pass.colorAttachments[0].loadAction = LoadAction::clear;
-    pass.colorAttachments[0].clearColor = { 0, 0, 0, 1 };
-    pass.colorAttachments[0].storeAction = StoreAction::store;
-    std::vector<QRect> layerRects;
+    LayerRects layerRects;
     if (frame->layered && leanPasses && !frame->onePass)
-        layerRects = primDamage(*frame).rects();
-    if (auto encoder = commands->makeRenderEncoder(pass)) {
-        encodeFinal(*encoder, *frame, nullptr, true, frame->layered && leanPasses ? &layerRects : nullptr);
-        encoder->endEncoding();
-    }
+        layerRects = layerRectsOf(*frame);
+    encodeWhole(pass, commands, *frame, frame->layered && leanPasses ? &layerRects : nullptr);
     return true;
 }
 
-LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
+bool LofiRenderer::placedPainting(const GpuCommandBufferPtr& commands, const Prepared& frame)
+{
+    const QSize target = frame.target;
+    const Placement& place = frame.place;
+    if (!clean_ || clean_->width() != target.width() || clean_->height() != target.height()) {
+        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, target.width(), target.height());
+        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+        clean_ = GPU::shared().device->makeTexture(descriptor);
+        cleanValid_ = false;
+        // The painting drawn once into one small tile first: a software rasteriser sets up
+        // its fast path for the pass on its first use, and until it has, tiles drawn at the
+        // same time by its other threads take the general path, a level or two apart.
+        auto small = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, 16, 16);
+        small.usage = textureUsageRenderTarget;
+        if (GpuTexturePtr first = GPU::shared().device->makeTexture(small))
+            if (auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(first, { 0, 0, 0, 1 }))) {
+                encodeFinal(*encoder, Prepared { QSize(16, 16), place, 0, 0, nullptr, false }, nullptr, true);
+                encoder->endEncoding();
+            }
+    }
+    if (!clean_)
+        return false;
+    const bool samePlace = cleanPlace_.x == place.x && cleanPlace_.y == place.y && cleanPlace_.width == place.width
+        && cleanPlace_.height == place.height;
+    if (cleanValid_ && samePlace)
+        return true;
+    // Cleared only where the painting leaves some of the target uncovered.
+    auto pass = GpuRenderPassDescriptor::clearing(clean_, { 0, 0, 0, 1 });
+    if (place.x <= 0 && place.y <= 0 && place.x + place.width >= float(target.width())
+        && place.y + place.height >= float(target.height()))
+        pass.colorAttachments[0].loadAction = LoadAction::dontCare;
+    auto encoder = commands->makeRenderEncoder(pass);
+    if (!encoder)
+        return false;
+    encodeFinal(*encoder, Prepared { target, place, 0, 0, nullptr, false }, nullptr, true);
+    encoder->endEncoding();
+    cleanPlace_ = place;
+    cleanValid_ = true;
+    return true;
+}
+
+bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands,
+                               const Prepared& frame, const LayerRects* layerRects)
+{
+    pass.colorAttachments[0].storeAction = StoreAction::store;
+    const GpuTexturePtr to = pass.colorAttachments[0].texture;
+    // The painting copied from its picture alone, what lies over it drawn after. Drawn
+    // alone into a texture of its own the painting is the same in every frame and every
+    // tier: a software rasteriser draws a tile holding only the painting by a fast path of
+    // its own, and a tile shared with other draws by its general one, whose filtering may
+    // differ by a level or two.
+    if (to && to->pixelFormat() == PixelFormat::bgra8Unorm && placedPainting(commands, frame)
+        && commands->copyTexture(clean_, to)) {
+        if (frame.nN + frame.nA + frame.nQ == 0)
+            return true;
+        pass.colorAttachments[0].loadAction = LoadAction::load;
+        auto encoder = commands->makeRenderEncoder(pass);
+        if (!encoder)
+            return false;
+        encodeFinal(*encoder, frame, nullptr, false, layerRects);
+        encoder->endEncoding();
+        return true;
+    }
+    pass.colorAttachments[0].loadAction = LoadAction::clear;
+    pass.colorAttachments[0].clearColor = { 0, 0, 0, 1 };
+    auto encoder = commands->makeRenderEncoder(pass);
+    if (!encoder)
+        return false;
+    encodeFinal(*encoder, frame, nullptr, true, layerRects);
+    encoder->endEncoding();
+    return true;
+}
+
+LofiRenderer::LayerRects LofiRenderer::layerRectsOf(const Prepared& frame) const
+{
+    return { primDamage(frame, n.prims).rects(), primDamage(frame, a.prims).rects() };
+}
+
+LofiDamage LofiRenderer::primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const
 {
     LofiDamage damage;
     damage.reset(frame.target);
     const LofiU u = primUniforms(frame);
-    const auto add = [&](const std::vector<LofiPrim>& prims) {
-        for (const LofiPrim& p : prims)
-            damage.mark(spec.pixel ? LofiDamage::artBounds(p, u.origin, u.scale, u.aa)
-                                   : LofiDamage::bounds(p, u.origin, u.scale, u.aa));
-    };
+    for (const LofiPrim& p : prims)
+        damage.mark(spec.pixel ? LofiDamage::artBounds(p, u.origin, u.scale, u.aa)
+                               : LofiDamage::bounds(p, u.origin, u.scale, u.aa));
+    return damage;
+}
+
+LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
+{
     if (!spec.pixel && frame.nN + frame.nA <= all_.size()) {
         // What is drawn: strips cut short mark only what they cover.
+        LofiDamage damage;
+        damage.reset(frame.target);
+        const LofiU u = primUniforms(frame);
         for (std::size_t i = 0; i < frame.nN + frame.nA; ++i)
             damage.mark(LofiDamage::bounds(all_[i], u.origin, u.scale, u.aa));
         return damage;
     }
-    add(n.prims);
-    add(a.prims);
+    LofiDamage damage = primDamage(frame, n.prims);
+    damage.unite(primDamage(frame, a.prims));
     return damage;
 }
 
@@ -679,14 +779,12 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     keptValid_ = false;   // until the frame's work is encoded
     keptTexture_ = frameTexture.get();
     if (whole) {
-        const std::vector<QRect> layerRects = frame->layered ? current.rects() : std::vector<QRect> {};
+        const LayerRects layerRects = frame->layered && !frame->onePass ? layerRectsOf(*frame) : LayerRects {};
         keptPrims_ = std::move(current);
         encodeLayers(commands, *frame);
-        auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(frameTexture, { 0, 0, 0, 1 }));
-        if (!encoder)
+        if (!encodeWhole(GpuRenderPassDescriptor::clearing(frameTexture, { 0, 0, 0, 1 }), commands, *frame,
+                         frame->layered ? &layerRects : nullptr))
             return std::nullopt;
-        encodeFinal(*encoder, *frame, nullptr, true, frame->layered ? &layerRects : nullptr);
-        encoder->endEncoding();
         keptPlace_ = place;
         artKept_ = artNow_;
         keptValid_ = true;
@@ -703,25 +801,8 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         return rects;
     }
 
-    // The painting alone, placed, drawn once for as long as it stays put: what is drawn
-    // again is copied from it rather than sampled from the plate.
-    if (!clean_ || clean_->width() != target.width() || clean_->height() != target.height()) {
-        auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, target.width(), target.height());
-        descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-        clean_ = GPU::shared().device->makeTexture(descriptor);
-        cleanValid_ = false;
-    }
-    if (!clean_)
+    if (!placedPainting(commands, *frame))
         return std::nullopt;
-    if (!cleanValid_ || !samePlace(cleanPlace_)) {
-        auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(clean_, { 0, 0, 0, 1 }));
-        if (!encoder)
-            return std::nullopt;
-        encodeFinal(*encoder, Prepared { target, place, 0, 0, nullptr, false }, nullptr, true);
-        encoder->endEncoding();
-        cleanPlace_ = place;
-        cleanValid_ = true;
-    }
 
     // The painting is copied in again where it shows, not where opaque rows cover it whole.
     std::vector<QRect> copies = rects;

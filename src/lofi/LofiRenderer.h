@@ -124,6 +124,9 @@ private:
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
+    // The painting as a texture: bgra8Unorm, premultiplied, its alpha 1 (the painting is drawn
+    // opaque).
+    static GpuTexturePtr paintingTexture(const QImage& image);
     // `lastCover`: where the layers held something in the frame kept, composed again too.
     std::optional<Prepared> prepare(const GpuCommandBufferPtr& commands, QSize target, float pointScale, float time,
                                     float dt, const LofiArtCover* lastCover = nullptr);
@@ -139,12 +142,25 @@ private:
     void encodeLayers(const GpuCommandBufferPtr& commands, const Prepared& frame);
     // The final pass's draws, the painting first when `painting`; with `only`, the painting
     // and the layers only over those rectangles.
-    // `layerRects`, when given, are where the pixel-art layers are composed instead (they are
+    // `layerRects`, when given, are where each pixel-art layer is composed instead (it is
     // clear elsewhere).
+    struct LayerRects {
+        std::vector<QRect> n, a;
+    };
     void encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame, const std::vector<QRect>* only,
-                     bool painting, const std::vector<QRect>* layerRects = nullptr) const;
-    // The tiles this frame's primitives may touch.
+                     bool painting, const LayerRects* layerRects = nullptr) const;
+    // Where each layer holds something: the tiles its primitives may touch.
+    LayerRects layerRectsOf(const Prepared& frame) const;
+    // The whole frame into the pass's first colour attachment: the painting, then what lies
+    // over it; false when a pass could not be made.
+    bool encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBufferPtr& commands, const Prepared& frame,
+                     const LayerRects* layerRects);
+    // The painting alone where this frame places it, in `clean_` (drawn again only when it has
+    // moved or the target's size changed); false when it cannot be had.
+    bool placedPainting(const GpuCommandBufferPtr& commands, const Prepared& frame);
+    // The tiles this frame's primitives may touch (with `prims`, only those).
     LofiDamage primDamage(const Prepared& frame) const;
+    LofiDamage primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const;
     void bindTextures(GpuRenderEncoder& encoder) const;
     void drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const GpuBufferPtr& buffer,
                    std::size_t first, std::size_t count, const LofiU& u, int vertices = 4) const;
@@ -170,7 +186,7 @@ private:
     LofiArtCover artKept_;        // the same for the kept frame
 
     // The kept frame: which texture, where the primitives were; and the painting alone where
-    // it lies now, what is drawn again is copied from.
+    // it lies now, what is drawn again (and every whole frame) is copied from.
     bool keptValid_ = false;
     const GpuTexture* keptTexture_ = nullptr;
     LofiDamage keptPrims_;

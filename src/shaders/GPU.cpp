@@ -56,7 +56,7 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiPrimOff, "lofiVertex", "lofiFrag", one(PixelFormat::rgba8Unorm, BlendMode::over), "lofiFrag" },
         { &GPU::lofiPrimOver, "lofiVertex", "lofiFrag", one(bgra, BlendMode::over), "lofiFrag" },
         { &GPU::lofiPrimScreen, "lofiVertex", "lofiFrag", one(bgra, BlendMode::screen), "lofiFrag" },
-        { &GPU::lofiBase, "rectVertex", "lofiBaseFrag", one(bgra), "lofiBaseFrag" },
+        { &GPU::lofiBase, "lofiPlacedVertex", "lofiBaseFrag", one(bgra), "lofiBaseFrag" },
         { &GPU::lofiComposeOver, "rectVertex", "lofiComposeFrag", one(bgra, BlendMode::over), "lofiComposeFrag" },
         { &GPU::lofiComposeScreen, "rectVertex", "lofiComposeFrag", one(bgra, BlendMode::screen), "lofiComposeFrag" },
         { &GPU::lofiStripOpaque, "lofiVertex", "lofiStripFrag", one(bgra), "lofiStripFrag" },

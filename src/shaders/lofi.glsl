@@ -175,6 +175,36 @@ vec4 lofiGlowFrag()
 }
 #endif
 
+// A picture stretched over the painting's rectangle, drawn over a quad of its own (the
+// whole rectangle, or a part of the target drawn again): where the quad's pixels lie in the
+// picture, 0...1 across it, passed down from the corners. A texture read at a coordinate
+// interpolated as it stands is what a software rasteriser draws by its fast path.
+VARY vec2 lofiPlacedUv;
+
+#ifdef ENTRY_lofiPlacedVertex
+// Vertex buffer 0: the quad (x, y, width, height in target pixels); 1: the target's size;
+// 2: the painting's rectangle in target pixels.
+layout(std140) uniform LofiQuad_v0 {
+    vec4 lofiQuad;
+};
+layout(std140) uniform LofiQuadTarget_v1 {
+    vec2 lofiQuadTarget;
+};
+layout(std140) uniform LofiPlaced_v2 {
+    vec4 lofiPlaced;
+};
+
+#ifdef STAGE_VERTEX
+VOut lofiPlacedVertex(int vertexId, int instanceId)
+{
+    vec2 corner = vec2(float(vertexId & 1), float((vertexId >> 1) & 1));
+    vec2 px = lofiQuad.xy + corner * lofiQuad.zw;
+    lofiPlacedUv = (px - lofiPlaced.xy) / lofiPlaced.zw;
+    return VOut(pixelToClip(px, lofiQuadTarget));
+}
+#endif
+#endif
+
 // Fragment buffer 0: the painting's rectangle in target pixels (x, y, width, height), the
 // same as rectVertex's.
 layout(std140) uniform LofiRect_f0 {
@@ -184,10 +214,11 @@ uniform sampler2D lofiBasePlate_f0;
 uniform sampler2D lofiLayer_f0_nearest;
 
 #ifdef STAGE_FRAGMENT
-// The painting, opaque.
+// The painting, opaque (its texture's alpha is 1): the texel as it is read, nothing else, so
+// that a software rasteriser draws it by its fast path.
 vec4 lofiBaseFrag()
 {
-    return vec4(texture(lofiBasePlate_f0, (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw).rgb, 1.0);
+    return texture(lofiBasePlate_f0, lofiPlacedUv);
 }
 
 // A pixel-art layer stretched over the painting's rectangle, its art pixels kept square.

@@ -64,7 +64,7 @@ TEST(GPU, BuildsAllTwentyTwoPipelines)
         { gpu.lofiPrimOff, "lofiVertex", "lofiFrag", PixelFormat::rgba8Unorm, BlendMode::over },
         { gpu.lofiPrimOver, "lofiVertex", "lofiFrag", bgra, BlendMode::over },
         { gpu.lofiPrimScreen, "lofiVertex", "lofiFrag", bgra, BlendMode::screen },
-        { gpu.lofiBase, "rectVertex", "lofiBaseFrag", bgra, BlendMode::none },
+        { gpu.lofiBase, "lofiPlacedVertex", "lofiBaseFrag", bgra, BlendMode::none },
         { gpu.lofiComposeOver, "rectVertex", "lofiComposeFrag", bgra, BlendMode::over },
         { gpu.lofiComposeScreen, "rectVertex", "lofiComposeFrag", bgra, BlendMode::screen },
         { gpu.lofiStripOpaque, "lofiVertex", "lofiStripFrag", bgra, BlendMode::none },

@@ -149,6 +149,35 @@ TEST(LofiKeptFrame, DrawsNothingWhenNothingMovesAndEverythingWhenThePaintingDoes
     EXPECT_EQ(frame(), all);
 }
 
+TEST(LofiKeptFrame, APaintingSwayedPastItsMarginLeavesBlackNotTheLastFramesPixels)
+{
+    // 320 x 180 with the sway's zoom: 4 pixels to spare above. Swayed down by 12 pixels, the
+    // top 8 rows show no painting, however much of it the frame before showed there.
+    for (const bool kept : { false, true }) {
+        SCOPED_TRACE(kept ? "kept frame" : "whole frame");
+        Rig rig(gradient(320, 180), [](Sketch& n, Sketch&, float, float) { n.rect(10, 10, 30, 30, { 1, 0, 0 }, 1); });
+        ASSERT_TRUE(rig.renderer);
+        rig.renderer->on.ids = { QStringLiteral("sway") };
+        const GpuTexturePtr target = keptTarget(320, 180);
+        const auto frame = [&](float sway) {
+            rig.script().swayValue = sway;
+            if (!kept)
+                return rig.render(320, 180);
+            auto commands = GPU::shared().queue->commandBuffer();
+            EXPECT_TRUE(rig.renderer->encodeKept(target, commands, 1, 1, 1.0f / 24));
+            commands->commit();
+            commands->waitUntilCompleted();
+            return target->toImage();
+        };
+        const QImage still = frame(0);
+        ASSERT_GT(still.pixelColor(200, 2).red() + still.pixelColor(200, 2).blue(), 60);
+        const QImage swayed = frame(12);
+        for (const int y : { 0, 3, 7 })
+            EXPECT_EQ(swayed.pixelColor(200, y), QColor(0, 0, 0)) << "row " << y;
+        EXPECT_NE(swayed.pixelColor(200, 9), QColor(0, 0, 0));
+    }
+}
+
 TEST(LofiKeptFrame, ViewPresentsWholeOrOnlyWhatChangedByTier)
 {
     QWindow window;
