@@ -631,7 +631,7 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
         std::size_t stop = start + 1;
         while (stop < end && pipelineOf(all_[stop]) == pipeline)
             ++stop;
-        const bool octagon = pipeline == gpu.lofiGlowOver || pipeline == gpu.lofiGlowScreen;
+        const bool octagon = pipeline == gpu.lofiGlowOver.get() || pipeline == gpu.lofiGlowScreen.get();
         drawPrims(encoder, pipeline, frame.prims, start, stop - start, u, octagon ? 8 : 4);
         start = stop;
     }
