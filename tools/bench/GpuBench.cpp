@@ -47,28 +47,6 @@ BENCH_FRESH_CASE(gpuStart, "the GPU context at start: the device, then the libra
                  deviceWall, deviceCpu, device->pipelinesAsked() - before, wall, cpu, deviceWall + wall);
     made.gpu.reset();
 
-    // The program's own context links each group when its surface is about to show: the
-    // library and the lattice at start, then what one surface needs.
-    meter.restart();
-    GPU::Made lazy = GPU::make(ShaderSource::text(), GPU::Linking::whenNeeded);
-    bench::require(bool(lazy.gpu), lazy.error);
-    bench::print("library and lattice, nothing linked: %.1f ms wall (%.1f ms of CPU)", meter.wallMs(), meter.cpuMs());
-    const struct {
-        PipelineGroup group;
-        const char* name;
-    } groups[] = { { PipelineGroup::lofi, "lofi scene" }, { PipelineGroup::room, "room" },
-                   { PipelineGroup::roomKept, "room's kept-frame passes" }, { PipelineGroup::overlay, "overlay" },
-                   { PipelineGroup::fireplace, "fireplace window" } };
-    for (const auto& g : groups) {
-        const int linked = lazy.gpu->pipelinesLinked();
-        meter.restart();
-        const QString error = lazy.gpu->link(g.group);
-        bench::require(error.isEmpty(), error);
-        bench::print("  then the %s's %d: %.1f ms wall (%.1f ms of CPU)", g.name, lazy.gpu->pipelinesLinked() - linked,
-                     meter.wallMs(), meter.cpuMs());
-    }
-    lazy.gpu.reset();
-
     // For comparison, what the overlay's particle and frost pipelines cost when they were
     // made apart, at its first frame: a library of the overlay's sections and six pipelines.
     meter.restart();
@@ -91,5 +69,36 @@ BENCH_FRESH_CASE(gpuStart, "the GPU context at start: the device, then the libra
     }
     bench::print("the overlay's six made apart (their own library of four sections): %.1f ms wall (%.1f ms of CPU)",
                  meter.wallMs(), meter.cpuMs());
+    bench::print("on %s", qPrintable(device->rendererName()));
+}
+
+// The program's own context: the library and the lattice at start, then each group of
+// pipelines as its surface is about to show. Mesa keeps what it compiled in its shader cache
+// (XDG_CACHE_HOME): run alone, with an empty one, for a new user's figures.
+BENCH_FRESH_CASE(gpuGroups, "the GPU context linking when needed: the library, then each surface's pipelines")
+{
+    bench::Meter meter;
+    QString why;
+    GpuDevice* device = GpuDevice::systemDefault(&why);
+    bench::require(device, QStringLiteral("no GPU device: ") + why);
+    meter.restart();
+    GPU::Made lazy = GPU::make(ShaderSource::text(), GPU::Linking::whenNeeded);
+    bench::require(bool(lazy.gpu), lazy.error);
+    bench::print("library and lattice, nothing linked: %.1f ms wall (%.1f ms of CPU)", meter.wallMs(), meter.cpuMs());
+    const struct {
+        PipelineGroup group;
+        const char* name;
+    } groups[] = { { PipelineGroup::lofi, "the lofi scene" }, { PipelineGroup::room, "the room" },
+                   { PipelineGroup::roomKept, "the room's kept-frame passes" }, { PipelineGroup::overlay, "the overlay" },
+                   { PipelineGroup::fireplace, "the fireplace window" } };
+    for (const auto& g : groups) {
+        const int linked = lazy.gpu->pipelinesLinked();
+        meter.restart();
+        const QString error = lazy.gpu->link(g.group);
+        bench::require(error.isEmpty(), error);
+        bench::print("  then %s: %d pipelines, %.1f ms wall (%.1f ms of CPU)", g.name,
+                     lazy.gpu->pipelinesLinked() - linked, meter.wallMs(), meter.cpuMs());
+    }
+    lazy.gpu.reset();
     bench::print("on %s", qPrintable(device->rendererName()));
 }

@@ -40,8 +40,9 @@ public:
     // Nothing on failure, with the reason in *error.
     GpuPipelinePtr makePipelineState(const GpuPipelineDescriptor& descriptor, QString* error);
 
-    // How many libraries and pipelines have been asked for so far, made or not: every one
-    // is made when the program's context is, so that nothing compiles while drawing.
+    // How many libraries and pipelines have been asked for so far, made or not: the
+    // program's context makes them before its surfaces draw, so that nothing compiles while
+    // drawing.
     int librariesAsked() const { return librariesAsked_; }
     int pipelinesAsked() const { return pipelinesAsked_; }
 

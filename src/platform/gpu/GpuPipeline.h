@@ -19,7 +19,7 @@ struct GpuPipelineDescriptor {
 };
 
 // A linked program with its bindings worked out from the names in the source
-// (see GpuLibrary.h). Immutable; made once, up front.
+// (see GpuLibrary.h). Immutable; made once, before it is drawn with.
 class GpuPipelineState final {
 public:
     ~GpuPipelineState();
