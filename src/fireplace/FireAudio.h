@@ -90,6 +90,8 @@ public:
     const std::array<float, 2>& loopLevels() const { return loopLevels_; }
     const std::array<bool, 2>& loopActive() const { return loopActive_; }
     const AudioPlayerNode& player(int slot) const { return *players_[size_t(slot)]; }
+    // The loop a slot streams, or null.
+    const LoopStream* loopStream(int slot) const { return loopFiles_[size_t(slot)].get(); }
     const AudioGainNode& loopBoost() const { return *loopBoost_; }
     AudioEngine& engine() { return engine_; }
     int startAttempts() const { return startAttempts_; }

@@ -8,8 +8,10 @@
 #include "platform/Defaults.h"
 #include "platform/audio/AudioDevice.h"
 
+#include <chrono>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <vector>
 
 BENCH_CASE(fireModel, "the fire's step: an hour at speed 1 in steps of 0.05 s, as the tick takes them")
@@ -92,16 +94,43 @@ BENCH_CASE(fireGraph, "the fire's whole graph: synthesiser, two loops cross-fadi
         audio.waitForLoopLoad();
         tick(loop[0] == 'r' ? 60 : 10);   // then both players sound
     }
+    // The loops stream from their files through rings of a few seconds: pulled faster than
+    // real time, the pulls wait for the rings every 2 s of sound, and the decoding that
+    // refills them is counted with the rendering.
+    const auto ringsFull = [&] {
+        for (int slot = 0; slot < 2; ++slot) {
+            const LoopStream* s = audio.loopStream(slot);
+            if (s && s->ringFrames() > 0 && !s->failed() && s->buffered() < s->ringFrames() - 4096)
+                return false;
+        }
+        return true;
+    };
+    const auto waitForRings = [&] {
+        for (int k = 0; k < 2000 && !ringsFull(); ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     std::vector<float> out(2 * 512);
+    waitForRings();
     for (int k = 0; k < 100; ++k)
         device->pull(out.data(), 512);
     const int buffers = 2000;
+    uint64_t underruns = 0;
+    for (int slot = 0; slot < 2; ++slot)
+        if (const LoopStream* s = audio.loopStream(slot))
+            underruns -= s->underruns();
+    waitForRings();
     const bench::Meter meter;
-    for (int k = 0; k < buffers; ++k)
+    for (int k = 0; k < buffers; ++k) {
+        if (k % 180 == 0)
+            waitForRings();
         device->pull(out.data(), 512);
+    }
     const double us = meter.cpuMs() * 1000 / buffers;
-    bench::print("two loops, converted to 48 kHz: %.1f us of CPU per 512-frame buffer (%.2f %% of 10.7 ms)", us,
-                 us / 10667 * 100);
+    for (int slot = 0; slot < 2; ++slot)
+        if (const LoopStream* s = audio.loopStream(slot))
+            underruns += s->underruns();
+    bench::print("two loops, converted to 48 kHz: %.1f us of CPU per 512-frame buffer (%.2f %% of 10.7 ms), "
+                 "their decoding included; %llu dry reads", us, us / 10667 * 100, (unsigned long long)underruns);
 }
 
 BENCH_CASE(fireWithoutDevice, "what a machine without sound pays: the real output probed on the back-off's schedule")

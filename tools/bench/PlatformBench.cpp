@@ -5,6 +5,7 @@
 #include "TestDisplay.h"
 
 #include "platform/audio/AudioFile.h"
+#include "platform/audio/LoopStream.h"
 #include "platform/desktoppicture/RootPixmapDesktopPicture.h"
 #include "platform/x11/WindowList.h"
 #include "support/PrivateXServer.h"
@@ -36,6 +37,57 @@ BENCH_CASE(loopDecode, "a 30 s ambience loop (48 kHz) decoded and converted to 4
     const auto loop = AudioFile::readLoop(QStringLiteral(VELMORA_SOURCE_DIR "/assets/sounds/rain.m4a"), AudioFormat { 44100, 2 });
     bench::require(bool(loop), QStringLiteral("rain.m4a does not decode"));
     bench::print("rain.m4a: %.0f ms of CPU, %.0f ms wall", meter.cpuMs(), meter.wallMs());
+}
+
+BENCH_CASE(loopStream, "the rain loop streamed: made ready, then 60 s of it decoded into the ring, as the lofi scenes and the rooms read it")
+{
+    const QString rain = QStringLiteral(VELMORA_SOURCE_DIR "/assets/sounds/rain.m4a");
+    struct Case {
+        const char* what;
+        AudioFormat format;
+        AudioPCMBuffer::Storage storage;
+    };
+    for (const Case& c : {Case{"48 kHz, 16-bit (lofi)", {48000, 2}, AudioPCMBuffer::Storage::int16},
+                          Case{"44.1 kHz, float (rooms)", {44100, 2}, AudioPCMBuffer::Storage::float32}}) {
+        bench::Meter meter;
+        QString error;
+        const auto loop = LoopFile::prepare(rain, c.format, c.storage, &error);
+        bench::require(bool(loop), error);
+        const double prepareMs = meter.cpuMs();
+        auto stream = LoopStream::open(loop, {3.0, false});
+        std::vector<float> l(4096), r(4096);
+        float* out[2] = {l.data(), r.data()};
+        const int64_t seconds = 60;
+        const int64_t frames = seconds * int64_t(c.format.sampleRate);
+        int64_t p = 0;
+        meter.restart();
+        for (int64_t done = 0; done < frames;) {
+            stream->fill();
+            const int got = stream->read(out, 2, 0, p, int(std::min<int64_t>(4096, loop->frameLength() - p)));
+            bench::require(got > 0, QStringLiteral("the ring ran dry"));
+            p = (p + got) % loop->frameLength();
+            done += got;
+        }
+        const double ms = meter.cpuMs();
+        // For scale: the file's bare decoding, the same 60 s, nothing kept.
+        meter.restart();
+        AudioFile::Reader reader;
+        std::vector<std::vector<float>> piece;
+        int64_t decoded = 0;
+        bench::require(reader.open(rain, &error), error);
+        while (decoded < seconds * reader.rate()) {
+            for (auto& channel : piece)
+                channel.clear();
+            const int got = reader.read(piece, &error);
+            if (got == 0)
+                bench::require(reader.open(rain, &error), error);
+            decoded += std::max(got, 0);
+        }
+        const double bare = meter.cpuMs();
+        bench::print("%s: ready in %.0f ms of CPU; streaming %.2f ms of CPU per second of sound (%.3f %% of a core), "
+                     "%.2fx the bare decoding's %.2f ms", c.what, prepareMs, ms / double(seconds), ms / double(seconds) / 10,
+                     ms / bare, bare / double(seconds));
+    }
 }
 
 BENCH_CASE(rootPicture, "the desktop picture on the X root window at 1920 x 1080, from a 2560 x 1440 JPEG")

@@ -92,9 +92,13 @@ public:
                     auto& to = out[size_t(c)];
                     const size_t start = to.size();
                     to.resize(start + size_t(count));
-                    for (int64_t i = 0; i < count; ++i)
-                        to[start + size_t(i)] =
-                            mapped(converted_, loop_.inChannels_, outChannels, c, takenAt_ + size_t(i));
+                    if (outChannels == 1 && loop_.inChannels_ == 2) {
+                        for (int64_t i = 0; i < count; ++i)
+                            to[start + size_t(i)] = mapped(converted_, 2, 1, 0, takenAt_ + size_t(i));
+                    } else {
+                        const auto& from = converted_[size_t(std::min(c, loop_.inChannels_ - 1))];
+                        std::copy_n(from.begin() + std::ptrdiff_t(takenAt_), count, to.begin() + std::ptrdiff_t(start));
+                    }
                 }
                 takenAt_ += size_t(count);
                 produced_ += count;
@@ -332,6 +336,7 @@ LoopStream::LoopStream(std::shared_ptr<const LoopFile> loop, int64_t capacity)
 
 LoopStream::~LoopStream()
 {
+    stopping_.store(true, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> hold(mutex_);
         stop_ = true;
@@ -344,14 +349,22 @@ LoopStream::~LoopStream()
 void LoopStream::run()
 {
     pthread_setname_np(pthread_self(), "velmora-loop");
+    // Refilled a second at a time rather than a little at every look: the decoder's
+    // tables stay warm for the whole batch, which costs about half the CPU.
+    const int64_t batch = std::max<int64_t>(1, std::min<int64_t>(capacity_ / 3, std::llround(format().sampleRate)));
     std::unique_lock<std::mutex> lock(mutex_);
+    int64_t lastRead = -1;
     while (!stop_) {
         lock.unlock();
-        fill();
+        const int64_t read = readPos_.load(std::memory_order_acquire);
+        const bool restart = requested_.load(std::memory_order_acquire) != served_;
+        const bool due = restart || written_ - std::max(read, freeFrom_) <= capacity_ - batch;
+        const bool moved = (due && fill() > 0) || read != lastRead || restart;
+        lastRead = read;
         lock.lock();
         // The ring holds seconds; a look twenty times a second keeps it well ahead, and a
-        // start-over has the head's second to be served.
-        wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop_; });
+        // start-over has the head's second to be served. A stream nobody reads looks less often.
+        wake_.wait_for(lock, std::chrono::milliseconds(moved ? 50 : 250), [this] { return stop_; });
     }
 }
 
@@ -368,7 +381,7 @@ int64_t LoopStream::fill(int64_t limit)
         return 0;
     const int64_t head = loop_->headFrames();
     int64_t added = 0;
-    while (added < limit) {
+    while (added < limit && !stopping_.load(std::memory_order_relaxed)) {
         // A start-over: the frames written so far are stale, and the pass starts again.
         const uint64_t requested = requested_.load(std::memory_order_acquire);
         if (requested != served_) {
@@ -429,17 +442,21 @@ int64_t LoopStream::fill(int64_t limit)
 
 void LoopStream::writeRing(const std::vector<std::vector<float>>& from, size_t at, int64_t count)
 {
-    const bool compact = loop_->storage() == AudioPCMBuffer::Storage::int16;
+    // In at most two runs: up to the ring's end, then from its start.
+    const int64_t pos = written_ % capacity_;
+    const int64_t first = std::min(count, capacity_ - pos);
     for (int c = 0; c < channels_; ++c) {
         const float* src = from[size_t(c)].data() + at;
-        int64_t pos = written_ % capacity_;
-        for (int64_t i = 0; i < count; ++i) {
-            if (compact)
-                ring16_[size_t(c)][size_t(pos)] = toSample16(src[i]);
-            else
-                ring_[size_t(c)][size_t(pos)] = src[i];
-            if (++pos == capacity_)
-                pos = 0;
+        if (!ring16_.empty()) {
+            int16_t* dst = ring16_[size_t(c)].data();
+            for (int64_t i = 0; i < first; ++i)
+                dst[pos + i] = toSample16(src[i]);
+            for (int64_t i = first; i < count; ++i)
+                dst[i - first] = toSample16(src[i]);
+        } else {
+            float* dst = ring_[size_t(c)].data();
+            std::copy(src, src + first, dst + pos);
+            std::copy(src + first, src + count, dst);
         }
     }
 }
@@ -509,28 +526,34 @@ int LoopStream::read(float* const* out, int channels, int offset, int64_t positi
             break;
         }
         const int n = int(std::min<int64_t>({int64_t(want), available, length - p}));
-        int64_t pos = readAt_ % capacity_;
-        for (int i = 0; i < n; ++i) {
-            float l, r;
+        // In at most two runs: up to the ring's end, then from its start.
+        const int64_t pos = readAt_ % capacity_;
+        const int first = int(std::min<int64_t>(n, capacity_ - pos));
+        for (int run = 0; run < 2; ++run) {
+            const int64_t from = run == 0 ? pos : 0;
+            const int count = run == 0 ? first : n - first;
+            const int to = offset + done + (run == 0 ? 0 : first);
             if (!ring16_.empty()) {
-                l = float(ring16_[0][size_t(pos)]);
-                r = float(ring16_[size_t(right)][size_t(pos)]);
-                if (channels >= 2) {
-                    out[0][offset + done + i] = l * scale;
-                    out[1][offset + done + i] = r * scale;
-                } else
-                    out[0][offset + done + i] = 0.5f * (l + r) * scale;
+                const int16_t* l = ring16_[0].data() + from;
+                const int16_t* r = ring16_[size_t(right)].data() + from;
+                if (channels >= 2)
+                    for (int i = 0; i < count; ++i) {
+                        out[0][to + i] = float(l[i]) * scale;
+                        out[1][to + i] = float(r[i]) * scale;
+                    }
+                else
+                    for (int i = 0; i < count; ++i)
+                        out[0][to + i] = 0.5f * (float(l[i]) + float(r[i])) * scale;
             } else {
-                l = ring_[0][size_t(pos)];
-                r = ring_[size_t(right)][size_t(pos)];
+                const float* l = ring_[0].data() + from;
+                const float* r = ring_[size_t(right)].data() + from;
                 if (channels >= 2) {
-                    out[0][offset + done + i] = l;
-                    out[1][offset + done + i] = r;
+                    std::copy(l, l + count, out[0] + to);
+                    std::copy(r, r + count, out[1] + to);
                 } else
-                    out[0][offset + done + i] = 0.5f * (l + r);
+                    for (int i = 0; i < count; ++i)
+                        out[0][to + i] = 0.5f * (l[i] + r[i]);
             }
-            if (++pos == capacity_)
-                pos = 0;
         }
         readAt_ += n;
         readPos_.store(readAt_, std::memory_order_release);

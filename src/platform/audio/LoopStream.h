@@ -4,6 +4,7 @@
 #include "platform/audio/AudioPCMBuffer.h"
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -115,6 +116,11 @@ public:
 
     // The file could not be read any more; the stream is silent.
     bool failed() const { return failed_.load(std::memory_order_acquire); }
+    // Frames decoded ahead in the ring (any thread; a moment's view).
+    int64_t buffered() const
+    {
+        return std::max<int64_t>(0, writePos_.load(std::memory_order_acquire) - readPos_.load(std::memory_order_acquire));
+    }
     // Reads that found the ring dry.
     uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
     int64_t ringFrames() const { return capacity_; }
@@ -163,5 +169,6 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    std::atomic<bool> stopping_{false}; // the feeder's step ends early: the stream is going
     std::thread thread_;
 };
