@@ -54,25 +54,26 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     const bool fresh = kept_.frame != frame.get() || kept_.tiles.pixels() != f.pixels;
     redraw.add(changed);
     // Here `redraw` marks where the layer under the particles changed.
-    const bool copyKept = economical && composeOnProcessor_ && spritesForPixels_
-        && keepUnderCopy(f, redraw, fresh, commandBuffer);
-    if (!copyKept)
-        underCopyOf_ = nullptr;
-    // Composed on the processor, the flakes are redrawn exactly where they were and are
-    // (the pixels their sprites colour) rather than on the tiles their quads reach.
-    const bool composing = copyKept && spritesPlaced_;
-    std::vector<QRect> spriteRects;
-    if (composing)
+    const bool composing = economical && composeOnProcessor_ && spritesPlaced_ && readUnder(f, redraw, fresh, commandBuffer);
+    if (!composing)
+        underCopyOf_ = nullptr;   // the layer goes on without its copy
+    if (composing) {
+        // The flakes redrawn exactly where they were and are (the pixels their sprites
+        // colour) rather than on the tiles their quads reach.
+        std::vector<QRect> spriteRects;
         sprites_->rects(spriteRects);
-    if (composing && !fresh) {
-        if (!redraw.isEmpty())
-            damage = redraw.regions(joinGap, joinSpare);
-        if (keptSprites_.valid) {
-            spriteDamage(keptSprites_.rects, spriteRects, f.pixels, damage);
+        composing_.sprites.clear();
+        if (!keptSprites_.valid)
+            composing_.sprites = kept_.tiles.regions(joinGap, joinSpare);
+        spriteDamage(keptSprites_.valid ? keptSprites_.rects : std::vector<QRect>(), spriteRects, f.pixels,
+                     composing_.sprites);
+        keptSprites_.rects = std::move(spriteRects);
+        if (composing_.whole) {
+            damage.push_back(GpuRegion { 0, 0, f.pixels.width(), f.pixels.height() });
         } else {
-            const std::vector<GpuRegion> before = kept_.tiles.regions(joinGap, joinSpare);
-            damage.insert(damage.end(), before.begin(), before.end());
-            spriteDamage({}, spriteRects, f.pixels, damage);
+            if (!redraw.isEmpty())
+                damage = redraw.regions(joinGap, joinSpare);
+            damage.insert(damage.end(), composing_.sprites.begin(), composing_.sprites.end());
         }
     } else {
         if (fresh)
@@ -85,15 +86,14 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     }
     kept_.tiles = std::move(now);
     kept_.frame = frame.get();
-    keptSprites_.rects = std::move(spriteRects);
     keptSprites_.valid = composing;
+    // The copy read back is taken in by composePixels() even when nothing shows a change.
+    composed_ = composing && (!damage.empty() || !composing_.reads.empty());
     if (damage.empty())
         return;
-    // 4. Drawing: the layer under the redrawn rectangles, the particles over it.
-    if (composing) {
-        composed_ = true;
-        composedRects_ = damage;
-    } else if (!drawKept(frame, economical ? under() : frostLayer_, f, damage, !spritesPlaced_, commandBuffer)) {
+    // 4. Drawing: the layer under the redrawn rectangles, the particles over it (or all of
+    //    it left to composePixels()).
+    if (!composing && !drawKept(frame, economical ? under() : frostLayer_, f, damage, !spritesPlaced_, commandBuffer)) {
         kept_.frame = nullptr;
         damage.clear();
         return;
@@ -101,42 +101,6 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     lastDamageRegions_ = damage.size();
     for (const GpuRegion& r : damage)
         lastDamagePixels_ += std::size_t(r.width) * std::size_t(r.height);
-}
-
-namespace {
-
-GpuRegion regionOf(const QRect& r) { return GpuRegion { r.x(), r.y(), r.width(), r.height() }; }
-
-} // namespace
-
-void FrostView::spriteDamage(const std::vector<QRect>& before, const std::vector<QRect>& now, QSize pixels,
-                             std::vector<GpuRegion>& damage)
-{
-    // A flake keeps its place in the list from frame to frame (but for those that land or
-    // melt, whose places the last ones take), and moves by a pixel or two: where it was and
-    // where it is make one rectangle unless that takes in more than a few spare pixels.
-    constexpr int spare = 16;
-    const QRect all(QPoint(0, 0), pixels);
-    const auto area = [](const QRect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); };
-    const auto add = [&](const QRect& r) {
-        const QRect clipped = r.intersected(all);
-        if (!clipped.isEmpty())
-            damage.push_back(regionOf(clipped));
-    };
-    const std::size_t pairs = std::min(before.size(), now.size());
-    for (std::size_t i = 0; i < pairs; ++i) {
-        const QRect joined = before[i].united(now[i]);
-        if (area(joined) <= area(before[i]) + area(now[i]) + spare) {
-            add(joined);
-        } else {
-            add(before[i]);
-            add(now[i]);
-        }
-    }
-    for (std::size_t i = pairs; i < before.size(); ++i)
-        add(before[i]);
-    for (std::size_t i = pairs; i < now.size(); ++i)
-        add(now[i]);
 }
 
 namespace {
@@ -277,29 +241,6 @@ bool FrostView::keepLying(const Frame& f, const OverlayDamage& changed, GpuComma
     if (!lying_.held)
         lying_.over = nullptr;
     ++lyingDraws_;
-    return true;
-}
-
-bool FrostView::keepUnderCopy(const Frame& f, const OverlayDamage& changed, bool whole, GpuCommandBuffer& commandBuffer)
-{
-    const GpuTexturePtr& layer = under();
-    if (!layer || layer->width() != f.pixels.width() || layer->height() != f.pixels.height())
-        return false;
-    const std::size_t bytesPerRow = std::size_t(f.pixels.width()) * 4;
-    std::vector<GpuRegion> regions;
-    if (whole || underCopyOf_ != layer.get() || underCopySize_ != f.pixels) {
-        underCopy_.resize(bytesPerRow * std::size_t(f.pixels.height()));
-        regions.push_back(GpuRegion { 0, 0, f.pixels.width(), f.pixels.height() });
-    } else if (changed.isEmpty()) {
-        return true;
-    } else {
-        // A read-back costs about as much per call as a few thousand pixels.
-        regions = changed.regions(joinGap, 4 * joinSpare);
-    }
-    if (!commandBuffer.readTexture(layer, std::move(regions), underCopy_.data(), bytesPerRow))
-        return false;
-    underCopyOf_ = layer.get();
-    underCopySize_ = f.pixels;
     return true;
 }
 

@@ -550,19 +550,26 @@ void FrostView::draw()
     composeOnProcessor_ = spritesForPixels_ && pixelsTaken_;
     encodeKept(frame_, *commands, damage, pointsWide);
     bool painted = false;
-    const bool painting = !damage.empty() && (composed_ || spritesPlaced_);
-    if (!damage.empty()) {
+    const bool painting = composed_ || (!damage.empty() && spritesPlaced_);
+    if (composed_) {
+        commands->presentComposed(drawable, [&](std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) {
+            std::vector<QRect> rects = composePixels(pixels, bytesPerRow, size);
+            presentedRects_ += rects.size();
+            for (const QRect& r : rects)
+                presentedPixels_ += std::size_t(r.width()) * std::size_t(r.height());
+            painted = true;
+            return rects;
+        });
+        ++framesPresented_;
+    } else if (!damage.empty()) {
         presentedRects_ += damage.size();
         for (const GpuRegion& r : damage)
             presentedPixels_ += std::size_t(r.width) * std::size_t(r.height);
-        const auto painter = [&](std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) {
-            paintSprites(pixels, bytesPerRow, size);
-            painted = true;
-        };
-        if (composed_)
-            commands->presentPainted(drawable, std::move(damage), painter);
-        else if (spritesPlaced_)
-            commands->present(drawable, std::move(damage), painter);
+        if (spritesPlaced_)
+            commands->present(drawable, std::move(damage), [&](std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) {
+                paintSprites(pixels, bytesPerRow, size);
+                painted = true;
+            });
         else
             commands->present(drawable, std::move(damage));
         ++framesPresented_;
@@ -581,17 +588,7 @@ void FrostView::draw()
 
 void FrostView::paintSprites(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const
 {
-    if (composed_ && size == underCopySize_) {
-        const std::size_t from = std::size_t(size.width()) * 4;
-        const QRect all(QPoint(0, 0), size);
-        for (const GpuRegion& region : composedRects_) {
-            const QRect r = QRect(region.x, region.y, region.width, region.height).intersected(all);
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(pixels + std::size_t(y) * bytesPerRow + std::size_t(r.x()) * 4,
-                            underCopy_.data() + std::size_t(y) * from + std::size_t(r.x()) * 4, std::size_t(r.width()) * 4);
-        }
-    }
-    if (spritesPlaced_ && sprites_)
+    if (spritesPlaced_ && sprites_ && !composed_)
         sprites_->paint(pixels, bytesPerRow, size);
 }
 

@@ -151,20 +151,26 @@ public:
     // Whether the last encodeKept() left the flakes to paintSprites().
     bool spritesPlaced() const { return spritesPlaced_; }
     std::size_t spriteCount() const { return spritesPlaced_ && sprites_ ? sprites_->count() : 0; }
-    // With sprites for pixels (the window path sets it once its frames go in as pixels):
-    // a kept frame whose flakes are all placed is composed on the processor entirely. The
-    // view keeps a copy in memory of the layer frames are drawn over, read back only where
-    // that layer changed, and paintSprites() copies it into the damaged rectangles before
-    // it paints the flakes; `frame` is then left as it was. A copy per frame of the
-    // rectangles and a read-back per change of the layer cost far less on a software
-    // rasteriser than the blit and the read-back of every damaged rectangle each frame.
+    // With sprites for pixels (the window path sets it once its frames go in as pixels): a
+    // kept frame whose flakes are all placed is composed on the processor entirely. The
+    // view keeps a copy in memory of the layer its frames are drawn over, read back only
+    // where that layer changed; composePixels() brings the copy up to date, copies it into
+    // the window's pixels where the layer actually changed and where the flakes were and
+    // are (their sprites' pixels), and paints the flakes; `frame` is left as it was. A copy
+    // of those few pixels costs far less on a software rasteriser than a blit and a
+    // read-back of every damaged tile each frame, and the window system composites
+    // fewer pixels.
     void setComposeOnProcessor(bool on) { composeOnProcessor_ = on; }
-    // Whether the last encodeKept() left the whole of its damaged rectangles to paintSprites().
+    // Whether the last encodeKept() left its frame to composePixels() (its damage then
+    // bounds what may change).
     bool composedOnProcessor() const { return composed_; }
-    // Draws what the last encodeKept() left to the processor over the frame's pixels (B, G,
-    // R, A premultiplied, top row first): the layer in its damaged rectangles when it
-    // composed the frame there (else they are read back from its frame first), then the
-    // flakes it placed; nothing when it placed none.
+    // Writes the frame the last encodeKept() left to the processor over `pixels` (B, G, R,
+    // A premultiplied, top row first, holding the frame before) and gives the rectangles
+    // it wrote; once per such frame, after its command buffer completed. Nothing otherwise.
+    std::vector<QRect> composePixels(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size);
+    // Draws the flakes the last encodeKept() placed over the frame's pixels (B, G, R, A
+    // premultiplied, top row first, as read back from its frame); nothing when it placed
+    // none or composed the frame on the processor.
     void paintSprites(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const;
     // The full tier composes the frost layer whenever what it shows moved (the level, the
     // glow, the flicker, the glints' twinkle) and draws lying snow every frame; the
@@ -280,9 +286,10 @@ private:
     // (clipped to the frame), pairs that lie close as one rectangle.
     static void spriteDamage(const std::vector<QRect>& before, const std::vector<QRect>& now, QSize pixels,
                              std::vector<GpuRegion>& damage);
-    // Brings the copy in memory of under() up to date where `changed` marks (all of it when
-    // the copy is of another texture or size, or `whole`); false when it cannot be read.
-    bool keepUnderCopy(const Frame& f, const OverlayDamage& changed, bool whole, GpuCommandBuffer& commandBuffer);
+    // Reads back under() where `changed` marks for the copy of it (all of it when the copy
+    // does not hold what the window shows, or `fresh`: the whole frame is then composed);
+    // false when it cannot be read.
+    bool readUnder(const Frame& f, const OverlayDamage& changed, bool fresh, GpuCommandBuffer& commandBuffer);
     void chooseTier(QSize pixels);
     // Whether frostLayer_ is a layer of the current renderer's size.
     bool layerKept() const;
@@ -365,12 +372,21 @@ private:
     bool spritesPlaced_ = false;
     bool composeOnProcessor_ = false;
     bool composed_ = false;
-    // The copy of under() (B, G, R, A, rows packed) and what it is a copy of; the
-    // rectangles the last composed frame takes from it.
+    // The copy of under() (B, G, R, A, rows packed) and what it is a copy of.
     std::vector<std::uint8_t> underCopy_;
     const GpuTexture* underCopyOf_ = nullptr;
     QSize underCopySize_;
-    std::vector<GpuRegion> composedRects_;
+    // What the last composed frame left to composePixels(): the rectangles of the layer
+    // read back and their pixels (packed); whether the copy held what the window shows
+    // before them (else it is read whole and the whole frame goes in); the flakes' pixels
+    // before and now.
+    struct Composing {
+        std::vector<GpuRegion> reads;
+        std::vector<std::uint8_t> pixels;
+        bool known = false;
+        bool whole = false;
+        std::vector<GpuRegion> sprites;
+    } composing_;
     // The pixels of the flakes the last frame painted, when it was composed on the processor.
     struct KeptSprites {
         std::vector<QRect> rects;

@@ -55,9 +55,8 @@ struct Pass {
     // A copy rather than a render pass: this texture's whole contents go into attachment 0.
     GpuTexturePtr copyFrom;
     std::optional<std::vector<GpuRegion>> copyRegions;   // none: the whole texture
-    // A read-back rather than a copy: copyFrom's copyRegions go into this memory.
+    // A read-back rather than a copy: copyFrom's copyRegions go into this memory, packed.
     std::uint8_t* readInto = nullptr;
-    std::size_t readBytesPerRow = 0;
     int attachments = 0;
     int width = 0;
     int height = 0;
@@ -116,7 +115,8 @@ void setBlending(QOpenGLFunctions_3_3_Core& gl, BlendMode mode)
 // window (see GpuSurface) takes nothing else: a drawable of another size is stretched over
 // it first, as GL would show it, and a frame it cannot take is dropped.
 bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage,
-               const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut, bool painted)
+               const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut,
+               const GpuCommandBuffer::PixelComposer& composer)
 {
     GpuSurfaceTarget& target = *drawable.target();
     QWindow* window = target.window;
@@ -147,6 +147,16 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
     auto& gl = *d.gl;
     std::vector<QRect> rects;
     const QRect all(QPoint(0, 0), size);
+    if (composer) {
+        if (from != size)
+            return target.plain;
+        for (const QRect& r : composer(pixels, std::size_t(size.width()) * 4, size))
+            if (const QRect clipped = r.intersected(all); !clipped.isEmpty())
+                rects.push_back(clipped);
+        if (!rects.empty())
+            target.image->put(rects);
+        return true;
+    }
     GLuint source = texture->glName();
     if (from != size) {
         // Stretched with a linear filter, whole: filtering spreads the drawable's damage.
@@ -180,11 +190,6 @@ bool putPixels(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optio
     }
     if (rects.empty())
         return true;
-    if (painted && from == size && painter) {
-        painter(pixels, std::size_t(size.width()) * 4, size);
-        target.image->put(rects);
-        return true;
-    }
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
     gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
     gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -232,13 +237,14 @@ void cutGlWindow(GpuDevice::Impl& d, const GpuDrawable& drawable, const GpuComma
 // flush that lets it see what the device's context drew. Gives whether the GL context
 // moved to the window.
 bool presentDrawable(GpuDevice::Impl& d, const GpuDrawable& drawable, const std::optional<std::vector<GpuRegion>>& damage,
-                     const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut, bool painted)
+                     const GpuCommandBuffer::PixelPainter& painter, const GpuCommandBuffer::PixelCut& cut,
+               const GpuCommandBuffer::PixelComposer& composer)
 {
     QWindow* window = drawable.window();
     const GpuTexturePtr& texture = drawable.texture();
     if (!window || !texture || !window->isExposed())
         return false;
-    if (drawable.target()->pixels && putPixels(d, drawable, damage, painter, cut, painted))
+    if (drawable.target()->pixels && putPixels(d, drawable, damage, painter, cut, composer))
         return false;
     if (drawable.target()->plain)
         return false;   // not a GL window
@@ -436,25 +442,19 @@ bool GpuCommandBuffer::copyTexture(const GpuTexturePtr& from, const GpuTexturePt
     return true;
 }
 
-bool GpuCommandBuffer::readTexture(const GpuTexturePtr& from, std::vector<GpuRegion> regions, std::uint8_t* to,
-                                   std::size_t bytesPerRow)
+bool GpuCommandBuffer::readTexture(const GpuTexturePtr& from, std::vector<GpuRegion> regions, std::uint8_t* to)
 {
     if (status_ != GpuCommandStatus::notCommitted || encoderOpen_ || !from || !to
-        || from->pixelFormat() != PixelFormat::bgra8Unorm || bytesPerRow % 4 != 0
-        || bytesPerRow < std::size_t(from->width()) * 4)
+        || from->pixelFormat() != PixelFormat::bgra8Unorm)
         return false;
     const QRect all(0, 0, from->width(), from->height());
-    std::vector<GpuRegion> clipped;
-    for (const GpuRegion& r : regions) {
-        const QRect rect = QRect(r.x, r.y, r.width, r.height).intersected(all);
-        if (!rect.isEmpty())
-            clipped.push_back({ rect.x(), rect.y(), rect.width(), rect.height() });
-    }
+    for (const GpuRegion& r : regions)
+        if (r.width < 1 || r.height < 1 || !all.contains(QRect(r.x, r.y, r.width, r.height)))
+            return false;
     Pass pass;
     pass.copyFrom = from;
-    pass.copyRegions = std::move(clipped);
+    pass.copyRegions = std::move(regions);
     pass.readInto = to;
-    pass.readBytesPerRow = bytesPerRow;
     recorded_->passes.push_back(std::move(pass));
     return true;
 }
@@ -462,31 +462,31 @@ bool GpuCommandBuffer::readTexture(const GpuTexturePtr& from, std::vector<GpuReg
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::nullopt, {}, {} });
+        presents_.push_back({ drawable, std::nullopt, {}, {}, {} });
 }
 
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::move(damage), {}, {} });
+        presents_.push_back({ drawable, std::move(damage), {}, {}, {} });
 }
 
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::move(damage), std::move(painter), {} });
+        presents_.push_back({ drawable, std::move(damage), std::move(painter), {}, {} });
 }
 
-void GpuCommandBuffer::presentPainted(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter)
+void GpuCommandBuffer::presentComposed(const GpuDrawablePtr& drawable, PixelComposer composer)
 {
-    if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::move(damage), std::move(painter), {}, true });
+    if (status_ == GpuCommandStatus::notCommitted && drawable && composer)
+        presents_.push_back({ drawable, std::vector<GpuRegion>(), {}, {}, std::move(composer) });
 }
 
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable, PixelCut cut)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
-        presents_.push_back({ drawable, std::nullopt, {}, std::move(cut) });
+        presents_.push_back({ drawable, std::nullopt, {}, std::move(cut), {} });
 }
 
 void GpuCommandBuffer::addCompletedHandler(std::function<void()> handler)
@@ -616,11 +616,11 @@ void GpuCommandBuffer::commit()
             gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.copyFrom->glName(), 0);
             gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
             gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            gl.glPixelStorei(GL_PACK_ROW_LENGTH, GLint(pass.readBytesPerRow / 4));
-            for (const GpuRegion& r : *pass.copyRegions)
-                gl.glReadPixels(r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE,
-                                pass.readInto + std::size_t(r.y) * pass.readBytesPerRow + std::size_t(r.x) * 4);
-            gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+            std::uint8_t* to = pass.readInto;
+            for (const GpuRegion& r : *pass.copyRegions) {
+                gl.glReadPixels(r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, to);
+                to += std::size_t(r.width) * std::size_t(r.height) * 4;
+            }
             gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
             gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
             continue;
@@ -695,7 +695,7 @@ void GpuCommandBuffer::commit()
 
     bool moved = false;
     for (const Present& present : presents_)
-        moved = presentDrawable(d, *present.drawable, present.damage, present.painter, present.cut, present.painted) || moved;
+        moved = presentDrawable(d, *present.drawable, present.damage, present.painter, present.cut, present.composer) || moved;
     if (moved)
         d.restoreOffscreen();
     presents_.clear();

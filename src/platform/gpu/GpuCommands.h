@@ -91,12 +91,12 @@ public:
     // The same for these rectangles only (pixels, at the same place in both; clipped to the
     // textures), for a view that keeps its frame and redraws parts of it.
     bool copyTexture(const GpuTexturePtr& from, const GpuTexturePtr& to, std::vector<GpuRegion> regions);
-    // Reads these rectangles of `from` (bgra8Unorm; clipped to it) into `to` (B, G, R, A,
-    // top row first, bytesPerRow apart, each rectangle at its own place) after the work
-    // recorded so far, for a caller that keeps a copy of a texture in memory. `to` must
-    // stay valid until commit. False (nothing recorded) for another format, while an
-    // encoder is open or once committed.
-    bool readTexture(const GpuTexturePtr& from, std::vector<GpuRegion> regions, std::uint8_t* to, std::size_t bytesPerRow);
+    // Reads these rectangles of `from` (bgra8Unorm, each within it) into `to` after the work
+    // recorded so far, for a caller that keeps a copy of a texture in memory: one after
+    // another, each row after row (B, G, R, A, top row first). `to` must hold four bytes
+    // for each of their pixels and stay valid until commit. False (nothing recorded) for
+    // another format or a rectangle outside, while an encoder is open or once committed.
+    bool readTexture(const GpuTexturePtr& from, std::vector<GpuRegion> regions, std::uint8_t* to);
     // Shows the drawable in its window after this buffer's work.
     void present(const GpuDrawablePtr& drawable);
     // The same, saying that only these rectangles (drawable pixels) differ from what the
@@ -110,10 +110,14 @@ public:
     // The same with `painter` drawing over the frame where it goes in as pixels; a window
     // that takes frames otherwise shows them without it (the painter does not run).
     void present(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter);
-    // The same for a frame the painter writes whole where it is damaged (over what the
-    // window showed there): nothing is read back from the drawable's texture, which a window
-    // that takes frames otherwise shows as it is.
-    void presentPainted(const GpuDrawablePtr& drawable, std::vector<GpuRegion> damage, PixelPainter painter);
+    // What writes a frame's pixels on the processor where it changed (B, G, R, A
+    // premultiplied, top row first, bytesPerRow apart, holding what the window shows) and
+    // gives those rectangles (pixels).
+    using PixelComposer = std::function<std::vector<QRect>(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size)>;
+    // Shows a frame `composer` writes over what the window showed: nothing is read back
+    // from the drawable's texture, and only the rectangles it gives go in. A window that
+    // takes frames otherwise shows the texture as it is (the composer does not run).
+    void presentComposed(const GpuDrawablePtr& drawable, PixelComposer composer);
     // The visible shape a window cut to its picture takes for a frame, from the frame's pixels
     // (as for a painter, read only): rectangles of device pixels, origin top left; nothing
     // keeps the shape it has.
@@ -152,7 +156,7 @@ private:
         std::optional<std::vector<GpuRegion>> damage;   // none: everything
         PixelPainter painter;
         PixelCut cut;
-        bool painted = false;   // the painter writes the damaged pixels; none are read back
+        PixelComposer composer;   // writes the frame itself; nothing is read back
     };
     std::vector<Present> presents_;
     std::vector<std::function<void()>> handlers_;

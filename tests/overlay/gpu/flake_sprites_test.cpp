@@ -233,3 +233,74 @@ TEST_F(FlakeSpritesTest, KeptFramesWithTheirFlakesPaintedShowWhatWholeFramesShow
     EXPECT_LE(placed, 82);
     EXPECT_GT(flakes, std::size_t(placed) * 20);
 }
+
+TEST_F(FlakeSpritesTest, FramesComposedOnTheProcessorShowWhatReadBackFramesShowInFewerPixels)
+{
+    const int w = 640, h = 400;
+    const auto services = [&] {
+        return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(7), .loadAtlas = {} };
+    };
+    // The frames as read back with their flakes painted over them, and as composed on the
+    // processor (the copy of the layer brought up to date where it changed).
+    FrostView readBack(QSizeF(w, h), nullptr, services());
+    FrostView composed(QSizeF(w, h), nullptr, services());
+    for (FrostView* v : { &readBack, &composed }) {
+        v->setTier(DrawTiers::Tier::economical);
+        v->setSpritesForPixels(true);
+    }
+    composed.setComposeOnProcessor(true);
+    auto readFrame = target(PixelFormat::bgra8Unorm, w, h);
+    auto composedFrame = target(PixelFormat::bgra8Unorm, w, h);
+    std::vector<std::uint8_t> want(std::size_t(w) * h * 4), shown(want.size());
+    const std::vector<SnowSurface> edges { window(1, 60, 150, 300, 200), window(2, 400, 90, 200, 120) };
+    int composedFrames = 0;
+    std::size_t readPixels = 0, composedPixels = 0;
+    for (int i = 0; i < 120; ++i) {
+        for (FrostView* v : { &readBack, &composed }) {
+            v->surfaces = edges;
+            v->snowRate = i < 95 ? 1 : 0;
+            // A storm streaks the flakes for a while (the pipeline draws them: the copy falls behind).
+            v->amount = i >= 50 && i < 58 ? 3 : 1.5f;
+            v->snowMelt = i < 95 ? 0.04f : 40;
+            // The cold grows, holds (its glints twinkle), turns to mist and back.
+            v->level = i < 30 ? 0.6f + 0.02f * float(i) : 1.2f;
+            v->misty = i >= 70 && i < 80;
+        }
+        clock.advance(1.0 / 30);
+        std::vector<GpuRegion> damage;
+        run([&](GpuCommandBuffer& commands) { readBack.encodeKept(readFrame, commands, damage); });
+        std::size_t readNow = 0;
+        for (const GpuRegion& r : damage) {
+            readFrame->getBytes(&want[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
+            readNow += std::size_t(r.width) * std::size_t(r.height);
+        }
+        readBack.paintSprites(want.data(), std::size_t(w) * 4, QSize(w, h));
+
+        std::vector<GpuRegion> bound;
+        run([&](GpuCommandBuffer& commands) { composed.encodeKept(composedFrame, commands, bound); });
+        if (composed.composedOnProcessor()) {
+            ++composedFrames;
+            const std::vector<QRect> rects = composed.composePixels(shown.data(), std::size_t(w) * 4, QSize(w, h));
+            EXPECT_TRUE(composed.composePixels(shown.data(), std::size_t(w) * 4, QSize(w, h)).empty()) << "once";
+            std::size_t px = 0;
+            for (const QRect& r : rects)
+                px += std::size_t(r.width()) * std::size_t(r.height());
+            // Frames that go in whole (the first, and those after the copy fell behind) aside.
+            if (px < std::size_t(w) * h) {
+                composedPixels += px;
+                readPixels += readNow;
+            }
+        } else {
+            for (const GpuRegion& r : bound)
+                composedFrame->getBytes(&shown[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
+            composed.paintSprites(shown.data(), std::size_t(w) * 4, QSize(w, h));
+        }
+        // Within one level everywhere: what the copy left out moved by no more.
+        const Difference d = compare(shown, want, want);
+        ASSERT_LE(d.most, 1) << "frame " << i;
+    }
+    // Composed but in the storm; the flakes and the twinkle redrawn in far fewer pixels.
+    EXPECT_GE(composedFrames, 100);
+    EXPECT_GT(readPixels, 0u);
+    EXPECT_LT(composedPixels, readPixels / 2);
+}

@@ -405,6 +405,41 @@ TEST(GpuPass, CopiesOfRectanglesLeaveTheRestAlone)
     other->waitUntilCompleted();
 }
 
+TEST(GpuPass, ReadBacksOfRectanglesComeAfterTheWorkBeforeThemPackedInOrder)
+{
+    auto queue = device().makeCommandQueue();
+    auto from = target(PixelFormat::bgra8Unorm, 4, 3);
+    // Each texel its own blue (its index) and green (its row).
+    std::vector<std::uint8_t> texels(4 * 3 * 4);
+    for (int i = 0; i < 12; ++i) {
+        texels[std::size_t(i) * 4] = std::uint8_t(i);
+        texels[std::size_t(i) * 4 + 1] = std::uint8_t(i / 4);
+        texels[std::size_t(i) * 4 + 3] = 255;
+    }
+    from->replace({ 0, 0, 4, 3 }, 0, texels.data(), 16);
+    std::vector<std::uint8_t> read(5 * 4, 0xee), cleared(2 * 4, 0xee);
+    auto commands = queue->commandBuffer();
+    // A 2 x 2 rectangle, then the last texel; then, after a pass that clears it, two texels.
+    EXPECT_TRUE(commands->readTexture(from, { { 1, 1, 2, 2 }, { 3, 2, 1, 1 } }, read.data()));
+    commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(from, { 0, 0, 1, 1 }))->endEncoding();
+    EXPECT_TRUE(commands->readTexture(from, { { 0, 0, 2, 1 } }, cleared.data()));
+    // Refused: a rectangle reaching outside, another format.
+    EXPECT_FALSE(commands->readTexture(from, { { 3, 2, 2, 1 } }, read.data()));
+    EXPECT_FALSE(commands->readTexture(target(PixelFormat::rgba8Unorm, 2, 2), { { 0, 0, 1, 1 } }, read.data()));
+    commands->commit();
+    commands->waitUntilCompleted();
+    const int order[] = { 5, 6, 9, 10, 11 };
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(read[std::size_t(k) * 4], order[k]) << k;
+        EXPECT_EQ(read[std::size_t(k) * 4 + 1], order[k] / 4) << k;
+        EXPECT_EQ(read[std::size_t(k) * 4 + 3], 255) << k;
+    }
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(cleared[std::size_t(k) * 4], 255) << k;   // blue, as cleared
+        EXPECT_EQ(cleared[std::size_t(k) * 4 + 1], 0) << k;
+    }
+}
+
 TEST(GpuPass, EncoderRecordsNothingOnceItsBufferIsCommittedOrGone)
 {
     auto lib = library(solidSource);

@@ -265,3 +265,57 @@ TEST(GpuSurface, APainterDrawsOverTheReadBackPixelsOfAWindowThatTakesPixels)
         15000));
     window.hide();
 }
+
+TEST(GpuSurface, AComposedFrameGoesInOnlyWhereItsComposerSaysWithNothingReadBack)
+{
+    QWindow window;
+    window.setFlags(Qt::FramelessWindowHint);
+    GpuSurface surface(device(), &window, SurfaceOpacity::opaque);
+    surface.clearColor = { 0, 0, 1, 1 };
+    window.resize(64, 32);
+    placeAway(window);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
+    auto queue = device().makeCommandQueue();
+    // Blue all over, then a red drawable whose composer writes green in two squares but
+    // gives only the first.
+    auto drawable = surface.nextDrawable();
+    ASSERT_TRUE(drawable);
+    auto commands = queue->commandBuffer();
+    commands->makeRenderEncoder(drawable->renderPassDescriptor())->endEncoding();
+    commands->present(drawable);
+    commands->commit();
+    commands->waitUntilCompleted();
+    int composed = 0;
+    drawable = surface.nextDrawable();
+    ASSERT_TRUE(drawable);
+    commands = queue->commandBuffer();
+    commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(drawable->texture(), { 1, 0, 0, 1 }))->endEncoding();
+    commands->presentComposed(drawable, [&](std::uint8_t* pixels, std::size_t bytesPerRow, QSize) {
+        ++composed;
+        for (const QPoint at : { QPoint(4, 4), QPoint(28, 16) })
+            for (int y = at.y(); y < at.y() + 8; ++y)
+                for (int x = at.x(); x < at.x() + 8; ++x) {
+                    std::uint8_t* p = pixels + std::size_t(y) * bytesPerRow + std::size_t(x) * 4;
+                    p[0] = 0, p[1] = 255, p[2] = 0, p[3] = 255;
+                }
+        return std::vector<QRect> { QRect(4, 4, 8, 8) };
+    });
+    commands->commit();
+    commands->waitUntilCompleted();
+    if (!surface.presentsPixels()) {
+        // A GL window shows the drawable as it is: the composer has nothing to write on.
+        EXPECT_EQ(composed, 0);
+        window.hide();
+        return;
+    }
+    EXPECT_EQ(composed, 1);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const QImage shot = grab(window);
+            return shot.width() >= 40 && shot.pixel(8, 8) == qRgb(0, 255, 0) && shot.pixel(2, 2) == qRgb(0, 0, 255)
+                && shot.pixel(30, 18) == qRgb(0, 0, 255) && shot.pixel(50, 20) == qRgb(0, 0, 255);
+        },
+        15000));
+    window.hide();
+}

@@ -1,0 +1,140 @@
+// The overlay's kept frames composed on the processor: a copy in memory of the layer the
+// particles are drawn over, read back where it changes, copied into the window's pixels
+// where something changed, and the flakes painted over it.
+
+#include "overlay/FrostOverlay.h"
+
+#include "platform/gpu/Gpu.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool FrostView::readUnder(const Frame& f, const OverlayDamage& changed, bool fresh, GpuCommandBuffer& commandBuffer)
+{
+    const GpuTexturePtr& layer = under();
+    if (!layer || layer->width() != f.pixels.width() || layer->height() != f.pixels.height())
+        return false;
+    const std::size_t bytes = std::size_t(f.pixels.width()) * std::size_t(f.pixels.height()) * 4;
+    const bool known = !fresh && underCopyOf_ == layer.get() && underCopySize_ == f.pixels && underCopy_.size() == bytes;
+    std::vector<GpuRegion> reads;
+    if (!known)
+        reads.push_back(GpuRegion { 0, 0, f.pixels.width(), f.pixels.height() });
+    else if (!changed.isEmpty())
+        reads = changed.regions(joinGap, joinSpare);
+    std::size_t readBytes = 0;
+    for (const GpuRegion& r : reads)
+        readBytes += std::size_t(r.width) * std::size_t(r.height) * 4;
+    composing_.pixels.resize(readBytes);
+    if (!reads.empty() && !commandBuffer.readTexture(layer, reads, composing_.pixels.data()))
+        return false;
+    underCopy_.resize(bytes);
+    underCopyOf_ = layer.get();
+    underCopySize_ = f.pixels;
+    composing_.reads = std::move(reads);
+    // A copy that did not hold what the window shows cannot tell where that differs from
+    // the layer (the copy keeps a level's difference where the window does): all of the
+    // frame goes in.
+    composing_.known = known;
+    composing_.whole = !known;
+    return true;
+}
+
+void FrostView::spriteDamage(const std::vector<QRect>& before, const std::vector<QRect>& now, QSize pixels,
+                             std::vector<GpuRegion>& damage)
+{
+    // A flake keeps its place in the list from frame to frame (but for those that land or
+    // melt, whose places the last ones take), and moves by a pixel or two: where it was and
+    // where it is make one rectangle unless that takes in more than a few spare pixels.
+    constexpr int spare = 16;
+    const QRect all(QPoint(0, 0), pixels);
+    const auto area = [](const QRect& r) { return r.isEmpty() ? 0 : r.width() * r.height(); };
+    const auto add = [&](const QRect& r) {
+        const QRect clipped = r.intersected(all);
+        if (!clipped.isEmpty())
+            damage.push_back(GpuRegion { clipped.x(), clipped.y(), clipped.width(), clipped.height() });
+    };
+    const std::size_t pairs = std::min(before.size(), now.size());
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const QRect joined = before[i].united(now[i]);
+        if (area(joined) <= area(before[i]) + area(now[i]) + spare) {
+            add(joined);
+        } else {
+            add(before[i]);
+            add(now[i]);
+        }
+    }
+    for (std::size_t i = pairs; i < before.size(); ++i)
+        add(before[i]);
+    for (std::size_t i = pairs; i < now.size(); ++i)
+        add(now[i]);
+}
+
+std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size)
+{
+    if (!composed_ || !pixels || size != underCopySize_)
+        return {};
+    composed_ = false;   // once
+    const std::size_t stride = std::size_t(size.width()) * 4;
+    // The copy brought up to date where it held the layer, on blocks of `block` pixels
+    // square: a block goes in where a channel moved by more than one level (a twinkle moves
+    // a few pixels of a tile, most of them by less), and the copy keeps what the window
+    // shows, so that what shows stays within one level of the layer.
+    constexpr int block = OverlayDamage::tile / 2;
+    OverlayDamage moved(size * 2);   // a tile of it is a block
+    const std::uint8_t* from = composing_.pixels.data();
+    for (const GpuRegion& r : composing_.reads) {
+        const std::size_t rowBytes = std::size_t(r.width) * 4;
+        if (!composing_.known) {
+            for (int y = r.y; y < r.y + r.height; ++y, from += rowBytes)
+                std::memcpy(underCopy_.data() + std::size_t(y) * stride + std::size_t(r.x) * 4, from, rowBytes);
+            continue;
+        }
+        for (int by = r.y; by < r.y + r.height; by = (by / block + 1) * block) {
+            const int rows = std::min(r.y + r.height, (by / block + 1) * block) - by;
+            for (int x = r.x; x < r.x + r.width;) {
+                const int end = std::min(r.x + r.width, (x / block + 1) * block);
+                const std::size_t n = std::size_t(end - x) * 4;
+                bool differs = false;
+                for (int y = by; y < by + rows && !differs; ++y) {
+                    const std::uint8_t* a = underCopy_.data() + std::size_t(y) * stride + std::size_t(x) * 4;
+                    const std::uint8_t* b = from + std::size_t(y - r.y) * rowBytes + std::size_t(x - r.x) * 4;
+                    if (std::memcmp(a, b, n) == 0)
+                        continue;
+                    for (std::size_t i = 0; i < n && !differs; ++i)
+                        differs = a[i] > b[i] + 1 || b[i] > a[i] + 1;
+                }
+                if (differs) {
+                    for (int y = by; y < by + rows; ++y)
+                        std::memcpy(underCopy_.data() + std::size_t(y) * stride + std::size_t(x) * 4,
+                                    from + std::size_t(y - r.y) * rowBytes + std::size_t(x - r.x) * 4, n);
+                    moved.add(QRect(2 * x, 2 * by, 2 * (end - x), 2 * rows));
+                }
+                x = end;
+            }
+        }
+        from += rowBytes * std::size_t(r.height);
+    }
+    if (composing_.pixels.capacity() > (std::size_t(1) << 20))
+        std::vector<std::uint8_t>().swap(composing_.pixels);   // a whole read-back's worth is not kept
+
+    std::vector<QRect> rects;
+    const auto take = [&](const std::vector<GpuRegion>& regions) {
+        for (const GpuRegion& r : regions)
+            rects.emplace_back(r.x, r.y, r.width, r.height);
+    };
+    if (composing_.whole) {
+        rects.emplace_back(QPoint(0, 0), size);
+    } else {
+        if (!moved.isEmpty())
+            for (const GpuRegion& r : moved.regions(joinGap, 4 * joinSpare))
+                rects.emplace_back(r.x / 2, r.y / 2, (r.width + 1) / 2, (r.height + 1) / 2);
+        take(composing_.sprites);
+    }
+    for (const QRect& r : rects)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(pixels + std::size_t(y) * bytesPerRow + std::size_t(r.x()) * 4,
+                        underCopy_.data() + std::size_t(y) * stride + std::size_t(r.x()) * 4, std::size_t(r.width()) * 4);
+    if (sprites_)
+        sprites_->paint(pixels, bytesPerRow, size);
+    return rects;
+}
