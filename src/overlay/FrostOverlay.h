@@ -156,13 +156,14 @@ public:
     // view keeps a copy in memory of the layer its frames are drawn over, read back only
     // where that layer changed; composePixels() brings the copy up to date, copies it into
     // the window's pixels where the layer actually changed and where the flakes were and
-    // are (their sprites' pixels), and paints the flakes; `frame` is left as it was. A copy
-    // of those few pixels costs far less on a software rasteriser than a blit and a
-    // read-back of every damaged tile each frame, and the window system composites
-    // fewer pixels.
+    // are (their sprites' pixels), and paints the flakes; `frame` is left as it was. Where
+    // the layer moved by no more than one level the window keeps what it shows (and the
+    // copy with it), so what shows stays within a level of the layer. A copy of those few
+    // pixels costs far less on a software rasteriser than a blit and a read-back of every
+    // damaged tile each frame, and the window system composites fewer pixels.
     void setComposeOnProcessor(bool on) { composeOnProcessor_ = on; }
     // Whether the last encodeKept() left its frame to composePixels() (its damage then
-    // bounds what may change).
+    // bounds what may change), until composePixels() takes it.
     bool composedOnProcessor() const { return composed_; }
     // Writes the frame the last encodeKept() left to the processor over `pixels` (B, G, R,
     // A premultiplied, top row first, holding the frame before) and gives the rectangles
