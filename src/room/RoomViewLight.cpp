@@ -30,11 +30,6 @@ std::uint8_t unorm8(float v)
     return std::uint8_t(std::clamp(std::lround(v * 255.0f), 0L, 255L));
 }
 
-std::int16_t fixed(float v, float scale)
-{
-    return std::int16_t(std::clamp(std::lround(v * scale), -32767L, 32767L));
-}
-
 // The frame's bytes under a light, in fixed point: the spill's terms are stored in 1/128 of
 // a byte step, the sum is made in 1/32. kL = L in 1/32768; kA, kB, kC = f·L, f·L², f·L³ in
 // 1/16384 (f·L stays under 2).
@@ -137,14 +132,45 @@ void expandOpaque(const std::uint8_t* in, std::uint8_t* out, std::size_t n)
     }
 }
 
-// One row of n pixels of the frame from the first-th pixel's terms on: the compose runs over
+// The spill's share of a colour's headroom (as the shader's roomSpill), B, G, R: at a room
+// colour r and spill s the painting gains s·(k·r + e)·(1 − r).
+constexpr std::array<float, 3> spillK { 0.10f, 0.30f, 0.55f }, spillE { 0.005f, 0.025f, 0.06f };
+
+// One row's spill terms, n pixels from the x-th of row y. With r = C + L·D and the spill
+// g·L·f, the gain is f·L·g·((e + (k − e)·C − k·C²) + L·D·(k − e − 2k·C) − L²·k·D²).
+template <typename Terms>
+void spillRow(Terms& t, std::size_t x, std::size_t y, std::size_t n)
+{
+    const std::size_t at = (y * std::size_t(t.key.size.width()) + x) * 3;
+    const std::uint8_t* cold = &t.cold[at];
+    const std::uint8_t* lit = &t.lit[at];
+    const float* fallX = &t.fallX[x];
+    const float gy = t.fallY[y] * (255.0f * Terms::termScale);
+    for (std::size_t p = 0; p < n; ++p) {
+        const float g = fallX[p] * gy;
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            const std::size_t j = p * 3 + ch;
+            const float k = spillK[ch], e = spillE[ch];
+            const float C = float(cold[j]) * (1.0f / 255), D = float(int(lit[j]) - int(cold[j])) * (1.0f / 255);
+            t.a[j] = std::int16_t(std::lrint(g * (e + (k - e - k * C) * C)));
+            t.b[j] = std::int16_t(std::lrint(g * D * (k - e - 2 * k * C)));
+            t.c[j] = std::int16_t(std::lrint(-g * k * D * D));
+        }
+    }
+}
+
+// One row of n pixels of the frame from the x-th pixel of row y on: the compose runs over
 // the colour bytes alone, then each pixel takes its opaque alpha.
 template <typename Terms>
-void composeRow(Terms& t, std::size_t first, std::size_t n, LightWeights weights, std::uint8_t* out)
+void composeRow(Terms& t, std::size_t x, std::size_t y, std::size_t n, LightWeights weights, std::uint8_t* out)
 {
-    const std::size_t at = first * 3;
+    const std::size_t at = (y * std::size_t(t.key.size.width()) + x) * 3;
     t.row.resize(n * 3 + 16);
-    composeBytes(&t.cold[at], &t.lit[at], &t.a[at], &t.b[at], &t.c[at], t.row.data(), n * 3, weights);
+    t.a.resize(n * 3);
+    t.b.resize(n * 3);
+    t.c.resize(n * 3);
+    spillRow(t, x, y, n);
+    composeBytes(&t.cold[at], &t.lit[at], t.a.data(), t.b.data(), t.c.data(), t.row.data(), n * 3, weights);
     expandOpaque(t.row.data(), out, n);
 }
 
@@ -195,9 +221,22 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
     const std::size_t values = std::size_t(w) * std::size_t(h) * 3;
     t.cold.assign(values, 0);
     t.lit.assign(values, 0);
-    t.a.assign(values, 0);
-    t.b.assign(values, 0);
-    t.c.assign(values, 0);
+    // The spill's falloff around the opening (as roomLitAt), at pixel centres snapped to the
+    // art pixel grid like the shader's.
+    const auto snap = [&](float p, float origin) {
+        return u.pix.x < 1.5f ? p : origin + (std::floor((p - origin) / u.pix.x) + 0.5f) * u.pix.x;
+    };
+    const float cx = u.firebox.x + 0.5f * u.firebox.z, cy = u.firebox.y + 0.8f * u.firebox.w;
+    t.fallX.resize(std::size_t(w));
+    t.fallY.resize(std::size_t(h));
+    for (int x = 0; x < w; ++x) {
+        const float d = (snap(float(x) + 0.5f, u.pix.y) - cx) / (u.firebox.z * 1.9f);
+        t.fallX[std::size_t(x)] = std::exp(-d * d);
+    }
+    for (int y = 0; y < h; ++y) {
+        const float d = (snap(float(y) + 0.5f, u.pix.z) - cy) / (u.firebox.z * 1.5f);
+        t.fallY[std::size_t(y)] = std::exp(-d * d);
+    }
     std::vector<qfloat16> half(std::size_t(w) * std::size_t(band) * 4);
     std::vector<float> read(half.size());
     const GpuPipelinePtr& pipeline = key.exact ? gpu.roomLightTermsExact : gpu.roomLightTerms;
@@ -223,10 +262,9 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
         encoder->endEncoding();
         commands->commit();
         commands->waitUntilCompleted();
-        // t0 = (C, a.r), t1 = (D, a.g), t2 = (b, a.b), t3 = (c, 0), each R, G, B, A; the
-        // frame's bytes are B, G, R, A.
+        // t0 = (C, a.r), t1 = (D, a.g), each R, G, B, A; the frame's bytes are B, G, R, A.
         const std::size_t count = std::size_t(w) * std::size_t(rows);
-        for (std::size_t i = 0; i < targets.size(); ++i) {
+        for (std::size_t i = 0; i < 2; ++i) {
             targets[i]->getBytes(half.data(), std::size_t(w) * 8, { 0, 0, w, band });
             qFloatFromFloat16(read.data(), half.data(), qsizetype(count * 4));
             const std::size_t first = std::size_t(y0) * std::size_t(w) * 3;
@@ -235,15 +273,11 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
                 const std::size_t at = first + p * 3;
                 for (std::size_t ch = 0; ch < 3; ++ch) {
                     const std::size_t o = at + 2 - ch;   // R, G, B to B, G, R
-                    switch (i) {
-                    case 0: t.cold[o] = unorm8(v[ch]); break;
-                    case 1: t.lit[o] = unorm8(float(t.cold[o]) / 255.0f + v[ch]); break;
-                    case 2: t.b[o] = fixed(v[ch], 255 * termScale); break;
-                    default: t.c[o] = fixed(v[ch], 255 * termScale); break;
-                    }
+                    if (i == 0)
+                        t.cold[o] = unorm8(v[ch]);
+                    else
+                        t.lit[o] = unorm8(float(t.cold[o]) / 255.0f + v[ch]);
                 }
-                if (i < 3)
-                    t.a[at + 2 - i] = fixed(v[3], 255 * termScale);
             }
         }
     }
@@ -257,7 +291,6 @@ void RoomView::composeLight(const QRegion& region)
     LightTerms& t = lightTerms_;
     if (!t.ready || !kept_.texture)
         return;
-    const int w = t.key.size.width();
     const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
     for (const QRect& r : region.intersected(QRect(QPoint(0, 0), t.key.size))) {
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
@@ -266,7 +299,7 @@ void RoomView::composeLight(const QRegion& region)
             const int y1 = std::min(y0 + rows - 1, r.bottom());
             t.scratch.resize(rowBytes * std::size_t(y1 - y0 + 1));
             for (int y = y0; y <= y1; ++y)
-                composeRow(t, std::size_t(y) * std::size_t(w) + std::size_t(r.left()), std::size_t(r.width()), weights,
+                composeRow(t, std::size_t(r.left()), std::size_t(y), std::size_t(r.width()), weights,
                            &t.scratch[std::size_t(y - y0) * rowBytes]);
             kept_.texture->replace({ r.x(), y0, r.width(), y1 - y0 + 1 }, 0, t.scratch.data(), rowBytes);
         }
@@ -276,7 +309,8 @@ void RoomView::composeLight(const QRegion& region)
 std::size_t RoomView::lightTermsBytes() const
 {
     const LightTerms& t = lightTerms_;
-    return t.cold.capacity() + t.lit.capacity() + (t.a.capacity() + t.b.capacity() + t.c.capacity()) * sizeof(std::int16_t)
+    return t.cold.capacity() + t.lit.capacity() + (t.fallX.capacity() + t.fallY.capacity()) * sizeof(float)
+        + (t.a.capacity() + t.b.capacity() + t.c.capacity()) * sizeof(std::int16_t)
         + t.scratch.capacity() + t.row.capacity();
 }
 
@@ -311,7 +345,7 @@ bool RoomView::relightPanes(const QRect& window)
     out.resize(w * h * 4);
     std::vector<std::uint8_t> bytes(w * 4);
     for (std::size_t y = 0; y < h; ++y) {
-        composeRow(t, (std::size_t(window.y()) + y) * std::size_t(size.width()) + std::size_t(window.x()), w, weights, bytes.data());
+        composeRow(t, std::size_t(window.x()), std::size_t(window.y()) + y, w, weights, bytes.data());
         qfloat16* row = &out[y * w * 4];
         for (std::size_t x = 0; x < w; ++x) {
             row[x * 4] = halfOf[bytes[x * 4 + 2]];
