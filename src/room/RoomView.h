@@ -415,7 +415,7 @@ private:
         bool ready = false;
         bool failed = false;   // not made for this key: the GPU draws the painting
         std::vector<std::uint8_t> cold, lit;
-        std::vector<float> fallX, fallY;   // the spill's falloff: of the column times of the row
+        std::vector<float> fallX, fallY;   // the spill's falloff: of the column (per colour byte) times of the row
         std::vector<std::int16_t> a, b, c;  // one row's spill terms
         std::vector<std::uint8_t> scratch;   // rows of the frame on their way to the GPU
         std::vector<std::uint8_t> row;       // one row's colour bytes

@@ -136,6 +136,17 @@ void expandOpaque(const std::uint8_t* in, std::uint8_t* out, std::size_t n)
 // colour r and spill s the painting gains s·(k·r + e)·(1 − r).
 constexpr std::array<float, 3> spillK { 0.10f, 0.30f, 0.55f }, spillE { 0.005f, 0.025f, 0.06f };
 
+// The constants by colour byte, from any multiple of three on: eight bytes at a time
+// start at a multiple of 24 plus 0, 8 or 16.
+constexpr auto spillPattern(const std::array<float, 3>& v)
+{
+    std::array<float, 32> p {};
+    for (std::size_t i = 0; i < p.size(); ++i)
+        p[i] = v[i % 3];
+    return p;
+}
+constexpr std::array<float, 32> spillKs = spillPattern(spillK), spillEs = spillPattern(spillE);
+
 // One row's spill terms, n pixels from the x-th of row y. With r = C + L·D and the spill
 // g·L·f, the gain is f·L·g·((e + (k − e)·C − k·C²) + L·D·(k − e − 2k·C) − L²·k·D²).
 template <typename Terms>
@@ -144,18 +155,50 @@ void spillRow(Terms& t, std::size_t x, std::size_t y, std::size_t n)
     const std::size_t at = (y * std::size_t(t.key.size.width()) + x) * 3;
     const std::uint8_t* cold = &t.cold[at];
     const std::uint8_t* lit = &t.lit[at];
-    const float* fallX = &t.fallX[x];
+    const float* fall = &t.fallX[x * 3];
     const float gy = t.fallY[y] * (255.0f * Terms::termScale);
-    for (std::size_t p = 0; p < n; ++p) {
-        const float g = fallX[p] * gy;
-        for (std::size_t ch = 0; ch < 3; ++ch) {
-            const std::size_t j = p * 3 + ch;
-            const float k = spillK[ch], e = spillE[ch];
-            const float C = float(cold[j]) * (1.0f / 255), D = float(int(lit[j]) - int(cold[j])) * (1.0f / 255);
-            t.a[j] = std::int16_t(std::lrint(g * (e + (k - e - k * C) * C)));
-            t.b[j] = std::int16_t(std::lrint(g * D * (k - e - 2 * k * C)));
-            t.c[j] = std::int16_t(std::lrint(-g * k * D * D));
+    std::int16_t* a = t.a.data();
+    std::int16_t* b = t.b.data();
+    std::int16_t* c = t.c.data();
+    const std::size_t m = n * 3;
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Eight bytes at a time in two runs of four floats; the packs saturate like the clamp.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 inv = _mm_set1_ps(1.0f / 255), gY = _mm_set1_ps(gy), two = _mm_set1_ps(2.0f);
+    auto bytes = [](const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    for (; j + 8 <= m; j += 8) {
+        const __m128i c16 = _mm_unpacklo_epi8(bytes(cold + j), zero), l16 = _mm_unpacklo_epi8(bytes(lit + j), zero);
+        const __m128i d16 = _mm_sub_epi16(l16, c16);
+        const std::size_t phase = j % 24;
+        __m128i outA[2], outB[2], outC[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i cw = h ? _mm_unpackhi_epi16(c16, zero) : _mm_unpacklo_epi16(c16, zero);
+            const __m128i dw = _mm_srai_epi32(h ? _mm_unpackhi_epi16(d16, d16) : _mm_unpacklo_epi16(d16, d16), 16);
+            const __m128 C = _mm_mul_ps(_mm_cvtepi32_ps(cw), inv), D = _mm_mul_ps(_mm_cvtepi32_ps(dw), inv);
+            const __m128 k = _mm_loadu_ps(&spillKs[phase + std::size_t(h) * 4]);
+            const __m128 e = _mm_loadu_ps(&spillEs[phase + std::size_t(h) * 4]);
+            const __m128 g = _mm_mul_ps(_mm_loadu_ps(fall + j + std::size_t(h) * 4), gY);
+            const __m128 kC = _mm_mul_ps(k, C), ke = _mm_sub_ps(k, e);
+            const __m128 va = _mm_mul_ps(g, _mm_add_ps(e, _mm_mul_ps(_mm_sub_ps(ke, kC), C)));
+            const __m128 gD = _mm_mul_ps(g, D);
+            const __m128 vb = _mm_mul_ps(gD, _mm_sub_ps(ke, _mm_mul_ps(two, kC)));
+            const __m128 vc = _mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_mul_ps(gD, k), D));
+            outA[h] = _mm_cvtps_epi32(va);
+            outB[h] = _mm_cvtps_epi32(vb);
+            outC[h] = _mm_cvtps_epi32(vc);
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + j), _mm_packs_epi32(outA[0], outA[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + j), _mm_packs_epi32(outB[0], outB[1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + j), _mm_packs_epi32(outC[0], outC[1]));
+    }
+#endif
+    for (; j < m; ++j) {
+        const float g = fall[j] * gy, k = spillK[j % 3], e = spillE[j % 3];
+        const float C = float(cold[j]) * (1.0f / 255), D = float(int(lit[j]) - int(cold[j])) * (1.0f / 255);
+        a[j] = std::int16_t(std::lrint(g * (e + (k - e - k * C) * C)));
+        b[j] = std::int16_t(std::lrint(g * D * (k - e - 2 * k * C)));
+        c[j] = std::int16_t(std::lrint(-g * k * D * D));
     }
 }
 
@@ -227,11 +270,11 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
         return u.pix.x < 1.5f ? p : origin + (std::floor((p - origin) / u.pix.x) + 0.5f) * u.pix.x;
     };
     const float cx = u.firebox.x + 0.5f * u.firebox.z, cy = u.firebox.y + 0.8f * u.firebox.w;
-    t.fallX.resize(std::size_t(w));
+    t.fallX.resize(std::size_t(w) * 3);
     t.fallY.resize(std::size_t(h));
     for (int x = 0; x < w; ++x) {
         const float d = (snap(float(x) + 0.5f, u.pix.y) - cx) / (u.firebox.z * 1.9f);
-        t.fallX[std::size_t(x)] = std::exp(-d * d);
+        std::fill_n(&t.fallX[std::size_t(x) * 3], 3, std::exp(-d * d));
     }
     for (int y = 0; y < h; ++y) {
         const float d = (snap(float(y) + 0.5f, u.pix.z) - cy) / (u.firebox.z * 1.5f);
