@@ -30,64 +30,15 @@ std::uint8_t unorm8(float v)
     return std::uint8_t(std::clamp(std::lround(v * 255.0f), 0L, 255L));
 }
 
-// The frame's bytes under a light, in fixed point: the spill's terms are stored in 1/128 of
-// a byte step, the sum is made in 1/32. kL = L in 1/32768; kA, kB, kC = f·L, f·L², f·L³ in
-// 1/16384 (f·L stays under 2).
+// The held light L and the spill's flicker times it, f·L (f·L stays under 2).
 struct LightWeights {
-    int kL, kA, kB, kC;
+    float L, fL;
 };
 
 LightWeights weightsFor(float light, float spill)
 {
-    const float L = std::clamp(light, 0.0f, 1.0f), fL = L * std::clamp(spill, 0.0f, 1.9f);
-    return { std::min(int(std::lround(L * 32768)), 32767), int(std::lround(fL * 16384)), int(std::lround(fL * L * 16384)),
-             int(std::lround(fL * L * L * 16384)) };
-}
-
-// x · k / 65536, rounded down: one SSE2 multiply.
-inline int mulHigh(int x, int k)
-{
-    return (x * k) >> 16;
-}
-
-// Rounds to the nearest byte; the four multiplies round down by half a unit on average.
-constexpr int composeRounding = 16 + 2;
-
-// One run of bytes of the frame under the light, clamped to 0…255.
-void composeBytes(const std::uint8_t* cold, const std::uint8_t* lit, const std::int16_t* a, const std::int16_t* b,
-                  const std::int16_t* c, std::uint8_t* out, std::size_t n, LightWeights w)
-{
-    std::size_t j = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, eight to a register; the packs saturate, which is the clamp.
-    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(composeRounding);
-    const __m128i kL = _mm_set1_epi16(std::int16_t(w.kL)), kA = _mm_set1_epi16(std::int16_t(w.kA));
-    const __m128i kB = _mm_set1_epi16(std::int16_t(w.kB)), kC = _mm_set1_epi16(std::int16_t(w.kC));
-    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (; j + 16 <= n; j += 16) {
-        const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cold + j));
-        const __m128i l8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit + j));
-        __m128i halves[2];
-        for (int h = 0; h < 2; ++h) {
-            const std::size_t at = j + std::size_t(h) * 8;
-            const __m128i c16 = h ? _mm_unpackhi_epi8(c8, zero) : _mm_unpacklo_epi8(c8, zero);
-            const __m128i l16 = h ? _mm_unpackhi_epi8(l8, zero) : _mm_unpacklo_epi8(l8, zero);
-            __m128i v = _mm_slli_epi16(c16, 5);
-            v = _mm_adds_epi16(v, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l16, c16), 6), kL));
-            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(a + at), kA));
-            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(b + at), kB));
-            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(c + at), kC));
-            halves[h] = _mm_srai_epi16(_mm_adds_epi16(v, round), 5);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(halves[0], halves[1]));
-    }
-#endif
-    for (; j < n; ++j) {
-        const int base = cold[j];
-        const int v = (base << 5) + mulHigh((lit[j] - base) << 6, w.kL) + mulHigh(a[j], w.kA) + mulHigh(b[j], w.kB)
-            + mulHigh(c[j], w.kC) + composeRounding;
-        out[j] = std::uint8_t(std::clamp(v >> 5, 0, 255));
-    }
+    const float L = std::clamp(light, 0.0f, 1.0f);
+    return { L, L * std::clamp(spill, 0.0f, 1.9f) };
 }
 
 // Three bytes a pixel (B, G, R) to the frame's four (an opaque A), n pixels; in may be read
@@ -137,84 +88,61 @@ void expandOpaque(const std::uint8_t* in, std::uint8_t* out, std::size_t n)
 constexpr std::array<float, 3> spillK { 0.10f, 0.30f, 0.55f }, spillE { 0.005f, 0.025f, 0.06f };
 
 // The constants by colour byte, from any multiple of three on: eight bytes at a time
-// start at a multiple of 24 plus 0, 8 or 16.
-constexpr auto spillPattern(const std::array<float, 3>& v)
+// start at a multiple of 24 plus 0, 8 or 16. E is e in byte steps.
+constexpr auto spillPattern(const std::array<float, 3>& v, float scale)
 {
     std::array<float, 32> p {};
     for (std::size_t i = 0; i < p.size(); ++i)
-        p[i] = v[i % 3];
+        p[i] = v[i % 3] * scale;
     return p;
 }
-constexpr std::array<float, 32> spillKs = spillPattern(spillK), spillEs = spillPattern(spillE);
+constexpr std::array<float, 32> spillKs = spillPattern(spillK, 1), spillEs = spillPattern(spillE, 255);
 
-// One row's spill terms, n pixels from the x-th of row y. With r = C + L·D and the spill
-// g·L·f, the gain is f·L·g·((e + (k − e)·C − k·C²) + L·D·(k − e − 2k·C) − L²·k·D²).
+// One row of n pixels of the frame from the x-th pixel of row y on, as the shader's
+// roomLitAt: in byte steps the room is R = cold + L·(lit − cold) and the spill s = g·f·L
+// gives R + s·(k·R + E)·(255 − R) / 255. The compose runs over the colour bytes alone,
+// then each pixel takes its opaque alpha.
 template <typename Terms>
-void spillRow(Terms& t, std::size_t x, std::size_t y, std::size_t n)
+void composeRow(Terms& t, std::size_t x, std::size_t y, std::size_t n, LightWeights w, std::uint8_t* out)
 {
     const std::size_t at = (y * std::size_t(t.key.size.width()) + x) * 3;
     const std::uint8_t* cold = &t.cold[at];
     const std::uint8_t* lit = &t.lit[at];
     const float* fall = &t.fallX[x * 3];
-    const float gy = t.fallY[y] * (255.0f * Terms::termScale);
-    std::int16_t* a = t.a.data();
-    std::int16_t* b = t.b.data();
-    std::int16_t* c = t.c.data();
+    const float sy = t.fallY[y] * w.fL / 255;
+    t.row.resize(n * 3 + 16);
+    std::uint8_t* bytes = t.row.data();
     const std::size_t m = n * 3;
     std::size_t j = 0;
 #if defined(__SSE2__)
-    // Eight bytes at a time in two runs of four floats; the packs saturate like the clamp.
+    // Eight bytes at a time in two runs of four floats; the packs saturate, which is the clamp.
     const __m128i zero = _mm_setzero_si128();
-    const __m128 inv = _mm_set1_ps(1.0f / 255), gY = _mm_set1_ps(gy), two = _mm_set1_ps(2.0f);
-    auto bytes = [](const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    const __m128 L = _mm_set1_ps(w.L), sY = _mm_set1_ps(sy), full = _mm_set1_ps(255.0f);
+    auto load8 = [](const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
     for (; j + 8 <= m; j += 8) {
-        const __m128i c16 = _mm_unpacklo_epi8(bytes(cold + j), zero), l16 = _mm_unpacklo_epi8(bytes(lit + j), zero);
-        const __m128i d16 = _mm_sub_epi16(l16, c16);
+        const __m128i c16 = _mm_unpacklo_epi8(load8(cold + j), zero), l16 = _mm_unpacklo_epi8(load8(lit + j), zero);
         const std::size_t phase = j % 24;
-        __m128i outA[2], outB[2], outC[2];
+        __m128i half[2];
         for (int h = 0; h < 2; ++h) {
-            const __m128i cw = h ? _mm_unpackhi_epi16(c16, zero) : _mm_unpacklo_epi16(c16, zero);
-            const __m128i dw = _mm_srai_epi32(h ? _mm_unpackhi_epi16(d16, d16) : _mm_unpacklo_epi16(d16, d16), 16);
-            const __m128 C = _mm_mul_ps(_mm_cvtepi32_ps(cw), inv), D = _mm_mul_ps(_mm_cvtepi32_ps(dw), inv);
+            const __m128 c = _mm_cvtepi32_ps(h ? _mm_unpackhi_epi16(c16, zero) : _mm_unpacklo_epi16(c16, zero));
+            const __m128 l = _mm_cvtepi32_ps(h ? _mm_unpackhi_epi16(l16, zero) : _mm_unpacklo_epi16(l16, zero));
+            const __m128 R = _mm_add_ps(c, _mm_mul_ps(L, _mm_sub_ps(l, c)));
             const __m128 k = _mm_loadu_ps(&spillKs[phase + std::size_t(h) * 4]);
             const __m128 e = _mm_loadu_ps(&spillEs[phase + std::size_t(h) * 4]);
-            const __m128 g = _mm_mul_ps(_mm_loadu_ps(fall + j + std::size_t(h) * 4), gY);
-            const __m128 kC = _mm_mul_ps(k, C), ke = _mm_sub_ps(k, e);
-            const __m128 va = _mm_mul_ps(g, _mm_add_ps(e, _mm_mul_ps(_mm_sub_ps(ke, kC), C)));
-            const __m128 gD = _mm_mul_ps(g, D);
-            const __m128 vb = _mm_mul_ps(gD, _mm_sub_ps(ke, _mm_mul_ps(two, kC)));
-            const __m128 vc = _mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_mul_ps(gD, k), D));
-            outA[h] = _mm_cvtps_epi32(va);
-            outB[h] = _mm_cvtps_epi32(vb);
-            outC[h] = _mm_cvtps_epi32(vc);
+            const __m128 s = _mm_mul_ps(_mm_loadu_ps(fall + j + std::size_t(h) * 4), sY);
+            const __m128 gain = _mm_mul_ps(_mm_mul_ps(s, _mm_add_ps(_mm_mul_ps(k, R), e)), _mm_sub_ps(full, R));
+            half[h] = _mm_cvtps_epi32(_mm_add_ps(R, gain));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(a + j), _mm_packs_epi32(outA[0], outA[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + j), _mm_packs_epi32(outB[0], outB[1]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + j), _mm_packs_epi32(outC[0], outC[1]));
+        const __m128i v16 = _mm_packs_epi32(half[0], half[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + j), _mm_packus_epi16(v16, v16));
     }
 #endif
     for (; j < m; ++j) {
-        const float g = fall[j] * gy, k = spillK[j % 3], e = spillE[j % 3];
-        const float C = float(cold[j]) * (1.0f / 255), D = float(int(lit[j]) - int(cold[j])) * (1.0f / 255);
-        a[j] = std::int16_t(std::lrint(g * (e + (k - e - k * C) * C)));
-        b[j] = std::int16_t(std::lrint(g * D * (k - e - 2 * k * C)));
-        c[j] = std::int16_t(std::lrint(-g * k * D * D));
+        const float c = cold[j], R = c + w.L * (float(lit[j]) - c);
+        const float v = R + fall[j] * sy * (spillK[j % 3] * R + spillE[j % 3] * 255) * (255 - R);
+        bytes[j] = std::uint8_t(std::clamp(std::lrint(v), 0L, 255L));
     }
-}
-
-// One row of n pixels of the frame from the x-th pixel of row y on: the compose runs over
-// the colour bytes alone, then each pixel takes its opaque alpha.
-template <typename Terms>
-void composeRow(Terms& t, std::size_t x, std::size_t y, std::size_t n, LightWeights weights, std::uint8_t* out)
-{
-    const std::size_t at = (y * std::size_t(t.key.size.width()) + x) * 3;
-    t.row.resize(n * 3 + 16);
-    t.a.resize(n * 3);
-    t.b.resize(n * 3);
-    t.c.resize(n * 3);
-    spillRow(t, x, y, n);
-    composeBytes(&t.cold[at], &t.lit[at], t.a.data(), t.b.data(), t.c.data(), t.row.data(), n * 3, weights);
-    expandOpaque(t.row.data(), out, n);
+    expandOpaque(bytes, out, n);
 }
 
 // Rows of a rectangle composed and uploaded at a time: the frame's bytes on their way stay
@@ -353,7 +281,6 @@ std::size_t RoomView::lightTermsBytes() const
 {
     const LightTerms& t = lightTerms_;
     return t.cold.capacity() + t.lit.capacity() + (t.fallX.capacity() + t.fallY.capacity()) * sizeof(float)
-        + (t.a.capacity() + t.b.capacity() + t.c.capacity()) * sizeof(std::int16_t)
         + t.scratch.capacity() + t.row.capacity();
 }
 
