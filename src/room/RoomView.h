@@ -392,12 +392,12 @@ private:
     QRegion lightRegion(const RoomUniforms& u);
     // Records the held light as drawn over the region's tiles (in part unless whole).
     void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
-    // The painting's light as terms, per colour byte of the frame (B, G, R of each pixel;
-    // its alpha is opaque): for a light L and spill flicker f the painting there is, 0…255,
-    //   cold + L·(lit − cold) + (f·L·a + f·L²·b + f·L³·c) / termScale
-    // read back once per painting and size from the GPU's own pass (roomLightTerms), so that
-    // the kept frame's painting takes a new light on the CPU: a multiply-add per byte, where
-    // a pass on a software rasteriser costs many times more a pixel. Plain rooms only.
+    // The painting's light, per colour byte of the frame (B, G, R of each pixel; its alpha
+    // is opaque): the cold and lit painting, read back once per painting and size from the
+    // GPU's own pass (roomLightTerms), and the spill's falloff, a column factor times a row
+    // factor; so the kept frame's painting takes a new light on the CPU, a few multiply-adds
+    // per byte, where a pass on a software rasteriser costs many times more a pixel. Two
+    // bytes a colour byte. Plain rooms only.
     struct LightTerms {
         struct Key {
             QString time;
@@ -411,11 +411,10 @@ private:
         bool ready = false;
         bool failed = false;   // not made for this key: the GPU draws the painting
         std::vector<std::uint8_t> cold, lit;
-        std::vector<std::int16_t> a, b, c;
+        std::vector<float> fallX, fallY;   // the spill's falloff: of the column (per colour byte) times of the row
         std::vector<std::uint8_t> scratch;   // rows of the frame on their way to the GPU
         std::vector<std::uint8_t> row;       // one row's colour bytes
     };
-    static constexpr float termScale = 128;   // a, b, c in 1/128 of a byte step (each under 1 · 255)
     LightTerms lightTerms_;
     // Whether the painting lies pixel on pixel on the drawable (the exact passes read texels).
     bool paintingExact(const RoomUniforms& u) const;

@@ -30,69 +30,15 @@ std::uint8_t unorm8(float v)
     return std::uint8_t(std::clamp(std::lround(v * 255.0f), 0L, 255L));
 }
 
-std::int16_t fixed(float v, float scale)
-{
-    return std::int16_t(std::clamp(std::lround(v * scale), -32767L, 32767L));
-}
-
-// The frame's bytes under a light, in fixed point: the spill's terms are stored in 1/128 of
-// a byte step, the sum is made in 1/32. kL = L in 1/32768; kA, kB, kC = f·L, f·L², f·L³ in
-// 1/16384 (f·L stays under 2).
+// The held light L and the spill's flicker times it, f·L (f·L stays under 2).
 struct LightWeights {
-    int kL, kA, kB, kC;
+    float L, fL;
 };
 
 LightWeights weightsFor(float light, float spill)
 {
-    const float L = std::clamp(light, 0.0f, 1.0f), fL = L * std::clamp(spill, 0.0f, 1.9f);
-    return { std::min(int(std::lround(L * 32768)), 32767), int(std::lround(fL * 16384)), int(std::lround(fL * L * 16384)),
-             int(std::lround(fL * L * L * 16384)) };
-}
-
-// x · k / 65536, rounded down: one SSE2 multiply.
-inline int mulHigh(int x, int k)
-{
-    return (x * k) >> 16;
-}
-
-// Rounds to the nearest byte; the four multiplies round down by half a unit on average.
-constexpr int composeRounding = 16 + 2;
-
-// One run of bytes of the frame under the light, clamped to 0…255.
-void composeBytes(const std::uint8_t* cold, const std::uint8_t* lit, const std::int16_t* a, const std::int16_t* b,
-                  const std::int16_t* c, std::uint8_t* out, std::size_t n, LightWeights w)
-{
-    std::size_t j = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, eight to a register; the packs saturate, which is the clamp.
-    const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(composeRounding);
-    const __m128i kL = _mm_set1_epi16(std::int16_t(w.kL)), kA = _mm_set1_epi16(std::int16_t(w.kA));
-    const __m128i kB = _mm_set1_epi16(std::int16_t(w.kB)), kC = _mm_set1_epi16(std::int16_t(w.kC));
-    auto load = [](const std::int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (; j + 16 <= n; j += 16) {
-        const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cold + j));
-        const __m128i l8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit + j));
-        __m128i halves[2];
-        for (int h = 0; h < 2; ++h) {
-            const std::size_t at = j + std::size_t(h) * 8;
-            const __m128i c16 = h ? _mm_unpackhi_epi8(c8, zero) : _mm_unpacklo_epi8(c8, zero);
-            const __m128i l16 = h ? _mm_unpackhi_epi8(l8, zero) : _mm_unpacklo_epi8(l8, zero);
-            __m128i v = _mm_slli_epi16(c16, 5);
-            v = _mm_adds_epi16(v, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(l16, c16), 6), kL));
-            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(a + at), kA));
-            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(b + at), kB));
-            v = _mm_adds_epi16(v, _mm_mulhi_epi16(load(c + at), kC));
-            halves[h] = _mm_srai_epi16(_mm_adds_epi16(v, round), 5);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(halves[0], halves[1]));
-    }
-#endif
-    for (; j < n; ++j) {
-        const int base = cold[j];
-        const int v = (base << 5) + mulHigh((lit[j] - base) << 6, w.kL) + mulHigh(a[j], w.kA) + mulHigh(b[j], w.kB)
-            + mulHigh(c[j], w.kC) + composeRounding;
-        out[j] = std::uint8_t(std::clamp(v >> 5, 0, 255));
-    }
+    const float L = std::clamp(light, 0.0f, 1.0f);
+    return { L, L * std::clamp(spill, 0.0f, 1.9f) };
 }
 
 // Three bytes a pixel (B, G, R) to the frame's four (an opaque A), n pixels; in may be read
@@ -137,15 +83,66 @@ void expandOpaque(const std::uint8_t* in, std::uint8_t* out, std::size_t n)
     }
 }
 
-// One row of n pixels of the frame from the first-th pixel's terms on: the compose runs over
-// the colour bytes alone, then each pixel takes its opaque alpha.
-template <typename Terms>
-void composeRow(Terms& t, std::size_t first, std::size_t n, LightWeights weights, std::uint8_t* out)
+// The spill's share of a colour's headroom (as the shader's roomSpill), B, G, R: at a room
+// colour r and spill s the painting gains s·(k·r + e)·(1 − r).
+constexpr std::array<float, 3> spillK { 0.10f, 0.30f, 0.55f }, spillE { 0.005f, 0.025f, 0.06f };
+
+// The constants by colour byte, from any multiple of three on: eight bytes at a time
+// start at a multiple of 24 plus 0, 8 or 16. E is e in byte steps.
+constexpr auto spillPattern(const std::array<float, 3>& v, float scale)
 {
-    const std::size_t at = first * 3;
+    std::array<float, 32> p {};
+    for (std::size_t i = 0; i < p.size(); ++i)
+        p[i] = v[i % 3] * scale;
+    return p;
+}
+constexpr std::array<float, 32> spillKs = spillPattern(spillK, 1), spillEs = spillPattern(spillE, 255);
+
+// One row of n pixels of the frame from the x-th pixel of row y on, as the shader's
+// roomLitAt: in byte steps the room is R = cold + L·(lit − cold) and the spill s = g·f·L
+// gives R + s·(k·R + E)·(255 − R) / 255. The compose runs over the colour bytes alone,
+// then each pixel takes its opaque alpha.
+template <typename Terms>
+void composeRow(Terms& t, std::size_t x, std::size_t y, std::size_t n, LightWeights w, std::uint8_t* out)
+{
+    const std::size_t at = (y * std::size_t(t.key.size.width()) + x) * 3;
+    const std::uint8_t* cold = &t.cold[at];
+    const std::uint8_t* lit = &t.lit[at];
+    const float* fall = &t.fallX[x * 3];
+    const float sy = t.fallY[y] * w.fL / 255;
     t.row.resize(n * 3 + 16);
-    composeBytes(&t.cold[at], &t.lit[at], &t.a[at], &t.b[at], &t.c[at], t.row.data(), n * 3, weights);
-    expandOpaque(t.row.data(), out, n);
+    std::uint8_t* bytes = t.row.data();
+    const std::size_t m = n * 3;
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // Eight bytes at a time in two runs of four floats; the packs saturate, which is the clamp.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 L = _mm_set1_ps(w.L), sY = _mm_set1_ps(sy), full = _mm_set1_ps(255.0f);
+    auto load8 = [](const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    for (; j + 8 <= m; j += 8) {
+        const __m128i c16 = _mm_unpacklo_epi8(load8(cold + j), zero), l16 = _mm_unpacklo_epi8(load8(lit + j), zero);
+        const std::size_t phase = j % 24;
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128 c = _mm_cvtepi32_ps(h ? _mm_unpackhi_epi16(c16, zero) : _mm_unpacklo_epi16(c16, zero));
+            const __m128 l = _mm_cvtepi32_ps(h ? _mm_unpackhi_epi16(l16, zero) : _mm_unpacklo_epi16(l16, zero));
+            const __m128 R = _mm_add_ps(c, _mm_mul_ps(L, _mm_sub_ps(l, c)));
+            const __m128 k = _mm_loadu_ps(&spillKs[phase + std::size_t(h) * 4]);
+            const __m128 e = _mm_loadu_ps(&spillEs[phase + std::size_t(h) * 4]);
+            const __m128 s = _mm_mul_ps(_mm_loadu_ps(fall + j + std::size_t(h) * 4), sY);
+            const __m128 gain = _mm_mul_ps(_mm_mul_ps(s, _mm_add_ps(_mm_mul_ps(k, R), e)), _mm_sub_ps(full, R));
+            half[h] = _mm_cvtps_epi32(_mm_add_ps(R, gain));
+        }
+        const __m128i v16 = _mm_packs_epi32(half[0], half[1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes + j), _mm_packus_epi16(v16, v16));
+    }
+#endif
+    for (; j < m; ++j) {
+        const float c = cold[j], R = c + w.L * (float(lit[j]) - c);
+        const float v = R + fall[j] * sy * (spillK[j % 3] * R + spillE[j % 3] * 255) * (255 - R);
+        bytes[j] = std::uint8_t(std::clamp(std::lrint(v), 0L, 255L));
+    }
+    expandOpaque(bytes, out, n);
 }
 
 // Rows of a rectangle composed and uploaded at a time: the frame's bytes on their way stay
@@ -195,9 +192,22 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
     const std::size_t values = std::size_t(w) * std::size_t(h) * 3;
     t.cold.assign(values, 0);
     t.lit.assign(values, 0);
-    t.a.assign(values, 0);
-    t.b.assign(values, 0);
-    t.c.assign(values, 0);
+    // The spill's falloff around the opening (as roomLitAt), at pixel centres snapped to the
+    // art pixel grid like the shader's.
+    const auto snap = [&](float p, float origin) {
+        return u.pix.x < 1.5f ? p : origin + (std::floor((p - origin) / u.pix.x) + 0.5f) * u.pix.x;
+    };
+    const float cx = u.firebox.x + 0.5f * u.firebox.z, cy = u.firebox.y + 0.8f * u.firebox.w;
+    t.fallX.resize(std::size_t(w) * 3);
+    t.fallY.resize(std::size_t(h));
+    for (int x = 0; x < w; ++x) {
+        const float d = (snap(float(x) + 0.5f, u.pix.y) - cx) / (u.firebox.z * 1.9f);
+        std::fill_n(&t.fallX[std::size_t(x) * 3], 3, std::exp(-d * d));
+    }
+    for (int y = 0; y < h; ++y) {
+        const float d = (snap(float(y) + 0.5f, u.pix.z) - cy) / (u.firebox.z * 1.5f);
+        t.fallY[std::size_t(y)] = std::exp(-d * d);
+    }
     std::vector<qfloat16> half(std::size_t(w) * std::size_t(band) * 4);
     std::vector<float> read(half.size());
     const GpuPipelinePtr& pipeline = key.exact ? gpu.roomLightTermsExact : gpu.roomLightTerms;
@@ -223,10 +233,9 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
         encoder->endEncoding();
         commands->commit();
         commands->waitUntilCompleted();
-        // t0 = (C, a.r), t1 = (D, a.g), t2 = (b, a.b), t3 = (c, 0), each R, G, B, A; the
-        // frame's bytes are B, G, R, A.
+        // t0 = (C, a.r), t1 = (D, a.g), each R, G, B, A; the frame's bytes are B, G, R, A.
         const std::size_t count = std::size_t(w) * std::size_t(rows);
-        for (std::size_t i = 0; i < targets.size(); ++i) {
+        for (std::size_t i = 0; i < 2; ++i) {
             targets[i]->getBytes(half.data(), std::size_t(w) * 8, { 0, 0, w, band });
             qFloatFromFloat16(read.data(), half.data(), qsizetype(count * 4));
             const std::size_t first = std::size_t(y0) * std::size_t(w) * 3;
@@ -235,15 +244,11 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
                 const std::size_t at = first + p * 3;
                 for (std::size_t ch = 0; ch < 3; ++ch) {
                     const std::size_t o = at + 2 - ch;   // R, G, B to B, G, R
-                    switch (i) {
-                    case 0: t.cold[o] = unorm8(v[ch]); break;
-                    case 1: t.lit[o] = unorm8(float(t.cold[o]) / 255.0f + v[ch]); break;
-                    case 2: t.b[o] = fixed(v[ch], 255 * termScale); break;
-                    default: t.c[o] = fixed(v[ch], 255 * termScale); break;
-                    }
+                    if (i == 0)
+                        t.cold[o] = unorm8(v[ch]);
+                    else
+                        t.lit[o] = unorm8(float(t.cold[o]) / 255.0f + v[ch]);
                 }
-                if (i < 3)
-                    t.a[at + 2 - i] = fixed(v[3], 255 * termScale);
             }
         }
     }
@@ -257,7 +262,6 @@ void RoomView::composeLight(const QRegion& region)
     LightTerms& t = lightTerms_;
     if (!t.ready || !kept_.texture)
         return;
-    const int w = t.key.size.width();
     const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
     for (const QRect& r : region.intersected(QRect(QPoint(0, 0), t.key.size))) {
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
@@ -266,7 +270,7 @@ void RoomView::composeLight(const QRegion& region)
             const int y1 = std::min(y0 + rows - 1, r.bottom());
             t.scratch.resize(rowBytes * std::size_t(y1 - y0 + 1));
             for (int y = y0; y <= y1; ++y)
-                composeRow(t, std::size_t(y) * std::size_t(w) + std::size_t(r.left()), std::size_t(r.width()), weights,
+                composeRow(t, std::size_t(r.left()), std::size_t(y), std::size_t(r.width()), weights,
                            &t.scratch[std::size_t(y - y0) * rowBytes]);
             kept_.texture->replace({ r.x(), y0, r.width(), y1 - y0 + 1 }, 0, t.scratch.data(), rowBytes);
         }
@@ -276,7 +280,7 @@ void RoomView::composeLight(const QRegion& region)
 std::size_t RoomView::lightTermsBytes() const
 {
     const LightTerms& t = lightTerms_;
-    return t.cold.capacity() + t.lit.capacity() + (t.a.capacity() + t.b.capacity() + t.c.capacity()) * sizeof(std::int16_t)
+    return t.cold.capacity() + t.lit.capacity() + (t.fallX.capacity() + t.fallY.capacity()) * sizeof(float)
         + t.scratch.capacity() + t.row.capacity();
 }
 
@@ -311,7 +315,7 @@ bool RoomView::relightPanes(const QRect& window)
     out.resize(w * h * 4);
     std::vector<std::uint8_t> bytes(w * 4);
     for (std::size_t y = 0; y < h; ++y) {
-        composeRow(t, (std::size_t(window.y()) + y) * std::size_t(size.width()) + std::size_t(window.x()), w, weights, bytes.data());
+        composeRow(t, std::size_t(window.x()), std::size_t(window.y()) + y, w, weights, bytes.data());
         qfloat16* row = &out[y * w * 4];
         for (std::size_t x = 0; x < w; ++x) {
             row[x * 4] = halfOf[bytes[x * 4 + 2]];

@@ -222,8 +222,11 @@ TEST(RoomViewFrame, EveryPlainRoomTakesItsLightWithinAStepOfTheWholeFrame)
     } cases[] = {
         { "lodge", "night", { 960, 540 } },
         { "lodge", "dusk", { 700, 500 } },
+        { "lodge", "day", { 960, 540 } },
         { "maple", "night", { 960, 540 } },
+        { "maple", "day", { 800, 600 } },
         { "pixelcabin", "night", { 800, 450 } },
+        { "pixelcabin", "day", { 800, 450 } },
         { "pixelvillage", "dusk", { 640, 480 } },
     };
     for (const auto& c : cases) {
@@ -243,10 +246,11 @@ TEST(RoomViewFrame, EveryPlainRoomTakesItsLightWithinAStepOfTheWholeFrame)
             if (rig.view->lightSteps() == steps)
                 continue;
             ASSERT_TRUE(rig.view->lightFromTerms());
-            // The terms keep the colour bytes only (three a pixel, five terms, the spill's in
-            // two bytes each), and the frame's bytes on their way in small runs of rows.
+            // The terms keep the cold and lit colour bytes only (three a pixel, a byte each);
+            // the spill's terms, a row's worth, and the frame's bytes on their way in small
+            // runs of rows.
             const double drawnPixels = double(drawable.width()) * drawable.height();
-            EXPECT_LE(double(rig.view->lightTermsBytes()), 24 * drawnPixels + 512 * 1024);
+            EXPECT_LE(double(rig.view->lightTermsBytes()), 6 * drawnPixels + 512 * 1024);
             const auto u = rig.view->frameUniforms();
             ASSERT_TRUE(u);
             EXPECT_GT(u->light * u->fx.x, 0.1f);
