@@ -62,7 +62,7 @@ done
 
 # Only what the chosen cases need.
 has_case() { local c; for c in "$@"; do [[ " ${cases[*]} " == *" $c "* ]] && return 0; done; return 1; }
-packages=(xvfb openbox xcompmgr x11-apps x11-utils xdotool wmctrl)
+packages=(xvfb openbox xcompmgr x11-apps x11-utils xdotool wmctrl imagemagick)
 has_case mpv mpv-ogg && packages+=(mpv ffmpeg)
 has_case xsnow && packages+=(xsnow)
 has_case lofi-covered mpv-ogg && packages+=(jackd2)
@@ -123,32 +123,33 @@ memory_of() {
        END { if (r == "") print "- - -"; else printf "%.0f %.0f %.0f\n", r / 1024, p / 1024, d / 1024 }' \
     "/proc/$1/smaps_rollup" 2>/dev/null || echo "- - -"
 }
-# Grabs the screen (xwd) from the launch at $1 (seconds since the epoch) until a grab shows
-# the picture: at least 60 % of a sample of pixels (one in 61) differ from the grab $3 taken
-# before the launch, in at least 24 colours (a window's plain fill is no picture). Gives up
-# after $2 seconds; writes the seconds from launch, or -, to $4.
+# Grabs the screen from the launch at $1 (seconds since the epoch) until a grab shows the
+# picture: at least 60 % of a sample of pixels (one in 61) differ from the grab $3 taken before
+# the launch, in at least 24 colours (a window's plain fill is no picture). Gives up after $2
+# seconds; writes the seconds from launch, or -, to $4. ImageMagick's import, not xwd -root:
+# a window of another depth (the room is 32-bit) reads back black through the root window.
+# A grab takes ~0.2 s, so the figure is that coarse.
+grab_screen() { import -window root -depth 8 rgb:- 2>/dev/null; }
 first_picture() {
   python3 - "$@" <<'PY'
-import struct, subprocess, sys, time
+import subprocess, sys, time
 t0, limit, before, out = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3], sys.argv[4]
 def samples(raw):
-    h = struct.unpack('>13I', raw[:52])
-    width, height, bpl = h[4], h[5], h[12]
-    if bpl != 4 * width or len(raw) < bpl * height:  # 4 bytes a pixel, B G R x
+    if len(raw) != 1920 * 1080 * 3:  # R G B, the desktop's size
         return None
-    data = raw[len(raw) - bpl * height:]
-    return [data[i::61 * 4] for i in range(3)]
+    return [raw[i::61 * 3] for i in range(3)]
 def grab():
-    return samples(subprocess.run(['xwd', '-root', '-silent'], capture_output=True).stdout)
+    return samples(subprocess.run(['import', '-window', 'root', '-depth', '8', 'rgb:-'],
+                                  capture_output=True).stdout)
 base = samples(open(before, 'rb').read())
 result = '-'
 while base and time.time() - t0 < limit:
     now = grab()
     if now:
-        b, g, r = now
-        n = min(len(b), len(base[0]))
-        changed = sum(1 for i in range(n) if b[i] != base[0][i] or g[i] != base[1][i] or r[i] != base[2][i])
-        colours = len({(b[i] >> 4, g[i] >> 4, r[i] >> 4) for i in range(0, n, 7)})
+        r, g, b = now
+        n = min(len(r), len(base[0]))
+        changed = sum(1 for i in range(n) if r[i] != base[0][i] or g[i] != base[1][i] or b[i] != base[2][i])
+        colours = len({(r[i] >> 4, g[i] >> 4, b[i] >> 4) for i in range(0, n, 7)})
         if changed >= 0.6 * n and colours >= 24:
             result = '%.2f' % (time.time() - t0)
             break
@@ -233,7 +234,7 @@ run_case() {
     sleep 1
   fi
   local app t0
-  xwd -root -silent >"$dir/before.xwd" 2>/dev/null
+  grab_screen >"$dir/before.rgb"
   t0=$(date +%s.%N)
   if [[ -n $json ]]; then
     printf '%s\n' "$json" >"$dir/home/.config/velmora/defaults.json"
@@ -245,7 +246,7 @@ run_case() {
     app=$!
   fi
   pids+=($app)
-  first_picture "$t0" "$warmup" "$dir/before.xwd" "$dir/first" &
+  first_picture "$t0" "$warmup" "$dir/before.rgb" "$dir/first" &
   local fpid=$!
   if ((cover)); then
     sleep 3
