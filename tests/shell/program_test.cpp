@@ -316,22 +316,23 @@ TEST_F(Program, ASecondStartSaysVelmoraIsRunningAndHandsOverTheTour)
     const QByteArray title = "Welcome to Velmora";
     EXPECT_EQ(windowsOf(first.processId(), title), 0);
 
-    const Outcome plain = run({});
+    const Outcome plain = run({}, true, 60000);
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(firstLine(plain.err), QByteArray("Velmora is already running.")) << plain.err.constData();
 
-    const Outcome tour = run({QStringLiteral("--show-welcome")}, true, 40000);
+    const Outcome tour = run({QStringLiteral("--show-welcome")}, true, 60000);
     EXPECT_EQ(tour.status, 0) << tour.err.constData();
     EXPECT_EQ(firstLine(tour.err), QByteArray("Velmora is already running: the welcome tour opens in it."));
     QElapsedTimer shown;
     shown.start();
-    while (windowsOf(first.processId(), title) < 1 && shown.elapsed() < 30000)
+    // Generous: the tour is built on a software renderer, on a machine that may be loaded.
+    while (windowsOf(first.processId(), title) < 1 && shown.elapsed() < 90000)
         QThread::msleep(100);
     EXPECT_EQ(windowsOf(first.processId(), title), 1);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(pid_t(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(30000));
+    ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitCode(), 0);
     // The socket goes with the program.
     EXPECT_FALSE(QFileInfo::exists(door));
