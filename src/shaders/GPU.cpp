@@ -5,6 +5,7 @@
 #include "shaders/ShaderSource.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -161,14 +162,26 @@ std::vector<PipelineRecipe> roomLightPipelines()
 }
 
 
-PipelineGroup groupOfField(LazyPipeline GPU::*field)
+std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
 {
     // Whose surface draws with it: the fireplace window, the room (what its full tier draws,
     // and what both tiers draw), the room's cheaper passes, the overlay, the lofi scenes.
+    // Every pipeline is listed: one left out would be linked by no surface before it draws.
     const struct {
         LazyPipeline GPU::*field;
         PipelineGroup group;
     } table[] = {
+        { &GPU::roomBase, PipelineGroup::room },
+        { &GPU::roomWindow, PipelineGroup::room },
+        { &GPU::roomWindowOpen, PipelineGroup::room },
+        { &GPU::roomWindowRain, PipelineGroup::room },
+        { &GPU::roomFire, PipelineGroup::room },
+        { &GPU::roomFireOpen, PipelineGroup::room },
+        { &GPU::roomTop, PipelineGroup::room },
+        { &GPU::paper, PipelineGroup::room },
+        { &GPU::logNoiseBake, PipelineGroup::room },
+        { &GPU::fireLayer, PipelineGroup::room },
+        { &GPU::bgSnow, PipelineGroup::room },
         { &GPU::frostBake, PipelineGroup::overlay },
         { &GPU::mistBake, PipelineGroup::overlay },
         { &GPU::frostDraw, PipelineGroup::overlay },
@@ -232,7 +245,7 @@ PipelineGroup groupOfField(LazyPipeline GPU::*field)
     for (const auto& row : table)
         if (row.field == field)
             return row.group;
-    return PipelineGroup::room;   // the room's full-tier passes, its log noise and paper
+    return std::nullopt;
 }
 
 // Every pipeline, in the order they are built; the noise lattice is made after the first
@@ -244,7 +257,10 @@ const std::vector<PipelineRecipe>& allRecipes()
         for (auto list : { firstPipelines, laterPipelines, roomVariantPipelines, fireplacePipelines, overlayPipelines,
                            roomLightPipelines })
             for (PipelineRecipe& recipe : list()) {
-                recipe.group = groupOfField(recipe.field);
+                const std::optional<PipelineGroup> group = groupOfField(recipe.field);
+                if (!group)
+                    qFatal("GPU: pipeline %s belongs to no group", recipe.messageName);
+                recipe.group = *group;
                 all.push_back(std::move(recipe));
             }
         return all;
