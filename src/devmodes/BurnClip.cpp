@@ -92,23 +92,12 @@ QString burnVideoLine(int frames, QRect crop)
 void burnVideo(const QString& value, const QDir& out, const Printer& print, const PictureWait& wait)
 {
     const std::optional<BurnRequest> request = burnVideoRequest(value);
-    const std::shared_ptr<const RoomScene> scene = request ? RoomScene::load(request->room) : nullptr;
-    if (!scene) {
-        print(burnVideoUsage);
+    std::optional<BurnStage> stage = burnStage(request, burnVideoUsage, burnVideoRefusal, wait, print);
+    if (!stage)
         return;
-    }
-    if (const QString refusal = burnVideoRefusal(*request); !refusal.isEmpty()) {
-        print(refusal);
-        return;
-    }
     const double fps = request->fps;
-    std::unique_ptr<RoomView> view = burnRoom(scene, request->time);
-    GpuTexturePtr picture = filePicture(request->file, wait);
-    if (!picture) {
-        print(QStringLiteral("no picture of ") + request->file);
-        return;
-    }
-    const QRectF firebox = view->rect(scene->layout().firebox);
+    RoomView& view = *stage->view;
+    const QRectF firebox = stage->firebox;
     const QRect crop = burnVideoCrop(firebox);
     const QPointF drop = burnVideoDrop(firebox);
     const int count = burnVideoFrames(fps, request->seconds);
@@ -125,15 +114,11 @@ void burnVideo(const QString& value, const QDir& out, const Printer& print, cons
     for (int i = 0; i < count; ++i) {
         const double t = i / fps;
         if (!thrown && t >= request->dropAt) {
-            view->burns().items.push_back(view->paperItem(picture, drop, 0, {}));
+            view.burns().items.push_back(view.paperItem(stage->picture, drop, 0, {}));
             thrown = true;
         }
-        view->advance(float(1 / fps));
-        std::optional<RoomUniforms> u = view->uniforms(QSize(videoW, videoH), float(t + 10));
-        if (!u)
-            continue;
-        burnValues(*u);
-        const QImage frame = cut(RoomShots::frame(*view, *u), crop);
+        view.advance(float(1 / fps));
+        const QImage frame = burnFrame(view, QSize(videoW, videoH), t + 10, crop);
         if (frame.isNull())
             continue;
         write(frame, out, QString::asprintf("v_%04d.png", i));

@@ -59,39 +59,24 @@ QRect burnTestCrop(QRectF f)
 void burnTest(const QString& value, const QDir& out, const Printer& print, const PictureWait& wait)
 {
     const std::optional<BurnRequest> request = burnTestRequest(value);
-    const std::shared_ptr<const RoomScene> scene = request ? RoomScene::load(request->room) : nullptr;
-    if (!scene) {
-        print(burnTestUsage);
+    std::optional<BurnStage> stage = burnStage(request, burnTestUsage, burnTestRefusal, wait, print);
+    if (!stage)
         return;
-    }
-    if (const QString refusal = burnTestRefusal(*request); !refusal.isEmpty()) {
-        print(refusal);
-        return;
-    }
     const double fps = request->fps;
-    std::unique_ptr<RoomView> view = burnRoom(scene, request->time);
-    GpuTexturePtr picture = filePicture(request->file, wait);
-    if (!picture) {
-        print(QStringLiteral("no picture of ") + request->file);
-        return;
-    }
-    const QRectF firebox = view->rect(scene->layout().firebox);
+    RoomView& view = *stage->view;
+    const QRectF firebox = stage->firebox;
     const QRect crop = burnTestCrop(firebox);
     const int count = burnTestFrames(fps);
     if (const QString refusal = diskRefusal("TOLVEK_BURN_TEST", count, crop.size(), freeBytes(out)); !refusal.isEmpty()) {
         print(refusal);
         return;
     }
-    view->burns().items.push_back(view->paperItem(
-        picture, QPointF(firebox.center().x() + 20, firebox.top() + 0.3 * firebox.height()), 0, {}));
+    view.burns().items.push_back(view.paperItem(
+        stage->picture, QPointF(firebox.center().x() + 20, firebox.top() + 0.3 * firebox.height()), 0, {}));
 
     for (int i = 0; i < count; ++i) {
-        view->advance(float(1 / fps));
-        std::optional<RoomUniforms> u = view->uniforms(QSize(W, H), float(i / fps + 10));
-        if (!u)
-            continue;
-        burnValues(*u);
-        const QImage frame = cut(RoomShots::frame(*view, *u), crop);
+        view.advance(float(1 / fps));
+        const QImage frame = burnFrame(view, QSize(W, H), i / fps + 10, crop);
         if (frame.isNull())
             continue;
         write(frame, out, QString::asprintf("burn_%04d.png", i));

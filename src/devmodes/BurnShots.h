@@ -91,4 +91,18 @@ void burnValues(RoomUniforms& u);
 // The free space of the output folder's disk; negative when it is not known.
 qint64 freeBytes(const QDir& out);
 
+// What both burn modes start from: the room drawn, its firebox in view points, the file's
+// picture. Nothing (the reason printed) when the request, its numbers or the picture fail.
+struct BurnStage {
+    std::shared_ptr<const RoomScene> scene;
+    std::unique_ptr<RoomView> view;
+    GpuTexturePtr picture;
+    QRectF firebox;
+};
+std::optional<BurnStage> burnStage(const std::optional<BurnRequest>& request, const QString& usage,
+                                   QString (*refusal)(const BurnRequest&), const PictureWait& wait,
+                                   const Printer& print);
+// One frame of the burn at `time`, `size` big, cut to `crop`; null when there is none.
+QImage burnFrame(RoomView& view, QSize size, double time, QRect crop);
+
 } // namespace RenderTest

@@ -1,5 +1,7 @@
 #include "devmodes/BurnShots.h"
 
+#include "devmodes/RoomShots.h"
+
 #include "fireplace/FireModel.h"
 #include "platform/Thumbnails.h"
 #include "room/Burning.h"
@@ -98,6 +100,39 @@ void burnValues(RoomUniforms& u)
     u.topLog = 0.8f;
     u.dragKind = 0;
     u.frost = 0;
+}
+
+std::optional<BurnStage> burnStage(const std::optional<BurnRequest>& request, const QString& usage,
+                                   QString (*refusal)(const BurnRequest&), const PictureWait& wait,
+                                   const Printer& print)
+{
+    BurnStage stage;
+    stage.scene = request ? RoomScene::load(request->room) : nullptr;
+    if (!stage.scene) {
+        print(usage);
+        return std::nullopt;
+    }
+    if (const QString why = refusal(*request); !why.isEmpty()) {
+        print(why);
+        return std::nullopt;
+    }
+    stage.view = burnRoom(stage.scene, request->time);
+    stage.picture = filePicture(request->file, wait);
+    if (!stage.picture) {
+        print(QStringLiteral("no picture of ") + request->file);
+        return std::nullopt;
+    }
+    stage.firebox = stage.view->rect(stage.scene->layout().firebox);
+    return stage;
+}
+
+QImage burnFrame(RoomView& view, QSize size, double time, QRect crop)
+{
+    std::optional<RoomUniforms> u = view.uniforms(size, float(time));
+    if (!u)
+        return {};
+    burnValues(*u);
+    return cut(RoomShots::frame(view, *u), crop);
 }
 
 qint64 freeBytes(const QDir& out)
