@@ -249,6 +249,9 @@ public:
     bool lightFromTerms() const { return lightTerms_.ready && lightTerms_.key.size == drawableSize_; }
     // What the terms keep, in bytes.
     std::size_t lightTermsBytes() const;
+    // Whether the light compose may use the processor's wider vectors where it has them; both
+    // ways give the same bytes (tests compare them).
+    static bool& wideLightCompose();
     // Side in drawable pixels of the tiles a light step draws again.
     static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).

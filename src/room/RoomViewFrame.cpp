@@ -416,13 +416,14 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     extra.light = { hold_.held.light, hold_.held.spill, 0, 0 };
     extra.paneBox = f4(parts.window);
     // In a plain room the painting takes its light on the CPU, from its terms; before the
-    // passes drawn over it (the matchbox) run.
+    // passes drawn over it (the matchbox) run. Only where no other pass draws: the fire and
+    // the panes passes cover their regions whole, a whole redraw's too.
     const bool composed = variants.plain && hold_.held.light > 0 && prepareLightTerms(u);
     const auto layers = encodeKeptLayers(commands, u, parts, regions, extra, variants);
     if (!layers)
         return std::nullopt;
     if (composed)
-        composeLight(whole ? QRegion(parts.drawable) : regions.base);
+        composeLight(regions.base);
     if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed))
         return std::nullopt;
     kept_.valid = true;

@@ -14,6 +14,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #if defined(__GNUC__)
+#include <immintrin.h>
 #include <tmmintrin.h>
 #endif
 #endif
@@ -98,6 +99,37 @@ constexpr auto spillPattern(const std::array<float, 3>& v, float scale)
 }
 constexpr std::array<float, 32> spillKs = spillPattern(spillK, 1), spillEs = spillPattern(spillE, 255);
 
+#if defined(__SSE2__) && defined(__GNUC__)
+// The compose below sixteen bytes at a time in runs of eight floats: the same operations in
+// the same order on each byte, so the same bytes. Gives how many bytes it made.
+__attribute__((target("avx2"))) std::size_t composeBytesWide(const std::uint8_t* cold, const std::uint8_t* lit,
+                                                             const float* fall, float light, float sy, std::uint8_t* bytes,
+                                                             std::size_t m)
+{
+    const __m256 L = _mm256_set1_ps(light), sY = _mm256_set1_ps(sy), full = _mm256_set1_ps(255.0f);
+    std::size_t j = 0;
+    for (; j + 16 <= m; j += 16) {
+        const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cold + j));
+        const __m128i l8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit + j));
+        const std::size_t phase = j % 24;
+        __m128i half[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256 c = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(h ? _mm_srli_si128(c8, 8) : c8));
+            const __m256 l = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(h ? _mm_srli_si128(l8, 8) : l8));
+            const __m256 R = _mm256_add_ps(c, _mm256_mul_ps(L, _mm256_sub_ps(l, c)));
+            const __m256 k = _mm256_loadu_ps(&spillKs[phase + std::size_t(h) * 8]);
+            const __m256 e = _mm256_loadu_ps(&spillEs[phase + std::size_t(h) * 8]);
+            const __m256 s = _mm256_mul_ps(_mm256_loadu_ps(fall + j + std::size_t(h) * 8), sY);
+            const __m256 gain = _mm256_mul_ps(_mm256_mul_ps(s, _mm256_add_ps(_mm256_mul_ps(k, R), e)), _mm256_sub_ps(full, R));
+            const __m256i v = _mm256_cvtps_epi32(_mm256_add_ps(R, gain));
+            half[h] = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + j), _mm_packus_epi16(half[0], half[1]));
+    }
+    return j;
+}
+#endif
+
 // One row of n pixels of the frame from the x-th pixel of row y on, as the shader's
 // roomLitAt: in byte steps the room is R = cold + L·(lit − cold) and the spill s = g·f·L
 // gives R + s·(k·R + E)·(255 − R) / 255. The compose runs over the colour bytes alone,
@@ -115,6 +147,11 @@ void composeRow(Terms& t, std::size_t x, std::size_t y, std::size_t n, LightWeig
     const std::size_t m = n * 3;
     std::size_t j = 0;
 #if defined(__SSE2__)
+#if defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide && RoomView::wideLightCompose())
+        j = composeBytesWide(cold, lit, fall, w.L, sy, bytes, m);
+#endif
     // Eight bytes at a time in two runs of four floats; the packs saturate, which is the clamp.
     const __m128i zero = _mm_setzero_si128();
     const __m128 L = _mm_set1_ps(w.L), sY = _mm_set1_ps(sy), full = _mm_set1_ps(255.0f);
@@ -275,6 +312,12 @@ void RoomView::composeLight(const QRegion& region)
             kept_.texture->replace({ r.x(), y0, r.width(), y1 - y0 + 1 }, 0, t.scratch.data(), rowBytes);
         }
     }
+}
+
+bool& RoomView::wideLightCompose()
+{
+    static bool wide = true;
+    return wide;
 }
 
 std::size_t RoomView::lightTermsBytes() const

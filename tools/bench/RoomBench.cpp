@@ -153,6 +153,23 @@ BENCH_CASE(roomFrame, "the room's kept frame at 1920 x 1080, the lodge burning a
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
 
+BENCH_CASE(roomNight, "the room's kept frame at 1920 x 1080 as the CPU table's lodge-night case: the lodge burning at night, no frost")
+{
+    Rig rig(QStringLiteral("lodge"));
+    bench::require(bool(rig.view), QStringLiteral("the lodge does not load"));
+    rig.burning();
+    rig.model.frost = 0;
+    rig.settle(QStringLiteral("night"));
+    bench::require(rig.view->drawableSize() == QSize(1920, 1080), QStringLiteral("the room is not 1920 x 1080"));
+    keptFrames(rig, 6);   // warm up
+    printFrames("burning", keptFrames(rig, 96), 96);
+    // The same with the light composed four floats at a time (processors without wider vectors).
+    RoomView::wideLightCompose() = false;
+    printFrames("burning, the light composed four floats at a time", keptFrames(rig, 96), 96);
+    RoomView::wideLightCompose() = true;
+    bench::print("on %s", qPrintable(bench::rendererName()));
+}
+
 BENCH_CASE(roomMapleRain, "the room's kept frame at 1920 x 1080, the maple room by day, fire out, rain on the panes")
 {
     Rig rig(QStringLiteral("maple"));

@@ -282,6 +282,60 @@ TEST(RoomViewFrame, EveryPlainRoomTakesItsLightWithinAStepOfTheWholeFrame)
     }
 }
 
+TEST(RoomViewFrame, TheLightComposedWithWiderVectorsGivesTheSameBytes)
+{
+    // Widths whose rows end on every run: a pixel's three bytes against runs of 8 and 16.
+    const struct {
+        const char* room;
+        const char* time;
+        QSizeF frame;
+    } cases[] = {
+        { "lodge", "night", { 960, 540 } },
+        { "lodge", "dusk", { 701, 401 } },
+        { "pixelcabin", "night", { 803, 452 } },
+    };
+    struct Restore {
+        ~Restore() { RoomView::wideLightCompose() = true; }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time);
+        std::vector<std::uint8_t> kept[2];
+        int steps[2] = {};
+        for (int wide = 0; wide < 2; ++wide) {
+            RoomView::wideLightCompose() = wide == 1;
+            Rig rig(QString::fromLatin1(c.room), c.frame);
+            ASSERT_TRUE(rig.view);
+            rig.burning();
+            rig.settle(QString::fromLatin1(c.time));
+            frame(rig);
+            for (int i = 0; i < 10; ++i) {
+                rig.media.advance(1.0 / 24);
+                frame(rig);
+            }
+            ASSERT_TRUE(rig.view->lightFromTerms());
+            steps[wide] = rig.view->lightSteps();
+            kept[wide] = pixels(rig.view->frameTexture());
+            // The opening's layers hold a light of their own and the sparks: left out.
+            const auto u = rig.view->frameUniforms();
+            ASSERT_TRUE(u);
+            const QRectF fire(u->firebox.x, u->firebox.y, u->firebox.z, u->firebox.w);
+            const QRect opening = fire.adjusted(-0.1 * fire.width(), -0.1 * fire.height(), 0.1 * fire.width(), 0.1 * fire.height())
+                                      .toAlignedRect();
+            const QRect drawable(QPoint(0, 0), rig.view->drawableSize());
+            const QRect cut = opening.intersected(drawable);
+            for (int y = cut.top(); y <= cut.bottom(); ++y) {
+                const std::size_t at = (std::size_t(y) * std::size_t(drawable.width()) + std::size_t(cut.left())) * 4;
+                std::fill_n(&kept[wide][at], std::size_t(cut.width()) * 4, 0);
+            }
+        }
+        EXPECT_GE(steps[1], 3);
+        EXPECT_EQ(steps[0], steps[1]);
+        ASSERT_EQ(kept[0].size(), kept[1].size());
+        const auto [largest, count] = difference(kept[0], kept[1], 0);
+        EXPECT_EQ(largest, 0) << count << " pixels differ";
+    }
+}
+
 TEST(RoomViewFrame, SnowBehindThePanesMovesInStepsRainEveryFrame)
 {
     Rig snowy(QStringLiteral("lodge"), QSizeF(960, 540));
