@@ -113,6 +113,7 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
 {
     on = LofiPrefs::on(spec);
     GpuDevice& device = *GPU::shared().device;
+    software_ = device.isSoftwareRenderer();
     if (const auto file = atlasFile(spec.atlas)) {
         GpuTextureLoader loader(device);
         GpuTextureLoaderOptions options;
@@ -677,6 +678,8 @@ bool LofiRenderer::placedPainting(const GpuCommandBufferPtr& commands, const Pre
         && cleanPlace_.height == place.height;
     if (cleanValid_ && samePlace)
         return true;
+    if (swayedPainting(place))
+        return true;
     // Cleared only where the painting leaves some of the target uncovered.
     auto pass = GpuRenderPassDescriptor::clearing(clean_, { 0, 0, 0, 1 });
     if (place.x <= 0 && place.y <= 0 && place.x + place.width >= float(target.width())
@@ -689,6 +692,30 @@ bool LofiRenderer::placedPainting(const GpuCommandBufferPtr& commands, const Pre
     encoder->endEncoding();
     cleanPlace_ = place;
     cleanValid_ = true;
+    return true;
+}
+
+bool LofiRenderer::swayedPainting(const Placement& place)
+{
+    if (!leanPasses || !software_ || !cleanValid_ || !plate || cleanPlace_.x != place.x
+        || cleanPlace_.width != place.width || cleanPlace_.height != place.height)
+        return false;
+    const QSize target(clean_->width(), clean_->height());
+    // Its columns are filtered over the whole width: a painting narrower than the target
+    // leaves black beside it, drawn the usual way.
+    if (place.x > 0 || place.x + place.width < float(target.width()))
+        return false;
+    if (!swayPainting_.fits(target, place.x, place.width, plate->height())) {
+        const int pw = plate->width(), ph = plate->height();
+        const std::size_t stride = std::size_t(pw) * 4;
+        std::vector<std::uint8_t> texels(stride * std::size_t(ph));
+        plate->getBytes(texels.data(), stride, { 0, 0, pw, ph });
+        swayPainting_.prepare(texels.data(), pw, ph, stride, target, place.x, place.width);
+    }
+    swayPainting_.draw(place.y, place.height, swayPixels_);
+    clean_->replace({ 0, 0, target.width(), target.height() }, 0, swayPixels_.data(),
+                    std::size_t(target.width()) * 4);
+    cleanPlace_ = place;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "lofi/Lofi.h"
 #include "lofi/LofiArtCover.h"
 #include "lofi/LofiDamage.h"
+#include "lofi/LofiSwayPainting.h"
 #include "platform/gpu/Gpu.h"
 
 #include <QImage>
@@ -158,6 +159,9 @@ private:
     // The painting alone where this frame places it, in `clean_` (drawn again only when it has
     // moved or the target's size changed); false when it cannot be had.
     bool placedPainting(const GpuCommandBufferPtr& commands, const Prepared& frame);
+    // The same on the processor for a painting only moved up or down since it was last drawn
+    // there (the sway), where the GPU is a software rasteriser; false when it is not the case.
+    bool swayedPainting(const Placement& place);
     // The tiles this frame's primitives may touch (with `prims`, only those).
     LofiDamage primDamage(const Prepared& frame) const;
     LofiDamage primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const;
@@ -194,4 +198,8 @@ private:
     bool cleanValid_ = false;
     Placement cleanPlace_;
     Placement keptPlace_;   // where the kept frame shows the painting
+    // The swayed painting's columns and the frame of it uploaded into `clean_`.
+    LofiSwayPainting swayPainting_;
+    std::vector<std::uint32_t> swayPixels_;
+    bool software_ = false;
 };

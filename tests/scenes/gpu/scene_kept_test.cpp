@@ -117,3 +117,49 @@ TEST(SceneKeptFrames, EveryScenesCheapFramesEqualItsPlainFrames)
     EXPECT_LE(drawnWhole.size(), 2) << "kept frames drawn whole: " << drawnWhole.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(drawnWhole.contains(QStringLiteral("study")) || drawnWhole.contains(QStringLiteral("market")));
 }
+
+// The carriage's sway moves the train's painting by fractions of a pixel every frame; the cheap
+// way draws it from columns filtered once. At full size, through the knocks and the slow
+// rocking, each kept frame is the plain whole frame within one level, but for a handful of
+// pixels (of two million) where the rasteriser's own filtering strays by two: it filters some
+// tiles of the plain painting by another path.
+TEST(SceneKeptFrames, TheTrainSwayingIsThePlainPictureAtEveryStep)
+{
+    const auto spec = LofiSpec::named(QStringLiteral("train"), LofiCatalog::all());
+    ASSERT_TRUE(spec);
+    const auto path = spec->imageURL();
+    ASSERT_TRUE(path) << "no painting";
+    const QImage painting(*path);
+    auto plain = LofiRenderer::make(*spec, painting);
+    auto cheap = LofiRenderer::make(*spec, painting);
+    ASSERT_TRUE(plain && cheap);
+    plain->leanPasses = false;
+    plain->on.ids = cheap->on.ids = { QStringLiteral("sway") };
+    constexpr int w = 1920, h = 1080;
+    const GpuTexturePtr whole = gputest::target(PixelFormat::bgra8Unorm, w, h);
+    const GpuTexturePtr kept = gputest::target(PixelFormat::bgra8Unorm, w, h);
+    // A knock, its echo, between them, the rocking alone, and back to a sway seen before.
+    const float times[] = { 0.4f, 0.01f, 0.05f, 0.1f, 0.15f, 0.19f, 0.7f, 1.0f, 2.45f, 0.4f };
+    float lastSway = 1e9f;
+    for (const float t : times) {
+        const float sway = cheap->script->sway(t, cheap->on);
+        SCOPED_TRACE("sway " + std::to_string(sway));
+        auto commands = GPU::shared().queue->commandBuffer();
+        ASSERT_TRUE(plain->encode(GpuRenderPassDescriptor::clearing(whole, { 0, 0, 0, 0 }), commands, QSize(w, h), 1,
+                                  t, dt));
+        commands->commit();
+        commands = GPU::shared().queue->commandBuffer();
+        const auto rects = cheap->encodeKept(kept, commands, 1, t, dt);
+        commands->commit();
+        commands->waitUntilCompleted();
+        ASSERT_TRUE(rects);
+        if (sway != lastSway) {
+            ASSERT_EQ(rects->size(), 1u);
+            EXPECT_EQ(rects->front(), QRect(0, 0, w, h));
+        }
+        lastSway = sway;
+        const Difference d = compare(kept->toImage(), whole->toImage());
+        EXPECT_LE(d.largest, 2);
+        EXPECT_LE(d.over, 20) << "pixels differ by more than one level";
+    }
+}
