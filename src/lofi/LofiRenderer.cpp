@@ -15,6 +15,9 @@
 
 namespace {
 
+// The bits of a pixel-art layer in the art pixels' marks.
+constexpr std::uint8_t layerOver = 1, layerScreen = 2;
+
 constexpr int artWidth = 320;
 constexpr int artHeight = 180;
 constexpr std::size_t primBytes = sizeof(LofiPrim);
@@ -121,6 +124,8 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
     }
     const LofiMaskTexels texels = bakeMaskTexels(spec.masks, spec.pixel);
     maskTex = bakeMasks(device, texels);
+    if (maskTex && spec.pixel)
+        artMasks_ = texels;
     if (maskTex) {
         maskRows_.width = texels.width;
         maskRows_.height = texels.height;
@@ -287,15 +292,28 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
         artNow_.clear();
     else if (frame.onePass) {
         artNow_.clear();
-        artNow_.mark(n.prims);
-        artNow_.mark(a.prims);
+        const LofiMaskTexels* masks = artMasks_.rgba.empty() ? nullptr : &artMasks_;
+        artNow_.mark(n.prims, masks, layerOver);
+        artNow_.mark(a.prims, masks, layerScreen);
         LofiArtCover cover = artNow_;
         if (lastCover)
             cover.unite(*lastCover);
         const Placement& p = frame.place;
-        const std::vector<LofiPrim> quads = cover.quads({ p.x, p.y, p.width, p.height }, target);
-        all_.insert(all_.end(), quads.begin(), quads.end());
-        frame.nQ = quads.size();
+        // Where one layer alone may hold something, a pass that reads only that one; not
+        // when an art pixel is smaller than a target pixel (a quad's rounding then reaches
+        // further than the next art pixel).
+        const bool split = p.width >= float(artWidth) && p.height >= float(artHeight);
+        if (split)
+            cover.joinMixedEdges(layerOver | layerScreen);
+        std::size_t* counts[] = { nullptr, &frame.nQOver, &frame.nQScreen };
+        const int parts[] = { split ? layerOver | layerScreen : -1, layerOver, layerScreen };
+        for (int i = 0; i < (split ? 3 : 1); ++i) {
+            const std::vector<LofiPrim> quads = cover.quads({ p.x, p.y, p.width, p.height }, target, parts[i]);
+            all_.insert(all_.end(), quads.begin(), quads.end());
+            frame.nQ += quads.size();
+            if (counts[i])
+                *counts[i] = quads.size();
+        }
     }
     frame.prims = all_.empty() ? nullptr : buffer(all_);
     return frame;
@@ -575,15 +593,27 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
             u.scale = { 1, 1 };
             u.scene = size;
             u.pixel = 1;
-            encoder.setPipelineState(painting ? gpu.lofiLayers : gpu.lofiLayersKept);
-            encoder.setVertexBuffer(frame.prims, (frame.nN + frame.nA) * primBytes, 0);
-            encoder.setVertexBytes(u, 1);
-            encoder.setFragmentBytes(u, 1);
-            encoder.setFragmentBytes(rect, 0);
-            encoder.setFragmentTexture(painting ? plate : clean_, 0);
-            encoder.setFragmentTexture(offN_, 1);
-            encoder.setFragmentTexture(offA_, 2);
-            encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(frame.nQ));
+            const auto run = [&](const GpuPipelinePtr& pipeline, std::size_t from, std::size_t count) {
+                if (count == 0)
+                    return;
+                encoder.setPipelineState(pipeline);
+                encoder.setVertexBuffer(frame.prims, (frame.nN + frame.nA + from) * primBytes, 0);
+                encoder.setVertexBytes(u, 1);
+                encoder.setFragmentBytes(u, 1);
+                encoder.setFragmentBytes(rect, 0);
+                encoder.setFragmentTexture(painting ? plate : clean_, 0);
+                encoder.setFragmentTexture(offN_, 1);
+                encoder.setFragmentTexture(offA_, 2);
+                encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(count));
+            };
+            const std::size_t both = frame.nQ - frame.nQOver - frame.nQScreen;
+            if (painting || !gpu.lofiLayersKeptOver || !gpu.lofiLayersKeptScreen)
+                run(painting ? gpu.lofiLayers : gpu.lofiLayersKept, 0, frame.nQ);
+            else {
+                run(gpu.lofiLayersKept, 0, both);
+                run(gpu.lofiLayersKeptOver, both, frame.nQOver);
+                run(gpu.lofiLayersKeptScreen, both + frame.nQOver, frame.nQScreen);
+            }
         }
         return;
     }

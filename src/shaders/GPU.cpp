@@ -67,6 +67,8 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiStripOver, "lofiVertex", "lofiStripOverFrag", one(bgra, BlendMode::over), "lofiStripOverFrag" },
         { &GPU::lofiLayers, "lofiVertex", "lofiLayersFrag", one(bgra), "lofiLayersFrag" },
         { &GPU::lofiLayersKept, "lofiVertex", "lofiLayersKeptFrag", one(bgra), "lofiLayersKeptFrag" },
+        { &GPU::lofiLayersKeptOver, "lofiVertex", "lofiLayersKeptOverFrag", one(bgra), "lofiLayersKeptOverFrag" },
+        { &GPU::lofiLayersKeptScreen, "lofiVertex", "lofiLayersKeptScreenFrag", one(bgra), "lofiLayersKeptScreenFrag" },
     };
 }
 
@@ -219,6 +221,8 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiStripOver, PipelineGroup::lofi },
         { &GPU::lofiLayers, PipelineGroup::lofi },
         { &GPU::lofiLayersKept, PipelineGroup::lofi },
+        { &GPU::lofiLayersKeptOver, PipelineGroup::lofi },
+        { &GPU::lofiLayersKeptScreen, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },
         { &GPU::roomBaseCold, PipelineGroup::roomKept },

@@ -266,4 +266,24 @@ vec4 lofiLayersKeptFrag()
     vec2 uv = (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw;
     return lofiLayersOver(texture(lofiUnderKept_f0_nearest, gl_FragCoord.xy / lofiTarget).rgb, uv);
 }
+
+// The same where only the layer composited over may hold something: the screened layer is
+// clear there, and a software rasteriser pays for every texture read on every pixel.
+vec4 lofiLayersKeptOverFrag()
+{
+    vec2 uv = (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw;
+    vec3 under = texture(lofiUnderKept_f0_nearest, gl_FragCoord.xy / lofiTarget).rgb;
+    vec4 n = texture(lofiLayerN_f1_nearest, uv);
+    return vec4(lofiEight(n.rgb + under * (1.0 - n.a)), 1.0);
+}
+
+// The same where only the screened layer may hold something; what lies under it is already
+// eight bits a channel.
+vec4 lofiLayersKeptScreenFrag()
+{
+    vec2 uv = (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw;
+    vec3 c = texture(lofiUnderKept_f0_nearest, gl_FragCoord.xy / lofiTarget).rgb;
+    vec4 a = texture(lofiLayerA_f2_nearest, uv);
+    return vec4(a.rgb * (1.0 - c) + c, 1.0);
+}
 #endif
