@@ -69,6 +69,7 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiLayersKept, "lofiVertex", "lofiLayersKeptFrag", one(bgra), "lofiLayersKeptFrag" },
         { &GPU::lofiLayersKeptOver, "lofiVertex", "lofiLayersKeptOverFrag", one(bgra), "lofiLayersKeptOverFrag" },
         { &GPU::lofiLayersKeptScreen, "lofiVertex", "lofiLayersKeptScreenFrag", one(bgra), "lofiLayersKeptScreenFrag" },
+        { &GPU::lofiLayerScreen, "lofiLayerQuadVertex", "lofiLayerScreenFrag", one(bgra, BlendMode::screen), "lofiLayerScreenFrag" },
     };
 }
 
@@ -223,6 +224,7 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiLayersKept, PipelineGroup::lofi },
         { &GPU::lofiLayersKeptOver, PipelineGroup::lofi },
         { &GPU::lofiLayersKeptScreen, PipelineGroup::lofi },
+        { &GPU::lofiLayerScreen, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },
         { &GPU::roomBaseCold, PipelineGroup::roomKept },

@@ -134,6 +134,7 @@ public:
     LazyPipeline lofiLayersKept;
     LazyPipeline lofiLayersKeptOver;
     LazyPipeline lofiLayersKeptScreen;
+    LazyPipeline lofiLayerScreen;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
     LazyPipeline fireplaceStillTerms;

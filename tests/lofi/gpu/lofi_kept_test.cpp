@@ -382,7 +382,7 @@ TEST(LofiKeptFrame, CheapPassesDrawThePlainPictureAndRedrawOnlyNearWhatMoves)
         // Art pixels that end inside target pixels: quads of one layer alone reach into the next.
         { "pixel-art layers at a fractional scale", true, { 701, 397 }, {}, specks, 700 },
         { "pixel-art layers through a mask", true, { 640, 360 }, { LofiMask::rects({ { 0, 0.5f, 0.4f, 1 } }) },
-          puddle, 639 },
+          puddle, 255 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
