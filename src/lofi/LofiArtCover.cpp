@@ -10,7 +10,7 @@ void LofiArtCover::clear()
     std::fill(marks_.begin(), marks_.end(), std::uint8_t(0));
 }
 
-void LofiArtCover::mark(const LofiPrim& prim)
+void LofiArtCover::mark(const LofiPrim& prim, const LofiMaskTexels* masks, std::uint8_t layer)
 {
     // A layer pixel is drawn when its centre lies in the quad: only pixels the quad's box
     // touches.
@@ -22,15 +22,39 @@ void LofiArtCover::mark(const LofiPrim& prim)
     const int x1 = int(std::clamp(std::ceil(r), 0.0, double(width)));
     const int y0 = int(std::clamp(std::floor(t), 0.0, double(height)));
     const int y1 = int(std::clamp(std::ceil(b), 0.0, double(height)));
-    for (int y = y0; y < y1; ++y)
-        std::fill(marks_.begin() + std::ptrdiff_t(y) * width + x0, marks_.begin() + std::ptrdiff_t(y) * width + x1,
-                  std::uint8_t(1));
+    // A glow is nothing beyond its radius; half a pixel more allows for the rounding of where
+    // the rasteriser finds a pixel's centre. A large glow's square holds a fifth more than its disc.
+    const bool disc = int(prim.rot.z) == LofiPrim::glow && std::isfinite(prim.geo.z);
+    const double cx = prim.geo.x, cy = prim.geo.y, reach = std::abs(double(prim.geo.z)) + 0.5;
+    const int k = int(prim.rot.w);
+    const bool masked = masks && k >= 1 && k <= 4 && masks->width == width && masks->height == height
+        && masks->rgba.size() == std::size_t(width) * height * 4;
+    for (int y = y0; y < y1; ++y) {
+        int a = x0, e = x1;
+        if (disc) {
+            const double dy = y + 0.5 - cy, h2 = reach * reach - dy * dy;
+            if (!(h2 > 0))
+                continue;
+            const double half = std::sqrt(h2);
+            a = std::max(a, int(std::clamp(std::floor(cx - half - 0.5), 0.0, double(width))));
+            e = std::min(e, int(std::clamp(std::ceil(cx + half + 0.5), 0.0, double(width))));
+        }
+        std::uint8_t* row = marks_.data() + std::ptrdiff_t(y) * width;
+        if (!masked) {
+            for (int x = a; x < e; ++x)
+                row[x] |= layer;
+            continue;
+        }
+        for (int x = a; x < e; ++x)
+            if (masks->at(x, y, k - 1) != 0)
+                row[x] |= layer;
+    }
 }
 
-void LofiArtCover::mark(const std::vector<LofiPrim>& prims)
+void LofiArtCover::mark(const std::vector<LofiPrim>& prims, const LofiMaskTexels* masks, std::uint8_t layer)
 {
     for (const LofiPrim& p : prims)
-        mark(p);
+        mark(p, masks, layer);
 }
 
 void LofiArtCover::unite(const LofiArtCover& other)
@@ -39,13 +63,31 @@ void LofiArtCover::unite(const LofiArtCover& other)
         marks_[i] |= other.marks_[i];
 }
 
+void LofiArtCover::joinMixedEdges(std::uint8_t all)
+{
+    const std::vector<std::uint8_t> was = marks_;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t own = was[std::size_t(y) * width + std::size_t(x)];
+            if (own == 0 || own == all)
+                continue;
+            std::uint8_t around = 0;
+            for (int v = std::max(0, y - 1); v <= std::min(height - 1, y + 1); ++v)
+                for (int u = std::max(0, x - 1); u <= std::min(width - 1, x + 1); ++u)
+                    around |= was[std::size_t(v) * width + std::size_t(u)];
+            if ((around & ~own) != 0)
+                marks_[std::size_t(y) * width + std::size_t(x)] = all;
+        }
+}
+
 bool LofiArtCover::any() const
 {
     return std::any_of(marks_.begin(), marks_.end(), [](std::uint8_t m) { return m != 0; });
 }
 
-std::vector<QRect> LofiArtCover::rects() const
+std::vector<QRect> LofiArtCover::rects(int only) const
 {
+    const auto marked = [&](int x, int y) { return only < 0 ? this->marked(x, y) : layers(x, y) == only; };
     struct Run {
         int x0, x1, y0;   // x1 past the end; rows y0 up to the current one
     };
@@ -83,12 +125,12 @@ std::vector<QRect> LofiArtCover::rects() const
     return out;
 }
 
-std::vector<LofiPrim> LofiArtCover::quads(Float4 place, QSize target) const
+std::vector<LofiPrim> LofiArtCover::quads(Float4 place, QSize target, int only) const
 {
     std::vector<LofiPrim> out;
     const double sx = double(place.z) / width, sy = double(place.w) / height;
     const QRect all(QPoint(0, 0), target);
-    for (const QRect& r : rects()) {
+    for (const QRect& r : rects(only)) {
         // Rounded outwards to whole pixels: a pixel whose centre maps into the rectangle lies
         // inside, whatever the rounding of the mapping (pixels drawn beyond it change nothing).
         const int x0 = int(std::floor(place.x + r.left() * sx));

@@ -19,21 +19,32 @@ public:
     LofiArtCover() : marks_(std::size_t(width) * height, 0) {}
 
     void clear();
-    // Marks the art pixels the primitive's quad touches (drawn into a layer: no margin).
-    void mark(const LofiPrim& prim);
-    void mark(const std::vector<LofiPrim>& prims);
+    // Marks the art pixels the primitive's quad touches (drawn into a layer: no margin); of a
+    // glow only those near its disc, and of a primitive through a mask, with `masks` (the
+    // scene's masks baked for pixel art, 320 x 180), only those its mask lets through: the
+    // layer stays clear wherever the mask is.
+    // A mark records which layers (bits `layer`, 1 and 2 for the two layers) are touched.
+    void mark(const LofiPrim& prim, const LofiMaskTexels* masks = nullptr, std::uint8_t layer = 1);
+    void mark(const std::vector<LofiPrim>& prims, const LofiMaskTexels* masks = nullptr, std::uint8_t layer = 1);
     // Adds the other's marks.
     void unite(const LofiArtCover& other);
+    // Marks for all layers every art pixel whose neighbours (the eight around it) hold a layer
+    // its own mark leaves out: a quad rounded out to whole target pixels reaches into the
+    // next art pixel, so what composes one layer alone must find that layer alone there too.
+    void joinMixedEdges(std::uint8_t all);
     bool marked(int x, int y) const { return marks_[std::size_t(y) * width + std::size_t(x)] != 0; }
+    // The layers marked at an art pixel (0: none).
+    std::uint8_t layers(int x, int y) const { return marks_[std::size_t(y) * width + std::size_t(x)]; }
     bool any() const;
 
     // The marks as few rectangles of art pixels: runs along each row, and runs of the same
-    // span in consecutive rows joined.
-    std::vector<QRect> rects() const;
+    // span in consecutive rows joined. With `only`, just the pixels marked for exactly those
+    // layers.
+    std::vector<QRect> rects(int only = -1) const;
     // Those rectangles over a layer stretched to `place` (x, y, width, height) in a target of
     // `target` pixels, each rounded out to whole pixels and clipped to the target, as
     // unrotated rectangle primitives in target pixels: what the one-pass layer composing draws.
-    std::vector<LofiPrim> quads(Float4 place, QSize target) const;
+    std::vector<LofiPrim> quads(Float4 place, QSize target, int only = -1) const;
 
 private:
     std::vector<std::uint8_t> marks_;

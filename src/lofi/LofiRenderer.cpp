@@ -15,6 +15,9 @@
 
 namespace {
 
+// The bits of a pixel-art layer in the art pixels' marks.
+constexpr std::uint8_t layerOver = 1, layerScreen = 2;
+
 constexpr int artWidth = 320;
 constexpr int artHeight = 180;
 constexpr std::size_t primBytes = sizeof(LofiPrim);
@@ -122,6 +125,8 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
     }
     const LofiMaskTexels texels = bakeMaskTexels(spec.masks, spec.pixel);
     maskTex = bakeMasks(device, texels);
+    if (maskTex && spec.pixel)
+        artMasks_ = texels;
     if (maskTex) {
         maskRows_.width = texels.width;
         maskRows_.height = texels.height;
@@ -288,15 +293,33 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
         artNow_.clear();
     else if (frame.onePass) {
         artNow_.clear();
-        artNow_.mark(n.prims);
-        artNow_.mark(a.prims);
+        const LofiMaskTexels* masks = artMasks_.rgba.empty() ? nullptr : &artMasks_;
+        artNow_.mark(n.prims, masks, layerOver);
+        artNow_.mark(a.prims, masks, layerScreen);
         LofiArtCover cover = artNow_;
         if (lastCover)
             cover.unite(*lastCover);
         const Placement& p = frame.place;
-        const std::vector<LofiPrim> quads = cover.quads({ p.x, p.y, p.width, p.height }, target);
-        all_.insert(all_.end(), quads.begin(), quads.end());
-        frame.nQ = quads.size();
+        // Where one layer alone may hold something, a pass that reads only that one; not
+        // when an art pixel is smaller than a target pixel (a quad's rounding then reaches
+        // further than the next art pixel).
+        const bool split = p.width >= float(artWidth) && p.height >= float(artHeight);
+        if (split)
+            cover.joinMixedEdges(layerOver | layerScreen);
+        std::size_t* counts[] = { nullptr, &frame.nQOver, &frame.nQScreen };
+        const int parts[] = { split ? layerOver | layerScreen : -1, layerOver, layerScreen };
+        // With art pixels on whole target pixels the quads neither overlap nor leave gaps, so
+        // the screened layer can be blended over the painting copied under it.
+        const auto whole = [](float v) { return v == std::floor(v); };
+        frame.screenBlend = split && whole(p.x) && whole(p.y) && whole(p.width / float(artWidth))
+            && whole(p.height / float(artHeight));
+        for (int i = 0; i < (split ? 3 : 1); ++i) {
+            const std::vector<LofiPrim> quads = cover.quads({ p.x, p.y, p.width, p.height }, target, parts[i]);
+            all_.insert(all_.end(), quads.begin(), quads.end());
+            frame.nQ += quads.size();
+            if (counts[i])
+                *counts[i] = quads.size();
+        }
     }
     frame.prims = all_.empty() ? nullptr : buffer(all_);
     return frame;
@@ -576,15 +599,31 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
             u.scale = { 1, 1 };
             u.scene = size;
             u.pixel = 1;
-            encoder.setPipelineState(painting ? gpu.lofiLayers : gpu.lofiLayersKept);
-            encoder.setVertexBuffer(frame.prims, (frame.nN + frame.nA) * primBytes, 0);
-            encoder.setVertexBytes(u, 1);
-            encoder.setFragmentBytes(u, 1);
-            encoder.setFragmentBytes(rect, 0);
-            encoder.setFragmentTexture(painting ? plate : clean_, 0);
-            encoder.setFragmentTexture(offN_, 1);
-            encoder.setFragmentTexture(offA_, 2);
-            encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(frame.nQ));
+            const auto run = [&](const GpuPipelinePtr& pipeline, std::size_t from, std::size_t count) {
+                if (count == 0)
+                    return;
+                encoder.setPipelineState(pipeline);
+                encoder.setVertexBuffer(frame.prims, (frame.nN + frame.nA + from) * primBytes, 0);
+                encoder.setVertexBytes(u, 1);
+                encoder.setFragmentBytes(u, 1);
+                encoder.setFragmentBytes(rect, 0);
+                encoder.setFragmentTexture(painting ? plate : clean_, 0);
+                encoder.setFragmentTexture(offN_, 1);
+                encoder.setFragmentTexture(offA_, 2);
+                encoder.setVertexBytes(rect, 2);
+                encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(count));
+            };
+            const std::size_t both = frame.nQ - frame.nQOver - frame.nQScreen;
+            if (painting || !gpu.lofiLayersKeptOver || !gpu.lofiLayersKeptScreen || !gpu.lofiLayerScreen)
+                run(painting ? gpu.lofiLayers : gpu.lofiLayersKept, 0, frame.nQ);
+            else {
+                // The screened layer blended over the painting copied there, before the other
+                // parts, which replace what they cover.
+                run(frame.screenBlend ? gpu.lofiLayerScreen : gpu.lofiLayersKeptScreen, both + frame.nQOver,
+                    frame.nQScreen);
+                run(gpu.lofiLayersKept, 0, both);
+                run(gpu.lofiLayersKeptOver, both, frame.nQOver);
+            }
         }
         return;
     }
@@ -769,6 +808,17 @@ LofiDamage LofiRenderer::primDamage(const Prepared& frame, const std::vector<Lof
 
 LofiDamage LofiRenderer::primDamage(const Prepared& frame) const
 {
+    if (frame.onePass && frame.nN + frame.nA + frame.nQ <= all_.size()) {
+        // The layers are composed only over their quads (where they may hold something now or
+        // did in the kept frame): nothing changes elsewhere.
+        LofiDamage damage;
+        damage.reset(frame.target);
+        for (std::size_t i = frame.nN + frame.nA; i < frame.nN + frame.nA + frame.nQ; ++i) {
+            const Float4& g = all_[i].geo;
+            damage.mark(QRectF(g.x - g.z, g.y - g.w, 2 * g.z, 2 * g.w));
+        }
+        return damage;
+    }
     if (!spec.pixel && frame.nN + frame.nA <= all_.size()) {
         // What is drawn: strips cut short mark only what they cover.
         LofiDamage damage;
@@ -843,7 +893,17 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     for (const QRect& r : copies)
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     encodeLayers(commands, *frame);
-    if (!frame->onePass && !regions.empty() && !commands->copyTexture(clean_, frameTexture, std::move(regions)))
+    if (frame->onePass) {
+        // Where the screened layer is blended over the painting, the painting first.
+        regions.clear();
+        if (frame->screenBlend)
+            for (std::size_t i = frame->nN + frame->nA + frame->nQ - frame->nQScreen; i < frame->nN + frame->nA + frame->nQ;
+                 ++i) {
+                const Float4& g = all_[i].geo;
+                regions.push_back({ int(g.x - g.z), int(g.y - g.w), int(2 * g.z), int(2 * g.w) });
+            }
+    }
+    if (!regions.empty() && !commands->copyTexture(clean_, frameTexture, std::move(regions)))
         return std::nullopt;
     if (frame->nN + frame->nA + frame->nQ > 0) {
         GpuRenderPassDescriptor pass;

@@ -122,6 +122,12 @@ private:
         // they may hold something, instead of two blended passes.
         bool onePass = false;
         std::size_t nQ = 0;
+        // Of the nQ quads, the last nQOver + nQScreen lie where only one layer may hold
+        // something (the one composited over, then the screened one), after those of both.
+        std::size_t nQOver = 0, nQScreen = 0;
+        // The screened layer's own part blended over the painting copied under it (its quads
+        // lie on whole target pixels and do not overlap).
+        bool screenBlend = false;
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
@@ -186,6 +192,8 @@ private:
         std::array<std::vector<std::pair<int, int>>, 4> full;
     };
     MaskRows maskRows_;
+    // A pixel-art scene's masks as its layers sample them (none without masks).
+    LofiMaskTexels artMasks_;
     LofiArtCover artNow_;         // where this frame's layers may hold something
     LofiArtCover artKept_;        // the same for the kept frame
 

@@ -67,6 +67,9 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiStripOver, "lofiVertex", "lofiStripOverFrag", one(bgra, BlendMode::over), "lofiStripOverFrag" },
         { &GPU::lofiLayers, "lofiVertex", "lofiLayersFrag", one(bgra), "lofiLayersFrag" },
         { &GPU::lofiLayersKept, "lofiVertex", "lofiLayersKeptFrag", one(bgra), "lofiLayersKeptFrag" },
+        { &GPU::lofiLayersKeptOver, "lofiVertex", "lofiLayersKeptOverFrag", one(bgra), "lofiLayersKeptOverFrag" },
+        { &GPU::lofiLayersKeptScreen, "lofiVertex", "lofiLayersKeptScreenFrag", one(bgra), "lofiLayersKeptScreenFrag" },
+        { &GPU::lofiLayerScreen, "lofiLayerQuadVertex", "lofiLayerScreenFrag", one(bgra, BlendMode::screen), "lofiLayerScreenFrag" },
     };
 }
 
@@ -219,6 +222,9 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiStripOver, PipelineGroup::lofi },
         { &GPU::lofiLayers, PipelineGroup::lofi },
         { &GPU::lofiLayersKept, PipelineGroup::lofi },
+        { &GPU::lofiLayersKeptOver, PipelineGroup::lofi },
+        { &GPU::lofiLayersKeptScreen, PipelineGroup::lofi },
+        { &GPU::lofiLayerScreen, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },
         { &GPU::roomBaseCold, PipelineGroup::roomKept },

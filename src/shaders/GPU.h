@@ -132,6 +132,9 @@ public:
     // A pixel-art scene's two layers composed over the painting (or a picture of it) in one pass.
     LazyPipeline lofiLayers;
     LazyPipeline lofiLayersKept;
+    LazyPipeline lofiLayersKeptOver;
+    LazyPipeline lofiLayersKeptScreen;
+    LazyPipeline lofiLayerScreen;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
     LazyPipeline fireplaceStillTerms;

@@ -205,6 +205,27 @@ VOut lofiPlacedVertex(int vertexId, int instanceId)
 #endif
 #endif
 
+#ifdef ENTRY_lofiLayerQuadVertex
+// The quads of a pixel-art layer's own part (rectangles in target pixels, lofiVertex's
+// records in vertex buffer 0; the frame's record at 1 for the target's size), with where
+// their pixels lie in the layer passed down from the corners. Vertex buffer 2: the painting's
+// rectangle in target pixels, which the layer is stretched over.
+layout(std140) uniform LofiLayerPlace_v2 {
+    vec4 lofiLayerPlace;
+};
+
+#ifdef STAGE_VERTEX
+VOut lofiLayerQuadVertex(int vertexId, int instanceId)
+{
+    vec4 geo = texelFetch(lofiPrims_v0, instanceId * 4);
+    vec2 c = vec2(float(vertexId & 1), float((vertexId >> 1) & 1)) * 2.0 - 1.0;
+    vec2 px = geo.xy + c * geo.zw;
+    lofiPlacedUv = (px - lofiLayerPlace.xy) / lofiLayerPlace.zw;
+    return VOut(pixelToClip(px, lofiTarget));
+}
+#endif
+#endif
+
 // Fragment buffer 0: the painting's rectangle in target pixels (x, y, width, height), the
 // same as rectVertex's.
 layout(std140) uniform LofiRect_f0 {
@@ -265,5 +286,31 @@ vec4 lofiLayersKeptFrag()
 {
     vec2 uv = (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw;
     return lofiLayersOver(texture(lofiUnderKept_f0_nearest, gl_FragCoord.xy / lofiTarget).rgb, uv);
+}
+
+// The same where only the layer composited over may hold something: the screened layer is
+// clear there, and a software rasteriser pays for every texture read on every pixel.
+vec4 lofiLayersKeptOverFrag()
+{
+    vec2 uv = (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw;
+    vec3 under = texture(lofiUnderKept_f0_nearest, gl_FragCoord.xy / lofiTarget).rgb;
+    vec4 n = texture(lofiLayerN_f1_nearest, uv);
+    return vec4(lofiEight(n.rgb + under * (1.0 - n.a)), 1.0);
+}
+
+// The screened layer alone, blended over what lies under it by the pipeline.
+vec4 lofiLayerScreenFrag()
+{
+    return texture(lofiLayerA_f2_nearest, lofiPlacedUv);
+}
+
+// The same where only the screened layer may hold something; what lies under it is already
+// eight bits a channel.
+vec4 lofiLayersKeptScreenFrag()
+{
+    vec2 uv = (gl_FragCoord.xy - lofiRect.xy) / lofiRect.zw;
+    vec3 c = texture(lofiUnderKept_f0_nearest, gl_FragCoord.xy / lofiTarget).rgb;
+    vec4 a = texture(lofiLayerA_f2_nearest, uv);
+    return vec4(a.rgb * (1.0 - c) + c, 1.0);
 }
 #endif

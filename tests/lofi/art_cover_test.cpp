@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -136,5 +138,104 @@ TEST(LofiArtCover, QuadsCoverTheirArtPixelsOnTheTargetInWholePixels)
         EXPECT_EQ(q.rot.y, 0);
         const QRectF got(q.geo.x - q.geo.z, q.geo.y - q.geo.w, 2 * q.geo.z, 2 * q.geo.w);
         EXPECT_EQ(got, QRectF(c.quad)) << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+    }
+}
+
+// Of a glow only its disc is marked, and of a primitive through a mask only the art pixels the
+// mask lets through: the layer stays clear elsewhere, so nothing there needs composing.
+TEST(LofiArtCover, GlowsMarkTheirDiscAndMaskedPrimitivesWhatTheirMaskLetsThrough)
+{
+    // Mask 2 (green) open on every third column of rows 40...59; mask 1 (red) open everywhere.
+    LofiMaskTexels masks;
+    masks.width = LofiArtCover::width;
+    masks.height = LofiArtCover::height;
+    masks.rgba.assign(std::size_t(masks.width) * masks.height * 4, 0);
+    for (int y = 0; y < masks.height; ++y)
+        for (int x = 0; x < masks.width; ++x) {
+            const std::size_t at = (std::size_t(y) * masks.width + x) * 4;
+            masks.rgba[at] = 255;
+            masks.rgba[at + 1] = (y >= 40 && y < 60 && x % 3 == 0) ? 128 : 0;
+        }
+    LofiMaskTexels painted = masks;   // the size of a painted scene's masks: not the layer's
+    painted.width = 640;
+    painted.height = 90;
+
+    const auto masked = [](LofiPrim p, int mask) {
+        p.rot.w = float(mask);
+        return p;
+    };
+    const LofiPrim band = prim(LofiPrim::rect, 100, 50, 60, 20);   // columns 40...159, rows 30...69
+    const auto inBand = [](int x, int y) { return x >= 40 && x < 160 && y >= 30 && y < 70; };
+    struct Case {
+        const char* name;
+        LofiPrim prim;
+        const LofiMaskTexels* masks;
+        std::function<bool(int, int)> mustMark;    // marked for certain
+        std::function<bool(int, int)> mayMark;     // allowed to be marked
+    };
+    const auto disc = [](float cx, float cy, float r) {
+        return [=](int x, int y) { return std::hypot(x + 0.5f - cx, y + 0.5f - cy) < r; };
+    };
+    const std::vector<Case> cases = {
+        { "glow", prim(LofiPrim::glow, 100.5f, 60.5f, 30, 30), nullptr, disc(100.5f, 60.5f, 30),
+          disc(100.5f, 60.5f, 32) },
+        { "glow over the edge", prim(LofiPrim::glow, 10, 170, 40, 40), nullptr, disc(10, 170, 40), disc(10, 170, 42) },
+        { "through a mask", masked(band, 2), &masks,
+          [&](int x, int y) { return inBand(x, y) && y >= 40 && y < 60 && x % 3 == 0; },
+          [&](int x, int y) { return inBand(x, y) && y >= 40 && y < 60 && x % 3 == 0; } },
+        { "glow through a mask", masked(prim(LofiPrim::glow, 100, 50, 20, 20), 2), &masks,
+          [&](int x, int y) { return disc(100, 50, 20)(x, y) && y >= 40 && y < 60 && x % 3 == 0; },
+          [&](int x, int y) { return disc(100, 50, 22)(x, y) && y >= 40 && y < 60 && x % 3 == 0; } },
+        { "through a mask open everywhere", masked(band, 1), &masks, inBand, inBand },
+        { "masks not given", masked(band, 2), nullptr, inBand, inBand },
+        { "masks of another size", masked(band, 2), &painted, inBand, inBand },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LofiArtCover cover;
+        cover.mark(c.prim, c.masks);
+        int marked = 0;
+        for (int y = 0; y < LofiArtCover::height; ++y)
+            for (int x = 0; x < LofiArtCover::width; ++x) {
+                marked += cover.marked(x, y);
+                if (c.mustMark(x, y))
+                    ASSERT_TRUE(cover.marked(x, y)) << x << "," << y;
+                if (!c.mayMark(x, y))
+                    ASSERT_FALSE(cover.marked(x, y)) << x << "," << y;
+            }
+        EXPECT_GT(marked, 0);
+    }
+}
+
+// An art pixel of one layer alone beside one holding the other layer counts as both: the
+// quads of one layer alone, rounded out to whole target pixels, reach into their neighbours.
+TEST(LofiArtCover, PixelsOfOneLayerBesideTheOtherCountAsBoth)
+{
+    struct Mark {
+        int x, y;
+        std::uint8_t layer;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Mark> marks;
+        std::vector<Mark> after;   // the layers at those pixels afterwards
+    };
+    const std::vector<Case> cases = {
+        { "apart", { { 10, 10, 1 }, { 12, 10, 2 } }, { { 10, 10, 1 }, { 12, 10, 2 } } },
+        { "side by side", { { 10, 10, 1 }, { 11, 10, 2 } }, { { 10, 10, 3 }, { 11, 10, 3 } } },
+        { "corner to corner", { { 10, 10, 2 }, { 11, 11, 1 } }, { { 10, 10, 3 }, { 11, 11, 3 } } },
+        { "beside both", { { 10, 10, 1 }, { 10, 11, 3 } }, { { 10, 10, 3 }, { 10, 11, 3 } } },
+        { "same layer", { { 10, 10, 2 }, { 11, 10, 2 } }, { { 10, 10, 2 }, { 11, 10, 2 } } },
+        { "on the edge", { { 0, 0, 1 }, { 0, 1, 2 }, { 319, 179, 1 } }, { { 0, 0, 3 }, { 0, 1, 3 }, { 319, 179, 1 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LofiArtCover cover;
+        for (const Mark& m : c.marks)
+            cover.mark(pixel(m.x, m.y), nullptr, m.layer);
+        cover.joinMixedEdges(3);
+        for (const Mark& m : c.after)
+            EXPECT_EQ(int(cover.layers(m.x, m.y)), int(m.layer)) << m.x << "," << m.y;
+        EXPECT_FALSE(cover.marked(5, 5));
     }
 }

@@ -363,9 +363,26 @@ TEST(LofiKeptFrame, CheapPassesDrawThePlainPictureAndRedrawOnlyNearWhatMoves)
         }
         n.rect(20 + float(i), 30, 24 + float(i), 31, { 0, 0, 1 }, 1);
     };
+    // Rows of the painting a pixel to the side and a wide glow, both through a mask over the
+    // lower left of a pixel-art picture (a puddle's reflection, a lamp's light on it).
+    const Draw puddle = [frame](Sketch& n, Sketch& a, float, float) {
+        const int i = *frame;
+        n.mask = a.mask = 1;
+        for (int r = 80; r < 178; ++r) {
+            const int off = (r + i) % 3 - 1;
+            if (off != 0)
+                n.strip(160.0f + float(off), float(r) + 0.5f, 160, 0.5f, float(off), 0, 1);
+        }
+        a.glow(70, 120, 90, { 1, 0.6f, 0.3f }, 0.3f + 0.1f * float(i % 2));
+        n.mask = a.mask = 0;
+    };
     const std::vector<Case> cases = {
         { "strips through a mask", false, { 480, 270 }, { LofiMask::rects({ { 0, 0, 0.2f, 1 } }) }, rows, 160 },
         { "pixel-art layers", true, { 640, 360 }, {}, specks, 319 },
+        // Art pixels that end inside target pixels: quads of one layer alone reach into the next.
+        { "pixel-art layers at a fractional scale", true, { 701, 397 }, {}, specks, 700 },
+        { "pixel-art layers through a mask", true, { 640, 360 }, { LofiMask::rects({ { 0, 0.5f, 0.4f, 1 } }) },
+          puddle, 255 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
