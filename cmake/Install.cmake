@@ -2,6 +2,8 @@
 # Only the program and what it reads at run time are installed: no tools, no tests.
 
 install(TARGETS velmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The sound decoder, loaded when the program first reads a sound file.
+install(TARGETS velmora_codecs LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmora)
 
 # Runtime assets go to share/velmora under the capitalised names the program looks up;
 # the development folders are lower case.

@@ -1,6 +1,15 @@
 #include "platform/Memory.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <malloc.h>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
 
 namespace Memory {
 
@@ -8,6 +17,78 @@ void mapLargeBlocks()
 {
     // Setting the threshold fixes it: glibc no longer moves it, nor the heap's trim threshold.
     mallopt(M_MMAP_THRESHOLD, int(largeBlock));
+}
+
+std::size_t releaseFilePages(std::string_view file)
+{
+    struct Range {
+        unsigned long from = 0, to = 0;
+        bool candidate = false;
+        std::size_t resident = 0, own = 0;
+    };
+    std::vector<Range> ranges;
+    // smaps, not maps: a mapping's own (copied-on-write) pages show as Anonymous.
+    FILE* smaps = std::fopen("/proc/self/smaps", "re");
+    if (!smaps)
+        return 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long from = 0, to = 0;
+        char perms[8] = {};
+        int pathAt = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &from, &to, perms, &pathAt) >= 3 && pathAt > 0
+            && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            std::string_view path(line + pathAt);
+            while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
+                path.remove_suffix(1);
+            Range r { from, to, false, 0, 0 };
+            // Private or shared, but never writable: nothing in it can differ from the file.
+            r.candidate = !file.empty() && path.find(file) != std::string_view::npos && perms[1] != 'w';
+            ranges.push_back(r);
+            continue;
+        }
+        if (ranges.empty())
+            continue;
+        std::size_t kb = 0;
+        if (std::sscanf(line, "Rss: %zu kB", &kb) == 1)
+            ranges.back().resident = kb * 1024;
+        else if (std::sscanf(line, "Anonymous: %zu kB", &kb) == 1)
+            ranges.back().own = kb * 1024;
+    }
+    std::fclose(smaps);
+    std::size_t released = 0;
+    for (const Range& r : ranges) {
+        // A read-only mapping with pages of its own was written before it was protected (a
+        // library's relocations): dropping those would give the file's bytes back instead.
+        if (!r.candidate || r.own > 0 || r.resident == 0)
+            continue;
+        if (madvise(reinterpret_cast<void*>(r.from), r.to - r.from, MADV_DONTNEED) == 0)
+            released += r.resident;
+    }
+    return released;
+}
+
+void releaseCompilerPagesSoon()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // Again later: on a loaded machine a surface's first frames, which compile the
+    // variants of its pipelines, may come well after the link.
+    static constexpr int after[] = { 4000, 15000, 60000 };
+    static int round = 0;
+    static QTimer* timer = [app] {
+        auto* t = new QTimer(app);
+        t->setSingleShot(true);
+        QObject::connect(t, &QTimer::timeout, t, [t] {
+            releaseFilePages("/libLLVM");
+            if (++round < int(std::size(after)))
+                t->start(after[round]);
+        });
+        return t;
+    }();
+    round = 0;
+    timer->start(after[0]);
 }
 
 } // namespace Memory

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // How the process's memory is handed out, set once at start-up.
 namespace Memory {
@@ -14,5 +15,18 @@ inline constexpr std::size_t largeBlock = std::size_t(1) << 20;
 // painting the next frames and textures come from the heap, and what a view releases stays
 // resident for good (a heap gives back only its top).
 void mapLargeBlocks();
+
+// Lets go of the resident pages of the files mapped here whose path holds `file`, where
+// they are the file's own bytes: mappings that cannot be written and hold no page of their
+// own (a library's code, never its relocated data). The pages stay in the system's file
+// cache and come back on their next use, as the kernel would bring them back after taking
+// them under memory pressure. The bytes let go.
+std::size_t releaseFilePages(std::string_view file);
+
+// The shader compiler of the software renderer (LLVM): ~50 MB of its code are resident
+// after the pipelines are linked and are not run again until the next link. Released a few
+// seconds after the last call (main thread, with an application object), so that the
+// draws that compile their variants in the first frames after a link are done.
+void releaseCompilerPagesSoon();
 
 } // namespace Memory

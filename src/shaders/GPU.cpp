@@ -1,6 +1,7 @@
 #include "shaders/GPU.h"
 
 #include "platform/Log.h"
+#include "platform/Memory.h"
 #include "shaders/ShaderNoise.h"
 #include "shaders/ShaderSource.h"
 
@@ -387,6 +388,8 @@ QString GPU::link(PipelineGroup group) const
     // staying in memory for the process's life.
     if (library_)
         library_->releaseShaders();
+    // The compiler's code is not run again until the next link.
+    Memory::releaseCompilerPagesSoon();
     return failure_;
 }
 

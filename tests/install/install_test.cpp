@@ -9,6 +9,7 @@
 #include "lofi/Lofi.h"
 #include "lofiaudio/LofiLayers.h"
 #include "overlay/LeafField.h"
+#include "platform/audio/AudioCodecs.h"
 #include "room/RoomScene.h"
 #include "scenes/LofiCatalog.h"
 
@@ -98,6 +99,7 @@ TEST_F(Installed, TheProgramTheAssetsTheDesktopEntryAndTheIconsAndNothingElse)
                                                {QStringLiteral("sounds"), QStringLiteral("Sounds")},
                                                {QStringLiteral("leaves"), QStringLiteral("Leaves")}};
     QSet<QString> expected = {QStringLiteral("bin/velmora"),
+                              QStringLiteral(VELMORA_CODECS_SUBDIR "/libvelmora_codecs.so"),
                               QStringLiteral("share/applications/org.velmora.Velmora.desktop"),
                               QStringLiteral("share/metainfo/org.velmora.Velmora.metainfo.xml"),
                               QStringLiteral("share/icons/hicolor/scalable/apps/org.velmora.Velmora.svg"),
@@ -414,6 +416,20 @@ TEST_F(Installed, TheFirstStartShowsTheStudyFromItsInstalledPainting)
     EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
     // A painting or any other asset the program could not find is said on stderr.
     EXPECT_FALSE(err.contains(QStringLiteral("missing"))) << err.toStdString();
+}
+
+// The sound decoder is a module of its own, loaded with the first sound file read: it is
+// installed where the installed program looks for it, and it loads and decodes from there.
+TEST_F(Installed, TheSoundDecoderIsWhereTheInstalledProgramLooks)
+{
+    const QStringList folders = AudioCodecs::moduleFolders(path(QStringLiteral("bin/velmora")));
+    QString error;
+    const AudioCodecs::Api* codecs = AudioCodecs::load(folders, &error);
+    ASSERT_NE(codecs, nullptr) << error.toStdString();
+    auto decoder = codecs->openDecoder(path(QStringLiteral("share/velmora/Sounds/wind.m4a")), &error);
+    ASSERT_TRUE(decoder) << error.toStdString();
+    std::vector<std::vector<float>> samples;
+    EXPECT_GT(decoder->read(samples, &error), 0) << error.toStdString();
 }
 
 // The tour's pages as the installed program draws them: the first page shows the study's

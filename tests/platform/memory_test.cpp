@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,4 +48,99 @@ TEST(Memory, ABlockFreedAfterALargerOneStillGoesBackToTheSystem)
         std::free(frame);
         EXPECT_EQ(mapped(), before);
     }
+}
+
+namespace {
+
+// The resident bytes of the mapping that starts at `at` (smaps).
+std::size_t residentAt(const void* at)
+{
+    char start[32];
+    std::snprintf(start, sizeof start, "%lx-", reinterpret_cast<unsigned long>(at));
+    FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return std::size_t(-1);
+    char line[4096];
+    bool in = false;
+    std::size_t kb = std::size_t(-1);
+    while (std::fgets(line, sizeof line, smaps)) {
+        if (std::strncmp(line, start, std::strlen(start)) == 0)
+            in = true;
+        else if (in && std::sscanf(line, "Rss: %zu kB", &kb) == 1)
+            break;
+    }
+    std::fclose(smaps);
+    return kb == std::size_t(-1) ? kb : kb * 1024;
+}
+
+// The sum of bytes, so that every page is read.
+unsigned long sum(const unsigned char* p, std::size_t n)
+{
+    unsigned long s = 0;
+    for (std::size_t i = 0; i < n; i += 512)
+        s += p[i];
+    return s;
+}
+
+} // namespace
+
+// Only a file's own bytes are let go: a read-only mapping reads the same afterwards, from the
+// file; a mapping written since it was made (copied pages, as a library's relocations are
+// before they are protected) keeps its pages, written or not, and so does a writable one.
+TEST(Memory, OnlyPagesThatHoldTheFilesOwnBytesAreLetGo)
+{
+    constexpr std::size_t size = 4u << 20;
+    char name[] = "/tmp/velmora-pages-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    std::vector<unsigned char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + i / 4096);
+    ASSERT_EQ(write(fd, bytes.data(), size), ssize_t(size));
+
+    struct Case {
+        const char* what;
+        int protection;
+        bool written;    // a byte changed on every page before it is protected as `protection`
+        bool released;
+    };
+    const Case cases[] = {
+        { "read-only, as the file", PROT_READ, false, true },
+        { "written, then read-only", PROT_READ, true, false },
+        { "writable, never written", PROT_READ | PROT_WRITE, false, false },
+        { "writable and written", PROT_READ | PROT_WRITE, true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* p = static_cast<unsigned char*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+        ASSERT_NE(p, MAP_FAILED);
+        std::vector<unsigned char> expected = bytes;
+        if (c.written)
+            for (std::size_t i = 0; i < size; i += 4096) {
+                p[i] = static_cast<unsigned char>(p[i] + 1);
+                ++expected[i];
+            }
+        ASSERT_EQ(mprotect(p, size, c.protection), 0);
+        const unsigned long before = sum(p, size);
+        EXPECT_EQ(before, sum(expected.data(), size));
+        ASSERT_EQ(residentAt(p), size);
+
+        const std::size_t released = Memory::releaseFilePages(std::strrchr(name, '/'));
+        EXPECT_EQ(released, c.released ? size : 0);
+        EXPECT_EQ(residentAt(p), c.released ? 0 : size);
+        // What it reads is unchanged either way.
+        EXPECT_EQ(sum(p, size), before);
+        EXPECT_EQ(std::memcmp(p, expected.data(), size), 0);
+        munmap(p, size);
+    }
+    // Nothing of another file is let go.
+    auto* q = static_cast<unsigned char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0));
+    ASSERT_NE(q, MAP_FAILED);
+    const unsigned long all = sum(q, size);
+    EXPECT_EQ(Memory::releaseFilePages("/no-such-file-mapped-here"), 0u);
+    EXPECT_EQ(residentAt(q), size);
+    EXPECT_EQ(sum(q, size), all);
+    munmap(q, size);
+    close(fd);
+    unlink(name);
 }

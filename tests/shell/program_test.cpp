@@ -338,6 +338,56 @@ TEST_F(Program, ASecondStartSaysVelmoraIsRunningAndHandsOverTheTour)
     EXPECT_FALSE(QFileInfo::exists(door));
 }
 
+// With its sound off the program never reads a sound file, so the sound decoder and FFmpeg
+// with it (~90 libraries) stay out of its memory: a lofi scene, and a room with its fire lit.
+TEST_F(Program, WithItsSoundOffTheProgramMapsNoSoundDecoder)
+{
+    if (!hasDisplay())
+        GTEST_SKIP() << "needs an X display";
+    struct Case {
+        const char* title;
+        QJsonObject defaults;
+    };
+    const Case cases[] = {
+        {"Velmora Scene",
+         {{QStringLiteral("migratedFromTolvek"), true}, {QStringLiteral("roomOn"), false},
+          {QStringLiteral("lofiScene"), QStringLiteral("study")}, {QStringLiteral("lofiSound"), false},
+          {QStringLiteral("sound"), false}, {QStringLiteral("rainSound"), false}}},
+        {"Velmora Room",
+         {{QStringLiteral("migratedFromTolvek"), true}, {QStringLiteral("roomOn"), true},
+          {QStringLiteral("roomScene"), QStringLiteral("lodge")}, {QStringLiteral("lit"), true},
+          {QStringLiteral("fuel"), 5400}, {QStringLiteral("sound"), false}, {QStringLiteral("rainSound"), false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QDir().mkpath(home.filePath(QStringLiteral("config/velmora")));
+        QFile file(home.filePath(QStringLiteral("config/velmora/defaults.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(c.defaults).toJson());
+        file.close();
+        QProcess program;
+        start(program, {});
+        QElapsedTimer shown;
+        shown.start();
+        // Generous: the first frame is compiled and drawn by a software renderer, on a
+        // machine that may be loaded.
+        while (windowsOf(program.processId(), c.title) < 1 && program.state() == QProcess::Running
+               && shown.elapsed() < 90000)
+            QThread::msleep(100);
+        ASSERT_EQ(windowsOf(program.processId(), c.title), 1) << program.readAllStandardError().constData();
+        QThread::msleep(2000); // its first frames drawn and the rest of the start done
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        EXPECT_FALSE(mapped.contains("libvelmora_codecs")) << "the sound decoder is loaded";
+        EXPECT_FALSE(mapped.contains("libavcodec")) << "FFmpeg is loaded";
+        EXPECT_TRUE(mapped.contains("libQt6Gui")); // the maps are the program's
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+}
+
 // ---------------------------------------------------------------- the fire across runs
 
 namespace {

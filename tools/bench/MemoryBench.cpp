@@ -94,5 +94,9 @@ BENCH_FRESH_CASE(sceneMemory, "the study scene's first frame in its window: pipe
     printHeap("at its first frame", GPU::shared().pipelinesLinked());
     bench::print("first frame %.0f ms after the window was asked for, on %s", double(since.elapsed()),
                  qPrintable(device->rendererName()));
+    // What the program lets go a few seconds after a link: the shader compiler's code.
+    const std::size_t released = Memory::releaseFilePages("/libLLVM");
+    printHeap("compiler pages let go", GPU::shared().pipelinesLinked());
+    bench::print("the shader compiler's resident code let go: %.1f MB", mb(double(released)));
     window->orderOut();
 }
