@@ -114,6 +114,8 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
         }
         from += rowBytes * std::size_t(r.height);
     }
+    if (glints_.behind)
+        paintGlints(moved);
     if (composing_.pixels.capacity() > (std::size_t(1) << 20))
         std::vector<std::uint8_t>().swap(composing_.pixels);   // a whole read-back's worth is not kept
 
@@ -137,4 +139,34 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
     if (sprites_)
         sprites_->paint(pixels, bytesPerRow, size);
     return rects;
+}
+
+void FrostView::paintGlints(OverlayDamage& moved)
+{
+    const std::vector<FrostRenderer::GlintPixel>& glints = renderer_->glintPixels();
+    if (glints_.colourTime != layerInputs_.time || glints_.colours.size() != glints.size()) {
+        glints_.colours.resize(glints.size());
+        for (std::size_t i = 0; i < glints.size(); ++i)
+            glints_.colours[i] = FrostRenderer::glintColour(glints[i], layerInputs_);
+        glints_.colourTime = layerInputs_.time;
+    }
+    // A copy of the layer of lying snow holds the caps' tiles as drawn (their glints drawn
+    // at the layer's time under them).
+    const bool caps = lying_.held && lying_.layer && underCopyOf_ == lying_.layer.get()
+        && lying_.tiles.pixels() == underCopySize_;
+    const std::size_t stride = std::size_t(underCopySize_.width()) * 4;
+    for (std::size_t i = 0; i < glints.size(); ++i) {
+        const FrostRenderer::GlintPixel& g = glints[i];
+        if (g.x >= underCopySize_.width() || g.y >= underCopySize_.height()
+            || (caps && lying_.tiles.marked(g.x / OverlayDamage::tile, g.y / OverlayDamage::tile)))
+            continue;
+        std::uint8_t* at = underCopy_.data() + std::size_t(g.y) * stride + std::size_t(g.x) * 4;
+        std::uint32_t was;
+        std::memcpy(&was, at, 4);
+        if (was == glints_.colours[i])
+            continue;
+        std::memcpy(at, &glints_.colours[i], 4);
+        moved.add(QRect(2 * g.x, 2 * g.y, 2, 2));
+    }
+    glints_.repaint = false;
 }

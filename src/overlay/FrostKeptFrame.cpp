@@ -26,19 +26,8 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     OverlayDamage changed(f.pixels);
     OverlayDamage redraw(f.pixels);
     const bool economical = tier_ == DrawTiers::Tier::economical;
-    if (!composeLayer(f.u, f.now, commandBuffer, changed)
-        || (economical && !keepLying(f, changed, commandBuffer, redraw))) {
-        lying_.held = false;
-        lying_.over = nullptr;
-        underCopyOf_ = nullptr;
-        drawWhole(f, GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer);
-        kept_.frame = nullptr;
-        damage.push_back(GpuRegion { 0, 0, f.pixels.width(), f.pixels.height() });
-        return;
-    }
-    // 3. Where the particles drawn over the layer lie now: they are drawn again over what
-    //    they covered in the last frame and what they cover now, with whatever of the layer
-    //    changed.
+    // Where the particles drawn over the layer lie now (see 3.), and whether the flakes
+    // are placed on the processor: a frame composed there may paint the glints too.
     OverlayDamage now = placeParticles(f, economical ? SnowRenderer::Part::moving : SnowRenderer::Part::all);
     // Where the frame goes into its window as pixels, falling snow is placed there on the
     // processor when it is plain flakes (else the pipeline draws it, as in whole frames).
@@ -51,12 +40,42 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
         spritesPlaced_ = sprites_->bake(double(f.pixels.width()) / f.pointsWide)
             && sprites_->place(snowRenderer_.lastVertices(), snowRenderer_.lastVertexCount());
     }
+    if (!composeLayer(f.u, f.now, commandBuffer, changed, economical && composeOnProcessor_ && spritesPlaced_)
+        || (economical && !keepLying(f, changed, commandBuffer, redraw))) {
+        lying_.held = false;
+        lying_.over = nullptr;
+        underCopyOf_ = nullptr;
+        drawWhole(f, GpuRenderPassDescriptor::clearing(frame, { 0, 0, 0, 0 }), commandBuffer);
+        kept_.frame = nullptr;
+        damage.push_back(GpuRegion { 0, 0, f.pixels.width(), f.pixels.height() });
+        return;
+    }
+    // 3. The particles drawn over the layer are drawn again over what they covered in the
+    //    last frame and what they cover now, with whatever of the layer changed.
     const bool fresh = kept_.frame != frame.get() || kept_.tiles.pixels() != f.pixels;
     redraw.add(changed);
     // Here `redraw` marks where the layer under the particles changed.
     const bool composing = economical && composeOnProcessor_ && spritesPlaced_ && readUnder(f, redraw, fresh, commandBuffer);
     if (!composing)
         underCopyOf_ = nullptr;   // the layer goes on without its copy
+    if (!composing && glints_.behind) {
+        // Left to a copy that is not made after all: drawn now, and beside the caps copied
+        // into the layer of lying snow (tile by tile: the caps' tiles hold theirs already).
+        OverlayDamage drawn = catchUpGlints(nullptr, commandBuffer);
+        glints_.behind = false;
+        redraw.add(drawn);
+        if (lying_.held && lying_.layer && lying_.over == frostLayer_.get()) {
+            drawn.subtract(lying_.tiles);
+            std::vector<GpuRegion> tiles;
+            for (int r = 0; r < drawn.rows(); ++r)
+                for (int c = 0; c < drawn.columns(); ++c)
+                    if (drawn.marked(c, r))
+                        tiles.push_back(GpuRegion { c * OverlayDamage::tile, r * OverlayDamage::tile, OverlayDamage::tile,
+                                                    OverlayDamage::tile });
+            if (!tiles.empty())
+                commandBuffer.copyTexture(frostLayer_, lying_.layer, tiles);
+        }
+    }
     if (composing) {
         // The flakes redrawn exactly where they were and are (the pixels their sprites
         // colour) rather than on the tiles their quads reach.
@@ -88,7 +107,7 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     kept_.frame = frame.get();
     keptSprites_.valid = composing;
     // The copy read back is taken in by composePixels() even when nothing shows a change.
-    composed_ = composing && (!damage.empty() || !composing_.reads.empty());
+    composed_ = composing && (!damage.empty() || !composing_.reads.empty() || (glints_.behind && glints_.repaint));
     if (damage.empty())
         return;
     // 4. Drawing: the layer under the redrawn rectangles, the particles over it (or all of
@@ -213,6 +232,9 @@ bool FrostView::keepLying(const Frame& f, const OverlayDamage& changed, GpuComma
     } else {
         area.addAll();
     }
+    // The glints under what is copied at the layer's time first.
+    if (glints_.behind)
+        catchUpGlints(&area, commandBuffer);
     const bool copied = area.isFull() ? commandBuffer.copyTexture(frostLayer_, lying_.layer)
                                       : commandBuffer.copyTexture(frostLayer_, lying_.layer, area.regions());
     if (!copied)

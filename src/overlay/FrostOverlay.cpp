@@ -253,9 +253,17 @@ FrostView::LayerWork FrostView::layerWork(const FrostUniforms& u, double now) co
     return onlyTime ? LayerWork::glints : LayerWork::whole;
 }
 
-bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed)
+bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed,
+                             bool paintGlints)
 {
     const LayerWork work = layerWork(u, now);
+    const bool painting = paintGlints && renderer_->paintsGlints(u);
+    if (glints_.behind && (!painting || !layerKept()) && work != LayerWork::whole) {
+        // Nothing paints them now: the layer gets all its glints back.
+        if (layerKept())
+            changed.add(catchUpGlints(nullptr, commandBuffer));
+        glints_.behind = false;
+    }
     switch (work) {
     case LayerWork::none:
         renderer_->tendPattern(u);
@@ -265,6 +273,19 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
         renderer_->tendPattern(u);
         return true;
     case LayerWork::glints:
+        if (painting) {
+            // Of the layer, only the glints under the caps are drawn; the copy gets the rest.
+            layerInputs_ = u;
+            layerAt_ = now;
+            ++layerCompositions_;
+            glints_.behind = true;
+            glints_.current.reset(QSize(renderer_->widthPx(), renderer_->heightPx()));
+            glints_.repaint = true;
+            if (lying_.held && lying_.tiles.pixels() == glints_.current.pixels())
+                changed.add(catchUpGlints(&lying_.tiles, commandBuffer));
+            renderer_->tendPattern(u);
+            return true;
+        }
         if (composeGlints(u, now, commandBuffer, changed))
             return true;
         break;
@@ -285,6 +306,8 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
             return false;
     }
     composeArea(work == LayerWork::wipes ? layerInputs_ : u, commandBuffer, changed, work == LayerWork::wipes);
+    if (work == LayerWork::whole)
+        glints_.behind = false;   // all of them drawn at the layer's time
     if (work != LayerWork::wipes) {
         layerInputs_ = u;
         layerAt_ = now;
@@ -306,6 +329,28 @@ bool FrostView::composeGlints(const FrostUniforms& u, double now, GpuCommandBuff
     layerAt_ = now;
     ++layerCompositions_;
     return true;
+}
+
+OverlayDamage FrostView::catchUpGlints(const OverlayDamage* within, GpuCommandBuffer& commandBuffer)
+{
+    const QSize size(renderer_->widthPx(), renderer_->heightPx());
+    OverlayDamage drawn(size);
+    if (!glints_.behind || !layerKept())
+        return drawn;
+    if (glints_.current.pixels() != size)
+        glints_.current.reset(size);
+    if (!renderer_->coverage(layerInputs_, drawn, true))
+        drawn.addAll();
+    if (within)
+        drawn.intersect(*within);
+    drawn.subtract(glints_.current);
+    if (drawn.isEmpty())
+        return drawn;
+    GpuRenderPassDescriptor compose;
+    compose.colorAttachments[0].texture = frostLayer_;
+    renderer_->encodeRegions(compose, commandBuffer, layerInputs_, drawn.regions(), true);
+    glints_.current.add(drawn);
+    return drawn;
 }
 
 void FrostView::composeArea(const FrostUniforms& c, GpuCommandBuffer& commandBuffer, OverlayDamage& changed,

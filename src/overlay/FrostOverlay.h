@@ -163,12 +163,16 @@ public:
     // damaged tile each frame, and the window system composites fewer pixels.
     void setComposeOnProcessor(bool on) { composeOnProcessor_ = on; }
     // Whether the last encodeKept() left its frame to composePixels() (its damage then
-    // bounds what may change), until composePixels() takes it.
+    // bounds what may change, but for the glints it paints: glintsPainted()), until
+    // composePixels() takes it.
     bool composedOnProcessor() const { return composed_; }
     // Writes the frame the last encodeKept() left to the processor over `pixels` (B, G, R,
     // A premultiplied, top row first, holding the frame before) and gives the rectangles
     // it wrote; once per such frame, after its command buffer completed. Nothing otherwise.
     std::vector<QRect> composePixels(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size);
+    // Whether the ice glints of the composed frames are painted on the processor now (see
+    // FrostRenderer::paintsGlints): the frost layer then draws them only under the caps.
+    bool glintsPainted() const { return glints_.behind; }
     // Draws the flakes the last encodeKept() placed over the frame's pixels (B, G, R, A
     // premultiplied, top row first, as read back from its frame); nothing when it placed
     // none or composed the frame on the processor.
@@ -298,7 +302,17 @@ private:
     // Composes frostLayer_ again when it must change for `u` (see layerStale); marks in
     // `changed` (a damage of the layer's size) where it may now differ. False when no layer
     // texture can be had.
-    bool composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
+    // paintGlints: the frame is composed on the processor, which may then paint the ice
+    // glints itself (see glints_).
+    bool composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed,
+                      bool paintGlints = false);
+    // Draws the glints of the frost layer at its time where they lag it, on the tiles of
+    // `within` (all of them without); gives the tiles drawn.
+    OverlayDamage catchUpGlints(const OverlayDamage* within, GpuCommandBuffer& commandBuffer);
+    // Paints the glints at the layer's time into the copy of the layer where it is a copy of
+    // frost (not of caps), and marks in `moved` (a damage of twice the size) the pixels that
+    // changed.
+    void paintGlints(OverlayDamage& moved);
     // Of ice, the glints alone; false when their reach is not known (then all of it).
     bool composeGlints(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
     // The layer with `c` where it may show; onlyWipes: only the wiped part changes.
@@ -393,6 +407,18 @@ private:
         std::vector<QRect> rects;
         bool valid = false;
     } keptSprites_;
+    // The ice glints painted on the processor (FrostRenderer::paintsGlints): the frost
+    // layer then keeps the glints it was composed with, but on `current`, where they are
+    // drawn at the layer's time before lying snow is copied over them (the caps' tiles); the
+    // copy of the layer gets its glints at the layer's time from the processor. A frame
+    // drawn from the layer otherwise draws them all first.
+    struct Glints {
+        bool behind = false;
+        OverlayDamage current;
+        bool repaint = false;
+        std::vector<std::uint32_t> colours;
+        float colourTime = -1;
+    } glints_;
     // Whether the window's last frame that had pixels painted took them (draw()).
     bool pixelsTaken_ = false;
     long framesPresented_ = 0;

@@ -254,6 +254,8 @@ void FrostRenderer::readCoverage()
         return;
     tileThreshold_.clear();
     tileGlint_.clear();
+    glintPixels_.clear();
+    glintsNumeric_ = false;
     thresholdOf_ = nullptr;
     if (!fieldTex_ || fieldTex_->width() != widthPx_ || fieldTex_->height() != heightPx_)
         return;
@@ -285,7 +287,12 @@ void FrostRenderer::readCoverage()
                 const qfloat16* texel = halves.get() + (std::size_t(y) * std::size_t(widthPx_) + std::size_t(x)) * 4;
                 const float b = float(texel[2]);
                 note(x, y, float(texel[0]), !(b <= 0.0f));   // a glint, or not a number
+                if (!(b <= 0.0f))
+                    glintPixels_.push_back(GlintPixel { x, y, { float(texel[0]), float(texel[1]), b, float(texel[3]) } });
             }
+        glintsNumeric_ = std::all_of(glintPixels_.begin(), glintPixels_.end(), [](const GlintPixel& g) {
+            return std::isfinite(g.f[0]) && std::isfinite(g.f[1]) && std::isfinite(g.f[2]) && std::isfinite(g.f[3]);
+        });
     }
     // Each tile also takes its neighbours' level (the linear sample at a tile's edge may
     // lean on the pixel beyond). A glint changes only its own pixels (the shader reads the
@@ -306,6 +313,45 @@ void FrostRenderer::readCoverage()
                 }
         }
     thresholdOf_ = fieldTex_.get();
+}
+
+bool FrostRenderer::paintsGlints(const FrostUniforms& uniforms)
+{
+    if (!(uniforms.level > noCold) || uniforms.style > 0.5f || !(uniforms.glow <= 0) || hasWipes_ || wipeDirty_
+        || !fieldTex_ || fieldIsMist_)
+        return false;
+    readCoverage();
+    return thresholdOf_ == fieldTex_.get() && glintsNumeric_;
+}
+
+namespace {
+
+float saturate(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float smoothstep(float e0, float e1, float x)
+{
+    const float t = saturate((x - e0) / (e1 - e0));
+    return t * t * (3.0f - 2.0f * t);
+}
+std::uint32_t unorm(float x) { return std::uint32_t(std::lround(saturate(x) * 255.0f)); }
+
+} // namespace
+
+std::uint32_t FrostRenderer::glintColour(const GlintPixel& pixel, const FrostUniforms& u)
+{
+    // frostIce() of the shader without heat, wipes or firelight.
+    const float* f = pixel.f;
+    const float front = u.level - f[0];
+    const float cover = front > -0.02f ? smoothstep(0.0f, 0.025f, front) : 0.0f;
+    const float depth = smoothstep(0.02f, 0.6f, front);
+    const float haze = (0.10f + (0.48f - 0.10f) * depth) * (0.6f + 0.8f * (f[3] - 0.5f));
+    const float a = cover * saturate(haze + f[1] * 0.75f);
+    const float white = saturate(f[1] * 1.3f + depth * 0.25f);
+    const float twinkle = 0.5f + 0.5f * std::sin(u.time * 2.3f + f[3] * 50.0f);
+    const float sp = f[2] * cover * twinkle;
+    const float r = (0.80f + 0.20f * white) * a + sp;
+    const float g = (0.88f + 0.12f * white) * a + sp;
+    const float b = (0.97f + 0.03f * white) * a + sp;
+    return unorm(b) | unorm(g) << 8 | unorm(r) << 16 | unorm(saturate(a + sp)) << 24;
 }
 
 bool FrostRenderer::coverage(const FrostUniforms& uniforms, OverlayDamage& area, bool glintsOnly)

@@ -103,6 +103,22 @@ public:
     // glintsOnly: only the tiles of that reach that hold ice glints, the only part of the ice
     // that changes with the time alone.
     bool coverage(const FrostUniforms& uniforms, OverlayDamage& area, bool glintsOnly = false);
+    // The ice glints on the processor. Only the glints of ice change with the time alone,
+    // and they lie on a few pixels (a glint lights about one cell in seventy of the
+    // pattern): a view that composes its frames on the processor paints them itself rather
+    // than drawing every tile that holds one. Whether glintColour() gives what the pass
+    // draws at a glint's pixel for these uniforms: ice on unwiped glass without firelight,
+    // the pattern read back (coverage()) and every glint a number.
+    bool paintsGlints(const FrostUniforms& uniforms);
+    // The pixels whose pattern holds a glint (read with the coverage), and the colour the
+    // pass draws at one of them for `uniforms` (B, G, R, A premultiplied, as the pass
+    // stores it, within the rounding) when paintsGlints().
+    struct GlintPixel {
+        int x = 0, y = 0;
+        float f[4] {};   // the pattern's texel
+    };
+    const std::vector<GlintPixel>& glintPixels() const { return glintPixels_; }
+    static std::uint32_t glintColour(const GlintPixel& pixel, const FrostUniforms& uniforms);
     // What encode() does for the pattern, for a frame that composes nothing: notes the cold,
     // or drops the pattern after 20 seconds without cold and without wipes.
     void tendPattern(const FrostUniforms& uniforms);
@@ -183,4 +199,6 @@ private:
     // Whether each tile or a neighbour holds an ice glint (third channel above 0).
     std::vector<std::uint8_t> tileGlint_;
     const GpuTexture* thresholdOf_ = nullptr;
+    std::vector<GlintPixel> glintPixels_;
+    bool glintsNumeric_ = false;
 };

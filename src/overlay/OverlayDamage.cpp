@@ -92,6 +92,17 @@ void OverlayDamage::intersect(const OverlayDamage& other)
     }
 }
 
+void OverlayDamage::subtract(const OverlayDamage& other)
+{
+    if (other.cells_.size() != cells_.size() || other.isEmpty())
+        return;
+    marked_ = 0;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        cells_[i] &= std::uint8_t(!other.cells_[i]);
+        marked_ += cells_[i];
+    }
+}
+
 std::vector<GpuRegion> OverlayDamage::regions(int joinGap, int spare) const
 {
     std::vector<GpuRegion> out;

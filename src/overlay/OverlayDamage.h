@@ -38,6 +38,8 @@ public:
     void add(const OverlayDamage& other);
     // Keeps only what `other` marks too.
     void intersect(const OverlayDamage& other);
+    // Drops what `other` marks (a damage of the same size).
+    void subtract(const OverlayDamage& other);
 
     bool isEmpty() const { return marked_ == 0; }
     bool isFull() const { return marked_ == std::size_t(columns_) * std::size_t(rows_); }

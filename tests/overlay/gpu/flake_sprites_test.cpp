@@ -304,3 +304,79 @@ TEST_F(FlakeSpritesTest, FramesComposedOnTheProcessorShowWhatReadBackFramesShowI
     EXPECT_GT(readPixels, 0u);
     EXPECT_LT(composedPixels, readPixels / 2);
 }
+
+// While the processor paints the glints of composed frames, whatever else moves the layer (a
+// wipe, the firelight, the cold, snow landing on the caps off the glints' rhythm, flakes the
+// pipeline must draw) still shows as read-back frames show it, within one level.
+TEST_F(FlakeSpritesTest, GlintsPaintedOnTheProcessorFollowWhatMovesTheLayer)
+{
+    const int w = 640, h = 400;
+    struct Case {
+        const char* name;
+        std::function<void(FrostView&, int)> at;   // the frame's inputs, frame by frame
+    };
+    const std::vector<Case> cases {
+        { "a wipe across the ice", [](FrostView& v, int i) {
+             if (i == 40 && v.renderer())
+                 v.renderer()->wipe(QPointF(10, 30), QPointF(300, 12));
+         } },
+        { "a steady firelight comes and goes", [](FrostView& v, int i) {
+             v.glow = i >= 40 && i < 60 ? 0.8f : 0;
+             v.glowPos = QPointF(320, 380);
+             v.steadyGlow = true;
+         } },
+        { "the cold deepens", [](FrostView& v, int i) { v.level = i < 45 ? 1.2f : 1.5f; } },
+        { "snow lands in heaps", [](FrostView& v, int i) { v.amount = i >= 35 ? 4.0f : 1.5f; } },
+        { "a storm streaks the flakes", [](FrostView& v, int i) { v.amount = i >= 40 && i < 46 ? 3.0f : 1.5f; } },
+    };
+    const std::vector<SnowSurface> edges { window(1, 60, 150, 300, 200), window(2, 400, 90, 200, 120) };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto services = [&] {
+            return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(11), .loadAtlas = {} };
+        };
+        FrostView readBack(QSizeF(w, h), nullptr, services());
+        FrostView composed(QSizeF(w, h), nullptr, services());
+        for (FrostView* v : { &readBack, &composed }) {
+            v->setTier(DrawTiers::Tier::economical);
+            v->setSpritesForPixels(true);
+        }
+        composed.setComposeOnProcessor(true);
+        auto readFrame = target(PixelFormat::bgra8Unorm, w, h);
+        auto composedFrame = target(PixelFormat::bgra8Unorm, w, h);
+        std::vector<std::uint8_t> want(std::size_t(w) * h * 4), shown(want.size());
+        int painted = 0;
+        for (int i = 0; i < 75; ++i) {
+            for (FrostView* v : { &readBack, &composed }) {
+                v->surfaces = edges;
+                v->snowRate = 1;
+                v->amount = 1.5f;
+                v->snowMelt = 0.04f;
+                v->level = 1.2f;
+                v->glow = 0;
+                c.at(*v, i);
+            }
+            clock.advance(1.0 / 30);
+            std::vector<GpuRegion> damage;
+            run([&](GpuCommandBuffer& commands) { readBack.encodeKept(readFrame, commands, damage); });
+            for (const GpuRegion& r : damage)
+                readFrame->getBytes(&want[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
+            readBack.paintSprites(want.data(), std::size_t(w) * 4, QSize(w, h));
+
+            std::vector<GpuRegion> bound;
+            run([&](GpuCommandBuffer& commands) { composed.encodeKept(composedFrame, commands, bound); });
+            painted += composed.glintsPainted();
+            if (composed.composedOnProcessor()) {
+                composed.composePixels(shown.data(), std::size_t(w) * 4, QSize(w, h));
+            } else {
+                for (const GpuRegion& r : bound)
+                    composedFrame->getBytes(&shown[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
+                composed.paintSprites(shown.data(), std::size_t(w) * 4, QSize(w, h));
+            }
+            const Difference d = compare(shown, want, want);
+            ASSERT_LE(d.most, 1) << "frame " << i;
+        }
+        // The glints were painted for a while (the case met them).
+        EXPECT_GE(painted, 10);
+    }
+}
