@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <malloc.h>
 #include <string>
 #include <sys/mman.h>
@@ -73,22 +72,21 @@ void releaseCompilerPagesSoon()
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    // Again later: on a loaded machine a surface's first frames, which compile the
-    // variants of its pipelines, may come well after the link.
-    static constexpr int after[] = { 4000, 15000, 60000 };
-    static int round = 0;
     static QTimer* timer = [app] {
         auto* t = new QTimer(app);
         t->setSingleShot(true);
         QObject::connect(t, &QTimer::timeout, t, [t] {
-            releaseFilePages("/libLLVM");
-            if (++round < int(std::size(after)))
-                t->start(after[round]);
+            // The compiler, and the driver's own compiling code (its drawing code comes
+            // back at the next frame: ~4 of its ~10 MB).
+            for (const char* file : { "/libLLVM", "/swrast_dri", "/libgallium" })
+                releaseFilePages(file);
+            // Again from time to time: a draw with new state compiles a variant of its
+            // pipeline in whatever frame meets it first. Reading the mappings takes ~1 ms.
+            t->start(15000);
         });
         return t;
     }();
-    round = 0;
-    timer->start(after[0]);
+    timer->start(4000);
 }
 
 } // namespace Memory

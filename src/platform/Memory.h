@@ -23,10 +23,11 @@ void mapLargeBlocks();
 // them under memory pressure. The bytes let go.
 std::size_t releaseFilePages(std::string_view file);
 
-// The shader compiler of the software renderer (LLVM): ~50 MB of its code are resident
-// after the pipelines are linked and are not run again until the next link. Released a few
-// seconds after the last call (main thread, with an application object), so that the
-// draws that compile their variants in the first frames after a link are done.
+// The shader compiler of the software renderer (LLVM, and the driver's compiling code):
+// ~55 MB of its code are resident after the pipelines are linked and are not run again
+// until the next link or a draw that needs a new variant. Released a few seconds after
+// the last call, so that the first frames after a link have compiled their variants, and
+// every 15 s from then on (main thread, with an application object).
 void releaseCompilerPagesSoon();
 
 } // namespace Memory
