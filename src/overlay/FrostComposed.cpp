@@ -114,7 +114,7 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
         }
         from += rowBytes * std::size_t(r.height);
     }
-    if (glints_.behind)
+    if (glints_.behind && (glints_.repaint || !composing_.reads.empty()))
         paintGlints(moved);
     if (composing_.pixels.capacity() > (std::size_t(1) << 20))
         std::vector<std::uint8_t>().swap(composing_.pixels);   // a whole read-back's worth is not kept
@@ -154,10 +154,18 @@ void FrostView::paintGlints(OverlayDamage& moved)
     // at the layer's time under them).
     const bool caps = lying_.held && lying_.layer && underCopyOf_ == lying_.layer.get()
         && lying_.tiles.pixels() == underCopySize_;
+    // Between twinkles only what was read back may have brought older glints in.
+    OverlayDamage read(underCopySize_);
+    if (glints_.repaint)
+        read.addAll();
+    else
+        for (const GpuRegion& r : composing_.reads)
+            read.add(QRect(r.x, r.y, r.width, r.height));
     const std::size_t stride = std::size_t(underCopySize_.width()) * 4;
     for (std::size_t i = 0; i < glints.size(); ++i) {
         const FrostRenderer::GlintPixel& g = glints[i];
         if (g.x >= underCopySize_.width() || g.y >= underCopySize_.height()
+            || !read.marked(g.x / OverlayDamage::tile, g.y / OverlayDamage::tile)
             || (caps && lying_.tiles.marked(g.x / OverlayDamage::tile, g.y / OverlayDamage::tile)))
             continue;
         std::uint8_t* at = underCopy_.data() + std::size_t(g.y) * stride + std::size_t(g.x) * 4;

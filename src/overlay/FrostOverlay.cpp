@@ -250,7 +250,12 @@ FrostView::LayerWork FrostView::layerWork(const FrostUniforms& u, double now) co
     const bool onlyTime = !wipes && u.style <= 0.5f && u.level > none && k.level == u.level && k.style == u.style
         && k.glow == u.glow && (k.flicker == u.flicker || unlit) && k.glowPos.x == u.glowPos.x
         && k.glowPos.y == u.glowPos.y;
-    return onlyTime ? LayerWork::glints : LayerWork::whole;
+    if (onlyTime)
+        return LayerWork::glints;
+    // Of unlit ice, only the level moved (and the time).
+    const bool onlyLevel = economical && !wipes && unlit && u.style <= 0.5f && k.style == u.style && u.level > none
+        && k.level > none;
+    return onlyLevel ? LayerWork::level : LayerWork::whole;
 }
 
 bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed,
@@ -272,6 +277,10 @@ bool FrostView::composeLayer(const FrostUniforms& u, double now, GpuCommandBuffe
         composeFirelight(u, now, commandBuffer, changed);
         renderer_->tendPattern(u);
         return true;
+    case LayerWork::level:
+        if (composeLevel(u, now, commandBuffer, changed, painting))
+            return true;
+        break;
     case LayerWork::glints:
         if (painting) {
             // Of the layer, only the glints under the caps are drawn; the copy gets the rest.
@@ -380,9 +389,79 @@ void FrostView::composeArea(const FrostUniforms& c, GpuCommandBuffer& commandBuf
     ++layerCompositions_;
 }
 
+bool FrostView::composeLevel(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed,
+                             bool paintGlints)
+{
+    const QSize size(renderer_->widthPx(), renderer_->heightPx());
+    OverlayDamage area(size);
+    const std::size_t tiles = std::size_t(area.columns()) * std::size_t(area.rows());
+    if (tileLevel_.size() != tiles || !renderer_->coverage(u, area))
+        return false;
+    // Where the ice may show now or showed before.
+    area.add(layerArea_);
+    // Where ice covers a pixel (front = level - pattern above 0), a level's move shifts the
+    // pixel through the crisp edge (front up to 0.025) at once, through the depth (front
+    // 0.02 to 0.6) by at most steps x the move (8-bit steps: the depth's slope 2.59 times
+    // the haze's and the colour's 0.51), and deeper in not at all.
+    constexpr float steps = 340;
+    OverlayDamage redraw(size);
+    for (int r = 0; r < area.rows(); ++r)
+        for (int c = 0; c < area.columns(); ++c) {
+            if (!area.marked(c, r))
+                continue;
+            const int t = r * area.columns() + c;
+            const float drawn = tileLevel_[std::size_t(t)];
+            if (drawn == u.level)
+                continue;
+            float least = 0, most = 0;
+            if (!renderer_->levelRange(u, t, least, most))
+                return false;
+            const float low = std::min(drawn, u.level) - most, high = std::max(drawn, u.level) - least;
+            if (!(high > -0.02f) || !(low < 0.6f))
+                continue;   // clear, or deep in the ice, both times
+            if (low <= 0.025f || steps * std::abs(u.level - drawn) >= 0.95f)
+                redraw.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
+        }
+    const bool painting = paintGlints && renderer_->paintsGlints(u);
+    if (!painting) {
+        // The glints elsewhere move on too.
+        OverlayDamage glints(size);
+        if (!renderer_->coverage(u, glints, true))
+            return false;
+        redraw.add(glints);
+    }
+    if (!redraw.isEmpty()) {
+        GpuRenderPassDescriptor compose;
+        compose.colorAttachments[0].texture = frostLayer_;
+        renderer_->encodeRegions(compose, commandBuffer, u, redraw.regions(), true);
+        for (int r = 0; r < redraw.rows(); ++r)
+            for (int c = 0; c < redraw.columns(); ++c)
+                if (redraw.marked(c, r))
+                    tileLevel_[std::size_t(r * redraw.columns() + c)] = u.level;
+        changed.add(redraw);
+    }
+    layerArea_ = std::move(area);
+    layerInputs_ = u;
+    layerAt_ = now;
+    ++layerCompositions_;
+    if (painting) {
+        // The copy gets the other glints from the processor (see the glints-only redraw).
+        glints_.behind = true;
+        glints_.current = redraw;
+        glints_.repaint = true;
+        if (lying_.held && lying_.tiles.pixels() == size)
+            changed.add(catchUpGlints(&lying_.tiles, commandBuffer));
+    } else {
+        glints_.behind = false;
+    }
+    renderer_->tendPattern(u);
+    return true;
+}
+
 void FrostView::heldFirelight(const FrostUniforms& u)
 {
     const std::size_t tiles = std::size_t(layerArea_.columns()) * std::size_t(layerArea_.rows());
+    tileLevel_.assign(tiles, u.level);
     tileLight_.assign(tiles, u.glow > 0.001f ? u.glow * u.flicker : 0.0f);
 }
 

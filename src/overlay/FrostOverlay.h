@@ -263,7 +263,9 @@ private:
     // What the frost layer needs for a frame: nothing; the firelight redrawn where it moved
     // by a step; the glints; the wiped part, composed as it was; all of it (a new texture
     // when the size or the renderer changed).
-    enum class LayerWork { none, firelight, glints, wipes, whole };
+    // level: of unlit ice, the level alone moved (and the time): only the tiles where that
+    // moves a pixel by a whole 8-bit step since they were drawn (see composeLevel()).
+    enum class LayerWork { none, firelight, glints, level, wipes, whole };
 
     const GPU& gpu();
     void ensureRenderer(QSize pixels, double pointsWide);
@@ -320,6 +322,12 @@ private:
     // The economical tier's redraw of a layer whose firelight alone moved (strength or
     // flicker): only the tiles where it moved by a whole 8-bit step since they were drawn.
     void composeFirelight(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
+    // The economical tier's redraw of unlit ice whose level crept (the cold growing or
+    // thawing without a fire): only the tiles where a pixel may have moved by a whole 8-bit
+    // step since the tile was drawn; tiles the ice covers deeply, or not at all, do not
+    // change. The glints move on as in a glints-only redraw. False: not known (then whole).
+    bool composeLevel(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed,
+                      bool paintGlints);
     // Notes that the layer's tiles hold the firelight of `u` (a composition of all of it).
     void heldFirelight(const FrostUniforms& u);
     void useTier(DrawTiers::Tier tier);
@@ -354,6 +362,8 @@ private:
     // strongest falloff of the light over each tile (exp(-5 d^2), d in screen heights) for
     // the fire's point it was worked out for.
     std::vector<float> tileLight_;
+    // The cold level each tile of the layer was last drawn with.
+    std::vector<float> tileLevel_;
     std::vector<float> tileFalloff_;
     Float2 falloffAt_ { -1e9f, -1e9f };
     QSize falloffPixels_;

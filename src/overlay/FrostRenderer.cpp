@@ -263,11 +263,13 @@ void FrostRenderer::readCoverage()
     constexpr int tile = OverlayDamage::tile;
     const std::size_t columns = std::size_t(grid.columns()), tiles = columns * std::size_t(grid.rows());
     std::vector<float> least(tiles, std::numeric_limits<float>::infinity());
+    std::vector<float> most(tiles, -std::numeric_limits<float>::infinity());
     std::vector<std::uint8_t> glints(tiles, 0);
     const auto note = [&](int x, int y, float level, bool glint) {
         const std::size_t t = std::size_t(y / tile) * columns + std::size_t(x / tile);
         // Not a number: the shader's comparisons fail, so count it as reached.
         least[t] = std::min(least[t], std::isnan(level) ? -std::numeric_limits<float>::infinity() : level);
+        most[t] = std::max(most[t], std::isnan(level) ? std::numeric_limits<float>::infinity() : level);
         glints[t] |= glint;
     };
     // The first channel (the level the cold needs) and, of ice, the third (glints) of every
@@ -299,6 +301,7 @@ void FrostRenderer::readCoverage()
     // pattern's texel at each pixel): a tile holds one only when one of its pixels does,
     // which leaves out two thirds of the ice's tiles when only the glints move.
     tileThreshold_.assign(tiles, std::numeric_limits<float>::infinity());
+    tileCeiling_.assign(tiles, -std::numeric_limits<float>::infinity());
     tileGlint_ = glints;
     for (int r = 0; r < grid.rows(); ++r)
         for (int c = 0; c < grid.columns(); ++c) {
@@ -310,9 +313,22 @@ void FrostRenderer::readCoverage()
                         continue;
                     const std::size_t n = std::size_t(rr) * columns + std::size_t(cc);
                     tileThreshold_[t] = std::min(tileThreshold_[t], least[n]);
+                    tileCeiling_[t] = std::max(tileCeiling_[t], most[n]);
                 }
         }
     thresholdOf_ = fieldTex_.get();
+}
+
+bool FrostRenderer::levelRange(const FrostUniforms& uniforms, int tile, float& least, float& most)
+{
+    if (!(uniforms.level > noCold) || uniforms.style > 0.5f || !fieldTex_ || fieldIsMist_)
+        return false;
+    readCoverage();
+    if (thresholdOf_ != fieldTex_.get() || tile < 0 || std::size_t(tile) >= tileCeiling_.size())
+        return false;
+    least = tileThreshold_[std::size_t(tile)];
+    most = tileCeiling_[std::size_t(tile)];
+    return true;
 }
 
 bool FrostRenderer::paintsGlints(const FrostUniforms& uniforms)

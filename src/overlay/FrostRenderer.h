@@ -110,6 +110,9 @@ public:
     // draws at a glint's pixel for these uniforms: ice on unwiped glass without firelight,
     // the pattern read back (coverage()) and every glint a number.
     bool paintsGlints(const FrostUniforms& uniforms);
+    // Of ice, the least and the most level the cold needs (the pattern's first channel) over
+    // a tile of OverlayDamage (index row by row) and its neighbours; false when not known.
+    bool levelRange(const FrostUniforms& uniforms, int tile, float& least, float& most);
     // The pixels whose pattern holds a glint (read with the coverage), and the colour the
     // pass draws at one of them for `uniforms` (B, G, R, A premultiplied, as the pass
     // stores it, within the rounding) when paintsGlints().
@@ -198,6 +201,8 @@ private:
     std::vector<float> tileThreshold_;
     // Whether each tile or a neighbour holds an ice glint (third channel above 0).
     std::vector<std::uint8_t> tileGlint_;
+    // The most of that first channel on each tile and its neighbours.
+    std::vector<float> tileCeiling_;
     const GpuTexture* thresholdOf_ = nullptr;
     std::vector<GlintPixel> glintPixels_;
     bool glintsNumeric_ = false;

@@ -326,6 +326,7 @@ TEST_F(FlakeSpritesTest, GlintsPaintedOnTheProcessorFollowWhatMovesTheLayer)
              v.steadyGlow = true;
          } },
         { "the cold deepens", [](FrostView& v, int i) { v.level = i < 45 ? 1.2f : 1.5f; } },
+        { "the cold creeps", [](FrostView& v, int i) { v.level = 1.2f + 0.002f * float(i); } },
         { "snow lands in heaps", [](FrostView& v, int i) { v.amount = i >= 35 ? 4.0f : 1.5f; } },
         { "a storm streaks the flakes", [](FrostView& v, int i) { v.amount = i >= 40 && i < 46 ? 3.0f : 1.5f; } },
     };
@@ -379,4 +380,46 @@ TEST_F(FlakeSpritesTest, GlintsPaintedOnTheProcessorFollowWhatMovesTheLayer)
         // The glints were painted for a while (the case met them).
         EXPECT_GE(painted, 10);
     }
+}
+
+// Of unlit ice whose level creeps (the cold growing without a fire), kept frames redraw only
+// the tiles where a pixel moved by a whole step: each frame stays within one level of a
+// frame drawn whole at the same moment, in far fewer pixels than a move of the whole layer.
+TEST_F(FlakeSpritesTest, CreepingColdRedrawsOnlyWhatMovesByAStep)
+{
+    const int w = 640, h = 400;
+    const auto services = [&] {
+        return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(5), .loadAtlas = {} };
+    };
+    FrostView kept(QSizeF(w, h), nullptr, services());
+    FrostView whole(QSizeF(w, h), nullptr, services());
+    kept.setTier(DrawTiers::Tier::economical);
+    whole.setTier(DrawTiers::Tier::full);   // composes the layer afresh every frame
+    auto keptFrame = target(PixelFormat::bgra8Unorm, w, h);
+    auto wholeFrame = target(PixelFormat::bgra8Unorm, w, h);
+    std::size_t creeping = 0, jump = 0;
+    const int frames = 48;
+    for (int i = 0; i <= frames; ++i) {
+        // A frame at every refresh of the layer, so that both show the glints of one moment.
+        const float level = i < frames ? 0.9f + 0.0005f * float(i) : 1.0f;
+        for (FrostView* v : { &kept, &whole })
+            v->level = level;
+        clock.advance(FrostView::layerRefresh + 0.001);
+        std::vector<GpuRegion> damage;
+        run([&](GpuCommandBuffer& commands) {
+            kept.encodeKept(keptFrame, commands, damage);
+            whole.encodeFrame(GpuRenderPassDescriptor::clearing(wholeFrame, { 0, 0, 0, 0 }), commands);
+        });
+        const std::vector<std::uint8_t> a = bytesOf(keptFrame), b = bytesOf(wholeFrame);
+        const Difference d = compare(a, b, b);
+        ASSERT_LE(d.most, 1) << "frame " << i << " at level " << level;
+        if (i >= 2 && i < frames)
+            creeping += kept.lastDamagePixels();
+        else if (i == frames)
+            jump = kept.lastDamagePixels();
+    }
+    EXPECT_GT(jump, 0u);
+    // A jump redraws all the ice; a creep the tiles its edge crosses, its glints and now and
+    // then its depth.
+    EXPECT_LT(creeping / std::size_t(frames - 2), jump * 17 / 20);
 }
