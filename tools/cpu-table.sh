@@ -10,7 +10,10 @@
 # with --rounds N the whole list runs N times. Run by hand (not part of CI): missing peers
 # (mpv, xsnow, ffmpeg) are installed with apt when run as root.
 #
-#   tools/cpu-table.sh [--program PATH] [--seconds N] [--warmup N] [--rounds N] [CASE...]
+#   tools/cpu-table.sh [--program PATH] [--seconds N] [--warmup N] [--rounds N] [--threads] [CASE...]
+#
+# With --threads, each case also prints its program's threads that used any CPU in the window
+# (name/tid and percent of one core), to see which of them the time goes to.
 #
 # Cases (default: all of them, in this order):
 #   rest            lodge, fire out, no effect, covered by a maximised window
@@ -35,13 +38,14 @@
 # The JACK cases run jackd with its dummy driver (package jackd2); the jack column is its CPU.
 set -u
 top=$(cd "$(dirname "$0")/.." && pwd)
-program=$top/build/velmora seconds=60 warmup=15 rounds=1
+program=$top/build/velmora seconds=60 warmup=15 rounds=1 threads=0
 while (($#)); do
   case $1 in
     --program) program=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
+    --threads) threads=1; shift ;;
     -h|--help) sed -n '2,/^set -u/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     --*) echo "cpu-table: unknown option $1" >&2; exit 2 ;;
     *) break ;;
@@ -117,6 +121,14 @@ ticks_of() {
   echo "$s"
 }
 family() { echo "$1" $(pgrep -P "$1"); }
+# "name/tid ticks" for every thread of one process.
+thread_ticks() {
+  local t
+  for t in /proc/$1/task/*/stat; do
+    awk '{ s = $0; sub(/^[0-9]+ \(/, "", s); n = substr(s, 1, index(s, ") ") - 1); sub(/^.*\) /, "", s)
+           split(s, f, " "); gsub(/ /, "_", n); print n "/" $1, f[12] + f[13] }' "$t" 2>/dev/null
+  done
+}
 # Rss, Pss and Private_Dirty of one process in MB, "- - -" when it is gone.
 memory_of() {
   awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_Dirty:/ {d = $2}
@@ -263,9 +275,16 @@ run_case() {
   fi
   local l0 a0 x0 c0 j0 a1 x1 c1 j1 l1
   l0=$(load)
+  local t0s=''
+  ((threads)) && t0s=$(thread_ticks "$app")
   a0=$(ticks_of $(family "$app")); x0=$(ticks_of "$xpid"); c0=$(ticks_of "$cpid"); j0=$(ticks_of "$jpid")
   sleep "$seconds"
   a1=$(ticks_of $(family "$app")); x1=$(ticks_of "$xpid"); c1=$(ticks_of "$cpid"); j1=$(ticks_of "$jpid")
+  if ((threads)); then
+    awk -v t="$tick" -v n="$seconds" -v c="$name" 'NR == FNR { a[$1] = $2; next }
+      ($1 in a) && $2 > a[$1] { printf "  %-17s thread %-24s %6.2f\n", c, $1, ($2 - a[$1]) / t / n * 100 }' \
+      <(echo "$t0s") <(thread_ticks "$app") >&2
+  fi
   l1=$(load)
   local mem first=-
   mem=$(memory_of "$app")

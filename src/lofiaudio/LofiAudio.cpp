@@ -599,6 +599,12 @@ const AudioPlayerNode* LofiAudio::playerNode(const QString& key) const
     return it == players_.end() ? nullptr : it->second->node.get();
 }
 
+const LoopStream* LofiAudio::loopStream(const QString& key) const
+{
+    auto it = players_.find(key);
+    return it == players_.end() ? nullptr : it->second->stream.get();
+}
+
 const SynthLayer* LofiAudio::synth(const QString& key) const
 {
     auto it = synths_.find(key);

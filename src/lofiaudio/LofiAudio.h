@@ -126,6 +126,8 @@ public:
     std::optional<PlayerState> player(const QString& key) const;
     // The player node of a key (tests look at its queue), or null.
     const AudioPlayerNode* playerNode(const QString& key) const;
+    // The stream a key's player reads its loop through (null before the loop is read).
+    const LoopStream* loopStream(const QString& key) const;
     // The live synthesised layer of a key, or null.
     const SynthLayer* synth(const QString& key) const;
     std::vector<QString> synthKeys() const;

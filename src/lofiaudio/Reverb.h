@@ -21,6 +21,9 @@ public:
     // Delay lengths in frames, per channel (0 left, 1 right).
     int combLength(int channel, int index) const { return int(combs_[channel][index].buf.size()); }
     int allPassLength(int channel, int index) const { return int(passes_[channel][index].buf.size()); }
+    // Every line and filter holds exact zero (a tail died away, or nothing was ever sent):
+    // the network's output is zero until something is sent again.
+    bool isQuiet() const { return quiet_; }
 
 private:
     struct Comb {
@@ -34,7 +37,10 @@ private:
     };
 
     void runChannel(int channel, const float* send, float* out, int n);
+    bool holdsNothing() const;
 
     std::array<std::array<Comb, kCombs>, 2> combs_;
     std::array<std::array<AllPass, kAllPasses>, 2> passes_;
+    bool quiet_ = true;
+    int silentFrames_ = 0; // sent nothing for this long while the tails ring
 };

@@ -74,33 +74,79 @@ Bed::Bed(std::string key, const LofiFlags& flags, std::vector<Part> parts, int v
 
 void Bed::generate(float* out, int n)
 {
-    constexpr int sweepFrames = 32; // a sweeping filter is re-set this often
     for (Part& p : parts) {
-        for (int o = 0; o < n; o += sweepFrames) {
-            const int m = std::min(sweepFrames, n - o);
-            float offset = 0.0f;
-            if (p.freqLFO) {
-                const float v = p.freqLFO->block(m);
-                if (p.osc)
-                    offset = v;
-                else if (!p.filters.empty())
-                    p.filters[0].set(p.baseF + v, p.q);
-            }
-            for (int i = o; i < o + m; ++i) {
-                float x = 0.0f;
-                if (p.noise)
-                    x = p.noise->next(rng);
-                if (p.osc)
-                    x = p.osc->next(offset);
-                for (Biquad& f : p.filters)
-                    x = f(x);
-                const float amplitude = p.gainLFO ? p.gain + p.gainLFO->sample() : p.gain;
-                out[i] += x * amplitude;
-            }
+        switch (p.filters.size()) {
+        case 0: generatePart<0>(p, out, n); break;
+        case 1: generatePart<1>(p, out, n); break;
+        case 2: generatePart<2>(p, out, n); break;
+        default: generatePart<-1>(p, out, n); break;
         }
     }
     if (onBlock)
         onBlock(*this, n);
+}
+
+// One part for n frames. With a known number of filters the part's state (noise, filters,
+// oscillator, gain LFO, the generator) is worked on in locals and written back at the end:
+// the output is floats like that state, so the compiler would otherwise store and reload
+// all of it at every sample. The arithmetic is the same, in the same order.
+template <int Filters>
+void Bed::generatePart(Part& p, float* out, int n)
+{
+    constexpr int sweepFrames = 32; // a sweeping filter is re-set this often
+    constexpr bool local = Filters >= 0;
+    Biquad chain[local && Filters > 0 ? Filters : 1];
+    if constexpr (local)
+        for (int k = 0; k < Filters; ++k)
+            chain[k] = p.filters[size_t(k)];
+    const bool hasNoise = p.noise.has_value();
+    const bool hasOsc = p.osc.has_value();
+    const bool hasGainLFO = p.gainLFO.has_value();
+    Noise noise = hasNoise ? *p.noise : Noise();
+    Osc osc = hasOsc ? *p.osc : Osc();
+    LFO gainLFO = hasGainLFO ? *p.gainLFO : LFO();
+    const float gain = p.gain;
+    XRand r = rng;
+    for (int o = 0; o < n; o += sweepFrames) {
+        const int m = std::min(sweepFrames, n - o);
+        float offset = 0.0f;
+        if (p.freqLFO) {
+            const float v = p.freqLFO->block(m);
+            if (hasOsc)
+                offset = v;
+            else if constexpr (local) {
+                if constexpr (Filters > 0)
+                    chain[0].set(p.baseF + v, p.q);
+            } else if (!p.filters.empty())
+                p.filters[0].set(p.baseF + v, p.q);
+        }
+        for (int i = o; i < o + m; ++i) {
+            float x = 0.0f;
+            if (hasNoise)
+                x = noise.next(r);
+            if (hasOsc)
+                x = osc.next(offset);
+            if constexpr (local) {
+                for (int k = 0; k < Filters; ++k)
+                    x = chain[k](x);
+            } else {
+                for (Biquad& f : p.filters)
+                    x = f(x);
+            }
+            const float amplitude = hasGainLFO ? gain + gainLFO.sample() : gain;
+            out[i] += x * amplitude;
+        }
+    }
+    if constexpr (local)
+        for (int k = 0; k < Filters; ++k)
+            p.filters[size_t(k)] = chain[k];
+    if (hasNoise)
+        *p.noise = noise;
+    if (hasOsc)
+        *p.osc = osc;
+    if (hasGainLFO)
+        *p.gainLFO = gainLFO;
+    rng = r;
 }
 
 FireLayer::FireLayer(std::string key, const LofiFlags& flags, int voiceCapacity)

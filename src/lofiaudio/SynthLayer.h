@@ -84,6 +84,10 @@ public:
     std::function<void(Bed&, int)> onBlock;
 
     void generate(float* out, int n) override;
+
+private:
+    template <int Filters>
+    void generatePart(Part& part, float* out, int n);
 };
 
 // A fire's low roar that follows the scene's fire flag, with crackles and pops.

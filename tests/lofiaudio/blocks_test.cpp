@@ -1,10 +1,12 @@
 #include "SeedHook.h"
 #include "lofiaudio/Reverb.h"
 #include "lofiaudio/SynthBlocks.h"
+#include "platform/audio/FlushDenormals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <limits>
 #include <numbers>
@@ -499,6 +501,128 @@ TEST(Reverb, TailsFlushToZeroAndTheCallersModeIsKept)
     volatile float tiny = 1e-38f;
     volatile float half = tiny * 0.5f;
     EXPECT_EQ(std::fpclassify(half), FP_SUBNORMAL);
+}
+
+
+// The network written out sample by sample, every line stepped at every sample: what the
+// reverb must give bit for bit however it runs its blocks.
+class PlainReverb {
+public:
+    explicit PlainReverb(const Reverb& shape)
+    {
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int c = 0; c < Reverb::kCombs; ++c)
+                combs[ch][c].buf.assign(size_t(shape.combLength(ch, c)), 0.0f);
+            for (int a = 0; a < Reverb::kAllPasses; ++a)
+                passes[ch][a].buf.assign(size_t(shape.allPassLength(ch, a)), 0.0f);
+        }
+    }
+
+    void run(const float* send, float* left, float* right, int n)
+    {
+        FlushDenormals flush;
+        for (int ch = 0; ch < 2; ++ch) {
+            float* out = ch == 0 ? left : right;
+            for (int s = 0; s < n; ++s) {
+                const float x = send[s];
+                float sum = 0.0f;
+                for (Line& c : combs[ch]) {
+                    const float o = c.buf[size_t(c.i)];
+                    c.lp = 0.25f * c.lp + 0.75f * o;
+                    c.buf[size_t(c.i)] = 0.9f * c.lp + 0.015f * x;
+                    c.i = (c.i + 1) % int(c.buf.size());
+                    sum += o;
+                }
+                for (Line& a : passes[ch]) {
+                    const float o = a.buf[size_t(a.i)];
+                    a.buf[size_t(a.i)] = 0.5f * o + sum;
+                    a.i = (a.i + 1) % int(a.buf.size());
+                    sum = o - sum;
+                }
+                out[s] += 0.9f * sum;
+            }
+        }
+    }
+
+private:
+    struct Line {
+        std::vector<float> buf;
+        int i = 0;
+        float lp = 0;
+    };
+    Line combs[2][Reverb::kCombs];
+    Line passes[2][Reverb::kAllPasses];
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(Reverb, GivesThePlainNetworksSamplesBitForBit)
+{
+    // A send of bursts with long silences between them (the tails die away to exact zero
+    // and are woken again), -0 samples in the send and in the outputs it adds to, blocks
+    // of uneven sizes so that every line wraps inside some block, and one buffer for both
+    // channels.
+    struct Case {
+        const char* what;
+        std::vector<int> blocks; // cycled
+        bool oneBuffer;
+    };
+    const Case cases[] = {
+        {"blocks of 512", {512}, false},
+        {"uneven blocks", {1, 7, 243, 1024, 4096, 300, 2}, false},
+        {"one buffer for both channels", {1024, 77}, true},
+    };
+    const int rate = 48000;
+    const int total = 100 * rate;
+    std::vector<float> send(size_t(total), 0.0f);
+    XRand noise(12345);
+    for (int start : {0, 60 * rate, 61 * rate + 5000}) // the second after the tails died
+        for (int i = start; i < start + rate / 3; ++i)
+            send[size_t(i)] = 0.5f * (2.0f * noise.unit() - 1.0f);
+    for (int i = 30 * rate; i < 31 * rate; i += 3)
+        send[size_t(i)] = -0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reverb reverb;
+        PlainReverb plain(reverb);
+        std::vector<float> left(static_cast<size_t>(total)), right(static_cast<size_t>(total));
+        for (size_t i = 0; i < left.size(); ++i)
+            left[i] = right[i] = i % 5 == 0 ? -0.0f : float(int(i % 7) - 3) * 0.001f;
+        std::vector<float> plainLeft = left, plainRight = right;
+        bool quietAgain = false;
+        size_t k = 0;
+        for (int o = 0; o < total; ++k) {
+            const int m = std::min(c.blocks[k % c.blocks.size()], total - o);
+            float* r = c.oneBuffer ? left.data() + o : right.data() + o;
+            float* pr = c.oneBuffer ? plainLeft.data() + o : plainRight.data() + o;
+            reverb.run(send.data() + o, left.data() + o, r, m);
+            plain.run(send.data() + o, plainLeft.data() + o, pr, m);
+            quietAgain = quietAgain || (o > rate && o < 60 * rate && reverb.isQuiet());
+            o += m;
+        }
+        EXPECT_TRUE(quietAgain) << "the first burst's tail never counted as died away";
+        for (size_t i = 0; i < left.size(); ++i) {
+            ASSERT_TRUE(sameBits(left[i], plainLeft[i])) << "left " << i << ": " << left[i] << " vs " << plainLeft[i];
+            ASSERT_TRUE(sameBits(right[i], plainRight[i])) << "right " << i << ": " << right[i] << " vs " << plainRight[i];
+        }
+    }
+}
+
+TEST(Reverb, QuietOnlyWhileNothingRings)
+{
+    Reverb r;
+    EXPECT_TRUE(r.isQuiet()) << "a new network holds nothing";
+    std::vector<float> send(512, 0.0f), left(512, 0.0f), right(512, 0.0f);
+    r.run(send.data(), left.data(), right.data(), 512);
+    EXPECT_TRUE(r.isQuiet());
+    send[100] = 1e-30f; // any sample at all wakes it
+    r.run(send.data(), left.data(), right.data(), 512);
+    EXPECT_FALSE(r.isQuiet());
+    send[100] = 0.0f;
+    // One second of silence is not enough for the tail to die away.
+    for (int b = 0; b < 200; ++b)
+        r.run(send.data(), left.data(), right.data(), 512);
+    EXPECT_FALSE(r.isQuiet());
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -241,6 +243,80 @@ TEST(LofiLayers, EveryRecipeRendersInPlace)
             EXPECT_GT(energy, 0.0) << name << " has a continuous part";
         }
     }
+}
+
+// A bed's continuous part written out plainly, every part's state worked on in place
+// sample by sample: what Bed::generate must give bit for bit.
+void plainGenerate(Bed& bed, float* out, int n)
+{
+    constexpr int sweepFrames = 32;
+    for (Bed::Part& p : bed.parts) {
+        for (int o = 0; o < n; o += sweepFrames) {
+            const int m = std::min(sweepFrames, n - o);
+            float offset = 0.0f;
+            if (p.freqLFO) {
+                const float v = p.freqLFO->block(m);
+                if (p.osc)
+                    offset = v;
+                else if (!p.filters.empty())
+                    p.filters[0].set(p.baseF + v, p.q);
+            }
+            for (int i = o; i < o + m; ++i) {
+                float x = 0.0f;
+                if (p.noise)
+                    x = p.noise->next(bed.rng);
+                if (p.osc)
+                    x = p.osc->next(offset);
+                for (Biquad& f : p.filters)
+                    x = f(x);
+                const float amplitude = p.gainLFO ? p.gain + p.gainLFO->sample() : p.gain;
+                out[i] += x * amplitude;
+            }
+        }
+    }
+    if (bed.onBlock)
+        bed.onBlock(bed, n);
+}
+
+TEST(LofiLayers, EveryBedGivesThePlainLoopsSamplesBitForBit)
+{
+    // Twins of every recipe that is a bed, seeded alike: one generates as the program does,
+    // the other through the plain loop, in blocks of uneven sizes, with every flag up.
+    // Parts with no, one, two and three filters, noise, oscillators and LFOs are all among them.
+    FixedSeeds seeds;
+    LofiFlags flags;
+    flags.zap = true;
+    flags.flick = true;
+    flags.crossOn = true;
+    flags.fireOn = true;
+    const int blocks[] = {1024, 31, 4096, 512, 1};
+    int beds = 0;
+    for (const char* name : recipeNames) {
+        seeds.restart(777);
+        auto fast = LofiLayers::make(name, "k", flags);
+        seeds.restart(777);
+        auto plain = LofiLayers::make(name, "k", flags);
+        auto* a = dynamic_cast<Bed*>(fast.get());
+        auto* b = dynamic_cast<Bed*>(plain.get());
+        if (!a)
+            continue;
+        ASSERT_TRUE(b);
+        ++beds;
+        std::vector<float> outA(4096), outB(4096);
+        for (int done = 0, k = 0; done < 10 * 48000; ++k) {
+            const int n = blocks[k % 5];
+            for (int i = 0; i < n; ++i)
+                outA[size_t(i)] = outB[size_t(i)] = i % 3 == 0 ? -0.0f : 0.25f;
+            a->generate(outA.data(), n);
+            plainGenerate(*b, outB.data(), n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(std::memcmp(&outA[size_t(i)], &outB[size_t(i)], sizeof(float)), 0)
+                    << name << " at frame " << done + i << ": " << outA[size_t(i)] << " vs " << outB[size_t(i)];
+            done += n;
+        }
+        EXPECT_EQ(a->rng.s, b->rng.s) << name << ": the generator was left elsewhere";
+    }
+    EXPECT_GT(beds, 10);
 }
 
 // ---------------------------------------------------------------- schedulers

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Decoded audio held in memory: non-interleaved samples at one rate, as 32-bit floats or,
 // for long loops held whole, as 16-bit integers (half the memory; full scale is 32767).
 class AudioPCMBuffer {
@@ -38,6 +42,28 @@ public:
         return samples16_.empty() ? nullptr : samples16_.data() + offset(index);
     }
 
+    // One sample as 16 bits: clamped to [-1, 1], scaled by 32767 and rounded to nearest even.
+    static int16_t sample16(float x) { return int16_t(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)); }
+    // The same for n samples, four at a time where the processor can: the same rounding (the
+    // processor's, as lrint's), the same clamping, NaN included (it gives 0).
+    static void toSamples16(const float* from, int16_t* to, size_t n)
+    {
+        size_t i = 0;
+#if defined(__SSE2__)
+        const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f), scale = _mm_set1_ps(32767.0f);
+        for (; i + 4 <= n; i += 4) {
+            // max(lo, x) and min(hi, x) keep a NaN, as std::clamp does.
+            const __m128 x = _mm_min_ps(hi, _mm_max_ps(lo, _mm_loadu_ps(from + i)));
+            __m128i v = _mm_cvtps_epi32(_mm_mul_ps(x, scale));
+            // The low 16 bits, as the cast takes them (a NaN's 0x80000000 gives 0).
+            v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), _mm_packs_epi32(v, v));
+        }
+#endif
+        for (; i < n; ++i)
+            to[i] = sample16(from[i]);
+    }
+
     // A 16-bit copy of a float buffer: each sample clamped to [-1, 1] and rounded.
     static std::shared_ptr<AudioPCMBuffer> toInt16(const AudioPCMBuffer& input)
     {
@@ -46,9 +72,7 @@ public:
             out->samples16_ = input.samples16_;
             return out;
         }
-        std::transform(input.samples_.begin(), input.samples_.end(), out->samples16_.begin(), [](float x) {
-            return int16_t(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f));
-        });
+        toSamples16(input.samples_.data(), out->samples16_.data(), input.samples_.size());
         return out;
     }
 

@@ -26,7 +26,7 @@ float mapped(const std::vector<std::vector<float>>& in, int inChannels, int outC
     return in[size_t(std::min(c, inChannels - 1))][i];
 }
 
-int16_t toSample16(float x) { return int16_t(std::lrint(std::clamp(x, -1.0f, 1.0f) * 32767.0f)); }
+int16_t toSample16(float x) { return AudioPCMBuffer::sample16(x); }
 
 template <class T>
 size_t bytesOf(const std::vector<std::vector<T>>& v)
@@ -449,10 +449,8 @@ void LoopStream::writeRing(const std::vector<std::vector<float>>& from, size_t a
         const float* src = from[size_t(c)].data() + at;
         if (!ring16_.empty()) {
             int16_t* dst = ring16_[size_t(c)].data();
-            for (int64_t i = 0; i < first; ++i)
-                dst[pos + i] = toSample16(src[i]);
-            for (int64_t i = first; i < count; ++i)
-                dst[i - first] = toSample16(src[i]);
+            AudioPCMBuffer::toSamples16(src, dst + pos, size_t(first));
+            AudioPCMBuffer::toSamples16(src + first, dst, size_t(count - first));
         } else {
             float* dst = ring_[size_t(c)].data();
             std::copy(src, src + first, dst + pos);

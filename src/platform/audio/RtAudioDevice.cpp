@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -195,6 +196,13 @@ private:
     {
         auto* self = static_cast<RtAudioDevice*>(user);
         auto* out = static_cast<float*>(output);
+        // The sound library's thread, named once so that profiles and per-thread CPU
+        // figures tell it from the program's others.
+        static thread_local bool named = false;
+        if (!named) {
+            pthread_setname_np(pthread_self(), "velmora-audio");
+            named = true;
+        }
         self->inClient_.store(true);
         if (self->parked_.load())
             std::fill(out, out + size_t(self->channels_) * frames, 0.0f);

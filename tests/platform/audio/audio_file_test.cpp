@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -164,4 +165,29 @@ TEST(LoopLoad, ACancelledReadStopsEarlyAndGivesNothing)
     load->wait();
     EXPECT_FALSE(load->result());
     EXPECT_TRUE(load->error().contains(QStringLiteral("cancelled"))) << load->error().toStdString();
+}
+
+// Loops streamed as 16-bit samples are converted four at a time; every sample must come out
+// as the one-at-a-time conversion gives it (the streamed loop equals the loop held whole).
+TEST(AudioPCMBuffer, BlockConversionTo16BitsEqualsTheSampleBySampleOne)
+{
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 1.0000001f, -1.0000001f, 7.5f, -300.0f,
+                                 std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(), 1e-40f, -1e-40f,
+                                 0.5f / 32767.0f, 1.5f / 32767.0f, 2.5f / 32767.0f, -2.5f / 32767.0f,
+                                 32766.5f / 32767.0f, -32766.5f / 32767.0f};
+    for (int k = -40000; k <= 40000; k += 7) // every rounding step across the range, ties too
+        values.push_back(float(k) * 0.5f / 32767.0f);
+    // Every length and offset, so that each value lands in the four-wide part and in the tail.
+    for (size_t offset = 0; offset < 4; ++offset) {
+        const size_t n = values.size() - offset;
+        std::vector<int16_t> block(n, 99);
+        AudioPCMBuffer::toSamples16(values.data() + offset, block.data(), n);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(block[i], AudioPCMBuffer::sample16(values[offset + i]))
+                << "value " << values[offset + i] << " at " << i << ", offset " << offset;
+    }
+    EXPECT_EQ(AudioPCMBuffer::sample16(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(AudioPCMBuffer::sample16(2.5f / 32767.0f), 2) << "ties go to even";
+    EXPECT_EQ(AudioPCMBuffer::sample16(-7.5f), -32767);
 }
