@@ -1,5 +1,6 @@
 #include "lofi/LofiWindow.h"
 
+#include "lofi/LofiStill.h"
 #include "shaders/GPU.h"
 #include "platform/gpu/GpuSurface.h"
 #include "platform/x11/WindowOcclusion.h"
@@ -18,12 +19,14 @@ std::unique_ptr<LofiWindow> LofiWindow::make(const ScreenInfo& screen, const Lof
 }
 
 std::unique_ptr<LofiWindow> LofiWindow::make(const ScreenInfo& screen, std::unique_ptr<LofiRenderer> renderer,
-                                             const Clock& clock)
+                                             const Clock& clock, const QImage& painting)
 {
     auto view = LofiView::make(screen.qtFrame.size(), std::move(renderer), screen.scale, clock);
     if (!view)
         return nullptr;
-    return std::unique_ptr<LofiWindow>(new LofiWindow(screen, std::move(view)));
+    auto window = std::unique_ptr<LofiWindow>(new LofiWindow(screen, std::move(view)));
+    window->painting_ = painting;
+    return window;
 }
 
 LofiWindow::LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view) : view_(std::move(view))
@@ -145,6 +148,10 @@ bool LofiWindow::drawFrame()
     ++framesDrawn_;
     ++presents_;
     // What waits for the first frame runs once it is on its way to the screen.
+    if (framesDrawn_ == 1) {
+        painting_ = QImage();
+        still_ = QImage();
+    }
     if (framesDrawn_ == 1 && !afterFirstFrame_.empty())
         QTimer::singleShot(0, this, &LofiWindow::runAfterFirstFrame);
     return true;
@@ -158,14 +165,34 @@ void LofiWindow::resizeEvent(QResizeEvent* event)
 
 void LofiWindow::showEvent(QShowEvent* event)
 {
-    // Linked before the first frame, not in it.
-    GPU::shared().link(PipelineGroup::lofi);
+    // Linked before the first frame, not in it; with a painting to show first, once it shows.
+    if (painting_.isNull() && still_.isNull())
+        GPU::shared().link(PipelineGroup::lofi);
     QWindow::showEvent(event);
+}
+
+void LofiWindow::showStill()
+{
+    if (framesDrawn_ > 0)
+        return;
+    // Drawn once, for every exposure until the first frame.
+    if (still_.isNull() && !painting_.isNull()) {
+        const bool zoom = view_->renderer().effectsOn && view_->renderer().on.has(QStringLiteral("sway"));
+        still_ = LofiStill::picture(painting_, view_->drawableSize(), zoom);
+        painting_ = QImage();
+    }
+    if (still_.isNull())
+        return;
+    showedStill_ = surface_->showPicture(still_) || showedStill_;
+    // The picture is on its way to the screen: now the programs of the first frame.
+    GPU::shared().link(PipelineGroup::lofi);
 }
 
 void LofiWindow::exposeEvent(QExposeEvent* event)
 {
     QWindow::exposeEvent(event);
+    if (isExposed() && framesDrawn_ == 0)
+        showStill();
     // What the window showed is gone where it was exposed: the next frame brings it back
     // whole; while no frame is due, the kept frame is shown again as it is.
     view_->exposed();

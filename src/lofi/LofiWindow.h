@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Screens.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QWindow>
 
@@ -22,11 +23,13 @@ class WindowOcclusion;
 class LofiWindow final : public QWindow {
     Q_OBJECT
 public:
-    // Nothing when the scene's painting is missing. Not shown yet: orderFront().
+    // Nothing when the scene's painting is missing. Not shown yet: orderFront(). With the
+    // renderer's painting given, the window shows it at once when it is first exposed (see
+    // LofiStill), and links the scene's programs only then, for its first frame.
     static std::unique_ptr<LofiWindow> make(const ScreenInfo& screen, const LofiSpec& spec,
                                             const Clock& clock = Clock::media());
     static std::unique_ptr<LofiWindow> make(const ScreenInfo& screen, std::unique_ptr<LofiRenderer> renderer,
-                                            const Clock& clock = Clock::media());
+                                            const Clock& clock = Clock::media(), const QImage& painting = {});
     ~LofiWindow() override;
 
     LofiView& view() { return *view_; }
@@ -46,6 +49,8 @@ public:
     // Draws one frame now, as the display timer does; false when skipped.
     bool drawFrame();
     int framesDrawn() const { return framesDrawn_; }
+    // Whether the painting drawn by the processor went into the window ahead of the first frame.
+    bool showedStill() const { return showedStill_; }
     // Frames sent to the screen: those drawn and the kept frame shown again.
     int presents() const { return presents_; }
     bool timerActive() const { return timer_.isActive(); }
@@ -63,6 +68,7 @@ private:
     void updateTimer();
     void occlusionChanged(bool occluded);
     void runAfterFirstFrame();
+    void showStill();
     static constexpr int firstFrameWaitMs = 3000;
 
     std::unique_ptr<GpuSurface> surface_;
@@ -73,6 +79,10 @@ private:
     int fps_ = 24;
     int framesDrawn_ = 0;
     int presents_ = 0;
+    // Until the first frame: the painting, then the picture of it shown at each exposure.
+    QImage painting_;
+    QImage still_;
+    bool showedStill_ = false;
     std::vector<std::function<void()>> afterFirstFrame_;
     QTimer firstFrameWait_;
 };

@@ -109,7 +109,7 @@ std::unique_ptr<LofiDesk> LofiScenes::makeWindow(const ScreenInfo& screen, const
     const QImage painting(*file);
     if (painting.isNull())
         return fail(QStringLiteral("its painting %1 is damaged: it does not decode").arg(*file));
-    auto window = LofiWindow::make(screen, LofiRenderer::make(*spec, painting));
+    auto window = LofiWindow::make(screen, LofiRenderer::make(*spec, painting), Clock::media(), painting);
     if (!window)
         return fail(QStringLiteral("its window could not be made"));
     failures_.remove(scene.id);

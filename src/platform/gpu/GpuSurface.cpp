@@ -6,10 +6,13 @@
 #include "platform/x11/WindowImage.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QSurfaceFormat>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 GpuSurfaceTarget::~GpuSurfaceTarget() = default;
 
@@ -101,4 +104,34 @@ GpuDrawablePtr GpuSurface::drawableFor(const GpuTexturePtr& texture)
         || !(texture->usage() & textureUsageRenderTarget))
         return nullptr;
     return GpuDrawablePtr(new GpuDrawable(target_, texture, clearColor));
+}
+
+bool GpuSurface::showPicture(const QImage& picture)
+{
+    QWindow* window = target_->window;
+    if (!target_->plain || picture.isNull() || !window || !window->isExposed())
+        return false;
+    const QSize size(static_cast<int>(std::lround(window->width() * window->devicePixelRatio())),
+                     static_cast<int>(std::lround(window->height() * window->devicePixelRatio())));
+    if (size.isEmpty())
+        return false;
+    if (!target_->image)
+        target_->image = std::make_unique<WindowImage>(window);
+    std::uint8_t* pixels = target_->image->isValid() ? target_->image->pixels(size) : nullptr;
+    if (!pixels)
+        return false;
+    // The staging image's bytes are blue, green, red, alpha: RGB32 on this machine.
+    QImage staging(pixels, size.width(), size.height(), size.width() * 4, QImage::Format_RGB32);
+    if (picture.size() == size) {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(staging.scanLine(y), rgb.constScanLine(y), std::size_t(size.width()) * 4);
+    } else {
+        QPainter painter(&staging);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRect(QPoint(0, 0), size), picture);
+    }
+    target_->image->put({ QRect(QPoint(0, 0), size) });
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 
+class QImage;
 class WindowImage;
 
 // How a surface's frames reach its window, shared by the surface and its drawables.
@@ -92,6 +93,11 @@ public:
     bool presentsPixels() const { return target_->pixels; }
     // Whether the window was left a plain window of the screen's depth (see above).
     bool isPlainWindow() const { return target_->plain; }
+    // Puts a picture drawn by the processor into a plain window at once (see above), stretched
+    // over it when of another size: what the window shows until its first frame, which may
+    // wait for the GPU's programs. False when the window is not a plain one, not exposed, or
+    // cannot take pixels; the window then shows what it would without it.
+    bool showPicture(const QImage& picture);
     // Drops the drawable textures, for a view that presents only textures of its own for
     // now; nextDrawable() makes one again when asked.
     void releaseDrawables();
