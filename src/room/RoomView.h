@@ -426,9 +426,10 @@ private:
     bool prepareLightTerms(const RoomUniforms& u);
     // Gives the kept frame's painting the held light over the region, from the terms.
     void composeLight(const QRegion& region);
-    // Gives the panes' still layer (over the window box) the held light from the terms,
-    // keeping how far inside a pane each pixel lies; false when it cannot (the GPU draws it).
-    bool relightPanes(const QRect& window);
+    // Gives the panes' still layer (over the window box) the held light from the terms over
+    // the panes (the only parts of the layer read), keeping how far inside a pane each pixel
+    // lies; false when it cannot (the GPU draws it).
+    bool relightPanes(const QRect& window, const std::vector<QRect>& panes);
     // The panes' still parts (the painting under them with the held light, the frost's cover
     // or a rainy pane's condensation).
     struct PaneLayer {

@@ -747,7 +747,7 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     if (!paneLayer_.still[0] || !paneLayer_.still[1])
         return false;
     // Only the light moved: the painting under the panes takes it on the CPU where it can.
-    if (paneLayer_.valid && paneLayer_.lightMoved && !relightPanes(windowR))
+    if (paneLayer_.valid && paneLayer_.lightMoved && !relightPanes(windowR, parts.paneRects))
         paneLayer_.valid = false;
     paneLayer_.lightMoved = false;
     if (paneLayer_.valid)

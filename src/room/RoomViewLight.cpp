@@ -327,7 +327,7 @@ std::size_t RoomView::lightTermsBytes() const
         + t.scratch.capacity() + t.row.capacity();
 }
 
-bool RoomView::relightPanes(const QRect& window)
+bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes)
 {
     LightTerms& t = lightTerms_;
     const GpuTexturePtr& layer = paneLayer_.still[0];
@@ -355,18 +355,26 @@ bool RoomView::relightPanes(const QRect& window)
     }();
     const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
     std::vector<qfloat16>& out = paneLayer_.upload;
-    out.resize(w * h * 4);
     std::vector<std::uint8_t> bytes(w * 4);
-    for (std::size_t y = 0; y < h; ++y) {
-        composeRow(t, std::size_t(window.x()), std::size_t(window.y()) + y, w, weights, bytes.data());
-        qfloat16* row = &out[y * w * 4];
-        for (std::size_t x = 0; x < w; ++x) {
-            row[x * 4] = halfOf[bytes[x * 4 + 2]];
-            row[x * 4 + 1] = halfOf[bytes[x * 4 + 1]];
-            row[x * 4 + 2] = halfOf[bytes[x * 4]];
-            row[x * 4 + 3] = inside[y * w + x];
+    for (const QRect& pane : panes) {
+        const QRect r = pane.intersected(window);
+        if (r.isEmpty())
+            continue;
+        const std::size_t rw = std::size_t(r.width()), rh = std::size_t(r.height());
+        const std::size_t x0 = std::size_t(r.x() - window.x()), y0 = std::size_t(r.y() - window.y());
+        out.resize(rw * rh * 4);
+        for (std::size_t y = 0; y < rh; ++y) {
+            composeRow(t, std::size_t(r.x()), std::size_t(r.y()) + y, rw, weights, bytes.data());
+            qfloat16* row = &out[y * rw * 4];
+            const qfloat16* in = &inside[(y0 + y) * w + x0];
+            for (std::size_t x = 0; x < rw; ++x) {
+                row[x * 4] = halfOf[bytes[x * 4 + 2]];
+                row[x * 4 + 1] = halfOf[bytes[x * 4 + 1]];
+                row[x * 4 + 2] = halfOf[bytes[x * 4]];
+                row[x * 4 + 3] = in[x];
+            }
         }
+        layer->replace({ int(x0), int(y0), r.width(), r.height() }, 0, out.data(), rw * 8);
     }
-    layer->replace({ 0, 0, window.width(), window.height() }, 0, out.data(), w * 8);
     return true;
 }
