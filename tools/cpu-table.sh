@@ -32,6 +32,7 @@
 #   lofi-train      the night train lofi scene, as above
 #   lofi-street     the rainy alley lofi scene, as above
 #   lofi-sakura     the sakura river lofi scene, as above
+#   lofi-apartment, lofi-aurora, lofi-greenhouse, lofi-laundromat   those pixel-art scenes, as above
 #   lofi-covered    the study covered by a maximised window, its sound to a JACK server of its own
 #   mpv-ogg         peer: mpv looping an ogg to a JACK server of its own (no window)
 #   lofi            shorthand: mpv lofi-study mpv lofi-market mpv lofi-train mpv lofi-covered mpv-ogg
@@ -52,7 +53,8 @@ while (($#)); do
   esac
 done
 all=(rest xclock fireplace-out lodge-night mpv snow-frost maple-leaves fireflies xsnow fireplace-lit lodge-night-comp
-     lofi-study lofi-market lofi-train lofi-street lofi-sakura lofi-covered mpv-ogg)
+     lofi-study lofi-market lofi-train lofi-street lofi-sakura lofi-apartment lofi-aurora lofi-greenhouse
+     lofi-laundromat lofi-covered mpv-ogg)
 cases=()
 for c in "$@"; do
   if [[ $c == lofi ]]; then cases+=(mpv lofi-study mpv lofi-market mpv lofi-train mpv lofi-covered mpv-ogg)
@@ -213,6 +215,7 @@ run_case() {
     lofi-train)       json=$(lofi_settings train false) ;;
     lofi-street)      json=$(lofi_settings street false) ;;
     lofi-sakura)      json=$(lofi_settings sakura false) ;;
+    lofi-apartment|lofi-aurora|lofi-greenhouse|lofi-laundromat) json=$(lofi_settings "${name#lofi-}" false) ;;
     lofi-covered)     json=$(lofi_settings study true); cover=1 jack=1 ;;
     mpv-ogg)          cmd=(mpv --really-quiet --no-video --no-config --ao=jack --loop-file=inf "$ogg"); jack=1 ;;
   esac
@@ -337,6 +340,7 @@ awk '
   BEGIN { peer["rest"] = "xclock"; peer["lodge-night"] = "mpv"; peer["snow-frost"] = "xsnow"
           peer["maple-leaves"] = "xsnow"; peer["fireflies"] = "xsnow"
           peer["lofi-study"] = "mpv"; peer["lofi-market"] = "mpv"; peer["lofi-train"] = "mpv"; peer["lofi-street"] = "mpv"; peer["lofi-sakura"] = "mpv"
+          peer["lofi-apartment"] = "mpv"; peer["lofi-aurora"] = "mpv"; peer["lofi-greenhouse"] = "mpv"; peer["lofi-laundromat"] = "mpv"
           peer["lofi-covered"] = "mpv-ogg" }
   $2 != "ended-early" { n = $1; if (!(n in seen)) { seen[n] = 1; order[++k] = n }
                         p[n] += $2; x[n] += $3; c[n]++ }

@@ -304,15 +304,15 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
         // when an art pixel is smaller than a target pixel (a quad's rounding then reaches
         // further than the next art pixel).
         const bool split = p.width >= float(artWidth) && p.height >= float(artHeight);
-        if (split)
+        // With art pixels on whole target pixels the quads neither overlap nor leave gaps, so
+        // the layers can be blended over the painting copied under them, as the plain way does.
+        const auto whole = [](float v) { return v == std::floor(v); };
+        frame.blended = split && whole(p.x) && whole(p.y) && whole(p.width / float(artWidth))
+            && whole(p.height / float(artHeight));
+        if (split && !frame.blended)
             cover.joinMixedEdges(layerOver | layerScreen);
         std::size_t* counts[] = { nullptr, &frame.nQOver, &frame.nQScreen };
         const int parts[] = { split ? layerOver | layerScreen : -1, layerOver, layerScreen };
-        // With art pixels on whole target pixels the quads neither overlap nor leave gaps, so
-        // the screened layer can be blended over the painting copied under it.
-        const auto whole = [](float v) { return v == std::floor(v); };
-        frame.screenBlend = split && whole(p.x) && whole(p.y) && whole(p.width / float(artWidth))
-            && whole(p.height / float(artHeight));
         for (int i = 0; i < (split ? 3 : 1); ++i) {
             const std::vector<LofiPrim> quads = cover.quads({ p.x, p.y, p.width, p.height }, target, parts[i]);
             all_.insert(all_.end(), quads.begin(), quads.end());
@@ -614,16 +614,18 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
                 encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(count));
             };
             const std::size_t both = frame.nQ - frame.nQOver - frame.nQScreen;
-            if (painting || !gpu.lofiLayersKeptOver || !gpu.lofiLayersKeptScreen || !gpu.lofiLayerScreen)
-                run(painting ? gpu.lofiLayers : gpu.lofiLayersKept, 0, frame.nQ);
-            else {
-                // The screened layer blended over the painting copied there, before the other
-                // parts, which replace what they cover.
-                run(frame.screenBlend ? gpu.lofiLayerScreen : gpu.lofiLayersKeptScreen, both + frame.nQOver,
-                    frame.nQScreen);
+            if (!painting && frame.blended && gpu.lofiLayerOver && gpu.lofiLayerScreen) {
+                // Over the painting copied there: the layer composited over where it may hold
+                // something, then the screened one, each a plain texture read blended.
+                run(gpu.lofiLayerOver, 0, both + frame.nQOver);
+                run(gpu.lofiLayerScreen, 0, both);
+                run(gpu.lofiLayerScreen, both + frame.nQOver, frame.nQScreen);
+            } else if (!painting && gpu.lofiLayersKeptOver && gpu.lofiLayersKeptScreen) {
                 run(gpu.lofiLayersKept, 0, both);
                 run(gpu.lofiLayersKeptOver, both, frame.nQOver);
-            }
+                run(gpu.lofiLayersKeptScreen, both + frame.nQOver, frame.nQScreen);
+            } else
+                run(painting ? gpu.lofiLayers : gpu.lofiLayersKept, 0, frame.nQ);
         }
         return;
     }
@@ -894,11 +896,10 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     encodeLayers(commands, *frame);
     if (frame->onePass) {
-        // Where the screened layer is blended over the painting, the painting first.
+        // Where the layers are blended over the painting, the painting first.
         regions.clear();
-        if (frame->screenBlend)
-            for (std::size_t i = frame->nN + frame->nA + frame->nQ - frame->nQScreen; i < frame->nN + frame->nA + frame->nQ;
-                 ++i) {
+        if (frame->blended)
+            for (std::size_t i = frame->nN + frame->nA; i < frame->nN + frame->nA + frame->nQ; ++i) {
                 const Float4& g = all_[i].geo;
                 regions.push_back({ int(g.x - g.z), int(g.y - g.w), int(2 * g.z), int(2 * g.w) });
             }

@@ -125,9 +125,9 @@ private:
         // Of the nQ quads, the last nQOver + nQScreen lie where only one layer may hold
         // something (the one composited over, then the screened one), after those of both.
         std::size_t nQOver = 0, nQScreen = 0;
-        // The screened layer's own part blended over the painting copied under it (its quads
-        // lie on whole target pixels and do not overlap).
-        bool screenBlend = false;
+        // The layers blended over the painting copied under the quads (which lie on whole
+        // target pixels and do not overlap), not composed by one pass reading all three.
+        bool blended = false;
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);

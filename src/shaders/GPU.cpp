@@ -70,6 +70,7 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiLayersKept, "lofiVertex", "lofiLayersKeptFrag", one(bgra), "lofiLayersKeptFrag" },
         { &GPU::lofiLayersKeptOver, "lofiVertex", "lofiLayersKeptOverFrag", one(bgra), "lofiLayersKeptOverFrag" },
         { &GPU::lofiLayersKeptScreen, "lofiVertex", "lofiLayersKeptScreenFrag", one(bgra), "lofiLayersKeptScreenFrag" },
+        { &GPU::lofiLayerOver, "lofiLayerQuadVertex", "lofiLayerOverFrag", one(bgra, BlendMode::over), "lofiLayerOverFrag" },
         { &GPU::lofiLayerScreen, "lofiLayerQuadVertex", "lofiLayerScreenFrag", one(bgra, BlendMode::screen), "lofiLayerScreenFrag" },
     };
 }
@@ -225,6 +226,7 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiLayersKept, PipelineGroup::lofi },
         { &GPU::lofiLayersKeptOver, PipelineGroup::lofi },
         { &GPU::lofiLayersKeptScreen, PipelineGroup::lofi },
+        { &GPU::lofiLayerOver, PipelineGroup::lofi },
         { &GPU::lofiLayerScreen, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },

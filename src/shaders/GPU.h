@@ -132,8 +132,11 @@ public:
     // A pixel-art scene's two layers composed over the painting (or a picture of it) in one pass.
     LazyPipeline lofiLayers;
     LazyPipeline lofiLayersKept;
+    // The same where only one layer may hold something, reading that one alone.
     LazyPipeline lofiLayersKeptOver;
     LazyPipeline lofiLayersKeptScreen;
+    // Where art pixels lie on whole target pixels, each layer blended over the painting alone.
+    LazyPipeline lofiLayerOver;
     LazyPipeline lofiLayerScreen;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.

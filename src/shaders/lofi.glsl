@@ -298,7 +298,13 @@ vec4 lofiLayersKeptOverFrag()
     return vec4(lofiEight(n.rgb + under * (1.0 - n.a)), 1.0);
 }
 
-// The screened layer alone, blended over what lies under it by the pipeline.
+// Each layer alone, blended over what lies under it by the pipeline: a texel read at a
+// coordinate passed down as it stands, which a software rasteriser draws by its fast path.
+vec4 lofiLayerOverFrag()
+{
+    return texture(lofiLayerN_f1_nearest, lofiPlacedUv);
+}
+
 vec4 lofiLayerScreenFrag()
 {
     return texture(lofiLayerA_f2_nearest, lofiPlacedUv);
