@@ -360,6 +360,9 @@ TEST_F(Program, WithItsSoundOffTheProgramMapsNoSoundDecoder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
+        // Each case as a new user: what the case before saved would win over its defaults.
+        QDir(home.filePath(QStringLiteral("config"))).removeRecursively();
+        QDir(home.filePath(QStringLiteral("data"))).removeRecursively();
         QDir().mkpath(home.filePath(QStringLiteral("config/velmora")));
         QFile file(home.filePath(QStringLiteral("config/velmora/defaults.json")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -371,9 +374,12 @@ TEST_F(Program, WithItsSoundOffTheProgramMapsNoSoundDecoder)
         shown.start();
         // Generous: the first frame is compiled and drawn by a software renderer, on a
         // machine that may be loaded.
-        while (windowsOf(program.processId(), c.title) < 1 && program.state() == QProcess::Running
-               && shown.elapsed() < 90000)
-            QThread::msleep(100);
+        // Waiting on the process, so that one that has ended is seen at once.
+        while (windowsOf(program.processId(), c.title) < 1 && !program.waitForFinished(100)
+               && shown.elapsed() < 90000) {
+        }
+        ASSERT_EQ(program.state(), QProcess::Running)
+            << "exit " << program.exitCode() << ": " << program.readAllStandardError().constData();
         ASSERT_EQ(windowsOf(program.processId(), c.title), 1) << program.readAllStandardError().constData();
         QThread::msleep(2000); // its first frames drawn and the rest of the start done
         QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
@@ -385,6 +391,7 @@ TEST_F(Program, WithItsSoundOffTheProgramMapsNoSoundDecoder)
         ::kill(pid_t(program.processId()), SIGTERM);
         ASSERT_TRUE(program.waitForFinished(60000));
         EXPECT_EQ(program.exitCode(), 0);
+        QThread::msleep(1000); // the display done with the program that ended
     }
 }
 
