@@ -32,6 +32,8 @@
 #   lofi-train      the night train lofi scene, as above
 #   lofi-street     the rainy alley lofi scene, as above
 #   lofi-sakura     the sakura river lofi scene, as above
+#   lofi-snowstreet the snowy alley lofi scene, as above
+#   lofi-veranda    the autumn veranda lofi scene, as above
 #   lofi-apartment, lofi-aurora, lofi-greenhouse, lofi-laundromat   those pixel-art scenes, as above
 #   lofi-covered    the study covered by a maximised window, its sound to a JACK server of its own
 #   mpv-ogg         peer: mpv looping an ogg to a JACK server of its own (no window)
@@ -53,7 +55,7 @@ while (($#)); do
   esac
 done
 all=(rest xclock fireplace-out lodge-night mpv snow-frost maple-leaves fireflies xsnow fireplace-lit lodge-night-comp
-     lofi-study lofi-market lofi-train lofi-street lofi-sakura lofi-apartment lofi-aurora lofi-greenhouse
+     lofi-study lofi-market lofi-train lofi-street lofi-sakura lofi-snowstreet lofi-veranda lofi-apartment lofi-aurora lofi-greenhouse
      lofi-laundromat lofi-covered mpv-ogg)
 cases=()
 for c in "$@"; do
@@ -215,6 +217,8 @@ run_case() {
     lofi-train)       json=$(lofi_settings train false) ;;
     lofi-street)      json=$(lofi_settings street false) ;;
     lofi-sakura)      json=$(lofi_settings sakura false) ;;
+    lofi-snowstreet)  json=$(lofi_settings snowstreet false) ;;
+    lofi-veranda)     json=$(lofi_settings veranda false) ;;
     lofi-apartment|lofi-aurora|lofi-greenhouse|lofi-laundromat) json=$(lofi_settings "${name#lofi-}" false) ;;
     lofi-covered)     json=$(lofi_settings study true); cover=1 jack=1 ;;
     mpv-ogg)          cmd=(mpv --really-quiet --no-video --no-config --ao=jack --loop-file=inf "$ogg"); jack=1 ;;
@@ -339,7 +343,7 @@ echo "|---|---|---|---|"
 awk '
   BEGIN { peer["rest"] = "xclock"; peer["lodge-night"] = "mpv"; peer["snow-frost"] = "xsnow"
           peer["maple-leaves"] = "xsnow"; peer["fireflies"] = "xsnow"
-          peer["lofi-study"] = "mpv"; peer["lofi-market"] = "mpv"; peer["lofi-train"] = "mpv"; peer["lofi-street"] = "mpv"; peer["lofi-sakura"] = "mpv"
+          peer["lofi-study"] = "mpv"; peer["lofi-market"] = "mpv"; peer["lofi-train"] = "mpv"; peer["lofi-street"] = "mpv"; peer["lofi-sakura"] = "mpv"; peer["lofi-snowstreet"] = "mpv"; peer["lofi-veranda"] = "mpv"
           peer["lofi-apartment"] = "mpv"; peer["lofi-aurora"] = "mpv"; peer["lofi-greenhouse"] = "mpv"; peer["lofi-laundromat"] = "mpv"
           peer["lofi-covered"] = "mpv-ogg" }
   $2 != "ended-early" { n = $1; if (!(n in seen)) { seen[n] = 1; order[++k] = n }

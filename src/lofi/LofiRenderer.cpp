@@ -214,7 +214,8 @@ void LofiRenderer::bindTextures(GpuRenderEncoder& encoder) const
 }
 
 void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const GpuBufferPtr& buffer,
-                             std::size_t first, std::size_t count, const LofiU& u, int vertices) const
+                             std::size_t first, std::size_t count, const LofiU& u, int vertices,
+                             PrimitiveType type) const
 {
     if (!buffer || count == 0)
         return;
@@ -223,7 +224,7 @@ void LofiRenderer::drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pi
     encoder.setVertexBytes(u, 1);
     encoder.setFragmentBytes(u, 1);
     bindTextures(encoder);
-    encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, vertices, int(count));
+    encoder.drawPrimitives(type, 0, vertices, int(count));
 }
 
 std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBufferPtr& commands, QSize target,
@@ -278,7 +279,12 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
 
     all_.clear();
     if (leanPasses && !pixel) {
-        trimOpaqueStrips(n.prims, all_);
+        // Rows drawn as rectangles are drawn whole: cut short, a row's pieces would read the
+        // painting from where each piece starts, a level or two apart from the whole row.
+        if (gpu.lofiStripPlain)
+            all_ = n.prims;
+        else
+            trimOpaqueStrips(n.prims, all_);
         trimMaskedStrips(all_, frame);
     } else
         all_.insert(all_.end(), n.prims.begin(), n.prims.end());
@@ -647,15 +653,22 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
 {
     const GPU& gpu = GPU::shared();
     const GpuPipelinePtr& general = screen ? gpu.lofiPrimScreen : gpu.lofiPrimOver;
-    if (!leanPasses || spec.pixel || !gpu.lofiStripOpaque || !gpu.lofiGlowOver || !gpu.lofiGlowScreen
-        || first + count > all_.size()) {
+    const bool lean = leanPasses && gpu.lofiStripOpaque && gpu.lofiGlowOver && gpu.lofiGlowScreen;
+    if (spec.pixel || (!lean && !gpu.lofiStripPlain) || first + count > all_.size()) {
         drawPrims(encoder, general, frame.prims, first, count, u);
         return;
     }
     // Consecutive primitives of one lean kind go through that kind's pass, the rest through
-    // the general one, in the order given.
+    // the general one, in the order given. Opaque rows go through the rectangle pass in both
+    // ways of drawing: a software rasteriser's fast path filters the painting a level or two
+    // apart from its general one, and the two ways draw the same picture.
     const auto pipelineOf = [&](const LofiPrim& p) -> const GpuPipelinePtr& {
         const int kind = int(p.rot.z), mask = int(p.rot.w);
+        if (mask == 0 && kind == LofiPrim::strip && !screen && p.color.w >= 1 && p.rot.x == 1 && p.rot.y == 0
+            && gpu.lofiStripPlain)
+            return gpu.lofiStripPlain;
+        if (!lean)
+            return general;
         if (mask == 0 && kind == LofiPrim::strip && !screen && p.color.w >= 1)
             return gpu.lofiStripOpaque;
         if (mask > 0 && kind == LofiPrim::strip && !screen && gpu.lofiStripMasked)
@@ -674,7 +687,16 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
         while (stop < end && pipelineOf(all_[stop]) == pipeline)
             ++stop;
         const bool octagon = pipeline == gpu.lofiGlowOver.get() || pipeline == gpu.lofiGlowScreen.get();
-        drawPrims(encoder, pipeline, frame.prims, start, stop - start, u, octagon ? 8 : 4);
+        if (pipeline == gpu.lofiStripPlain.get()) {
+            // Drawn by themselves: a software rasteriser's tiles holding only rows take its fast
+            // path, and tiles shared with other draws its general one, which filters a level or
+            // two apart; so the rows come out alike whatever else the frame holds.
+            encoder.finishDrawn();
+            drawPrims(encoder, pipeline, frame.prims, start, stop - start, u, 6, PrimitiveType::triangle);
+            if (stop < frame.nN + frame.nA)
+                encoder.finishDrawn();
+        } else
+            drawPrims(encoder, pipeline, frame.prims, start, stop - start, u, octagon ? 8 : 4);
         start = stop;
     }
 }

@@ -173,7 +173,8 @@ private:
     LofiDamage primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const;
     void bindTextures(GpuRenderEncoder& encoder) const;
     void drawPrims(GpuRenderEncoder& encoder, const GpuPipelinePtr& pipeline, const GpuBufferPtr& buffer,
-                   std::size_t first, std::size_t count, const LofiU& u, int vertices = 4) const;
+                   std::size_t first, std::size_t count, const LofiU& u, int vertices = 4,
+                   PrimitiveType type = PrimitiveType::triangleStrip) const;
     // The primitives first... first + count of the frame, blended over or screened.
     void drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, std::size_t first, std::size_t count,
                   bool screen, const LofiU& u) const;

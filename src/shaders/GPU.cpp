@@ -72,6 +72,7 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiLayersKeptScreen, "lofiVertex", "lofiLayersKeptScreenFrag", one(bgra), "lofiLayersKeptScreenFrag" },
         { &GPU::lofiLayerOver, "lofiLayerQuadVertex", "lofiLayerOverFrag", one(bgra, BlendMode::over), "lofiLayerOverFrag" },
         { &GPU::lofiLayerScreen, "lofiLayerQuadVertex", "lofiLayerScreenFrag", one(bgra, BlendMode::screen), "lofiLayerScreenFrag" },
+        { &GPU::lofiStripPlain, "lofiStripQuadVertex", "lofiStripPlainFrag", one(bgra), "lofiStripPlainFrag" },
     };
 }
 
@@ -228,6 +229,7 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiLayersKeptScreen, PipelineGroup::lofi },
         { &GPU::lofiLayerOver, PipelineGroup::lofi },
         { &GPU::lofiLayerScreen, PipelineGroup::lofi },
+        { &GPU::lofiStripPlain, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },
         { &GPU::roomBaseCold, PipelineGroup::roomKept },

@@ -138,6 +138,9 @@ public:
     // Where art pixels lie on whole target pixels, each layer blended over the painting alone.
     LazyPipeline lofiLayerOver;
     LazyPipeline lofiLayerScreen;
+    // Opaque unmasked strips as rectangles a software rasteriser draws by its fast path (six
+    // vertices each, a triangle list), in both ways of drawing a painted scene.
+    LazyPipeline lofiStripPlain;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
     LazyPipeline fireplaceStillTerms;

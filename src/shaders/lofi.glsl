@@ -175,6 +175,32 @@ vec4 lofiGlowFrag()
 }
 #endif
 
+// Opaque strips without a mask, drawn so that a software rasteriser can take its fast path:
+// six vertices, two triangles sharing a diagonal, which it takes for a rectangle (a flat
+// input would keep it from doing so), and a texel read at a coordinate passed down as it
+// stands, returned as read (the painting is opaque).
+VARY vec2 lofiStripUv;
+
+#ifdef ENTRY_lofiStripQuadVertex
+#ifdef STAGE_VERTEX
+VOut lofiStripQuadVertex(int vertexId, int instanceId)
+{
+    // lofiVertex's corners 0, 1, 2, then 2, 1, 3.
+    int corner = vertexId == 5 ? 3 : (vertexId < 3 ? vertexId : 5 - vertexId);
+    VOut out_ = lofiVertex(corner, instanceId);
+    lofiStripUv = (lofiUnit - lofiPar.xy) / lofiScene;
+    return out_;
+}
+#endif
+#endif
+
+#ifdef STAGE_FRAGMENT
+vec4 lofiStripPlainFrag()
+{
+    return texture(lofiPlate_f0, lofiStripUv);
+}
+#endif
+
 // A picture stretched over the painting's rectangle, drawn over a quad of its own (the
 // whole rectangle, or a part of the target drawn again): where the quad's pixels lie in the
 // picture, 0...1 across it, passed down from the corners. A texture read at a coordinate

@@ -48,7 +48,8 @@ struct Draw {
     int count;
     int instances;
 };
-using Command = std::variant<SetPipeline, SetBufferSlot, SetTextureSlot, Draw>;
+struct FinishDrawn {};
+using Command = std::variant<SetPipeline, SetBufferSlot, SetTextureSlot, Draw, FinishDrawn>;
 
 struct Pass {
     GpuRenderPassDescriptor descriptor;
@@ -74,6 +75,7 @@ struct GlDraw {
     std::vector<Block> blocks;
     std::vector<Texture> textures;
     std::vector<Records> records;
+    bool finishFirst = false;   // what was drawn before is finished first
 };
 
 int stageIndex(ShaderStage stage) { return stage == ShaderStage::vertex ? 0 : 1; }
@@ -541,6 +543,7 @@ void GpuCommandBuffer::commit()
     for (std::size_t p = 0; p < recorded_->passes.size(); ++p) {
         const Pass& pass = recorded_->passes[p];
         const GpuPipelineState* pipeline = nullptr;
+        bool finishFirst = false;
         BufferSlot buffers[2][slotCount];
         GpuTexturePtr textures[2][slotCount];
         for (const Command& command : pass.commands) {
@@ -550,13 +553,16 @@ void GpuCommandBuffer::commit()
                 buffers[stageIndex(set->stage)][set->index] = set->slot;
             } else if (auto* set = std::get_if<SetTextureSlot>(&command)) {
                 textures[stageIndex(set->stage)][set->index] = set->texture;
+            } else if (std::holds_alternative<FinishDrawn>(command)) {
+                finishFirst = true;
             } else if (auto* draw = std::get_if<Draw>(&command)) {
                 if (!pipeline || int(pipeline->colorAttachments().size()) != pass.attachments) {
                     Log::debug(QStringLiteral("GPU: a draw without a pipeline that fits its pass is left out"));
                     continue;
                 }
                 GlDraw out { pipeline, draw->type == PrimitiveType::triangle ? GLenum(GL_TRIANGLES) : GLenum(GL_TRIANGLE_STRIP),
-                             draw->start, draw->count, draw->instances, {}, {}, {} };
+                             draw->start, draw->count, draw->instances, {}, {}, {}, finishFirst };
+                finishFirst = false;
                 for (const auto& block : pipeline->blocks()) {
                     const BufferSlot& slot = buffers[stageIndex(block.stage)][block.index];
                     const std::size_t size = std::size_t(block.size);
@@ -668,6 +674,8 @@ void GpuCommandBuffer::commit()
             gl.glClearBufferfv(GL_COLOR, i, color);
         }
         for (const GlDraw& draw : draws[p]) {
+            if (draw.finishFirst)
+                gl.glFlush();
             gl.glUseProgram(draw.pipeline->glProgram());
             setBlending(gl, draw.pipeline->colorAttachments()[0].blending);
             for (const auto& block : draw.blocks)
@@ -791,4 +799,10 @@ void GpuRenderEncoder::drawPrimitives(PrimitiveType type, int vertexStart, int v
 {
     if (auto buffer = open())
         buffer->recorded_->passes.back().commands.emplace_back(Draw { type, vertexStart, vertexCount, instanceCount });
+}
+
+void GpuRenderEncoder::finishDrawn()
+{
+    if (auto buffer = open())
+        buffer->recorded_->passes.back().commands.emplace_back(FinishDrawn {});
 }

@@ -199,6 +199,10 @@ public:
     void setFragmentTexture(const GpuTexturePtr& texture, int index);
 
     void drawPrimitives(PrimitiveType type, int vertexStart, int vertexCount, int instanceCount = 1);
+    // What is drawn before this point is finished before what is drawn after it begins: a
+    // software rasteriser then draws the draws on each side by themselves (each by its
+    // fastest path for them alone, whatever the other side holds).
+    void finishDrawn();
     void endEncoding();
 
 private:

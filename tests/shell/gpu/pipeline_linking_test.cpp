@@ -157,7 +157,7 @@ TEST(PipelineLinkingDeathTest, EachSurfaceLinksItsOwnGroupBeforeItsFirstFrame)
         const char* tier;   // VELMORA_DRAW_TIER, "" for the chooser's own choice
         const char* expected;
     } cases[] = {
-        { "lofi scene", Surface::lofi, true, "", "groups \\[lofi\\] linked 17 read-linked 0" },
+        { "lofi scene", Surface::lofi, true, "", "groups \\[lofi\\] linked 18 read-linked 0" },
         { "lofi window not shown", Surface::lofi, false, "", "groups \\[\\] linked 0 read-linked 0" },
         { "room, full tier", Surface::room, true, "full", "groups \\[room\\] linked 11 read-linked 0" },
         { "room, economical tier", Surface::room, true, "economical", "groups \\[room roomKept\\] linked 33 read-linked 0" },
