@@ -112,6 +112,45 @@ TEST(LofiRenderer, EachPrimitiveKindDrawsWhereAndHowItShould)
     }
 }
 
+// Opaque rows of the painting moved sideways (a curtain's or a reflection's sway) are drawn as
+// rectangles by a pass of their own: each must show the painting moved by its fraction of a
+// pixel, in the right channels, over what was drawn before it and under what comes after.
+TEST(LofiRenderer, OpaqueRowsShowThePaintingMovedByFractionsOfAPixel)
+{
+    // Red climbs 12 levels a pixel over periods of 20 (blue falls as red climbs): a quarter of
+    // a pixel shows as three levels, and a red/blue swap as far more.
+    const auto red = [](double x) { return 12 * std::fmod(x + 200, 20.0); };
+    QImage painting(W, H, QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            painting.setPixelColor(x, y, QColor(int(red(x)), 60, 255 - int(red(x))));
+    struct Row {
+        float dx;
+        int y;   // the row's middle
+    };
+    const Row rows[] = { { 0, 8 }, { 0.25f, 22 }, { 0.5f, 36 }, { -0.75f, 50 }, { 2.5f, 64 } };
+    Rig rig(painting, [&](Sketch& n, Sketch&, float w, float) {
+        // A green bar under the rows and a blue one over them, across all of them.
+        n.rect(20, 0, 30, H, { 0, 1, 0 }, 1);
+        for (const Row& r : rows)
+            n.strip(w / 2 + r.dx, float(r.y), w / 2, 3, r.dx, 0, 1);
+        n.rect(140, 0, 150, H, { 0, 0, 1 }, 1);
+    });
+    ASSERT_TRUE(rig.renderer);
+    const QImage image = rig.render(W, H);
+    for (const Row& r : rows)
+        for (const int x : { 8, 25, 50, 70, 90, 110, 130 }) {   // 25: over the green bar
+            SCOPED_TRACE(testing::Message() << "row moved " << r.dx << ", x " << x);
+            const int want = int(std::lround(red(x - double(r.dx))));
+            expectPixel(image, { x, r.y, want, 60, 255 - want }, 1, "row");
+        }
+    for (const Row& r : rows)
+        expectPixel(image, { 145, r.y, 0, 0, 255 }, 0, "the blue bar drawn after the rows");
+    // Between the rows, the painting where it lies, and the bars.
+    expectPixel(image, { 70, 15, int(red(70)), 60, 255 - int(red(70)) }, 1, "painting");
+    expectPixel(image, { 25, 15, 0, 255, 0 }, 0, "the green bar between the rows");
+}
+
 TEST(LofiRenderer, MasksConfinePrimitivesToTheirChannel)
 {
     // Mask 1 the left half, mask 2 the right half; a primitive naming mask 3 of two is hidden.

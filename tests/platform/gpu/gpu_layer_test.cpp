@@ -235,6 +235,41 @@ TEST(GpuBlend, AddOnAnR8TargetSaturates)
     EXPECT_EQ(t->readFloats()[0], 1.0f);
 }
 
+TEST(GpuPass, WorkFinishedPartWayKeepsItsOrderAndBindings)
+{
+    // Finishing what is drawn may come anywhere in a pass: every draw still lands once, in
+    // order, with the bindings set before the finish.
+    auto lib = library(solidSource);
+    auto queue = device().makeCommandQueue();
+    auto t = target(PixelFormat::rgba16Float, 2, 2);
+    auto add = pipeline(lib, "cover", "solid", { { PixelFormat::rgba16Float, BlendMode::add } });
+    auto none = pipeline(lib, "cover", "solid", { { PixelFormat::rgba16Float, BlendMode::none } });
+    runPass(queue, GpuRenderPassDescriptor::clearing(t, { 0.25, 0, 0, 0 }), [&](GpuRenderEncoder& e) {
+        e.finishDrawn();
+        e.setPipelineState(add);
+        e.setFragmentBytes(Float4 { 0.5f, 0, 0, 0 }, 0);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);   // 0.75
+        e.finishDrawn();
+        e.finishDrawn();
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);   // 1.25
+        e.finishDrawn();
+    });
+    EXPECT_FLOAT_EQ(t->readFloats()[0], 1.25f);
+    // A replacing draw after a finish replaces what the draws before it left.
+    GpuRenderPassDescriptor keep;
+    keep.colorAttachments[0] = { t, LoadAction::load, StoreAction::store, {} };
+    runPass(queue, keep, [&](GpuRenderEncoder& e) {
+        e.setPipelineState(add);
+        e.setFragmentBytes(Float4 { 0.5f, 0, 0, 0 }, 0);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+        e.finishDrawn();
+        e.setPipelineState(none);
+        e.setFragmentBytes(Float4 { 0.125f, 0, 0, 0 }, 0);
+        e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+    });
+    EXPECT_FLOAT_EQ(t->readFloats()[0], 0.125f);
+}
+
 TEST(GpuTargets, FloatTargetKeepsValuesBeyondOne)
 {
     auto lib = library(solidSource);
