@@ -91,8 +91,8 @@ public:
     bool debugMasks = false;
     // Runs of strips and glows of a painted scene are drawn by lean passes of their own kind,
     // and a whole frame's pixel-art layers are composed only where they hold something; false
-    // sends every primitive through the one general pass and composes the layers whole (the
-    // picture is the same).
+    // sends every primitive but opaque rows (drawn as rectangles either way) through the one
+    // general pass and composes the layers whole (the picture is the same).
     bool leanPasses = true;
 
     const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
