@@ -502,6 +502,9 @@ public:
     bool compositing() const { return compositing_; }
     // The view's last frame for the tick's watchdog; while held back for want of a
     // compositing manager the window draws nothing on purpose and counts as drawing now.
+    // So does a window shown but not yet exposed: until the window system shows it there
+    // is nothing to draw into (a loaded X server may take seconds), and restarting the view
+    // would not bring that on; a stall is a view that does not draw into a window it could.
     double lastDraw() const;
 
     // Click-through (written to the window only when it changes).
