@@ -94,12 +94,17 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
             for (int x = r.x; x < r.x + r.width;) {
                 const int end = std::min(r.x + r.width, (x / block + 1) * block);
                 const std::size_t n = std::size_t(end - x) * 4;
+                // Where the creeping level was drawn again the layer lags it by up to a step
+                // already: the copy takes it exactly.
+                const bool exact = levelRedrawn_.pixels() == size
+                    && levelRedrawn_.marked(x / OverlayDamage::tile, by / OverlayDamage::tile);
                 bool differs = false;
                 for (int y = by; y < by + rows && !differs; ++y) {
                     const std::uint8_t* a = underCopy_.data() + std::size_t(y) * stride + std::size_t(x) * 4;
                     const std::uint8_t* b = from + std::size_t(y - r.y) * rowBytes + std::size_t(x - r.x) * 4;
                     if (std::memcmp(a, b, n) == 0)
                         continue;
+                    differs = exact;
                     for (std::size_t i = 0; i < n && !differs; ++i)
                         differs = a[i] > b[i] + 1 || b[i] > a[i] + 1;
                 }
@@ -114,6 +119,8 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
         }
         from += rowBytes * std::size_t(r.height);
     }
+    if (glints_.behind && glints_.edge && (glints_.repaint || !composing_.reads.empty()))
+        paintEdge(moved);
     if (glints_.behind && (glints_.repaint || !composing_.reads.empty()))
         paintGlints(moved);
     if (composing_.pixels.capacity() > (std::size_t(1) << 20))
@@ -139,6 +146,67 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
     if (sprites_)
         sprites_->paint(pixels, bytesPerRow, size);
     return rects;
+}
+
+void FrostView::paintEdge(OverlayDamage& moved)
+{
+    const QSize size = underCopySize_;
+    OverlayDamage grid(size);
+    const int columns = grid.columns();
+    const std::size_t tiles = std::size_t(columns) * std::size_t(grid.rows());
+    if (tileLevel_.size() != tiles || !renderer_ || QSize(renderer_->widthPx(), renderer_->heightPx()) != size
+        || layerArea_.pixels() != size)
+        return;
+    const float level = layerInputs_.level;
+    // A pixel's colour moves at once only while its front (level - pattern) crosses the
+    // crisp edge, 0 to 0.025: of the tiles to paint, those between the least and the most
+    // level the copy may hold there and the layer's level.
+    const bool caps = lying_.held && lying_.layer && underCopyOf_ == lying_.layer.get() && lying_.tiles.pixels() == size;
+    std::vector<std::uint8_t> paint(tiles, 0);
+    OverlayDamage read(size);
+    if (!glints_.repaint)
+        for (const GpuRegion& r : composing_.reads)
+            read.add(QRect(r.x, r.y, r.width, r.height));
+    float lo = level, hi = level;
+    bool any = false;
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t t = std::size_t(r) * std::size_t(columns) + std::size_t(c);
+            if (tileLevel_[t] == level || !layerArea_.marked(c, r) || (caps && lying_.tiles.marked(c, r)) || (!glints_.repaint && !read.marked(c, r)))
+                continue;
+            paint[t] = 1;
+            any = true;
+            lo = std::min(lo, tileLevel_[t]);
+            hi = std::max(hi, tileLevel_[t]);
+        }
+    if (!any)
+        return;
+    lo = std::min(lo, glints_.edgeLevel) - 0.0251f;
+    hi = std::max(hi, glints_.edgeLevel) + 0.0001f;
+    if (glints_.repaint)
+        glints_.edgeLevel = level;
+    const std::vector<FrostRenderer::GlintPixel>* band = renderer_->edgeBand(lo, hi);
+    if (!band)
+        return;
+    const std::size_t stride = std::size_t(size.width()) * 4;
+    const auto first = std::lower_bound(band->begin(), band->end(), lo,
+                                        [](const FrostRenderer::GlintPixel& p, float v) { return p.f[0] < v; });
+    for (auto it = first; it != band->end() && !(it->f[0] > hi); ++it) {
+        const FrostRenderer::GlintPixel& p = *it;
+        if (p.x >= size.width() || p.y >= size.height())
+            continue;
+        const std::size_t t = std::size_t(p.y / OverlayDamage::tile) * std::size_t(columns) + std::size_t(p.x / OverlayDamage::tile);
+        if (!paint[t])
+            continue;
+        std::uint8_t* at = underCopy_.data() + std::size_t(p.y) * stride + std::size_t(p.x) * 4;
+        std::uint8_t colour[4];
+        const std::uint32_t c = FrostRenderer::glintColour(p, layerInputs_);
+        std::memcpy(colour, &c, 4);
+        if (std::memcmp(at, colour, 4) == 0)
+            continue;
+        std::memcpy(at, colour, 4);
+        moved.add(QRect(2 * p.x, 2 * p.y, 2, 2));
+    }
 }
 
 void FrostView::paintGlints(OverlayDamage& moved)

@@ -17,6 +17,7 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
     lastDamagePixels_ = 0;
     lastDamageRegions_ = 0;
     composed_ = false;
+    levelRedrawn_.clear();
     if (!frame || frame->width() <= 0 || frame->height() <= 0)
         return;
     // 1. Stepping: the effect moves on to now.

@@ -350,15 +350,29 @@ OverlayDamage FrostView::catchUpGlints(const OverlayDamage* within, GpuCommandBu
         glints_.current.reset(size);
     if (!renderer_->coverage(layerInputs_, drawn, true))
         drawn.addAll();
+    drawn.subtract(glints_.current);
+    const std::size_t tiles = std::size_t(drawn.columns()) * std::size_t(drawn.rows());
+    const bool levels = tileLevel_.size() == tiles;
+    if (glints_.edge && levels) {
+        // Tiles whose edge the processor painted lag the layer's level: drawn at it too.
+        for (int r = 0; r < drawn.rows(); ++r)
+            for (int c = 0; c < drawn.columns(); ++c)
+                if (tileLevel_[std::size_t(r) * std::size_t(drawn.columns()) + std::size_t(c)] != layerInputs_.level)
+                    drawn.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
+    }
     if (within)
         drawn.intersect(*within);
-    drawn.subtract(glints_.current);
     if (drawn.isEmpty())
         return drawn;
     GpuRenderPassDescriptor compose;
     compose.colorAttachments[0].texture = frostLayer_;
     renderer_->encodeRegions(compose, commandBuffer, layerInputs_, drawn.regions(), true);
     glints_.current.add(drawn);
+    if (levels)
+        for (int r = 0; r < drawn.rows(); ++r)
+            for (int c = 0; c < drawn.columns(); ++c)
+                if (drawn.marked(c, r))
+                    tileLevel_[std::size_t(r) * std::size_t(drawn.columns()) + std::size_t(c)] = layerInputs_.level;
     return drawn;
 }
 
@@ -399,6 +413,13 @@ bool FrostView::composeLevel(const FrostUniforms& u, double now, GpuCommandBuffe
         return false;
     // Where the ice may show now or showed before.
     area.add(layerArea_);
+    const bool painting = paintGlints && renderer_->paintsGlints(u);
+    // A frame composed on the processor gets the crisp edge painted pixel by pixel there
+    // (paintEdge()), beside the caps: the tile is drawn here only when its depth may move
+    // by a step, or when it lags so far that the band of the pattern kept would not hold
+    // its edge. The tiles under the caps are drawn as before (the caps go over them).
+    const bool caps = lying_.held && lying_.tiles.pixels() == size;
+    const bool edgeByPixels = painting && renderer_->edgeBand(u.level - maxEdgeLag - 0.026f, u.level + maxEdgeLag + 0.001f);
     // Where ice covers a pixel (front = level - pattern above 0), a level's move shifts the
     // pixel through the crisp edge (front up to 0.025) at once, through the depth (front
     // 0.02 to 0.6) by at most steps x the move (8-bit steps: the depth's slope 2.59 times
@@ -417,12 +438,20 @@ bool FrostView::composeLevel(const FrostUniforms& u, double now, GpuCommandBuffe
             if (!renderer_->levelRange(u, t, least, most))
                 return false;
             const float low = std::min(drawn, u.level) - most, high = std::max(drawn, u.level) - least;
-            if (!(high > -0.02f) || !(low < 0.6f))
-                continue;   // clear, or deep in the ice, both times
-            if (low <= 0.025f || steps * std::abs(u.level - drawn) >= 0.95f)
+            if (!(high > -0.02f) || !(low < 0.6f)) {
+                // Clear, or deep in the ice, both times: as drawn at this level.
+                tileLevel_[std::size_t(t)] = u.level;
+                continue;
+            }
+            const float move = std::abs(u.level - drawn);
+            if (edgeByPixels && !(caps && lying_.tiles.marked(c, r))) {
+                if (depthSteps(low, high) * move >= 0.95f || move >= maxEdgeLag)
+                    redraw.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
+                continue;
+            }
+            if (low <= 0.025f || steps * move >= 0.95f)
                 redraw.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
         }
-    const bool painting = paintGlints && renderer_->paintsGlints(u);
     if (!painting) {
         // The glints elsewhere move on too.
         OverlayDamage glints(size);
@@ -439,13 +468,20 @@ bool FrostView::composeLevel(const FrostUniforms& u, double now, GpuCommandBuffe
                 if (redraw.marked(c, r))
                     tileLevel_[std::size_t(r * redraw.columns() + c)] = u.level;
         changed.add(redraw);
+        levelTilesDrawn_ += long(redraw.markedTiles());
     }
     layerArea_ = std::move(area);
     layerInputs_ = u;
     layerAt_ = now;
     ++layerCompositions_;
     if (painting) {
-        // The copy gets the other glints from the processor (see the glints-only redraw).
+        // The copy gets the other glints from the processor (see the glints-only redraw),
+        // and the edge where the tiles were not drawn.
+        if (!glints_.behind || !glints_.edge)
+            glints_.edgeLevel = u.level;   // the copy's edge is the layer's, tile by tile
+        glints_.edge = edgeByPixels;
+        if (edgeByPixels)
+            levelRedrawn_ = redraw;
         glints_.behind = true;
         glints_.current = redraw;
         glints_.repaint = true;
@@ -456,6 +492,18 @@ bool FrostView::composeLevel(const FrostUniforms& u, double now, GpuCommandBuffe
     }
     renderer_->tendPattern(u);
     return true;
+}
+
+float FrostView::depthSteps(float low, float high)
+{
+    // The depth, smoothstep(0.02, 0.6, front), moves a pixel by at most 0.51 x 255 steps
+    // times its slope, 6 t (1 - t) / 0.58; over fronts from low to high the slope is
+    // steepest at the middle of the depth, or else at the end nearer to it.
+    const float t0 = std::clamp((low - 0.02f) / 0.58f, 0.0f, 1.0f), t1 = std::clamp((high - 0.02f) / 0.58f, 0.0f, 1.0f);
+    const auto slope = [](float t) { return 6 * t * (1 - t); };
+    const float steepest = t0 <= 0.5f && t1 >= 0.5f ? 1.5f : std::max(slope(t0), slope(t1));
+    // A little to spare for the rounding of the pass.
+    return 1.05f * 0.51f * 255 * steepest / 0.58f;
 }
 
 void FrostView::heldFirelight(const FrostUniforms& u)

@@ -230,9 +230,14 @@ public:
     // Times the economical tier drew the lying snow into its layer.
     long lyingDraws() const { return lyingDraws_; }
     static constexpr double layerFlickerRefresh = 0.125;
+    // How far a tile of the frost layer may lag a creeping level while the processor paints
+    // its edge (composed frames) before the tile is drawn again.
+    static constexpr float maxEdgeLag = 0.01f;
     const GpuTexturePtr& frostLayer() const { return frostLayer_; }
     // Compositions of the frost layer so far.
     long layerCompositions() const { return layerCompositions_; }
+    // Tiles of the frost layer drawn again so far because the level crept.
+    long levelTilesDrawn() const { return levelTilesDrawn_; }
     // Whether a layer composed with `kept` `since` seconds ago must be composed again for a
     // frame with `next` (wipesChanged: the wipe mask changed since).
     static bool layerStale(const FrostUniforms& kept, const FrostUniforms& next, double since, bool wipesChanged);
@@ -315,6 +320,14 @@ private:
     // frost (not of caps), and marks in `moved` (a damage of twice the size) the pixels that
     // changed.
     void paintGlints(OverlayDamage& moved);
+    // Paints the crisp edge of the layer's level into the copy of the layer, pixel by pixel,
+    // on the tiles whose level lags it (all of them after a step of the level, else those
+    // read back), beside the caps; marks in `moved` (a damage of twice the size) the
+    // pixels that changed.
+    void paintEdge(OverlayDamage& moved);
+    // The 8-bit steps a pixel may move by per unit of level through the depth of the ice,
+    // at fronts (level - pattern) from low to high.
+    static float depthSteps(float low, float high);
     // Of ice, the glints alone; false when their reach is not known (then all of it).
     bool composeGlints(const FrostUniforms& u, double now, GpuCommandBuffer& commandBuffer, OverlayDamage& changed);
     // The layer with `c` where it may show; onlyWipes: only the wiped part changes.
@@ -355,6 +368,7 @@ private:
     FrostUniforms layerInputs_;
     double layerAt_ = 0;
     long layerCompositions_ = 0;
+    long levelTilesDrawn_ = 0;
     // Where the composed layer may be anything but transparent, and the wiped pixels then.
     OverlayDamage layerArea_;
     QRect layerWiped_;
@@ -428,7 +442,15 @@ private:
         bool repaint = false;
         std::vector<std::uint32_t> colours;
         float colourTime = -1;
+        // The crisp edge is painted by the processor too (the level crept): tiles of the
+        // layer may lag the layer's level (tileLevel_), and the copy's edge pixels there
+        // hold edgeLevel.
+        bool edge = false;
+        float edgeLevel = 0;
     } glints_;
+    // The tiles of the frost layer this frame drew again for a creeping level while the
+    // processor paints the edge (composePixels() takes them exactly).
+    OverlayDamage levelRedrawn_;
     // Whether the window's last frame that had pixels painted took them (draw()).
     bool pixelsTaken_ = false;
     long framesPresented_ = 0;
@@ -480,6 +502,9 @@ public:
     bool compositing() const { return compositing_; }
     // The view's last frame for the tick's watchdog; while held back for want of a
     // compositing manager the window draws nothing on purpose and counts as drawing now.
+    // So does a window shown but not yet exposed: until the window system shows it there
+    // is nothing to draw into (a loaded X server may take seconds), and restarting the view
+    // would not bring that on; a stall is a view that does not draw into a window it could.
     double lastDraw() const;
 
     // Click-through (written to the window only when it changes).

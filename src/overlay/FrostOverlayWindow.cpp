@@ -74,7 +74,7 @@ QRectF FrostOverlayWindow::globalFrame() const
 
 double FrostOverlayWindow::lastDraw() const
 {
-    return isSuppressed() ? clock_.now() : view_->lastDraw();
+    return isSuppressed() || (isVisible() && !isExposed()) ? clock_.now() : view_->lastDraw();
 }
 
 void FrostOverlayWindow::orderFront()

@@ -331,6 +331,44 @@ bool FrostRenderer::levelRange(const FrostUniforms& uniforms, int tile, float& l
     return true;
 }
 
+const std::vector<FrostRenderer::GlintPixel>* FrostRenderer::edgeBand(float lo, float hi)
+{
+    if (!fieldTex_ || fieldIsMist_ || fieldTex_->width() != widthPx_ || fieldTex_->height() != heightPx_
+        || !(lo <= hi))
+        return nullptr;
+    if (bandOf_ == fieldTex_.get() && lo >= bandLo_ && hi <= bandHi_)
+        return &band_;
+    // A level creeps by a few thousandths a second: the band read holds the next half
+    // minute's or so.
+    const float keepLo = lo - 0.02f, keepHi = hi + 0.06f;
+    band_.clear();
+    bandOf_ = nullptr;
+    const std::size_t pixels = std::size_t(widthPx_) * std::size_t(heightPx_);
+    std::unique_ptr<qfloat16[]> halves(new qfloat16[pixels * 4]);
+    fieldTex_->getBytes(halves.get(), std::size_t(widthPx_) * 8, { 0, 0, widthPx_, heightPx_ });
+    for (int y = 0; y < heightPx_; ++y)
+        for (int x = 0; x < widthPx_; ++x) {
+            const qfloat16* texel = halves.get() + (std::size_t(y) * std::size_t(widthPx_) + std::size_t(x)) * 4;
+            const float f[4] = { float(texel[0]), float(texel[1]), float(texel[2]), float(texel[3]) };
+            if (!std::isfinite(f[0]))
+                return nullptr;   // the pass's comparisons go their own way there
+            if (f[0] < keepLo || f[0] > keepHi)
+                continue;
+            if (!std::isfinite(f[1]) || !std::isfinite(f[2]) || !std::isfinite(f[3])) {
+                band_.clear();
+                return nullptr;
+            }
+            band_.push_back(GlintPixel { x, y, { f[0], f[1], f[2], f[3] } });
+        }
+    // By level, so that the pixels of a stretch of levels lie together.
+    std::sort(band_.begin(), band_.end(), [](const GlintPixel& a, const GlintPixel& b) { return a.f[0] < b.f[0]; });
+    band_.shrink_to_fit();
+    bandLo_ = keepLo;
+    bandHi_ = keepHi;
+    bandOf_ = fieldTex_.get();
+    return &band_;
+}
+
 bool FrostRenderer::paintsGlints(const FrostUniforms& uniforms)
 {
     if (!(uniforms.level > noCold) || uniforms.style > 0.5f || !(uniforms.glow <= 0) || hasWipes_ || wipeDirty_
@@ -357,13 +395,16 @@ std::uint32_t FrostRenderer::glintColour(const GlintPixel& pixel, const FrostUni
     // frostIce() of the shader without heat, wipes or firelight.
     const float* f = pixel.f;
     const float front = u.level - f[0];
-    const float cover = front > -0.02f ? smoothstep(0.0f, 0.025f, front) : 0.0f;
+    // Where the ice has not reached (no cover), nothing shows: most of the glass while the
+    // cold creeps in.
+    if (!(front > 0.0f))
+        return 0;
+    const float cover = smoothstep(0.0f, 0.025f, front);
     const float depth = smoothstep(0.02f, 0.6f, front);
     const float haze = (0.10f + (0.48f - 0.10f) * depth) * (0.6f + 0.8f * (f[3] - 0.5f));
     const float a = cover * saturate(haze + f[1] * 0.75f);
     const float white = saturate(f[1] * 1.3f + depth * 0.25f);
-    const float twinkle = 0.5f + 0.5f * std::sin(u.time * 2.3f + f[3] * 50.0f);
-    const float sp = f[2] * cover * twinkle;
+    const float sp = f[2] != 0 ? f[2] * cover * (0.5f + 0.5f * std::sin(u.time * 2.3f + f[3] * 50.0f)) : 0.0f;
     const float r = (0.80f + 0.20f * white) * a + sp;
     const float g = (0.88f + 0.12f * white) * a + sp;
     const float b = (0.97f + 0.03f * white) * a + sp;

@@ -121,7 +121,15 @@ public:
         float f[4] {};   // the pattern's texel
     };
     const std::vector<GlintPixel>& glintPixels() const { return glintPixels_; }
+    // The colour of any pixel of unlit, unwiped ice (the glints' formula holds for all of it).
     static std::uint32_t glintColour(const GlintPixel& pixel, const FrostUniforms& uniforms);
+    // The pixels of ice whose level (the pattern's first channel) lies within [lo, hi],
+    // with their texels: where a creeping level moves the crisp growth edge, which a view
+    // composing on the processor paints pixel by pixel (glintColour()). Null when not known
+    // (no ice pattern, or a texel that is not a number); ordered by that level. The pattern
+    // is read again only when the band kept does not hold [lo, hi]; it keeps a little more
+    // on either side.
+    const std::vector<GlintPixel>* edgeBand(float lo, float hi);
     // What encode() does for the pattern, for a frame that composes nothing: notes the cold,
     // or drops the pattern after 20 seconds without cold and without wipes.
     void tendPattern(const FrostUniforms& uniforms);
@@ -206,4 +214,8 @@ private:
     const GpuTexture* thresholdOf_ = nullptr;
     std::vector<GlintPixel> glintPixels_;
     bool glintsNumeric_ = false;
+    // The band edgeBand() keeps, the levels it holds and the pattern it was read from.
+    std::vector<GlintPixel> band_;
+    float bandLo_ = 0, bandHi_ = -1;
+    const GpuTexture* bandOf_ = nullptr;
 };

@@ -88,6 +88,9 @@ struct OverlayCase {
     bool misty;
     float rate;
     float fireflies;
+    // How fast the level rises (per second), as the cold creeps onto the glass of a fire
+    // that is out; the program's tick writes it 20 times a second.
+    float creep = 0;
 };
 
 // The overlay over the primary screen with `c`, over three windows where desktop-run opens
@@ -120,6 +123,11 @@ void showFor(const char* name, const OverlayCase& c)
     QTimer::singleShot(3000, &loop, &QEventLoop::quit);
     loop.exec();
 
+    QTimer creeping;
+    if (c.creep > 0) {
+        QObject::connect(&creeping, &QTimer::timeout, [&] { view.level += c.creep * 0.05f; });
+        creeping.start(50);
+    }
     const double seconds = qEnvironmentVariableIsSet("OVERLAY_BENCH_SECONDS")
         ? std::max(1.0, qEnvironmentVariable("OVERLAY_BENCH_SECONDS").toDouble())
         : 20;
@@ -150,6 +158,13 @@ void showFor(const char* name, const OverlayCase& c)
 BENCH_CASE(overlaySnowWindows, "the overlay window: snow (default amount, no fire) with frost over three windows, 30 fps")
 {
     showFor("snow and frost, 3 windows, 30 fps", { ScreenEffect::snow, 30, 1.5f, false, 1, 0 });
+    bench::print("on %s", qPrintable(bench::rendererName()));
+}
+
+BENCH_CASE(overlaySnowCreeping,
+           "the overlay window: snow over three windows with frost creeping up from 0.7 as the cold grows, 30 fps")
+{
+    showFor("snow and creeping frost, 3 windows", { ScreenEffect::snow, 30, 0.7f, false, 1, 0, 0.0025f });
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
 

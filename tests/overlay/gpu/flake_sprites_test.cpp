@@ -327,6 +327,10 @@ TEST_F(FlakeSpritesTest, GlintsPaintedOnTheProcessorFollowWhatMovesTheLayer)
          } },
         { "the cold deepens", [](FrostView& v, int i) { v.level = i < 45 ? 1.2f : 1.5f; } },
         { "the cold creeps", [](FrostView& v, int i) { v.level = 1.2f + 0.002f * float(i); } },
+        // As slowly as the cold grows on the glass of a fire that is out (a little faster):
+        // the processor paints the crisp edge beside the caps.
+        { "the cold creeps slowly", [](FrostView& v, int i) { v.level = 1.2f + 0.0003f * float(i); } },
+        { "the ice thaws slowly", [](FrostView& v, int i) { v.level = 1.2f - 0.0003f * float(i); } },
         { "snow lands in heaps", [](FrostView& v, int i) { v.amount = i >= 35 ? 4.0f : 1.5f; } },
         { "a storm streaks the flakes", [](FrostView& v, int i) { v.amount = i >= 40 && i < 46 ? 3.0f : 1.5f; } },
     };
@@ -422,4 +426,68 @@ TEST_F(FlakeSpritesTest, CreepingColdRedrawsOnlyWhatMovesByAStep)
     // A jump redraws all the ice; a creep the tiles its edge crosses, its glints and now and
     // then its depth.
     EXPECT_LT(creeping / std::size_t(frames - 2), jump * 17 / 20);
+}
+
+// Unlit ice whose level creeps, in frames composed on the processor: the crisp edge is painted
+// there pixel by pixel where the layer's tiles lag, and the layer draws a tile again only
+// when its depth may move by a step (or it lags far). Each frame stays within one level of a
+// frame drawn whole at the same moment, while far fewer of the layer's tiles are drawn again
+// than when read-back frames redraw every tile the edge crosses.
+TEST_F(FlakeSpritesTest, CreepingColdComposedOnTheProcessorPaintsItsEdgePixelByPixel)
+{
+    const int w = 640, h = 400;
+    struct Case {
+        const char* name;
+        float from, perStep;   // the level, and how far it moves each refresh of the layer
+    };
+    const std::vector<Case> cases {
+        { "the cold grows", 0.9f, 0.0006f },
+        { "the ice thaws", 1.0f, -0.0006f },
+        { "grows where the glass is clear but for the corners", 0.3f, 0.0006f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto services = [&] {
+            return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(5), .loadAtlas = {} };
+        };
+        FrostView composed(QSizeF(w, h), nullptr, services());
+        FrostView readBack(QSizeF(w, h), nullptr, services());
+        FrostView whole(QSizeF(w, h), nullptr, services());
+        for (FrostView* v : { &composed, &readBack }) {
+            v->setTier(DrawTiers::Tier::economical);
+            v->setSpritesForPixels(true);
+        }
+        composed.setComposeOnProcessor(true);
+        whole.setTier(DrawTiers::Tier::full);   // composes the layer afresh every frame
+        auto composedFrame = target(PixelFormat::bgra8Unorm, w, h);
+        auto readFrame = target(PixelFormat::bgra8Unorm, w, h);
+        auto wholeFrame = target(PixelFormat::bgra8Unorm, w, h);
+        std::vector<std::uint8_t> shown(std::size_t(w) * h * 4);
+        int composedFrames = 0;
+        const int frames = 40;
+        for (int i = 0; i < frames; ++i) {
+            for (FrostView* v : { &composed, &readBack, &whole })
+                v->level = c.from + c.perStep * float(i);
+            // A frame at every refresh of the layer, so that all show the glints of one moment.
+            clock.advance(FrostView::layerRefresh + 0.001);
+            std::vector<GpuRegion> damage;
+            run([&](GpuCommandBuffer& commands) {
+                composed.encodeKept(composedFrame, commands, damage);
+                readBack.encodeKept(readFrame, commands, damage);
+                whole.encodeFrame(GpuRenderPassDescriptor::clearing(wholeFrame, { 0, 0, 0, 0 }), commands);
+            });
+            if (composed.composedOnProcessor()) {
+                composed.composePixels(shown.data(), std::size_t(w) * 4, QSize(w, h));
+                ++composedFrames;
+            } else {
+                shown = bytesOf(composedFrame);
+            }
+            const std::vector<std::uint8_t> want = bytesOf(wholeFrame);
+            const Difference d = compare(shown, want, want);
+            ASSERT_LE(d.most, 1) << "frame " << i << " at level " << composed.level;
+        }
+        EXPECT_GE(composedFrames, frames - 2);
+        EXPECT_GT(readBack.levelTilesDrawn(), 0);
+        EXPECT_LT(composed.levelTilesDrawn() * 3, readBack.levelTilesDrawn());
+    }
 }

@@ -169,6 +169,11 @@ TEST_F(FrostViewGpuTest, TheWindowStaysHiddenWithoutACompositingManager)
     emit events.compositingChanged(true);
     EXPECT_FALSE(w.isSuppressed());
     EXPECT_TRUE(w.isVisible());
+    // Shown but not exposed yet (the window system's answer is still to come): nothing to
+    // draw into, which is no stall, however long a loaded server takes.
+    ASSERT_FALSE(w.isExposed());
+    clock.advance(10);
+    EXPECT_EQ(w.lastDraw(), clock.now());
     // Shown, it is handed to the watch that unmaps it the moment the manager goes.
     EXPECT_EQ(events.watched.count(&w), 1u);
     // Drawn at once when shown, and then by its timer.
