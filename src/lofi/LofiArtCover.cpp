@@ -88,6 +88,16 @@ void LofiArtCover::joinMixedEdges(std::uint8_t all)
         }
 }
 
+void LofiArtCover::pairRows()
+{
+    for (int y = 0; y + 1 < height; y += 2) {
+        std::uint8_t* a = marks_.data() + std::ptrdiff_t(y) * width;
+        std::uint8_t* b = a + width;
+        for (int x = 0; x < width; ++x)
+            a[x] = b[x] = std::uint8_t(a[x] | b[x]);
+    }
+}
+
 bool LofiArtCover::any() const
 {
     return std::any_of(marks_.begin(), marks_.end(), [](std::uint8_t m) { return m != 0; });

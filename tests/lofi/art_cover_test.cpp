@@ -258,3 +258,28 @@ TEST(LofiArtCover, PixelsOfOneLayerBesideTheOtherCountAsBoth)
         EXPECT_FALSE(cover.marked(5, 5));
     }
 }
+
+// Paired rows: both rows of a pair carry the layers of either, column by column, and nothing
+// else changes; the rectangles then start and end on even rows.
+TEST(LofiArtCover, PairedRowsHoldTheLayersOfEitherAndMeetOnlyBetweenPairs)
+{
+    LofiArtCover cover;
+    cover.mark(prim(LofiPrim::glow, 160.5f, 90.5f, 40, 40), nullptr, 2);
+    cover.mark(pixel(10, 3), nullptr, 1);      // alone, in the second row of its pair
+    cover.mark(pixel(170, 91), nullptr, 1);    // the other layer, inside the glow
+    const LofiArtCover before = cover;
+    cover.pairRows();
+    for (int y = 0; y < LofiArtCover::height; ++y)
+        for (int x = 0; x < LofiArtCover::width; ++x) {
+            const int pair = y - y % 2;
+            const int either = before.layers(x, pair) | before.layers(x, pair + 1);
+            ASSERT_EQ(cover.layers(x, y), either) << x << "," << y;
+        }
+    EXPECT_EQ(cover.layers(10, 2), 1);
+    EXPECT_EQ(cover.layers(170, 90), 3);
+    for (int only : { -1, 1, 2, 3 })
+        for (const QRect& r : cover.rects(only)) {
+            EXPECT_EQ(r.top() % 2, 0) << show({ r });
+            EXPECT_EQ(r.height() % 2, 0) << show({ r });
+        }
+}
