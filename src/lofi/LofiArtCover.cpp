@@ -24,8 +24,16 @@ void LofiArtCover::mark(const LofiPrim& prim, const LofiMaskTexels* masks, std::
     const int y1 = int(std::clamp(std::ceil(b), 0.0, double(height)));
     // A glow is nothing beyond its radius; half a pixel more allows for the rounding of where
     // the rasteriser finds a pixel's centre. A large glow's square holds a fifth more than its disc.
+    // Nor is it anything in its rim, where it fades below half of the layer's smallest step
+    // (its alpha, and each channel premultiplied by it, round to 0): a faint glow is a
+    // smaller disc. A little under half a step, for the rasteriser's rounding of the fade.
     const bool disc = int(prim.rot.z) == LofiPrim::glow && std::isfinite(prim.geo.z);
-    const double cx = prim.geo.x, cy = prim.geo.y, reach = std::abs(double(prim.geo.z)) + 0.5;
+    double radius = std::abs(double(prim.geo.z));
+    const double peak = double(prim.color.w)
+        * std::max({ 1.0, double(prim.color.x), double(prim.color.y), double(prim.color.z) });
+    if (disc && peak > 0 && std::isfinite(peak))
+        radius *= std::clamp(1.0 - 0.45 / (255.0 * peak), 0.0, 1.0);
+    const double cx = prim.geo.x, cy = prim.geo.y, reach = radius + 0.5;
     const int k = int(prim.rot.w);
     const bool masked = masks && k >= 1 && k <= 4 && masks->width == width && masks->height == height
         && masks->rgba.size() == std::size_t(width) * height * 4;
@@ -78,6 +86,16 @@ void LofiArtCover::joinMixedEdges(std::uint8_t all)
             if ((around & ~own) != 0)
                 marks_[std::size_t(y) * width + std::size_t(x)] = all;
         }
+}
+
+void LofiArtCover::pairRows()
+{
+    for (int y = 0; y + 1 < height; y += 2) {
+        std::uint8_t* a = marks_.data() + std::ptrdiff_t(y) * width;
+        std::uint8_t* b = a + width;
+        for (int x = 0; x < width; ++x)
+            a[x] = b[x] = std::uint8_t(a[x] | b[x]);
+    }
 }
 
 bool LofiArtCover::any() const

@@ -32,6 +32,11 @@ public:
     // its own mark leaves out: a quad rounded out to whole target pixels reaches into the
     // next art pixel, so what composes one layer alone must find that layer alone there too.
     void joinMixedEdges(std::uint8_t all);
+    // Gives both art rows of each pair (0 and 1, 2 and 3, ...) the marks of either, column by
+    // column: the quads then meet only between pairs. Where an art row is a number of target
+    // rows that is 2 more than a multiple of 4, single rows would meet halfway through the
+    // rasteriser's 4 x 4 blocks, and each such block would be shaded once for either quad.
+    void pairRows();
     bool marked(int x, int y) const { return marks_[std::size_t(y) * width + std::size_t(x)] != 0; }
     // The layers marked at an art pixel (0: none).
     std::uint8_t layers(int x, int y) const { return marks_[std::size_t(y) * width + std::size_t(x)]; }

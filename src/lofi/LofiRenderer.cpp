@@ -317,6 +317,10 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
             && whole(p.height / float(artHeight));
         if (split && !frame.blended)
             cover.joinMixedEdges(layerOver | layerScreen);
+        // Composing a layer where it is clear changes nothing: rows paired where that lets
+        // the quads meet on the rasteriser's blocks.
+        if (frame.blended && std::lround(p.height / float(artHeight)) % 4 == 2 && std::lround(p.y) % 4 == 0)
+            cover.pairRows();
         std::size_t* counts[] = { nullptr, &frame.nQOver, &frame.nQScreen };
         const int parts[] = { split ? layerOver | layerScreen : -1, layerOver, layerScreen };
         for (int i = 0; i < (split ? 3 : 1); ++i) {

@@ -20,38 +20,53 @@ void mapLargeBlocks()
 
 std::size_t releaseFilePages(std::string_view file)
 {
+    return releaseFilePages({ file });
+}
+
+std::size_t releaseFilePages(std::initializer_list<std::string_view> files)
+{
     struct Range {
         unsigned long from = 0, to = 0;
         bool candidate = false;
         std::size_t resident = 0, own = 0;
     };
     std::vector<Range> ranges;
-    // smaps, not maps: a mapping's own (copied-on-write) pages show as Anonymous.
+    // smaps, not maps: a mapping's own (copied-on-write) pages show as Anonymous. Read once
+    // for all the files: the kernel walks every mapping's pages to write it.
     FILE* smaps = std::fopen("/proc/self/smaps", "re");
     if (!smaps)
         return 0;
+    const auto startsWith = [](const char* line, std::string_view prefix) {
+        return std::strncmp(line, prefix.data(), prefix.size()) == 0;
+    };
     char line[4096];
     while (std::fgets(line, sizeof line, smaps)) {
+        // A mapping's first line starts with its address (lower-case hex); its fields'
+        // names start with a capital, and only two of them are read.
+        const char c = line[0];
+        const bool header = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
         unsigned long from = 0, to = 0;
         char perms[8] = {};
         int pathAt = 0;
-        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &from, &to, perms, &pathAt) >= 3 && pathAt > 0
-            && std::strchr(line, '-') < std::strchr(line, ' ')) {
+        if (header && std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &from, &to, perms, &pathAt) >= 3
+            && pathAt > 0 && std::strchr(line, '-') < std::strchr(line, ' ')) {
             std::string_view path(line + pathAt);
             while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
                 path.remove_suffix(1);
             Range r { from, to, false, 0, 0 };
             // Private or shared, but never writable: nothing in it can differ from the file.
-            r.candidate = !file.empty() && path.find(file) != std::string_view::npos && perms[1] != 'w';
+            for (std::string_view file : files)
+                r.candidate = r.candidate || (!file.empty() && path.find(file) != std::string_view::npos);
+            r.candidate = r.candidate && perms[1] != 'w';
             ranges.push_back(r);
             continue;
         }
-        if (ranges.empty())
+        if (ranges.empty() || !ranges.back().candidate)
             continue;
         std::size_t kb = 0;
-        if (std::sscanf(line, "Rss: %zu kB", &kb) == 1)
+        if (startsWith(line, "Rss:") && std::sscanf(line, "Rss: %zu kB", &kb) == 1)
             ranges.back().resident = kb * 1024;
-        else if (std::sscanf(line, "Anonymous: %zu kB", &kb) == 1)
+        else if (startsWith(line, "Anonymous:") && std::sscanf(line, "Anonymous: %zu kB", &kb) == 1)
             ranges.back().own = kb * 1024;
     }
     std::fclose(smaps);
@@ -78,10 +93,9 @@ void releaseCompilerPagesSoon()
         QObject::connect(t, &QTimer::timeout, t, [t] {
             // The compiler, and the driver's own compiling code (its drawing code comes
             // back at the next frame: ~4 of its ~10 MB).
-            for (const char* file : { "/libLLVM", "/swrast_dri", "/libgallium" })
-                releaseFilePages(file);
+            releaseFilePages({ "/libLLVM", "/swrast_dri", "/libgallium" });
             // Again from time to time: a draw with new state compiles a variant of its
-            // pipeline in whatever frame meets it first. Reading the mappings takes ~1 ms.
+            // pipeline in whatever frame meets it first.
             t->start(15000);
         });
         return t;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 // How the process's memory is handed out, set once at start-up.
@@ -22,6 +23,8 @@ void mapLargeBlocks();
 // cache and come back on their next use, as the kernel would bring them back after taking
 // them under memory pressure. The bytes let go.
 std::size_t releaseFilePages(std::string_view file);
+// The same for several files at once, with one reading of the process's mappings.
+std::size_t releaseFilePages(std::initializer_list<std::string_view> files);
 
 // The shader compiler of the software renderer (LLVM, and the driver's compiling code):
 // ~55 MB of its code are resident after the pipelines are linked and are not run again

@@ -238,6 +238,7 @@ int withGui(const std::function<void()>& job)
     static char name[] = "velmora";
     static char* qtArgv[] = { name, nullptr };
     QGuiApplication app(qtArgc, qtArgv);
+    DisplayCheck::release();
     job();
     return 0;
 }

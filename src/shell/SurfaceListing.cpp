@@ -72,6 +72,7 @@ int run(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
+    DisplayCheck::release();
     const std::vector<WindowInfo> list = X11WindowList::shared().onScreenWindows();
     for (const std::string& line : lines(list, Screens::all()))
         std::printf("%s\n", line.c_str());

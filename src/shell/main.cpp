@@ -91,6 +91,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    DisplayCheck::release();
     app.setApplicationName(QStringLiteral("Velmora"));
     app.setDesktopFileName(Bundle::identifier());
     // An accessory program: it has no main window, and closing one of its windows never quits it.

@@ -104,6 +104,7 @@ TEST(FireAudioJack, ConnectionsTheUserMadeOutlastAPauseAfterSilence)
     };
     const std::vector<std::string> made = routing();
     ASSERT_EQ(made.size(), 2u);
+    ASSERT_FALSE(jacktest::audioThreadSwitches().empty()) << "no output thread seen while running";
 
     // Silence: the engine pauses after its quiet ticks.
     audio.setIntensity(0);
@@ -112,11 +113,14 @@ TEST(FireAudioJack, ConnectionsTheUserMadeOutlastAPauseAfterSilence)
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_FALSE(audio.isRunning()) << "the engine did not pause";
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(routing(), made) << "the routing changed while paused";
     sink.takePeak();
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(sink.takePeak(), 0.0f) << "a paused engine plays silence";
+    // Paused, the stream leaves the server's graph: its thread is not woken once.
+    const auto before = jacktest::audioThreadSwitches();
+    const int64_t frames = audio.engine().outputFrames();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(jacktest::audioThreadSwitches(), before) << "the paused stream's thread still wakes";
+    EXPECT_EQ(audio.engine().outputFrames(), frames);
+    EXPECT_EQ(sink.takePeak(), 0.0f) << "a paused engine plays nothing";
 
     // Woken by a poke of a burning fire: the sound comes back on the same connections.
     audio.setIntensity(1);

@@ -176,6 +176,19 @@ TEST(LofiArtCover, GlowsMarkTheirDiscAndMaskedPrimitivesWhatTheirMaskLetsThrough
     const auto disc = [](float cx, float cy, float r) {
         return [=](int x, int y) { return std::hypot(x + 0.5f - cx, y + 0.5f - cy) < r; };
     };
+    const auto faint = [](float x, float y, float r, float alpha, Vec3 col) {
+        LofiPrim p = prim(LofiPrim::glow, x, y, r, r);
+        p.color = { col.x, col.y, col.z, alpha };
+        return p;
+    };
+    // The art pixels where a glow of this peak (alpha times its brightest channel) gives the
+    // layer at least `steps` of its 255 steps.
+    const auto step = [](float cx, float cy, float r, float peak, float steps) {
+        return [=](int x, int y) {
+            const float fade = 1 - std::hypot(x + 0.5f - cx, y + 0.5f - cy) / r;
+            return fade > 0 && 255 * peak * fade >= steps;
+        };
+    };
     const std::vector<Case> cases = {
         { "glow", prim(LofiPrim::glow, 100.5f, 60.5f, 30, 30), nullptr, disc(100.5f, 60.5f, 30),
           disc(100.5f, 60.5f, 32) },
@@ -186,6 +199,12 @@ TEST(LofiArtCover, GlowsMarkTheirDiscAndMaskedPrimitivesWhatTheirMaskLetsThrough
         { "glow through a mask", masked(prim(LofiPrim::glow, 100, 50, 20, 20), 2), &masks,
           [&](int x, int y) { return disc(100, 50, 20)(x, y) && y >= 40 && y < 60 && x % 3 == 0; },
           [&](int x, int y) { return disc(100, 50, 22)(x, y) && y >= 40 && y < 60 && x % 3 == 0; } },
+        // A faint glow: marked wherever the layer gets at least half a step of it (the
+        // disc's fade, times its alpha and brightest channel), and not in the rim below.
+        { "faint glow", faint(160, 90, 60, 0.02f, { 1, 0.5f, 0.2f }), nullptr, step(160, 90, 60, 0.02f, 0.5f),
+          step(160, 90, 60, 0.02f, 0.2f) },
+        { "faint glow brighter than white", faint(160, 90, 80, 0.02f, { 2, 0.5f, 0.2f }), nullptr,
+          step(160, 90, 80, 0.04f, 0.5f), step(160, 90, 80, 0.04f, 0.2f) },
         { "through a mask open everywhere", masked(band, 1), &masks, inBand, inBand },
         { "masks not given", masked(band, 2), nullptr, inBand, inBand },
         { "masks of another size", masked(band, 2), &painted, inBand, inBand },
@@ -238,4 +257,29 @@ TEST(LofiArtCover, PixelsOfOneLayerBesideTheOtherCountAsBoth)
             EXPECT_EQ(int(cover.layers(m.x, m.y)), int(m.layer)) << m.x << "," << m.y;
         EXPECT_FALSE(cover.marked(5, 5));
     }
+}
+
+// Paired rows: both rows of a pair carry the layers of either, column by column, and nothing
+// else changes; the rectangles then start and end on even rows.
+TEST(LofiArtCover, PairedRowsHoldTheLayersOfEitherAndMeetOnlyBetweenPairs)
+{
+    LofiArtCover cover;
+    cover.mark(prim(LofiPrim::glow, 160.5f, 90.5f, 40, 40), nullptr, 2);
+    cover.mark(pixel(10, 3), nullptr, 1);      // alone, in the second row of its pair
+    cover.mark(pixel(170, 91), nullptr, 1);    // the other layer, inside the glow
+    const LofiArtCover before = cover;
+    cover.pairRows();
+    for (int y = 0; y < LofiArtCover::height; ++y)
+        for (int x = 0; x < LofiArtCover::width; ++x) {
+            const int pair = y - y % 2;
+            const int either = before.layers(x, pair) | before.layers(x, pair + 1);
+            ASSERT_EQ(cover.layers(x, y), either) << x << "," << y;
+        }
+    EXPECT_EQ(cover.layers(10, 2), 1);
+    EXPECT_EQ(cover.layers(170, 90), 3);
+    for (int only : { -1, 1, 2, 3 })
+        for (const QRect& r : cover.rects(only)) {
+            EXPECT_EQ(r.top() % 2, 0) << show({ r });
+            EXPECT_EQ(r.height() % 2, 0) << show({ r });
+        }
 }

@@ -144,3 +144,37 @@ TEST(Memory, OnlyPagesThatHoldTheFilesOwnBytesAreLetGo)
     close(fd);
     unlink(name);
 }
+
+// Several files at once, with one reading of the mappings: each named file's pages go, and
+// those of a file not named stay.
+TEST(Memory, SeveralFilesAreLetGoInOneCall)
+{
+    constexpr std::size_t size = 1u << 20;
+    struct Mapped {
+        char name[32] = "/tmp/velmora-pages-XXXXXX";
+        int fd = -1;
+        unsigned char* p = nullptr;
+    };
+    Mapped files[3];
+    for (Mapped& m : files) {
+        m.fd = mkstemp(m.name);
+        ASSERT_GE(m.fd, 0);
+        std::vector<unsigned char> bytes(size, static_cast<unsigned char>(m.name[20]));
+        ASSERT_EQ(write(m.fd, bytes.data(), size), ssize_t(size));
+        m.p = static_cast<unsigned char*>(mmap(nullptr, size, PROT_READ, MAP_PRIVATE, m.fd, 0));
+        ASSERT_NE(m.p, MAP_FAILED);
+        ASSERT_EQ(sum(m.p, size), std::size_t(static_cast<unsigned char>(m.name[20])) * (size / 512));
+        ASSERT_EQ(residentAt(m.p), size);
+    }
+    const std::size_t released = Memory::releaseFilePages({ std::strrchr(files[0].name, '/'), std::strrchr(files[1].name, '/') });
+    EXPECT_EQ(released, 2 * size);
+    EXPECT_EQ(residentAt(files[0].p), 0u);
+    EXPECT_EQ(residentAt(files[1].p), 0u);
+    EXPECT_EQ(residentAt(files[2].p), size) << "a file not named was let go";
+    for (Mapped& m : files) {
+        EXPECT_EQ(sum(m.p, size), std::size_t(static_cast<unsigned char>(m.name[20])) * (size / 512));
+        munmap(m.p, size);
+        close(m.fd);
+        unlink(m.name);
+    }
+}

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -171,6 +174,35 @@ inline bool connected(jack_client_t* client, const std::string& from, const std:
 {
     jack_port_t* port = jack_port_by_name(client, from.c_str());
     return port && jack_port_connected_to(port, to.c_str());
+}
+
+// This process's threads named "velmora-audio" (the output's real-time thread), each with
+// the number of times it has been switched out so far: a thread that waits for nothing
+// keeps its count.
+inline std::map<std::string, long> audioThreadSwitches()
+{
+    std::map<std::string, long> threads;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return threads;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::string comm;
+        std::getline(std::ifstream(task + "/comm"), comm);
+        if (comm != "velmora-audio")
+            continue;
+        long switches = 0;
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                switches += std::stol(line.substr(line.find(':') + 1));
+        }
+        threads[entry->d_name] = switches;
+    }
+    closedir(dir);
+    return threads;
 }
 
 } // namespace jacktest

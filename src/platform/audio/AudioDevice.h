@@ -32,7 +32,7 @@ public:
                       QString* error) = 0;
     virtual bool start(QString* error) = 0;
     // Stops the stream; returns once the client is no longer being called. A JACK stream
-    // stays connected and plays silence, so that the connections of its ports survive.
+    // leaves the server's graph, and its next start puts back the connections its ports had.
     virtual void stop() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
@@ -40,8 +40,8 @@ public:
     // A short description of the opened output ("JACK: system"), for logs.
     virtual QString description() const = 0;
 
-    // The system's sound output through RtAudio: a running JACK server first, then
-    // PulseAudio (or PipeWire's PulseAudio service), then ALSA.
+    // The system's sound output: a running JACK server first (spoken to directly), then
+    // PulseAudio (or PipeWire's PulseAudio service), then ALSA, through RtAudio.
     static std::unique_ptr<AudioDevice> system();
 };
 

@@ -1,5 +1,6 @@
 // The system's sound output through RtAudio 5.
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/JackAudioDevice.h"
 
 #include <QStringList>
 #include <rtaudio/RtAudio.h>
@@ -8,10 +9,8 @@
 #include <jack/jack.h>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <pthread.h>
-#include <thread>
 
 namespace {
 
@@ -55,9 +54,20 @@ public:
         // A JACK server only answers when one runs; the desktop's sound server comes next;
         // bare ALSA last, since it may hold the card for itself.
         for (RtAudio::Api api : {RtAudio::UNIX_JACK, RtAudio::LINUX_PULSE, RtAudio::LINUX_ALSA}) {
+            QString why;
+            if (api == RtAudio::UNIX_JACK) {
+                // Spoken to directly: RtAudio's stream cannot leave the graph and come
+                // back with the user's connections.
+                auto jack = makeJackAudioDevice();
+                if (jack->open(wanted, bufferFrames, client, opened, &why)) {
+                    jack_ = std::move(jack);
+                    return true;
+                }
+                failures << apiName(api) + QStringLiteral(": ") + why;
+                continue;
+            }
             if (std::find(compiled.begin(), compiled.end(), api) == compiled.end())
                 continue;
-            QString why;
             if (tryOpen(api, wanted, bufferFrames, client, &why)) {
                 if (opened)
                     *opened = stream_;
@@ -72,6 +82,8 @@ public:
 
     bool start(QString* error) override
     {
+        if (jack_)
+            return jack_->start(error);
         if (!rt_ || !rt_->isStreamOpen()) {
             if (error)
                 *error = QStringLiteral("the stream is not open");
@@ -80,7 +92,6 @@ public:
         try {
             if (!rt_->isStreamRunning())
                 rt_->startStream();
-            parked_.store(false);
             return true;
         } catch (const RtAudioError& e) {
             if (error)
@@ -91,20 +102,21 @@ public:
 
     void stop() override
     {
-        if (!rt_)
-            return;
-        if (api_ == RtAudio::UNIX_JACK && rt_->isStreamRunning()) {
-            // Deactivating a JACK client drops every connection of its ports, the ones the
-            // user made included, and starting again connects only the system outputs. So a
-            // JACK stream keeps running, connected, and plays silence until started again.
-            park();
+        if (jack_) {
+            jack_->stop();
             return;
         }
+        if (!rt_)
+            return;
         halt();
     }
 
     void close() override
     {
+        if (jack_) {
+            jack_->close();
+            jack_.reset();
+        }
         if (!rt_)
             return;
         halt();
@@ -117,29 +129,18 @@ public:
         client_ = nullptr;
     }
 
-    bool isOpen() const override { return rt_ && rt_->isStreamOpen(); }
-    bool isRunning() const override { return rt_ && rt_->isStreamRunning() && !parked_.load(); }
-    QString description() const override { return description_; }
+    bool isOpen() const override { return jack_ ? jack_->isOpen() : rt_ && rt_->isStreamOpen(); }
+    bool isRunning() const override { return jack_ ? jack_->isRunning() : rt_ && rt_->isStreamRunning(); }
+    QString description() const override { return jack_ ? jack_->description() : description_; }
 
 private:
     void halt()
     {
-        parked_.store(false);
         try {
             if (rt_->isStreamRunning())
                 rt_->stopStream();
         } catch (const RtAudioError&) {
         }
-    }
-
-    // Stops calling the client and returns once a call in progress has ended: the callback
-    // marks itself busy before it looks at the flag, so either it sees the flag or this
-    // sees it busy and waits (both sequentially consistent).
-    void park()
-    {
-        parked_.store(true);
-        while (inClient_.load())
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 
     bool tryOpen(RtAudio::Api api, const AudioFormat& wanted, int bufferFrames, Client* client, QString* why)
@@ -181,8 +182,6 @@ private:
             stream_.channels = channels_;
             stream_.bufferFrames = int(frames);
             description_ = apiName(api) + QStringLiteral(": ") + QString::fromStdString(info.name);
-            api_ = api;
-            parked_.store(false);
             rt_ = std::move(rt);
             return true;
         } catch (const RtAudioError& e) {
@@ -203,12 +202,7 @@ private:
             pthread_setname_np(pthread_self(), "velmora-audio");
             named = true;
         }
-        self->inClient_.store(true);
-        if (self->parked_.load())
-            std::fill(out, out + size_t(self->channels_) * frames, 0.0f);
-        else
-            self->client_->renderOutput(out, self->channels_, int(frames));
-        self->inClient_.store(false);
+        self->client_->renderOutput(out, self->channels_, int(frames));
         return 0;
     }
 
@@ -217,9 +211,7 @@ private:
     static void streamError(RtAudioError::Type, const std::string&) {}
 
     std::unique_ptr<RtAudio> rt_;
-    RtAudio::Api api_ = RtAudio::UNSPECIFIED;
-    std::atomic<bool> parked_{false};
-    std::atomic<bool> inClient_{false};
+    std::unique_ptr<AudioDevice> jack_; // the output when a JACK server answered
     Client* client_ = nullptr;
     int channels_ = 2;
     Stream stream_;

@@ -2,6 +2,9 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <thread>
+
 namespace DisplayCheck {
 
 QString noDisplayLine(const QString& display, const QString& wayland)
@@ -19,21 +22,45 @@ QString noDisplayLine(const QString& display, const QString& wayland)
     return line;
 }
 
+namespace {
+
+// The check's connection, kept until the toolkit has its own.
+xcb_connection_t* held = nullptr;
+
+} // namespace
+
 bool answers(QString* why)
 {
     const QByteArray display = qgetenv("DISPLAY");
     if (!display.isEmpty()) {
-        // A connection of its own, closed again at once: the toolkit makes the lasting one.
-        int screen = 0;
-        xcb_connection_t* connection = xcb_connect(display.constData(), &screen);
-        const bool failed = xcb_connection_has_error(connection) != 0;
-        xcb_disconnect(connection);
-        if (!failed)
-            return true;
+        release();
+        // A server that has just lost its last client resets itself, and closes a
+        // connection it took meanwhile: a program started as another one ends finds it so.
+        // One more try then waits in the server's queue until it is back.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            int screen = 0;
+            xcb_connection_t* connection = xcb_connect(display.constData(), &screen);
+            if (xcb_connection_has_error(connection) == 0) {
+                // Kept open: closed now, it could be the server's last client and set it
+                // resetting just as the toolkit connects.
+                held = connection;
+                return true;
+            }
+            xcb_disconnect(connection);
+        }
     }
     if (why)
         *why = noDisplayLine(QString::fromLocal8Bit(display), qEnvironmentVariable("WAYLAND_DISPLAY"));
     return false;
+}
+
+void release()
+{
+    if (held)
+        xcb_disconnect(held);
+    held = nullptr;
 }
 
 } // namespace DisplayCheck

@@ -184,6 +184,37 @@ bool start(int width, int height, QString* why)
     return true;
 }
 
+QByteArray startBare(pid_t* pid)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    *pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x240x24", "-nolisten", "tcp"},
+                 fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000 && poll(&p, 1, 15000 - int(clock.elapsed())) > 0) {
+        char ch = 0;
+        if (read(fds[0], &ch, 1) != 1 || ch == '\n')
+            break;
+        number += ch;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        end(*pid);
+        return {};
+    }
+    return QByteArray(":") + QByteArray::fromStdString(number);
+}
+
+void endBare(pid_t* pid)
+{
+    end(*pid);
+}
+
 void stop()
 {
     end(wmPid);

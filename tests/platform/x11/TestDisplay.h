@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
 #include <xcb/xcb.h>
 
 // A private X server (Xvfb on a free display number) with a real window manager (openbox),
@@ -21,6 +22,12 @@ void stop();
 bool available();
 QString whyUnavailable();
 QByteArray name();
+
+// Another server, as a plain X session's is: small, no window manager, and it resets itself
+// each time its last client leaves. Its name (":N"), or empty when it could not start; it
+// ends with endBare or with the test process.
+QByteArray startBare(pid_t* pid);
+void endBare(pid_t* pid);
 
 // Runs a command (xdotool, wmctrl) against the display; true when it exits with 0.
 bool run(const QStringList& command, QString* output = nullptr);

@@ -53,6 +53,79 @@ LofiOn everything(const LofiSpec& spec)
 
 } // namespace
 
+namespace {
+
+// Draws the scene with every effect on, both ways, for six frames after four seconds of its
+// life, at `width` x `height`, and compares each kept frame with the whole one. Returns the
+// pixels drawn again after the first frame, and in `on` the effects it drew.
+long long keptAgainstWhole(const LofiSpec& spec, int width, int height, float pointScale,
+                           LofiOn* on = nullptr)
+{
+    const auto path = spec.imageURL();
+    if (!path) {
+        ADD_FAILURE() << "no painting";
+        return 0;
+    }
+    const QImage painting(*path);
+    // Two renderers whose scripts see the same random draws, made and stepped alike.
+    Rnd::reset();
+    auto plain = LofiRenderer::make(spec, painting);
+    Rnd::reset();
+    auto cheap = LofiRenderer::make(spec, painting);
+    if (!plain || !cheap) {
+        ADD_FAILURE() << "no renderer";
+        return 0;
+    }
+    plain->leanPasses = false;
+    plain->on = cheap->on = everything(spec);
+    if (on)
+        *on = cheap->on;
+    // Four seconds of the scene's life first, so that its particles are about.
+    float t = 0;
+    const auto place = LofiRenderer::fill(plain->plateSize(), QSizeF(width, height), 0,
+                                          plain->on.has(QStringLiteral("sway")));
+    const float W = spec.pixel ? 320 : place.width, H = spec.pixel ? 180 : place.height;
+    for (int i = 0; i < 96; ++i, t += dt) {
+        const std::uint64_t state = Rnd::state();
+        for (LofiRenderer* r : { plain.get(), cheap.get() }) {
+            Rnd::reset(state);
+            r->n.reset();
+            r->a.reset();
+            r->script->frame(r->n, r->a, W, H, t, dt, r->on);
+        }
+    }
+    const GpuTexturePtr whole = gputest::target(PixelFormat::bgra8Unorm, width, height);
+    const GpuTexturePtr kept = gputest::target(PixelFormat::bgra8Unorm, width, height);
+    long long redrawn = 0;
+    for (int i = 0; i < 6; ++i, t += dt) {
+        const std::uint64_t state = Rnd::state();
+        auto commands = GPU::shared().queue->commandBuffer();
+        if (!plain->encode(GpuRenderPassDescriptor::clearing(whole, { 0, 0, 0, 0 }), commands,
+                           QSize(width, height), pointScale, t, dt)) {
+            ADD_FAILURE() << "frame " << i << " not drawn";
+            return redrawn;
+        }
+        commands->commit();
+        Rnd::reset(state);
+        commands = GPU::shared().queue->commandBuffer();
+        const auto rects = cheap->encodeKept(kept, commands, pointScale, t, dt);
+        commands->commit();
+        commands->waitUntilCompleted();
+        if (!rects) {
+            ADD_FAILURE() << "frame " << i << " not kept";
+            return redrawn;
+        }
+        if (i > 0)
+            for (const QRect& r : *rects)
+                redrawn += (long long)r.width() * r.height();
+        const Difference d = compare(kept->toImage(), whole->toImage());
+        EXPECT_LE(d.largest, 1) << "frame " << i << ": " << d.over << " pixels differ by more";
+    }
+    return redrawn;
+}
+
+} // namespace
+
 TEST(SceneKeptFrames, EveryScenesCheapFramesEqualItsPlainFrames)
 {
     ManualClock wall(1.7e9);   // the scenes that show the time read this clock
@@ -62,60 +135,35 @@ TEST(SceneKeptFrames, EveryScenesCheapFramesEqualItsPlainFrames)
     QStringList drawnWhole;
     for (const LofiSpec& spec : catalogue) {
         SCOPED_TRACE(spec.id.toStdString());
-        const auto path = spec.imageURL();
-        ASSERT_TRUE(path) << "no painting";
-        const QImage painting(*path);
-        // Two renderers whose scripts see the same random draws, made and stepped alike.
-        Rnd::reset();
-        auto plain = LofiRenderer::make(spec, painting);
-        Rnd::reset();
-        auto cheap = LofiRenderer::make(spec, painting);
-        ASSERT_TRUE(plain && cheap);
-        plain->leanPasses = false;
-        plain->on = cheap->on = everything(spec);
-        // Four seconds of the scene's life first, so that its particles are about.
-        float t = 0;
-        const auto place = LofiRenderer::fill(plain->plateSize(), QSizeF(width, height), 0,
-                                              plain->on.has(QStringLiteral("sway")));
-        const float W = spec.pixel ? 320 : place.width, H = spec.pixel ? 180 : place.height;
-        for (int i = 0; i < 96; ++i, t += dt) {
-            const std::uint64_t state = Rnd::state();
-            for (LofiRenderer* r : { plain.get(), cheap.get() }) {
-                Rnd::reset(state);
-                r->n.reset();
-                r->a.reset();
-                r->script->frame(r->n, r->a, W, H, t, dt, r->on);
-            }
-        }
-        const GpuTexturePtr whole = gputest::target(PixelFormat::bgra8Unorm, width, height);
-        const GpuTexturePtr kept = gputest::target(PixelFormat::bgra8Unorm, width, height);
-        long long redrawn = 0;
-        for (int i = 0; i < 6; ++i, t += dt) {
-            const std::uint64_t state = Rnd::state();
-            auto commands = GPU::shared().queue->commandBuffer();
-            ASSERT_TRUE(plain->encode(GpuRenderPassDescriptor::clearing(whole, { 0, 0, 0, 0 }), commands,
-                                      QSize(width, height), pointScale, t, dt));
-            commands->commit();
-            Rnd::reset(state);
-            commands = GPU::shared().queue->commandBuffer();
-            const auto rects = cheap->encodeKept(kept, commands, pointScale, t, dt);
-            commands->commit();
-            commands->waitUntilCompleted();
-            ASSERT_TRUE(rects) << "frame " << i;
-            if (i > 0)
-                for (const QRect& r : *rects)
-                    redrawn += (long long)r.width() * r.height();
-            const Difference d = compare(kept->toImage(), whole->toImage());
-            EXPECT_LE(d.largest, 1) << "frame " << i << ": " << d.over << " pixels differ by more";
-        }
+        LofiOn on;
+        const long long redrawn = keptAgainstWhole(spec, width, height, pointScale, &on);
         // Drawn again only in part, unless the painting sways or the effects reach everywhere
         // (the lighthouse's beam sweeps the whole sky).
-        if (!cheap->on.has(QStringLiteral("sway")) && redrawn >= 5LL * width * height)
+        if (!on.has(QStringLiteral("sway")) && redrawn >= 5LL * width * height)
             drawnWhole << spec.id;
     }
     LofiClock::use(nullptr);
     EXPECT_LE(drawnWhole.size(), 2) << "kept frames drawn whole: " << drawnWhole.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(drawnWhole.contains(QStringLiteral("study")) || drawnWhole.contains(QStringLiteral("market")));
+}
+
+// At full size an art pixel is six screen pixels: the pixel-art layers are composed over
+// quads of paired art rows, and the kept frames still equal the whole ones.
+TEST(SceneKeptFrames, PixelScenesAtFullSizeEqualTheirPlainFrames)
+{
+    ManualClock wall(1.7e9);
+    LofiClock::use(&wall);
+    int pixelScenes = 0;
+    for (const LofiSpec& spec : LofiCatalog::all()) {
+        // A swaying painting is never on whole pixels (the train's test below).
+        if (!spec.pixel || everything(spec).has(QStringLiteral("sway")))
+            continue;
+        SCOPED_TRACE(spec.id.toStdString());
+        ++pixelScenes;
+        EXPECT_GT(keptAgainstWhole(spec, 1920, 1080, 1), 0);
+    }
+    LofiClock::use(nullptr);
+    EXPECT_GE(pixelScenes, 4);
 }
 
 // The carriage's sway moves the train's painting by fractions of a pixel every frame; the cheap
