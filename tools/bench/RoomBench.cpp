@@ -167,6 +167,10 @@ BENCH_CASE(roomNight, "the room's kept frame at 1920 x 1080 as the CPU table's l
     RoomView::wideLightCompose() = false;
     printFrames("burning, the light composed four floats at a time", keptFrames(rig, 96), 96);
     RoomView::wideLightCompose() = true;
+    // The same with the opening drawn by the GPU's pass.
+    RoomView::fireOnProcessor() = false;
+    printFrames("burning, the opening drawn by the GPU", keptFrames(rig, 96), 96);
+    RoomView::fireOnProcessor() = true;
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
 
