@@ -432,7 +432,9 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     // waited for first, then read.
     const bool fireOnCpu = fireOnProcessor() && variants.plain && !parts.logs.empty() && !regions.fire.isEmpty()
         && u.pix.x < 1.5f;
-    const GpuCommandBufferPtr layerCommands = fireOnCpu ? GPU::shared().queue->commandBuffer() : nullptr;
+    // The snowy panes likewise, from their still parts and the snow's coverage.
+    const bool panesOnCpu = panesOnProcessor() && variants.plainPanes && !regions.panes.isEmpty() && u.pix.x < 1.5f;
+    const GpuCommandBufferPtr layerCommands = fireOnCpu || panesOnCpu ? GPU::shared().queue->commandBuffer() : nullptr;
     const auto layers = encodeKeptLayers(layerCommands ? layerCommands : commands, u, parts, regions, extra, variants);
     if (layerCommands) {
         layerCommands->commit();
@@ -442,9 +444,11 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         return std::nullopt;
     if (composed)
         composeLight(regions.base);
-    const bool fireComposed = layerCommands && layers->logsReady
+    const bool fireComposed = fireOnCpu && layers->logsReady
         && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)));
-    if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed))
+    const bool panesComposed = panesOnCpu && layers->coverage && composePanes(u, parts.window, regions.panes);
+    if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed,
+                        panesComposed))
         return std::nullopt;
     kept_.valid = true;
     kept_.uniforms = u;
@@ -801,12 +805,13 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     }
     encoder->endEncoding();
     paneLayer_.valid = true;
+    paneLayer_.drawnSinceRead = true;
     return true;
 }
 
 bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                               const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
-                              const KeptLayers& layers, bool baseDrawn, bool fireDrawn)
+                              const KeptLayers& layers, bool baseDrawn, bool fireDrawn, bool panesDrawn)
 {
     const GPU& gpu = GPU::shared();
     GpuRenderPassDescriptor pass;
@@ -829,7 +834,7 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
         : hold_.held.light <= 0                  ? gpu.roomBaseCold
         : paintingExact(u)                       ? gpu.roomBaseLitExact
                                                  : gpu.roomBaseLit;
-    if (!baseDrawn && whole && !fireDrawn) {
+    if (!baseDrawn && whole && !fireDrawn && !panesDrawn) {
         drawRegion(*encoder, base, parts.drawable, u);
     } else if (!baseDrawn) {
         for (const QRect& r : rectsOf(regions.base))
@@ -838,8 +843,9 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
 
     // The panes.
     const GpuPipelinePtr& panes = variants.plainPanes ? gpu.roomPaneSnow : variants.plainRain ? gpu.roomPaneRain : windowPipeline();
-    for (const QRect& r : rectsOf(regions.panes))
-        drawRegion(*encoder, panes, r, u);
+    if (!panesDrawn)
+        for (const QRect& r : rectsOf(regions.panes))
+            drawRegion(*encoder, panes, r, u);
 
     // The firebox: with the logs layer, the coal bed only around the bed; then the sparks'
     // boxes drawn again over it with the sparks. Drawing those few boxes twice costs less

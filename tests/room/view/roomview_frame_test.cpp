@@ -513,3 +513,48 @@ TEST(RoomViewFrame, TheOpeningComposedOnTheProcessorShowsWhatTheGpuDraws)
         EXPECT_LT(count, 20);
     }
 }
+
+TEST(RoomViewFrame, PanesComposedOnTheProcessorShowWhatTheGpuDraws)
+{
+    // Snow behind the panes with and without frost, by night and by day, at a size where the
+    // painting is filtered; rain, which the GPU always draws.
+    const struct {
+        const char* room;
+        const char* time;
+        QSizeF frame;
+        double frost;
+        bool onCpu;
+    } cases[] = {
+        { "lodge", "night", { 960, 540 }, 0.0, true },
+        { "lodge", "night", { 960, 540 }, 0.8, true },
+        { "lodge", "day", { 700, 500 }, 0.5, true },
+        { "maple", "day", { 800, 600 }, 0.0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time + " " + std::to_string(c.frost));
+        Rig rig(QString::fromLatin1(c.room), c.frame);
+        ASSERT_TRUE(rig.view);
+        rig.burning();
+        rig.model.frost = c.frost;
+        rig.settle(QString::fromLatin1(c.time));
+        // Frames that move the snow on, relight the panes and redraw them.
+        const int before = rig.view->panesComposed();
+        for (int i = 0; i < 6; ++i) {
+            rig.media.advance(1.0 / 24);
+            frame(rig);
+        }
+        EXPECT_EQ(rig.view->panesComposed() > before, c.onCpu);
+        // The same moment drawn whole both ways.
+        rig.view->invalidate();
+        frame(rig);
+        const auto cpu = pixels(rig.view->frameTexture());
+        RoomView::panesOnProcessor() = false;
+        rig.view->invalidate();
+        frame(rig);
+        RoomView::panesOnProcessor() = true;
+        const auto gpu = pixels(rig.view->frameTexture());
+        const auto [largest, count] = difference(cpu, gpu, 1);
+        EXPECT_LE(largest, 2);
+        EXPECT_LT(count, 20);
+    }
+}
