@@ -252,6 +252,15 @@ public:
     // Whether the light compose may use the processor's wider vectors where it has them; both
     // ways give the same bytes (tests compare them).
     static bool& wideLightCompose();
+    // Whether the kept frame's opening is composed on the CPU where it can be (true); the GPU
+    // draws the same picture within a step (tests compare them).
+    static bool& fireOnProcessor();
+    // The same for snowy panes (composePanes).
+    static bool& panesOnProcessor();
+    // Frames whose panes were composed on the CPU so far (for measurements and tests).
+    int panesComposed() const { return paneTerms_.frames; }
+    // Frames whose opening was composed on the CPU so far (for measurements and tests).
+    int firesComposed() const { return fireTerms_.frames; }
     // Side in drawable pixels of the tiles a light step draws again.
     static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
@@ -438,6 +447,7 @@ private:
         float frost = -1;           // the frost held, in steps
         float weatherTime = -1;     // the weather's clock the panes were last drawn at
         bool lightMoved = false;    // a light step since the layer was drawn
+        bool drawnSinceRead = true; // drawn or relit since the CPU's copy was read
         std::vector<qfloat16> inside;   // how far inside a pane (the layer's alpha), once read
         std::vector<qfloat16> upload;
     };
@@ -447,8 +457,52 @@ private:
         GpuTexturePtr logs;
         std::array<GpuTexturePtr, 2> still;
         double lastDrawn = -1e9;
+        bool drawnSinceRead = true;   // drawn again since the CPU's copy was read
     };
     FireboxLayers firebox_;
+    // The opening composed on the CPU (a fireplace, plain room, no art pixel grid): the still
+    // parts read back each time they are drawn again, per pixel of the opening's box, and
+    // the fire layer read back each frame; the coal bed and the sparks stay on the GPU.
+    // A pass of the software rasteriser over the opening reads seven textures a pixel; the
+    // CPU's chain of overs over the same values costs a fraction.
+    using V4 = float __attribute__((vector_size(16)));
+    struct FireTerms {
+        QRect box;
+        bool ready = false;
+        std::vector<V4> still;       // per pixel: room R, G, B, how much the opening shows; walls R, G, B, grate
+        std::vector<V4> logs;        // the logs layer, premultiplied
+        std::vector<float> glow;     // the coal bed's glow around it, per unit of heat
+        std::array<float, 6> glowKey {};
+        std::vector<qfloat16> half;  // read-back scratch
+        std::vector<float> back;     // the fire layer as read: back (half floats), front and smoke (bytes)
+        std::vector<std::uint8_t> front, smoke;
+        std::vector<V4> layer;       // the fire layer per texel: back, front, smoke
+        std::vector<std::uint8_t> out;   // rows on their way to the kept frame
+        int frames = 0;
+    };
+    FireTerms fireTerms_;
+    // The snowy panes composed on the CPU (no art pixel grid): their still parts read back
+    // when drawn again or relit, the snow's coverage each time the panes are drawn, and
+    // roomPaneCompose run here over the panes.
+    struct PaneTerms {
+        QRect window;
+        bool ready = false;
+        std::vector<V4> still;       // per pixel of the window box: painting R, G, B, how far inside a pane
+        std::vector<float> frost;    // the frost's cover
+        std::vector<qfloat16> half;
+        std::vector<float> values;
+        std::vector<std::uint8_t> coverage;
+        std::vector<std::uint8_t> out;
+        int frames = 0;
+    };
+    PaneTerms paneTerms_;
+    // Draws the panes over the region (within window, the window box) into the kept frame;
+    // false when it cannot (the GPU draws them).
+    bool composePanes(const RoomUniforms& u, const QRect& window, const QRegion& region);
+    // Draws the opening over the region (within box, the opening's) into the kept frame from
+    // the terms and this frame's fire layer; false when it cannot (the GPU draws it).
+    bool composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region);
+    bool readFireTerms(const RoomUniforms& u, const QRect& box);
     // The soft fire (flame bodies, smoke, haze), three targets; known empty when clear.
     struct FireLayer {
         std::vector<GpuTexturePtr> targets;
@@ -491,10 +545,13 @@ private:
     static KeptRegions keptRegions(const QRegion& dirty, const FrameParts& parts);
     std::optional<KeptLayers> encodeKeptLayers(const GpuCommandBufferPtr& commands, RoomUniforms& u, const FrameParts& parts,
                                                const KeptRegions& regions, const RoomExtraU& extra, Variants variants);
-    // baseDrawn: the painting is in the frame already (composeLight).
+    // baseDrawn: the painting is in the frame already (composeLight); fireDrawn: the opening
+    // but for its coal bed too (composeFire); panesDrawn: the panes (composePanes).
     bool encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                         const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
-                        const KeptLayers& layers, bool baseDrawn);
+                        const KeptLayers& layers, bool baseDrawn, bool fireDrawn, bool panesDrawn);
+    // Where the coal bed itself can show (the rest of it is its glow), in drawable pixels.
+    static QRegion bedRegion(const RoomUniforms& u);
     bool encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                          const RoomExtraU& extra);
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);

@@ -234,6 +234,7 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     if (!due)
         return true;
     firebox_.lastDrawn = now;
+    firebox_.drawnSinceRead = true;
     const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
     const Float2 target { float(box.width()), float(box.height()) };
 
@@ -249,6 +250,7 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
         encoder->setFragmentBytes(extra, 5);
         encoder->setFragmentTexture(texA_.cold, 0);
         encoder->setFragmentTexture(texA_.lit, 1);
+        encoder->setFragmentTexture(grateTex_ ? grateTex_ : emptyTex_, 7);
         encoder->setPipelineState(gpu.roomFireStill);
         encoder->setVertexBytes(Float4 { 0, 0, target.x, target.y }, 0);
         encoder->setVertexBytes(target, 1);
@@ -285,6 +287,13 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     }
     encoder->endEncoding();
     return true;
+}
+
+QRegion RoomView::bedRegion(const RoomUniforms& u)
+{
+    // Beyond 1.25 of its half sizes from its centre the bed gives only its glow.
+    const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
+    return QRegion(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
 }
 
 RoomView::FrameParts RoomView::frameParts(RoomUniforms& u) const
@@ -419,12 +428,27 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     // passes drawn over it (the matchbox) run. Only where no other pass draws: the fire and
     // the panes passes cover their regions whole, a whole redraw's too.
     const bool composed = variants.plain && hold_.held.light > 0 && prepareLightTerms(u);
-    const auto layers = encodeKeptLayers(commands, u, parts, regions, extra, variants);
+    // The opening but for its coal bed on the CPU where it can be: its layers are drawn and
+    // waited for first, then read.
+    const bool fireOnCpu = fireOnProcessor() && variants.plain && !parts.logs.empty() && !regions.fire.isEmpty()
+        && u.pix.x < 1.5f;
+    // The snowy panes likewise, from their still parts and the snow's coverage.
+    const bool panesOnCpu = panesOnProcessor() && variants.plainPanes && !regions.panes.isEmpty() && u.pix.x < 1.5f;
+    const GpuCommandBufferPtr layerCommands = fireOnCpu || panesOnCpu ? GPU::shared().queue->commandBuffer() : nullptr;
+    const auto layers = encodeKeptLayers(layerCommands ? layerCommands : commands, u, parts, regions, extra, variants);
+    if (layerCommands) {
+        layerCommands->commit();
+        layerCommands->waitUntilCompleted();
+    }
     if (!layers)
         return std::nullopt;
     if (composed)
         composeLight(regions.base);
-    if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed))
+    const bool fireComposed = fireOnCpu && layers->logsReady
+        && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)));
+    const bool panesComposed = panesOnCpu && layers->coverage && composePanes(u, parts.window, regions.panes);
+    if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed,
+                        panesComposed))
         return std::nullopt;
     kept_.valid = true;
     kept_.uniforms = u;
@@ -781,12 +805,13 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     }
     encoder->endEncoding();
     paneLayer_.valid = true;
+    paneLayer_.drawnSinceRead = true;
     return true;
 }
 
 bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                               const KeptRegions& regions, const RoomExtraU& extra, bool whole, Variants variants,
-                              const KeptLayers& layers, bool baseDrawn)
+                              const KeptLayers& layers, bool baseDrawn, bool fireDrawn, bool panesDrawn)
 {
     const GPU& gpu = GPU::shared();
     GpuRenderPassDescriptor pass;
@@ -809,7 +834,7 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
         : hold_.held.light <= 0                  ? gpu.roomBaseCold
         : paintingExact(u)                       ? gpu.roomBaseLitExact
                                                  : gpu.roomBaseLit;
-    if (!baseDrawn && whole) {
+    if (!baseDrawn && whole && !fireDrawn && !panesDrawn) {
         drawRegion(*encoder, base, parts.drawable, u);
     } else if (!baseDrawn) {
         for (const QRect& r : rectsOf(regions.base))
@@ -818,20 +843,21 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
 
     // The panes.
     const GpuPipelinePtr& panes = variants.plainPanes ? gpu.roomPaneSnow : variants.plainRain ? gpu.roomPaneRain : windowPipeline();
-    for (const QRect& r : rectsOf(regions.panes))
-        drawRegion(*encoder, panes, r, u);
+    if (!panesDrawn)
+        for (const QRect& r : rectsOf(regions.panes))
+            drawRegion(*encoder, panes, r, u);
 
     // The firebox: with the logs layer, the coal bed only around the bed; then the sparks'
     // boxes drawn again over it with the sparks. Drawing those few boxes twice costs less
     // than cutting the opening into the many thin rectangles around them (each draw costs
     // some, and a rasteriser shading 4 x 4 blocks pays for pixels a thin one leaves out).
     if (layers.logsReady) {
-        const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
-        const QRegion bed(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
+        const QRegion bed = bedRegion(u);
         for (const QRect& r : rectsOf(regions.fire.intersected(bed)))
             drawRegion(*encoder, gpu.roomFireKeptNoSparks, r, u);
-        for (const QRect& r : rectsOf(regions.fire.subtracted(bed)))
-            drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
+        if (!fireDrawn)
+            for (const QRect& r : rectsOf(regions.fire.subtracted(bed)))
+                drawRegion(*encoder, gpu.roomFireKeptPlain, r, u);
         // Spark boxes grown to a grid of 16 pixels: fewer, larger rectangles.
         QRegion sparkRegion;
         for (const Float4& s : parts.sparks) {

@@ -355,6 +355,11 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
     }();
     const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
     std::vector<qfloat16>& out = paneLayer_.upload;
+    const bool copied = paneTerms_.ready && paneTerms_.window == window && !paneLayer_.drawnSinceRead
+        && paneTerms_.still.size() == w * h;
+    V4* copy = copied ? paneTerms_.still.data() : nullptr;
+    if (!copied)
+        paneLayer_.drawnSinceRead = true;
     std::vector<std::uint8_t> bytes(w * 4);
     for (const QRect& pane : panes) {
         const QRect r = pane.intersected(window);
@@ -373,6 +378,11 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
                 row[x * 4 + 2] = halfOf[bytes[x * 4]];
                 row[x * 4 + 3] = in[x];
             }
+            // The CPU's copy of the layer (composePanes) takes the same values.
+            if (copy)
+                for (std::size_t x = 0; x < rw; ++x)
+                    copy[(y0 + y) * w + x0 + x] = V4 { float(row[x * 4]), float(row[x * 4 + 1]), float(row[x * 4 + 2]),
+                                                       float(row[x * 4 + 3]) };
         }
         layer->replace({ int(x0), int(y0), r.width(), r.height() }, 0, out.data(), rw * 8);
     }

@@ -920,14 +920,15 @@ vec4 roomLogsLayerDraw()
 
 // The opening's still parts, over the firebox's region (rgba16Float twice, of
 // roomExtraLogsBox): the painting with the light held and how much the opening shows, and
-// its walls lit by the fire.
+// its walls lit by the fire with the grate's cover (for the fire composed on the CPU).
 void roomFireStillDraw(out vec4 still, out vec4 walls)
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraLogsBox.xy);
     vec3 cold;
     vec3 room = roomBaseWith(px, cold, false, true, false, true);
     still = vec4(room, roomFireInBox(px));
-    walls = vec4(roomFireInside(room, cold, roomFireLight(px)), 0.0);
+    vec2 fuv = (px - roomU.firebox.xy) / roomU.firebox.zw;
+    walls = vec4(roomFireInside(room, cold, roomFireLight(px)), textureLod(roomGrate_f7, fuv, 0.0).a);
 }
 
 // A fireplace's firebox from its still parts and the logs layer: with or without sparks

@@ -460,3 +460,101 @@ TEST(RoomViewFrame, EachTierDrawsTheSameWeatherBehindThePanes)
         EXPECT_LT(count, moved / 10);
     }
 }
+
+TEST(RoomViewFrame, TheOpeningComposedOnTheProcessorShowsWhatTheGpuDraws)
+{
+    // Burning, dying down in smoke, put out; the painting pixel on pixel and filtered; a
+    // pixel-art room, which the GPU always draws.
+    enum class Fire { burning, smoking, out };
+    const struct {
+        const char* room;
+        const char* time;
+        QSizeF frame;
+        Fire fire;
+        bool onCpu;
+    } cases[] = {
+        { "lodge", "night", { 960, 540 }, Fire::burning, true },
+        { "lodge", "dusk", { 700, 500 }, Fire::burning, true },
+        { "lodge", "night", { 960, 540 }, Fire::smoking, true },
+        { "maple", "day", { 800, 600 }, Fire::burning, true },
+        { "maple", "night", { 960, 540 }, Fire::out, true },
+        { "pixelcabin", "night", { 800, 450 }, Fire::burning, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time + " " + std::to_string(int(c.fire)));
+        Rig rig(QString::fromLatin1(c.room), c.frame);
+        ASSERT_TRUE(rig.view);
+        if (c.fire == Fire::out) {
+            rig.cold(0.8);
+            rig.model.charAmt = 1.0;
+        } else {
+            rig.burning(c.fire == Fire::smoking ? 40 : 4500);
+            rig.model.smoke = c.fire == Fire::smoking ? 0.7 : 0;
+        }
+        rig.settle(QString::fromLatin1(c.time));
+        for (int i = 0; i < 4; ++i) {
+            rig.media.advance(1.0 / 24);
+            frame(rig);
+        }
+        // The same moment drawn whole both ways.
+        const int composed = rig.view->firesComposed();
+        rig.view->invalidate();
+        frame(rig);
+        EXPECT_EQ(rig.view->firesComposed() > composed, c.onCpu);
+        const auto cpu = pixels(rig.view->frameTexture());
+        RoomView::fireOnProcessor() = false;
+        rig.view->invalidate();
+        frame(rig);
+        RoomView::fireOnProcessor() = true;
+        const auto gpu = pixels(rig.view->frameTexture());
+        // Within a step but for a few pixels where the layers' half floats round otherwise.
+        const auto [largest, count] = difference(cpu, gpu, 1);
+        EXPECT_LE(largest, 2);
+        EXPECT_LT(count, 20);
+    }
+}
+
+TEST(RoomViewFrame, PanesComposedOnTheProcessorShowWhatTheGpuDraws)
+{
+    // Snow behind the panes with and without frost, by night and by day, at a size where the
+    // painting is filtered; rain, which the GPU always draws.
+    const struct {
+        const char* room;
+        const char* time;
+        QSizeF frame;
+        double frost;
+        bool onCpu;
+    } cases[] = {
+        { "lodge", "night", { 960, 540 }, 0.0, true },
+        { "lodge", "night", { 960, 540 }, 0.8, true },
+        { "lodge", "day", { 700, 500 }, 0.5, true },
+        { "maple", "day", { 800, 600 }, 0.0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time + " " + std::to_string(c.frost));
+        Rig rig(QString::fromLatin1(c.room), c.frame);
+        ASSERT_TRUE(rig.view);
+        rig.burning();
+        rig.model.frost = c.frost;
+        rig.settle(QString::fromLatin1(c.time));
+        // Frames that move the snow on, relight the panes and redraw them.
+        const int before = rig.view->panesComposed();
+        for (int i = 0; i < 6; ++i) {
+            rig.media.advance(1.0 / 24);
+            frame(rig);
+        }
+        EXPECT_EQ(rig.view->panesComposed() > before, c.onCpu);
+        // The same moment drawn whole both ways.
+        rig.view->invalidate();
+        frame(rig);
+        const auto cpu = pixels(rig.view->frameTexture());
+        RoomView::panesOnProcessor() = false;
+        rig.view->invalidate();
+        frame(rig);
+        RoomView::panesOnProcessor() = true;
+        const auto gpu = pixels(rig.view->frameTexture());
+        const auto [largest, count] = difference(cpu, gpu, 1);
+        EXPECT_LE(largest, 2);
+        EXPECT_LT(count, 20);
+    }
+}

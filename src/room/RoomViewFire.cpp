@@ -1,0 +1,228 @@
+// The kept frame's opening on the CPU. Each frame the fire in a fireplace is a chain of
+// overs of a few layers: the fire behind the logs, the coal bed's glow, the logs, the front
+// flames, the grate, the smoke and haze, over the walls and into the painting. All but the
+// fire layer stay put between redraws of the opening's still parts (a few a second), so
+// they are read back then; the fire layer (a quarter of the pixels) is read back every
+// frame and the chain runs here, as roomFireTail does, at a fraction of what a pass of the
+// software rasteriser costs reading seven textures a pixel. The coal bed itself and the
+// sparks are drawn by the GPU over it.
+#include "room/RoomView.h"
+
+#include "shaders/GPU.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float saturate(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+float smoothstep(float e0, float e1, float x)
+{
+    const float t = saturate((x - e0) / (e1 - e0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// The lattice the shaders' filtered noise reads (vnoiseT): the bilinear filter between
+// lattice centres, fed with the smoothstepped fraction.
+float latticeNoise(const std::vector<std::uint8_t>& lattice, float x, float y)
+{
+    const float ix = std::floor(x), iy = std::floor(y);
+    const float fx = x - ix, fy = y - iy;
+    const float wx = fx * fx * (3.0f - 2.0f * fx), wy = fy * fy * (3.0f - 2.0f * fy);
+    const int x0 = int(ix) & 255, y0 = int(iy) & 255, x1 = (x0 + 1) & 255, y1 = (y0 + 1) & 255;
+    auto at = [&](int cx, int cy) { return float(lattice[std::size_t(cy) * 256 + std::size_t(cx)]) / 255.0f; };
+    const float a = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * wx;
+    const float b = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * wx;
+    return a + (b - a) * wy;
+}
+
+// Where a filtered read at a pixel's centre falls in a layer of n texels over the length
+// of the opening: the two texels (clamped to the edge) and the second one's weight.
+struct Tap {
+    int i0, i1;
+    float w;
+};
+
+Tap tapAt(float fraction, int n)
+{
+    const float t = fraction * float(n) - 0.5f;
+    const float i = std::floor(t);
+    const int i0 = int(i);
+    return { std::clamp(i0, 0, n - 1), std::clamp(i0 + 1, 0, n - 1), t - i };
+}
+
+} // namespace
+
+bool& RoomView::fireOnProcessor()
+{
+    static bool onProcessor = true;
+    return onProcessor;
+}
+
+bool RoomView::readFireTerms(const RoomUniforms& u, const QRect& box)
+{
+    FireTerms& t = fireTerms_;
+    if (t.ready && t.box == box && !firebox_.drawnSinceRead)
+        return true;
+    t.ready = false;
+    const GpuTexturePtr& still0 = firebox_.still[0];
+    const GpuTexturePtr& still1 = firebox_.still[1];
+    const GpuTexturePtr& logs = firebox_.logs;
+    const int w = box.width(), h = box.height();
+    for (const GpuTexturePtr& texture : { still0, still1, logs })
+        if (!texture || texture->width() != w || texture->height() != h)
+            return false;
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    t.box = box;
+    t.half.resize(n * 4);
+    t.still.resize(n * 2);
+    t.logs.resize(n);
+    std::vector<float> values(n * 4);
+    for (int layer = 0; layer < 3; ++layer) {
+        (layer == 0 ? still0 : layer == 1 ? still1 : logs)->getBytes(t.half.data(), std::size_t(w) * 8, { 0, 0, w, h });
+        qFloatFromFloat16(values.data(), t.half.data(), qsizetype(n * 4));
+        for (std::size_t i = 0; i < n; ++i) {
+            const V4 v { values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3] };
+            (layer == 2 ? t.logs[i] : t.still[i * 2 + std::size_t(layer)]) = v;
+        }
+    }
+
+    firebox_.drawnSinceRead = false;
+    t.ready = true;
+
+    // The coal bed's glow per unit of heat, as coalBedWith gives it away from the bed: of
+    // the opening's place and size alone.
+    const std::array<float, 6> glowKey { u.firebox.x, u.firebox.y, u.firebox.z, u.firebox.w, u.scale, 0 };
+    if (t.glowKey == glowKey && t.glow.size() == n)
+        return true;
+    t.glowKey = glowKey;
+    static const std::vector<std::uint8_t> lattice = GPU::noiseLattice();
+    const float sc = u.scale, W = u.firebox.z / sc, H = u.firebox.w / sc;
+    t.glow.resize(n);
+    for (int y = 0; y < h; ++y) {
+        const float py = (u.firebox.y + u.firebox.w - (float(box.y() + y) + 0.5f)) / sc;
+        for (int x = 0; x < w; ++x) {
+            const float px = ((float(box.x() + x) + 0.5f) - (u.firebox.x + 0.5f * u.firebox.z)) / sc;
+            const float qx = px / (0.27f * W), qy = (py - 0.05f * H) / (0.055f * H);
+            const float e = std::sqrt(qx * qx + qy * qy) + (latticeNoise(lattice, 0.12f * px, 0.12f * py) - 0.5f) * 0.3f;
+            // Far from the bed the glow is nothing a byte shows; kept out of the tiny
+            // (denormal) floats, which the processor handles many times slower.
+            const float glow = 0.16f * std::exp(-1.2f * e * e);
+            t.glow[std::size_t(y) * std::size_t(w) + std::size_t(x)] = glow < 1e-6f ? 0.0f : glow;
+        }
+    }
+    return true;
+}
+
+bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region)
+{
+    if (!fireOnProcessor() || u.pix.x >= 1.5f || u.openFire > 0.5f || !kept_.texture || fireLayer_.targets.size() != 3
+        || box.isEmpty())
+        return false;
+    if (!readFireTerms(u, box))
+        return false;
+    FireTerms& t = fireTerms_;
+
+    // This frame's fire layer, texel by texel: back, front, smoke, four floats each.
+    const int fw = fireLayer_.targets[0]->width(), fh = fireLayer_.targets[0]->height();
+    const std::size_t texels = std::size_t(fw) * std::size_t(fh);
+    t.half.resize(texels * 4);
+    t.back.resize(texels * 4);
+    t.front.resize(texels * 4);
+    t.smoke.resize(texels * 4);
+    fireLayer_.targets[0]->getBytes(t.half.data(), std::size_t(fw) * 8, { 0, 0, fw, fh });
+    qFloatFromFloat16(t.back.data(), t.half.data(), qsizetype(texels * 4));
+    fireLayer_.targets[1]->getBytes(t.front.data(), std::size_t(fw) * 4, { 0, 0, fw, fh });
+    fireLayer_.targets[2]->getBytes(t.smoke.data(), std::size_t(fw) * 4, { 0, 0, fw, fh });
+    t.layer.resize(texels * 3);
+    for (std::size_t i = 0; i < texels; ++i) {
+        for (std::size_t ch = 0; ch < 4; ++ch) {
+            t.layer[i * 3][ch] = t.back[i * 4 + ch];
+            t.layer[i * 3 + 1][ch] = float(t.front[i * 4 + ch]) / 255.0f;
+            t.layer[i * 3 + 2][ch] = float(t.smoke[i * 4 + ch]) / 255.0f;
+        }
+    }
+
+    const Float4 fb = u.firebox;
+    const float sc = u.scale, H = fb.w / sc;
+    const float I = saturate(u.intensity + 0.25f * u.burst * u.lit);
+    const float pileTop = (1 - u.logTop) * H;
+    const float hot = u.lit > 0.5f ? 0.3f + 0.7f * I : 0.15f * u.smoke;
+    const V4 glowColour { 1.0f, 0.36f, 0.08f, 0.0f };
+    const std::size_t bw = std::size_t(box.width());
+    auto splat = [](float v) { return V4 { v, v, v, v }; };
+    const V4 one = splat(1);
+
+    std::vector<Tap> columns;
+    std::vector<V4> row(static_cast<std::size_t>(fw) * 3);
+    for (const QRect& r : region.intersected(box)) {
+        columns.resize(std::size_t(r.width()));
+        for (int x = 0; x < r.width(); ++x)
+            columns[std::size_t(x)] = tapAt(((float(r.x() + x) + 0.5f) - fb.x) / fb.z, fw);
+        const std::size_t rowBytes = std::size_t(r.width()) * 4;
+        t.out.resize(rowBytes * std::size_t(r.height()));
+        for (int y = 0; y < r.height(); ++y) {
+            const float pxY = float(r.y() + y) + 0.5f;
+            const float py = (fb.y + fb.w - pxY) / sc;
+            // Only the flames above the pile top show in front of the wood, at 45 %; the walls
+            // darken towards the top of the opening.
+            const float k = 0.45f * smoothstep(pileTop - 0.08f * H, pileTop + 0.02f * H, py);
+            const V4 dark = splat(0.75f + 0.25f * (1 - smoothstep(0.6f * H, H, py)));
+            // The filtered read in two steps: between the two rows of texels, then along.
+            const Tap tap = tapAt((pxY - fb.y) / fb.w, fh);
+            const V4* r0 = &t.layer[std::size_t(tap.i0) * std::size_t(fw) * 3];
+            const V4* r1 = &t.layer[std::size_t(tap.i1) * std::size_t(fw) * 3];
+            const V4 wy = splat(tap.w);
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = r0[i] + (r1[i] - r0[i]) * wy;
+            const std::size_t termsRow = std::size_t(r.y() + y - box.y()) * bw + std::size_t(r.x() - box.x());
+            std::uint8_t* out = &t.out[std::size_t(y) * rowBytes];
+            for (int x = 0; x < r.width(); ++x, out += 4) {
+                const std::size_t i = termsRow + std::size_t(x);
+                const V4 room = t.still[i * 2];
+                const float inBox = room[3];
+                V4 colour = room;
+                if (inBox > 0) {
+                    const Tap& c = columns[std::size_t(x)];
+                    const V4* a = &row[std::size_t(c.i0) * 3];
+                    const V4* b = &row[std::size_t(c.i1) * 3];
+                    const V4 wx = splat(c.w);
+                    const V4 back = a[0] + (b[0] - a[0]) * wx;
+                    const V4 front = a[1] + (b[1] - a[1]) * wx;
+                    const V4 smoke = a[2] + (b[2] - a[2]) * wx;
+                    const V4 logs = t.logs[i];
+                    const V4 inside = t.still[i * 2 + 1];
+                    const float g = inside[3];
+                    // The fire behind over the bed's glow, the logs over that, the front flames.
+                    V4 acc = back + glowColour * splat(hot * t.glow[i] * (1 - back[3]));
+                    acc = logs + acc * splat(1 - logs[3]);
+                    acc = front * splat(k) + acc * splat(1 - front[3] * k);
+                    // The grate in front of wood and fire, then the smoke and haze.
+                    if (g > 0.002f) {
+                        V4 cover = inside * splat(g);
+                        cover[3] = g;
+                        acc = cover + acc * splat(1 - g);
+                    }
+                    const V4 m = smoke * splat(1 - g);
+                    acc = m + acc * splat(1 - m[3]);
+                    const V4 fire = acc + inside * dark * splat(1 - acc[3]);
+                    colour = room * splat(1 - inBox) + fire * splat(inBox);
+                }
+                colour = colour < 0 ? 0 : colour;
+                colour = colour > one ? one : colour;
+                colour = colour * 255.0f + 0.5f;
+                out[0] = std::uint8_t(colour[2]);
+                out[1] = std::uint8_t(colour[1]);
+                out[2] = std::uint8_t(colour[0]);
+                out[3] = 255;
+            }
+        }
+        kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.out.data(), rowBytes);
+    }
+    ++t.frames;
+    return true;
+}

@@ -1,0 +1,97 @@
+// The kept frame's snowy panes on the CPU. A pane is its still parts (the painting with the
+// light held, how far inside the pane, the frost's cover) and the snow's coverage behind
+// it; the mix of the two (roomPaneCompose) is a few multiply-adds a pixel, which a pass of
+// the software rasteriser pays many times over. The still parts are read back when they
+// are drawn again or relit, the coverage each time the panes are drawn.
+#include "room/RoomView.h"
+
+#include <algorithm>
+
+namespace {
+
+using V4 = float __attribute__((vector_size(16)));
+
+float saturate(float v)
+{
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+} // namespace
+
+bool& RoomView::panesOnProcessor()
+{
+    static bool onProcessor = true;
+    return onProcessor;
+}
+
+bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QRegion& region)
+{
+    PaneTerms& t = paneTerms_;
+    const GpuTexturePtr& still0 = paneLayer_.still[0];
+    const GpuTexturePtr& still1 = paneLayer_.still[1];
+    const int w = window.width(), h = window.height();
+    const QRect covBox(int(u.snowBox.x), int(u.snowBox.y), int(u.snowBox.z), int(u.snowBox.w));
+    if (!panesOnProcessor() || u.pix.x >= 1.5f || !kept_.texture || !snowCov_ || window.isEmpty() || !still0 || !still1
+        || still0->width() != w || still0->height() != h || still1->width() != w || still1->height() != h
+        || snowCov_->width() != covBox.width() || snowCov_->height() != covBox.height())
+        return false;
+    // Every pixel drawn here or none: the GPU draws the panes otherwise.
+    if (!window.intersected(covBox).contains(region.boundingRect()))
+        return false;
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    if (!t.ready || t.window != window || paneLayer_.drawnSinceRead) {
+        t.window = window;
+        t.half.resize(n * 4);
+        t.values.resize(n * 4);
+        t.still.resize(n);
+        t.frost.resize(n);
+        still0->getBytes(t.half.data(), std::size_t(w) * 8, { 0, 0, w, h });
+        qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(n * 4));
+        for (std::size_t i = 0; i < n; ++i)
+            t.still[i] = V4 { t.values[i * 4], t.values[i * 4 + 1], t.values[i * 4 + 2], t.values[i * 4 + 3] };
+        still1->getBytes(t.half.data(), std::size_t(w) * 8, { 0, 0, w, h });
+        qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(n * 4));
+        for (std::size_t i = 0; i < n; ++i)
+            t.frost[i] = t.values[i * 4];
+        paneLayer_.drawnSinceRead = false;
+        t.ready = true;
+    }
+    // The coverage lies pixel on pixel on the drawable: each pixel reads its own value.
+    const std::size_t cw = std::size_t(covBox.width());
+    t.coverage.resize(cw * std::size_t(covBox.height()));
+    snowCov_->getBytes(t.coverage.data(), cw, { 0, 0, covBox.width(), covBox.height() });
+
+    for (const QRect& r : region) {
+        const std::size_t rowBytes = std::size_t(r.width()) * 4;
+        t.out.resize(rowBytes * std::size_t(r.height()));
+        for (int y = 0; y < r.height(); ++y) {
+            const std::size_t at = std::size_t(r.y() + y - window.y()) * std::size_t(w) + std::size_t(r.x() - window.x());
+            const std::uint8_t* cov = &t.coverage[std::size_t(r.y() + y - covBox.y()) * cw + std::size_t(r.x() - covBox.x())];
+            std::uint8_t* out = &t.out[std::size_t(y) * rowBytes];
+            for (int x = 0; x < r.width(); ++x, out += 4) {
+                const V4 still = t.still[at + std::size_t(x)];
+                const float inPane = still[3];
+                V4 colour = still;
+                if (inPane > 0) {
+                    // Flakes only ever lighten; the frost over them.
+                    const float lm = 0.3f * still[0] + 0.59f * still[1] + 0.11f * still[2];
+                    const float fl = 0.42f + 0.58f * saturate(1.6f * lm + 0.2f);
+                    const V4 flake { 0.93f * fl, 0.95f * fl, 1.0f * fl, 0 };
+                    const float s = saturate(float(cov[x]) / 255.0f) * inPane;
+                    const V4 lighter = still > flake ? still : flake;
+                    const V4 seen = still * (1 - s) + lighter * s;
+                    const float ic = 0.45f + 0.55f * saturate(1.5f * lm + 0.15f);
+                    const V4 ice { 0.86f * ic, 0.91f * ic, 0.98f * ic, 0 };
+                    const float frostA = t.frost[at + std::size_t(x)];
+                    colour = seen * (1 - frostA) + ice * frostA;
+                }
+                for (int ch = 0; ch < 3; ++ch)
+                    out[2 - ch] = std::uint8_t(saturate(colour[ch]) * 255.0f + 0.5f);
+                out[3] = 255;
+            }
+        }
+        kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.out.data(), rowBytes);
+    }
+    ++t.frames;
+    return true;
+}
