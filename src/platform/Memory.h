@@ -23,11 +23,17 @@ void mapLargeBlocks();
 // them under memory pressure. The bytes let go.
 std::size_t releaseFilePages(std::string_view file);
 
-// The shader compiler of the software renderer (LLVM, and the driver's compiling code):
-// ~55 MB of its code are resident after the pipelines are linked and are not run again
-// until the next link or a draw that needs a new variant. Released a few seconds after
-// the last call, so that the first frames after a link have compiled their variants, and
-// every 15 s from then on (main thread, with an application object).
+// The shader compiler of the software renderer (LLVM): ~55 MB of its code are resident after
+// pipelines are linked and are not run again until the next link, or a draw that meets new
+// state and compiles a variant of its pipeline (the first frames after a link). Called after
+// each link: let go a few seconds after the last call, once; nothing runs after that until
+// the next link. The driver's own code goes with it only while it stays out: most of it draws
+// every frame, and pages that come straight back are faults for nothing.
+// Main thread, with an application object.
 void releaseCompilerPagesSoon();
+
+// How many times the compiler's pages were let go, and whether a release is waiting.
+int compilerReleases();
+bool compilerReleasePending();
 
 } // namespace Memory

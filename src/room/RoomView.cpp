@@ -48,14 +48,64 @@ RoomView::RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireMod
       t0_(clock.now()),
       lastFrame_(t0_)
 {
-    // A view is made to be shown, and bakes its log noise with one of the room's pipelines
-    // at once: the room's passes are linked here, before anything is drawn.
-    GPU::shared().link(PipelineGroup::room);
+    // The log noise is baked at once; the passes are linked by the window that shows the
+    // view, those of its state only (pipelinesToShow()).
+    const LazyPipeline* bake[] = { &GPU::shared().logNoiseBake };
+    GPU::shared().link(bake);
     loadLogs();
     updateDrawableSize();
 }
 
 RoomView::~RoomView() = default;
+
+std::vector<const LazyPipeline*> RoomView::pipelinesToShow() const
+{
+    const GPU& gpu = GPU::shared();
+    const RoomLayout& layout = scene_->layout();
+    const bool panes = !layout.usedPanes().empty(), rainy = layout.isRainy(), open = layout.isOpenFire();
+    std::vector<const LazyPipeline*> list { &gpu.roomTop, open ? &gpu.roomFireOpen : &gpu.roomFire };
+    if (panes)
+        list.push_back(open ? &gpu.roomWindowOpen : rainy ? &gpu.roomWindowRain : &gpu.roomWindow);
+    if (!burns_.isEmpty())
+        list.push_back(&gpu.paper);
+    if (tier_ == DrawTiers::Tier::full) {
+        list.insert(list.end(), { &gpu.roomBase, &gpu.fireLayer });
+        if (panes)
+            list.push_back(&gpu.bgSnow);
+        return list;
+    }
+    // The kept frame: what any frame of it draws (the fire layer, the weather behind the
+    // panes, the painting redrawn under a cross-fade or a highlight), then the plain
+    // room's cheaper passes, which an open fire never draws.
+    list.push_back(&gpu.roomBaseRect);
+    if (panes)
+        list.push_back(&gpu.bgSnowList);
+    // Burning: the flames with or without smoke; out, or dying away, the smoke alone and the
+    // painting unlit.
+    const bool lit = model_.lit, glowing = lit || light_ > 0;
+    if (lit)
+        list.insert(list.end(), { &gpu.fireLayerHaze, &gpu.fireLayerHazeSmoke, &gpu.fireLayerBodies, &gpu.fireLayerBodiesSmoke });
+    else
+        list.push_back(&gpu.fireLayerSmokeOnly);
+    if (open)
+        return list;
+    if (panes)
+        list.insert(list.end(), rainy ? std::initializer_list<const LazyPipeline*> { &gpu.roomPaneRainStill, &gpu.roomPaneRain }
+                                      : std::initializer_list<const LazyPipeline*> { &gpu.roomPaneStill, &gpu.roomPaneSnow });
+    list.insert(list.end(), { &gpu.roomLogsLayer, &gpu.roomFireStill, &gpu.roomFireKept, &gpu.roomFireKeptNoSparks,
+                              &gpu.roomFireKeptNoBed, &gpu.roomFireKeptPlain });
+    if (!lit)
+        list.push_back(&gpu.roomBaseCold);
+    if (glowing) {
+        // Pixel on pixel or filtered, as the painting lies in the drawable now; the other
+        // pair is linked if the drawable changes to need it.
+        const auto u = uniforms(drawableSize_, 0);
+        const bool exact = u && paintingExact(*u);
+        list.push_back(exact ? &gpu.roomBaseLitExact : &gpu.roomBaseLit);
+        list.push_back(exact ? &gpu.roomLightTermsExact : &gpu.roomLightTerms);
+    }
+    return list;
+}
 
 // --- Geometry ---------------------------------------------------------------------------
 

@@ -28,6 +28,7 @@
 class BurnServices;
 class FireAudio;
 class FireModel;
+class LazyPipeline;
 
 // The room wallpaper's renderer: one painting for the time of day, cold or lit, with the
 // live fire, painted logs, sparks, smoke, the weather behind the panes, frost on the glass,
@@ -189,6 +190,11 @@ public:
     // base, window, firebox, paper and top passes. The target is bgra8Unorm of the record's
     // drawable size. Neither presents nor commits.
     void encode(const GpuRenderPassDescriptor& pass, const GpuCommandBufferPtr& commands, RoomUniforms u);
+    // The pipelines the next frames can draw with in the view's tier: those of its scene
+    // (its window and fire, panes or none), of the fire burning or out, of the painting's
+    // placement, and the papers' while any burn. A window links them before its frames; the
+    // rest of the room's pipelines (another scene's, the other tier's) stay unlinked.
+    std::vector<const LazyPipeline*> pipelinesToShow() const;
     // The painted logs as drawn this frame, in drawing order.
     std::vector<LogLayerGPU> logLayers(Float4 fireboxPx, float scale) const;
     // Burn-away 0…1 of the top log.

@@ -144,11 +144,11 @@ bool RoomWindow::drawFrame()
         surface_->setDrawableSize(size);
     chooser_.retarget(fps_);
     chooser_.restartOnChange(view_->costConditions());
-    // The cheaper passes are linked when the tier is first chosen, once, before the first
-    // frame that draws with them.
-    if (chooser_.tier() == DrawTiers::Tier::economical && !keptLinked_)
-        linkPipelines();
+    // What the view can draw now (a tier first chosen, the fire put out, the painting placed
+    // anew) is linked before the frame and outside its measured cost, never where a pass
+    // first reads it.
     view_->setTier(chooser_.tier());
+    linkPipelines();
     DrawTiers::FrameMeter meter(chooser_, GPU::shared().queue.get());
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
     if (!commands)
@@ -238,19 +238,16 @@ void RoomWindow::presentWhole()
 
 void RoomWindow::showEvent(QShowEvent* event)
 {
-    // Linked before the first frame; the cheaper passes too when the tier is forced.
+    // Linked before the first frame, those of the tier the chooser starts with.
+    view_->setTier(chooser_.tier());
     linkPipelines();
     QWindow::showEvent(event);
 }
 
 void RoomWindow::linkPipelines()
 {
-    const GPU& gpu = GPU::shared();
-    gpu.link(PipelineGroup::room);
-    if (chooser_.tier() == DrawTiers::Tier::economical && !keptLinked_) {
-        gpu.link(PipelineGroup::roomKept);
-        keptLinked_ = true;
-    }
+    // Costs a look at some twenty pipelines when they are linked already.
+    GPU::shared().link(view_->pipelinesToShow());
 }
 
 void RoomWindow::exposeEvent(QExposeEvent* event)

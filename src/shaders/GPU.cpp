@@ -382,10 +382,29 @@ void GPU::linkRecipe(int index) const
 QString GPU::link(PipelineGroup group) const
 {
     const std::vector<PipelineRecipe>& recipes = allRecipes();
+    bool any = false;
     for (std::size_t i = 0; i < recipes.size() && failure_.isEmpty(); ++i)
-        if (recipes[i].group == group)
+        if (recipes[i].group == group && !(this->*recipes[i].field).pipeline_) {
             linkRecipe(int(i));
-    // The compiled stages are kept for the group's own pipelines only: another group
+            any = true;
+        }
+    return any ? linked() : failure_;
+}
+
+QString GPU::link(std::span<const LazyPipeline* const> pipelines) const
+{
+    bool any = false;
+    for (const LazyPipeline* pipeline : pipelines)
+        if (pipeline && pipeline->owner_ == this && !pipeline->pipeline_ && failure_.isEmpty()) {
+            linkRecipe(pipeline->recipe_);
+            any = true;
+        }
+    return any ? linked() : failure_;
+}
+
+QString GPU::linked() const
+{
+    // The compiled stages are kept for the pipelines just linked only: a later link
     // compiles what it needs again (a few stages are shared) rather than every stage
     // staying in memory for the process's life.
     if (library_)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -78,6 +79,9 @@ public:
     // of the first that failed ("Pipeline " + name + " failed: " + reason), which stops the
     // program for a context made by makeOrExit(). Main thread only.
     QString link(PipelineGroup group) const;
+    // The same for some pipelines of this context: those one state of a surface draws with
+    // (a room links what its scene, tier and fire can draw, not its whole groups).
+    QString link(std::span<const LazyPipeline* const> pipelines) const;
     bool isLinked(PipelineGroup group) const;
     // How many pipelines are linked, and how many of those were linked where first read
     // rather than by link() of their group.
@@ -208,6 +212,7 @@ private:
     friend class LazyPipeline;
     GPU() = default;
     void linkRecipe(int recipe) const;
+    QString linked() const;
 
     // Kept until every pipeline is linked; its compiled stages are let go after each group.
     mutable GpuLibraryPtr library_;

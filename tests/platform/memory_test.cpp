@@ -1,5 +1,8 @@
 #include "platform/Memory.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -143,4 +146,29 @@ TEST(Memory, OnlyPagesThatHoldTheFilesOwnBytesAreLetGo)
     munmap(q, size);
     close(fd);
     unlink(name);
+}
+
+// After links the compiler's pages go once, a few seconds after the last, and nothing is
+// left waiting to let pages go again: a timer that kept doing so every few seconds dropped
+// the driver's drawing code, which the next frame faulted straight back in.
+TEST(Memory, TheCompilersPagesGoOnceAfterTheLastLinkAndNoTimerStaysBehind)
+{
+    int argc = 1;
+    char arg0[] = "memory_test";
+    char* argv[] = { arg0, nullptr };
+    QCoreApplication app(argc, argv);
+    const int before = Memory::compilerReleases();
+    EXPECT_FALSE(Memory::compilerReleasePending());
+    for (int link = 0; link < 3; ++link)
+        Memory::releaseCompilerPagesSoon();
+    EXPECT_TRUE(Memory::compilerReleasePending());
+    EXPECT_EQ(Memory::compilerReleases(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Memory::compilerReleases() > before; }, 120000));
+    EXPECT_EQ(Memory::compilerReleases(), before + 1);
+    EXPECT_FALSE(Memory::compilerReleasePending());
+    // The next link brings one more release, and again nothing after it.
+    Memory::releaseCompilerPagesSoon();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Memory::compilerReleases() > before + 1; }, 120000));
+    EXPECT_EQ(Memory::compilerReleases(), before + 2);
+    EXPECT_FALSE(Memory::compilerReleasePending());
 }
