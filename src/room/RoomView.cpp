@@ -303,7 +303,18 @@ std::optional<RoomView::PaintingPair> RoomView::loadPair(const QString& time)
         return std::nullopt;
     };
     const QString coldPath = scene_->url(time, false);
-    GpuTexturePtr cold = loadTexture(coldPath);
+    GpuTexturePtr cold;
+    if (!texA_.cold) {
+        // The first painting is kept as decoded for the window's still, until its first frame.
+        QImage decoded = GpuTextureLoader::decode(coldPath);
+        GpuTextureLoaderOptions options;
+        options.storageMode = StorageMode::privateStorage;
+        cold = decoded.isNull() ? nullptr : GpuTextureLoader(*GPU::shared().device).newTexture(decoded, options);
+        if (cold)
+            stillSource_ = std::move(decoded);
+    } else {
+        cold = loadTexture(coldPath);
+    }
     if (!cold)
         return unreadable(coldPath);
     const QString litPath = scene_->url(time, true);

@@ -8,6 +8,7 @@
 #include "room/RoomUniforms.h"
 #include "shaders/DrawTiers.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QFloat16>
 #include <QRect>
@@ -195,6 +196,16 @@ public:
     // placement, and the papers' while any burn. A window links them before its frames; the
     // rest of the room's pipelines (another scene's, the other tier's) stay unlinked.
     std::vector<const LazyPipeline*> pipelinesToShow() const;
+    // The painting as the base pass draws it unlit, by the processor: placed, snapped and
+    // filtered as that pass does, without the fire, the weather behind the panes or the
+    // matchbox. The fire's light rises from nothing over a room's first seconds, so this is
+    // what the first frames show of the painting; a window shows it from its first exposure
+    // until its first frame, which waits for the GPU's programs. Format_RGB32 of
+    // drawableSize(); null without a painting, or once dropStill() let its source go.
+    QImage stillPicture() const;
+    // Lets go of the decoded painting the still is drawn from (15 MB for 2560 x 1440).
+    void dropStill() { stillSource_ = QImage(); }
+    bool hasStill() const { return !stillSource_.isNull(); }
     // The painted logs as drawn this frame, in drawing order.
     std::vector<LogLayerGPU> logLayers(Float4 fireboxPx, float scale) const;
     // Burn-away 0…1 of the top log.
@@ -308,6 +319,7 @@ private:
     GpuTexturePtr emptyTex_;
     std::vector<GpuTexturePtr> logTex_;
     QSet<QString> unreadable_;   // paintings that failed to load, told once
+    QImage stillSource_;         // the first cold painting as decoded, until the first frame
     GpuTexturePtr grateTex_;
     GpuTexturePtr glassTex_;
     GpuTexturePtr logNoiseTex_;

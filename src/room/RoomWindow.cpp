@@ -193,7 +193,10 @@ bool RoomWindow::drawFrame()
     commands->commit();
     meter.committed(*commands);
     fullPresent_ = false;
-    ++framesDrawn_;
+    if (++framesDrawn_ == 1) {
+        still_ = QImage();
+        view_->dropStill();
+    }
     return true;
 }
 
@@ -238,9 +241,12 @@ void RoomWindow::presentWhole()
 
 void RoomWindow::showEvent(QShowEvent* event)
 {
-    // Linked before the first frame, those of the tier the chooser starts with.
-    view_->setTier(chooser_.tier());
-    linkPipelines();
+    // Linked before the first frame, those of the tier the chooser starts with; with a
+    // still to show first, once it shows.
+    if (framesDrawn_ > 0 || !view_->hasStill()) {
+        view_->setTier(chooser_.tier());
+        linkPipelines();
+    }
     QWindow::showEvent(event);
 }
 
@@ -250,9 +256,24 @@ void RoomWindow::linkPipelines()
     GPU::shared().link(view_->pipelinesToShow());
 }
 
+void RoomWindow::showStill()
+{
+    // Drawn once, for every exposure until the first frame.
+    if (still_.isNull())
+        still_ = view_->stillPicture();
+    if (still_.isNull())
+        return;
+    surface_->showPicture(still_);
+    // The picture is on its way to the screen: now the programs of the first frame.
+    view_->setTier(chooser_.tier());
+    linkPipelines();
+}
+
 void RoomWindow::exposeEvent(QExposeEvent* event)
 {
     QWindow::exposeEvent(event);
+    if (isExposed() && framesDrawn_ == 0)
+        showStill();
     fullPresent_ = true;
     updateTimer();
     // The window's contents are gone where it was exposed: the frame goes back soon, once
