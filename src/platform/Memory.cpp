@@ -97,10 +97,35 @@ std::size_t residentPages(std::string_view file)
 
 int releases = 0;
 QTimer* releaseTimer = nullptr;
+int followUpsLeft = 0;
+int followUpMs = 0;
+
+void releaseCompiler()
+{
+    releaseFilePages("/libLLVM");
+    // The driver's code, per file: let go again only if little of what went last time came
+    // back (its compiling code), never when its drawing code faults straight in.
+    struct Driver {
+        const char* file;
+        std::size_t released = 0;
+        bool alone = false;
+    };
+    static Driver drivers[] = { { "/swrast_dri" }, { "/libgallium" } };
+    for (Driver& d : drivers) {
+        if (d.alone)
+            continue;
+        if (d.released > 0 && residentPages(d.file) * 4 > d.released) {
+            d.alone = true;
+            continue;
+        }
+        d.released = releaseFilePages(d.file);
+    }
+    ++releases;
+}
 
 } // namespace
 
-void releaseCompilerPagesSoon()
+void releaseCompilerPagesSoon(int afterMs)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
@@ -110,28 +135,17 @@ void releaseCompilerPagesSoon()
         releaseTimer->setSingleShot(true);
         QObject::connect(releaseTimer, &QTimer::destroyed, [] { releaseTimer = nullptr; });
         QObject::connect(releaseTimer, &QTimer::timeout, releaseTimer, [] {
-            releaseFilePages("/libLLVM");
-            // The driver's code, per file: let go again only if little of what went last time
-            // came back (its compiling code), never when its drawing code faults straight in.
-            struct Driver {
-                const char* file;
-                std::size_t released = 0;
-                bool alone = false;
-            };
-            static Driver drivers[] = { { "/swrast_dri" }, { "/libgallium" } };
-            for (Driver& d : drivers) {
-                if (d.alone)
-                    continue;
-                if (d.released > 0 && residentPages(d.file) * 4 > d.released) {
-                    d.alone = true;
-                    continue;
-                }
-                d.released = releaseFilePages(d.file);
+            releaseCompiler();
+            if (followUpsLeft > 0) {
+                --followUpsLeft;
+                followUpMs *= 2;
+                releaseTimer->start(followUpMs);
             }
-            ++releases;
         });
     }
-    releaseTimer->start(4000);
+    followUpsLeft = compilerFollowUps;
+    followUpMs = afterMs;
+    releaseTimer->start(afterMs);
 }
 
 int compilerReleases() { return releases; }

@@ -25,14 +25,17 @@ std::size_t releaseFilePages(std::string_view file);
 
 // The shader compiler of the software renderer (LLVM): ~55 MB of its code are resident after
 // pipelines are linked and are not run again until the next link, or a draw that meets new
-// state and compiles a variant of its pipeline (the first frames after a link). Called after
-// each link: let go a few seconds after the last call, once; nothing runs after that until
-// the next link. The driver's own code goes with it only while it stays out: most of it draws
-// every frame, and pages that come straight back are faults for nothing.
-// Main thread, with an application object.
-void releaseCompilerPagesSoon();
+// state and compiles a variant of its pipeline (the frames after a link, a tier chosen).
+// Called after each link: let go `after` the last call, then looked at again a few times at
+// doubling intervals (2, 4 … 32 times `after`), each time let go again if a variant's compile
+// brought it back; nothing runs after that until the next link. The driver's own code goes
+// with it only while it stays out: most of it draws every frame, and pages that come
+// straight back are faults for nothing. Main thread, with an application object.
+inline constexpr int compilerFollowUps = 5;
+void releaseCompilerPagesSoon(int afterMs = 4000);
 
-// How many times the compiler's pages were let go, and whether a release is waiting.
+// How many looks at the compiler's pages were taken (each lets go what is resident), and
+// whether one is still to come.
 int compilerReleases();
 bool compilerReleasePending();
 

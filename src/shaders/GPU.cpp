@@ -311,11 +311,10 @@ GPU::Made GPU::make(std::string_view source, Linking linking)
     gpu->device = device;
     gpu->queue = std::move(queue);
 
-    QString error;
     // Compiled once; released when every pipeline exists.
-    gpu->library_ = device->makeLibrary(source, &error);
-    if (!gpu->library_) {
-        made.error = QStringLiteral("Shader compile error: ") + error;
+    gpu->source_ = std::string(source);
+    if (linking != Linking::libraryToo && !gpu->compileLibrary()) {
+        made.error = gpu->failure_;
         return made;
     }
     const std::vector<PipelineRecipe>& recipes = allRecipes();
@@ -355,11 +354,31 @@ GPU::Made GPU::make(std::string_view source, Linking linking)
     return made;
 }
 
+bool GPU::compileLibrary() const
+{
+    QString error;
+    library_ = device->makeLibrary(source_, &error);
+    source_ = std::string();
+    if (!library_) {
+        failure_ = QStringLiteral("Shader compile error: ") + error;
+        if (exitOnFailure_) {
+            Log::error(failure_);   // standard error and the system log
+            std::_Exit(EXIT_FAILURE);
+        }
+        return false;
+    }
+    return true;
+}
+
 void GPU::linkRecipe(int index) const
 {
     const PipelineRecipe& recipe = allRecipes()[std::size_t(index)];
     const LazyPipeline& slot = this->*recipe.field;
-    if (slot.pipeline_ || !library_ || !failure_.isEmpty())
+    if (slot.pipeline_ || !failure_.isEmpty())
+        return;
+    if (!library_ && !source_.empty() && !compileLibrary())
+        return;
+    if (!library_)
         return;
     GpuPipelineDescriptor descriptor;
     descriptor.vertexFunction = makeFunction(library_, recipe.vertex);
@@ -456,6 +475,6 @@ const GPU& GPU::shared()
 {
     // Made once, on first use; the thread-safe static lets a second thread that arrives
     // meanwhile wait for it. First use off the main thread stops in GpuDevice.
-    static const GPU* const instance = makeOrExit(ShaderSource::text(), Linking::whenNeeded).release();
+    static const GPU* const instance = makeOrExit(ShaderSource::text(), Linking::libraryToo).release();
     return *instance;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -65,7 +66,9 @@ public:
     // up front, then (Linking::everything) the pipelines are built in order with the noise
     // lattice between them; with Linking::whenNeeded only the lattice, the pipelines waiting
     // for link(). On failure no context and the message the program would stop with.
-    enum class Linking { everything, whenNeeded };
+    // With Linking::libraryToo the library waits as well, for the first link: the program's
+    // context, so that a window can show a still picture before the compile.
+    enum class Linking { everything, whenNeeded, libraryToo };
     struct Made {
         std::unique_ptr<GPU> gpu;
         QString error;
@@ -216,6 +219,9 @@ private:
 
     // Kept until every pipeline is linked; its compiled stages are let go after each group.
     mutable GpuLibraryPtr library_;
+    // The source, until the library is compiled from it (Linking::libraryToo).
+    mutable std::string source_;
+    bool compileLibrary() const;
     bool exitOnFailure_ = false;
     mutable int linked_ = 0;
     mutable int linkedOnRead_ = 0;

@@ -148,10 +148,11 @@ TEST(Memory, OnlyPagesThatHoldTheFilesOwnBytesAreLetGo)
     unlink(name);
 }
 
-// After links the compiler's pages go once, a few seconds after the last, and nothing is
-// left waiting to let pages go again: a timer that kept doing so every few seconds dropped
-// the driver's drawing code, which the next frame faulted straight back in.
-TEST(Memory, TheCompilersPagesGoOnceAfterTheLastLinkAndNoTimerStaysBehind)
+// After links the compiler's pages go a few seconds after the last, then at a few looks
+// spaced ever wider (a variant compiled by a later frame brings them back), and then nothing
+// is left waiting: a timer that let pages go every few seconds for good dropped the driver's
+// drawing code, which the next frame faulted straight back in.
+TEST(Memory, TheCompilersPagesGoAfterTheLastLinkAndNoTimerStaysBehind)
 {
     int argc = 1;
     char arg0[] = "memory_test";
@@ -159,16 +160,18 @@ TEST(Memory, TheCompilersPagesGoOnceAfterTheLastLinkAndNoTimerStaysBehind)
     QCoreApplication app(argc, argv);
     const int before = Memory::compilerReleases();
     EXPECT_FALSE(Memory::compilerReleasePending());
+    const int afterMs = 20;   // the program waits seconds; the schedule is the same
     for (int link = 0; link < 3; ++link)
-        Memory::releaseCompilerPagesSoon();
+        Memory::releaseCompilerPagesSoon(afterMs);
     EXPECT_TRUE(Memory::compilerReleasePending());
     EXPECT_EQ(Memory::compilerReleases(), before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Memory::compilerReleases() > before; }, 120000));
-    EXPECT_EQ(Memory::compilerReleases(), before + 1);
-    EXPECT_FALSE(Memory::compilerReleasePending());
-    // The next link brings one more release, and again nothing after it.
-    Memory::releaseCompilerPagesSoon();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Memory::compilerReleases() > before + 1; }, 120000));
-    EXPECT_EQ(Memory::compilerReleases(), before + 2);
-    EXPECT_FALSE(Memory::compilerReleasePending());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Memory::compilerReleasePending(); }, 120000));
+    EXPECT_EQ(Memory::compilerReleases(), before + 1 + Memory::compilerFollowUps);
+    // Nothing more comes without a link.
+    QTest::qWait(4 * afterMs << Memory::compilerFollowUps);
+    EXPECT_EQ(Memory::compilerReleases(), before + 1 + Memory::compilerFollowUps);
+    // The next link starts the looks again, as many.
+    Memory::releaseCompilerPagesSoon(afterMs);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Memory::compilerReleasePending(); }, 120000));
+    EXPECT_EQ(Memory::compilerReleases(), before + 2 * (1 + Memory::compilerFollowUps));
 }
