@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 static_assert(RoomLayout::maxPanes == RoomLimits::panes);
 static_assert(RoomLayout::maxLogLayers == RoomLimits::logs);
@@ -38,7 +39,7 @@ int roundAway(double v) { return int(std::round(v)); }
 } // namespace
 
 RoomView::RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireModel& model, FireAudio* audio,
-                   const Clock& clock)
+                   const Clock& clock, bool bakeLater)
     : scene_(std::move(scene)),
       model_(model),
       audio_(audio),
@@ -48,10 +49,9 @@ RoomView::RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireMod
       t0_(clock.now()),
       lastFrame_(t0_)
 {
-    // The log noise is baked at once; the passes are linked by the window that shows the
-    // view, those of its state only (pipelinesToShow()).
-    const LazyPipeline* bake[] = { &GPU::shared().logNoiseBake };
-    GPU::shared().link(bake);
+    // The passes are linked by the window that shows the view, those of its state only
+    // (pipelinesToShow()); the log noise's bake links its own.
+    bakeLater_ = bakeLater;
     loadLogs();
     updateDrawableSize();
 }
@@ -209,7 +209,10 @@ void RoomView::loadLogs()
     if (!logTex_.empty() && layout.logLayers && !layout.logLayers->empty()) {
         const int n = int(layout.logLayers->size());
         pile_.reset(n);
-        bakeLogNoise(n);
+        if (bakeLater_)
+            bakeRows_ = n;
+        else
+            bakeLogNoise(n);
     } else {
         pile_.reset(0);
     }
@@ -221,10 +224,18 @@ void RoomView::loadLogs()
         referenceAvg_ = fireboxAverage(*path, layout.firebox);
 }
 
+void RoomView::finishLoading()
+{
+    if (bakeRows_ > 0)
+        bakeLogNoise(std::exchange(bakeRows_, 0));
+}
+
 void RoomView::bakeLogNoise(int rows)
 {
     rows = std::max(rows, 1);
     const GPU& gpu = GPU::shared();
+    const LazyPipeline* bake[] = { &gpu.logNoiseBake };
+    gpu.link(bake);
     const int width = 512, height = rows * 160;
     auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::rgba16Float, width, height);
     descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;

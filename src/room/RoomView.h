@@ -57,8 +57,10 @@ public:
     // log pictures, the grate, the glass mask and the reference colour of the fire opening,
     // and bakes the log noise. `audio` may be null (offscreen: no sounds). `clock` is the
     // frame driver's and the shader clock's (the media clock in the program).
+    // With `bakeLater` the log noise waits for finishLoading(): a window bakes it after its
+    // still picture shows (the bake links a pipeline and so compiles the shader library).
     RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireModel& model, FireAudio* audio,
-             const Clock& clock = Clock::media());
+             const Clock& clock = Clock::media(), bool bakeLater = false);
     RoomView(const RoomView&) = delete;
     RoomView& operator=(const RoomView&) = delete;
     ~RoomView();
@@ -206,6 +208,8 @@ public:
     // Lets go of the decoded painting the still is drawn from (15 MB for 2560 x 1440).
     void dropStill() { stillSource_ = QImage(); }
     bool hasStill() const { return !stillSource_.isNull(); }
+    // Bakes the log noise if it waits (see the constructor); nothing otherwise.
+    void finishLoading();
     // The painted logs as drawn this frame, in drawing order.
     std::vector<LogLayerGPU> logLayers(Float4 fireboxPx, float scale) const;
     // Burn-away 0…1 of the top log.
@@ -320,6 +324,8 @@ private:
     std::vector<GpuTexturePtr> logTex_;
     QSet<QString> unreadable_;   // paintings that failed to load, told once
     QImage stillSource_;         // the first cold painting as decoded, until the first frame
+    bool bakeLater_ = false;
+    int bakeRows_ = 0;           // log noise rows waiting for finishLoading()
     GpuTexturePtr grateTex_;
     GpuTexturePtr glassTex_;
     GpuTexturePtr logNoiseTex_;

@@ -33,7 +33,8 @@ RoomWindow::RoomWindow(const ScreenInfo& screen, std::shared_ptr<const RoomScene
     setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setTitle(QStringLiteral("Velmora Room"));
     setGeometry(screen.qtFrame.toAlignedRect());
-    view_ = std::make_unique<RoomView>(screen.qtFrame.size(), std::move(scene), model, audio, clock);
+    // The log noise is baked once the still shows (or before the first frame without one).
+    view_ = std::make_unique<RoomView>(screen.qtFrame.size(), std::move(scene), model, audio, clock, true);
     view_->setBackingScale(screen.scale);
     WindowRoles::apply(this, WindowLevel::desktop);
     WindowRoles::setIgnoresMouse(this, true);
@@ -147,6 +148,7 @@ bool RoomWindow::drawFrame()
     // What the view can draw now (a tier first chosen, the fire put out, the painting placed
     // anew) is linked before the frame and outside its measured cost, never where a pass
     // first reads it.
+    view_->finishLoading();
     view_->setTier(chooser_.tier());
     linkPipelines();
     DrawTiers::FrameMeter meter(chooser_, GPU::shared().queue.get());
@@ -244,6 +246,7 @@ void RoomWindow::showEvent(QShowEvent* event)
     // Linked before the first frame, those of the tier the chooser starts with; with a
     // still to show first, once it shows.
     if (framesDrawn_ > 0 || !view_->hasStill()) {
+        view_->finishLoading();
         view_->setTier(chooser_.tier());
         linkPipelines();
     }
@@ -264,7 +267,9 @@ void RoomWindow::showStill()
     if (still_.isNull())
         return;
     surface_->showPicture(still_);
-    // The picture is on its way to the screen: now the programs of the first frame.
+    // The picture is on its way to the screen: now the log noise and the programs of the
+    // first frame.
+    view_->finishLoading();
     view_->setTier(chooser_.tier());
     linkPipelines();
 }

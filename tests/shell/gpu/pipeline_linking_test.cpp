@@ -178,7 +178,7 @@ TEST(PipelineLinkingDeathTest, EachSurfaceLinksItsOwnGroupBeforeItsFirstFrame)
         { "room, economical tier", Surface::room, true, "economical", "groups \\[\\] linked 20 read-linked 0" },
         { "room, fire out", Surface::roomOut, true, "economical", "groups \\[\\] linked 16 read-linked 0" },
         { "room, fire put out", Surface::roomPutOut, true, "economical", "groups \\[\\] linked 22 read-linked 0" },
-        { "room window not shown", Surface::room, false, "economical", "groups \\[\\] linked 1 read-linked 0" },
+        { "room window not shown", Surface::room, false, "economical", "groups \\[\\] linked 0 read-linked 0" },
         { "fireplace window", Surface::fireplace, true, "", "groups \\[fireplace\\] linked 13 read-linked 0" },
         { "fireplace window not shown", Surface::fireplace, false, "", "groups \\[\\] linked 0 read-linked 0" },
         { "overlay", Surface::overlay, true, "", "groups \\[overlay\\] linked 11 read-linked 0" },
