@@ -82,25 +82,89 @@ std::size_t releaseFilePages(std::initializer_list<std::string_view> files)
     return released;
 }
 
-void releaseCompilerPagesSoon()
+namespace {
+
+// Resident bytes of the read-only mappings of files whose path holds `file` (as released above).
+std::size_t residentPages(std::string_view file)
+{
+    std::size_t total = 0;
+    FILE* smaps = std::fopen("/proc/self/smaps", "re");
+    if (!smaps)
+        return 0;
+    char line[4096];
+    bool counted = false;
+    while (std::fgets(line, sizeof line, smaps)) {
+        char perms[8] = {};
+        int pathAt = 0;
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &from, &to, perms, &pathAt) >= 3 && pathAt > 0
+            && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            counted = std::string_view(line + pathAt).find(file) != std::string_view::npos && perms[1] != 'w';
+            continue;
+        }
+        std::size_t kb = 0;
+        if (counted && std::sscanf(line, "Rss: %zu kB", &kb) == 1)
+            total += kb * 1024;
+    }
+    std::fclose(smaps);
+    return total;
+}
+
+int releases = 0;
+QTimer* releaseTimer = nullptr;
+int followUpsLeft = 0;
+int followUpMs = 0;
+
+void releaseCompiler()
+{
+    releaseFilePages("/libLLVM");
+    // The driver's code, per file: let go again only if little of what went last time came
+    // back (its compiling code), never when its drawing code faults straight in.
+    struct Driver {
+        const char* file;
+        std::size_t released = 0;
+        bool alone = false;
+    };
+    static Driver drivers[] = { { "/swrast_dri" }, { "/libgallium" } };
+    for (Driver& d : drivers) {
+        if (d.alone)
+            continue;
+        if (d.released > 0 && residentPages(d.file) * 4 > d.released) {
+            d.alone = true;
+            continue;
+        }
+        d.released = releaseFilePages(d.file);
+    }
+    ++releases;
+}
+
+} // namespace
+
+void releaseCompilerPagesSoon(int afterMs)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    static QTimer* timer = [app] {
-        auto* t = new QTimer(app);
-        t->setSingleShot(true);
-        QObject::connect(t, &QTimer::timeout, t, [t] {
-            // The compiler, and the driver's own compiling code (its drawing code comes
-            // back at the next frame: ~4 of its ~10 MB).
-            releaseFilePages({ "/libLLVM", "/swrast_dri", "/libgallium" });
-            // Again from time to time: a draw with new state compiles a variant of its
-            // pipeline in whatever frame meets it first.
-            t->start(15000);
+    if (!releaseTimer) {
+        releaseTimer = new QTimer(app);
+        releaseTimer->setSingleShot(true);
+        QObject::connect(releaseTimer, &QTimer::destroyed, [] { releaseTimer = nullptr; });
+        QObject::connect(releaseTimer, &QTimer::timeout, releaseTimer, [] {
+            releaseCompiler();
+            if (followUpsLeft > 0) {
+                --followUpsLeft;
+                followUpMs *= 2;
+                releaseTimer->start(followUpMs);
+            }
         });
-        return t;
-    }();
-    timer->start(4000);
+    }
+    followUpsLeft = compilerFollowUps;
+    followUpMs = afterMs;
+    releaseTimer->start(afterMs);
 }
+
+int compilerReleases() { return releases; }
+
+bool compilerReleasePending() { return releaseTimer && releaseTimer->isActive(); }
 
 } // namespace Memory

@@ -26,11 +26,20 @@ std::size_t releaseFilePages(std::string_view file);
 // The same for several files at once, with one reading of the process's mappings.
 std::size_t releaseFilePages(std::initializer_list<std::string_view> files);
 
-// The shader compiler of the software renderer (LLVM, and the driver's compiling code):
-// ~55 MB of its code are resident after the pipelines are linked and are not run again
-// until the next link or a draw that needs a new variant. Released a few seconds after
-// the last call, so that the first frames after a link have compiled their variants, and
-// every 15 s from then on (main thread, with an application object).
-void releaseCompilerPagesSoon();
+// The shader compiler of the software renderer (LLVM): ~55 MB of its code are resident after
+// pipelines are linked and are not run again until the next link, or a draw that meets new
+// state and compiles a variant of its pipeline (the frames after a link, a tier chosen).
+// Called after each link: let go `after` the last call, then looked at again a few times at
+// doubling intervals (2, 4 … 32 times `after`), each time let go again if a variant's compile
+// brought it back; nothing runs after that until the next link. The driver's own code goes
+// with it only while it stays out: most of it draws every frame, and pages that come
+// straight back are faults for nothing. Main thread, with an application object.
+inline constexpr int compilerFollowUps = 5;
+void releaseCompilerPagesSoon(int afterMs = 4000);
+
+// How many looks at the compiler's pages were taken (each lets go what is resident), and
+// whether one is still to come.
+int compilerReleases();
+bool compilerReleasePending();
 
 } // namespace Memory

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 static_assert(RoomLayout::maxPanes == RoomLimits::panes);
 static_assert(RoomLayout::maxLogLayers == RoomLimits::logs);
@@ -38,7 +39,7 @@ int roundAway(double v) { return int(std::round(v)); }
 } // namespace
 
 RoomView::RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireModel& model, FireAudio* audio,
-                   const Clock& clock)
+                   const Clock& clock, bool bakeLater)
     : scene_(std::move(scene)),
       model_(model),
       audio_(audio),
@@ -48,14 +49,63 @@ RoomView::RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireMod
       t0_(clock.now()),
       lastFrame_(t0_)
 {
-    // A view is made to be shown, and bakes its log noise with one of the room's pipelines
-    // at once: the room's passes are linked here, before anything is drawn.
-    GPU::shared().link(PipelineGroup::room);
+    // The passes are linked by the window that shows the view, those of its state only
+    // (pipelinesToShow()); the log noise's bake links its own.
+    bakeLater_ = bakeLater;
     loadLogs();
     updateDrawableSize();
 }
 
 RoomView::~RoomView() = default;
+
+std::vector<const LazyPipeline*> RoomView::pipelinesToShow() const
+{
+    const GPU& gpu = GPU::shared();
+    const RoomLayout& layout = scene_->layout();
+    const bool panes = !layout.usedPanes().empty(), rainy = layout.isRainy(), open = layout.isOpenFire();
+    std::vector<const LazyPipeline*> list { &gpu.roomTop, open ? &gpu.roomFireOpen : &gpu.roomFire };
+    if (panes)
+        list.push_back(open ? &gpu.roomWindowOpen : rainy ? &gpu.roomWindowRain : &gpu.roomWindow);
+    if (!burns_.isEmpty())
+        list.push_back(&gpu.paper);
+    if (tier_ == DrawTiers::Tier::full) {
+        list.insert(list.end(), { &gpu.roomBase, &gpu.fireLayer });
+        if (panes)
+            list.push_back(&gpu.bgSnow);
+        return list;
+    }
+    // The kept frame: what any frame of it draws (the fire layer, the weather behind the
+    // panes, the painting redrawn under a cross-fade or a highlight), then the plain
+    // room's cheaper passes, which an open fire never draws.
+    list.push_back(&gpu.roomBaseRect);
+    if (panes)
+        list.push_back(&gpu.bgSnowList);
+    // Burning: the flames with or without smoke; out, or dying away, the smoke alone and the
+    // painting unlit.
+    const bool lit = model_.lit, glowing = lit || light_ > 0;
+    if (lit)
+        list.insert(list.end(), { &gpu.fireLayerHaze, &gpu.fireLayerHazeSmoke, &gpu.fireLayerBodies, &gpu.fireLayerBodiesSmoke });
+    else
+        list.push_back(&gpu.fireLayerSmokeOnly);
+    if (open)
+        return list;
+    if (panes)
+        list.insert(list.end(), rainy ? std::initializer_list<const LazyPipeline*> { &gpu.roomPaneRainStill, &gpu.roomPaneRain }
+                                      : std::initializer_list<const LazyPipeline*> { &gpu.roomPaneStill, &gpu.roomPaneSnow });
+    list.insert(list.end(), { &gpu.roomLogsLayer, &gpu.roomFireStill, &gpu.roomFireKept, &gpu.roomFireKeptNoSparks,
+                              &gpu.roomFireKeptNoBed, &gpu.roomFireKeptPlain });
+    if (!lit)
+        list.push_back(&gpu.roomBaseCold);
+    if (glowing) {
+        // Pixel on pixel or filtered, as the painting lies in the drawable now; the other
+        // pair is linked if the drawable changes to need it.
+        const auto u = uniforms(drawableSize_, 0);
+        const bool exact = u && paintingExact(*u);
+        list.push_back(exact ? &gpu.roomBaseLitExact : &gpu.roomBaseLit);
+        list.push_back(exact ? &gpu.roomLightTermsExact : &gpu.roomLightTerms);
+    }
+    return list;
+}
 
 // --- Geometry ---------------------------------------------------------------------------
 
@@ -159,7 +209,10 @@ void RoomView::loadLogs()
     if (!logTex_.empty() && layout.logLayers && !layout.logLayers->empty()) {
         const int n = int(layout.logLayers->size());
         pile_.reset(n);
-        bakeLogNoise(n);
+        if (bakeLater_)
+            bakeRows_ = n;
+        else
+            bakeLogNoise(n);
     } else {
         pile_.reset(0);
     }
@@ -171,10 +224,18 @@ void RoomView::loadLogs()
         referenceAvg_ = fireboxAverage(*path, layout.firebox);
 }
 
+void RoomView::finishLoading()
+{
+    if (bakeRows_ > 0)
+        bakeLogNoise(std::exchange(bakeRows_, 0));
+}
+
 void RoomView::bakeLogNoise(int rows)
 {
     rows = std::max(rows, 1);
     const GPU& gpu = GPU::shared();
+    const LazyPipeline* bake[] = { &gpu.logNoiseBake };
+    gpu.link(bake);
     const int width = 512, height = rows * 160;
     auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::rgba16Float, width, height);
     descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
@@ -253,7 +314,18 @@ std::optional<RoomView::PaintingPair> RoomView::loadPair(const QString& time)
         return std::nullopt;
     };
     const QString coldPath = scene_->url(time, false);
-    GpuTexturePtr cold = loadTexture(coldPath);
+    GpuTexturePtr cold;
+    if (!texA_.cold) {
+        // The first painting is kept as decoded for the window's still, until its first frame.
+        QImage decoded = GpuTextureLoader::decode(coldPath);
+        GpuTextureLoaderOptions options;
+        options.storageMode = StorageMode::privateStorage;
+        cold = decoded.isNull() ? nullptr : GpuTextureLoader(*GPU::shared().device).newTexture(decoded, options);
+        if (cold)
+            stillSource_ = std::move(decoded);
+    } else {
+        cold = loadTexture(coldPath);
+    }
     if (!cold)
         return unreadable(coldPath);
     const QString litPath = scene_->url(time, true);

@@ -8,6 +8,7 @@
 #include "room/RoomUniforms.h"
 #include "shaders/DrawTiers.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QFloat16>
 #include <QRect>
@@ -28,6 +29,7 @@
 class BurnServices;
 class FireAudio;
 class FireModel;
+class LazyPipeline;
 
 // The room wallpaper's renderer: one painting for the time of day, cold or lit, with the
 // live fire, painted logs, sparks, smoke, the weather behind the panes, frost on the glass,
@@ -55,8 +57,10 @@ public:
     // log pictures, the grate, the glass mask and the reference colour of the fire opening,
     // and bakes the log noise. `audio` may be null (offscreen: no sounds). `clock` is the
     // frame driver's and the shader clock's (the media clock in the program).
+    // With `bakeLater` the log noise waits for finishLoading(): a window bakes it after its
+    // still picture shows (the bake links a pipeline and so compiles the shader library).
     RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireModel& model, FireAudio* audio,
-             const Clock& clock = Clock::media());
+             const Clock& clock = Clock::media(), bool bakeLater = false);
     RoomView(const RoomView&) = delete;
     RoomView& operator=(const RoomView&) = delete;
     ~RoomView();
@@ -189,6 +193,23 @@ public:
     // base, window, firebox, paper and top passes. The target is bgra8Unorm of the record's
     // drawable size. Neither presents nor commits.
     void encode(const GpuRenderPassDescriptor& pass, const GpuCommandBufferPtr& commands, RoomUniforms u);
+    // The pipelines the next frames can draw with in the view's tier: those of its scene
+    // (its window and fire, panes or none), of the fire burning or out, of the painting's
+    // placement, and the papers' while any burn. A window links them before its frames; the
+    // rest of the room's pipelines (another scene's, the other tier's) stay unlinked.
+    std::vector<const LazyPipeline*> pipelinesToShow() const;
+    // The painting as the base pass draws it unlit, by the processor: placed, snapped and
+    // filtered as that pass does, without the fire, the weather behind the panes or the
+    // matchbox. The fire's light rises from nothing over a room's first seconds, so this is
+    // what the first frames show of the painting; a window shows it from its first exposure
+    // until its first frame, which waits for the GPU's programs. Format_RGB32 of
+    // drawableSize(); null without a painting, or once dropStill() let its source go.
+    QImage stillPicture() const;
+    // Lets go of the decoded painting the still is drawn from (15 MB for 2560 x 1440).
+    void dropStill() { stillSource_ = QImage(); }
+    bool hasStill() const { return !stillSource_.isNull(); }
+    // Bakes the log noise if it waits (see the constructor); nothing otherwise.
+    void finishLoading();
     // The painted logs as drawn this frame, in drawing order.
     std::vector<LogLayerGPU> logLayers(Float4 fireboxPx, float scale) const;
     // Burn-away 0…1 of the top log.
@@ -311,6 +332,9 @@ private:
     GpuTexturePtr emptyTex_;
     std::vector<GpuTexturePtr> logTex_;
     QSet<QString> unreadable_;   // paintings that failed to load, told once
+    QImage stillSource_;         // the first cold painting as decoded, until the first frame
+    bool bakeLater_ = false;
+    int bakeRows_ = 0;           // log noise rows waiting for finishLoading()
     GpuTexturePtr grateTex_;
     GpuTexturePtr glassTex_;
     GpuTexturePtr logNoiseTex_;

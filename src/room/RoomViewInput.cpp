@@ -2,6 +2,8 @@
 // pokes, and files dropped into the fire.
 #include "room/RoomView.h"
 
+#include "shaders/GPU.h"
+
 #include "fireplace/FireAudio.h"
 #include "fireplace/FireModel.h"
 #include "platform/Thumbnails.h"
@@ -153,10 +155,14 @@ void RoomView::startBurning(const QStringList& dropped, QPointF at, bool toTrash
                                         if (alive.expired())
                                             return;   // the room went: nothing is moved
                                         GpuTexturePtr texture = Burning::texture(image, Burning::pictureSide);
-                                        if (texture)
+                                        if (texture) {
+                                            // Linked here, before the frame that first draws a paper.
+                                            const LazyPipeline* paper[] = { &GPU::shared().paper };
+                                            GPU::shared().link(paper);
                                             burns_.items.push_back(paperItem(std::move(texture), at, i, trash));
-                                        else
+                                        } else {
                                             burnServices().trash(trash);
+                                        }
                                     });
     }
 }

@@ -33,7 +33,8 @@ RoomWindow::RoomWindow(const ScreenInfo& screen, std::shared_ptr<const RoomScene
     setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setTitle(QStringLiteral("Velmora Room"));
     setGeometry(screen.qtFrame.toAlignedRect());
-    view_ = std::make_unique<RoomView>(screen.qtFrame.size(), std::move(scene), model, audio, clock);
+    // The log noise is baked once the still shows (or before the first frame without one).
+    view_ = std::make_unique<RoomView>(screen.qtFrame.size(), std::move(scene), model, audio, clock, true);
     view_->setBackingScale(screen.scale);
     WindowRoles::apply(this, WindowLevel::desktop);
     WindowRoles::setIgnoresMouse(this, true);
@@ -144,11 +145,12 @@ bool RoomWindow::drawFrame()
         surface_->setDrawableSize(size);
     chooser_.retarget(fps_);
     chooser_.restartOnChange(view_->costConditions());
-    // The cheaper passes are linked when the tier is first chosen, once, before the first
-    // frame that draws with them.
-    if (chooser_.tier() == DrawTiers::Tier::economical && !keptLinked_)
-        linkPipelines();
+    // What the view can draw now (a tier first chosen, the fire put out, the painting placed
+    // anew) is linked before the frame and outside its measured cost, never where a pass
+    // first reads it.
+    view_->finishLoading();
     view_->setTier(chooser_.tier());
+    linkPipelines();
     DrawTiers::FrameMeter meter(chooser_, GPU::shared().queue.get());
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
     if (!commands)
@@ -193,7 +195,10 @@ bool RoomWindow::drawFrame()
     commands->commit();
     meter.committed(*commands);
     fullPresent_ = false;
-    ++framesDrawn_;
+    if (++framesDrawn_ == 1) {
+        still_ = QImage();
+        view_->dropStill();
+    }
     return true;
 }
 
@@ -238,24 +243,42 @@ void RoomWindow::presentWhole()
 
 void RoomWindow::showEvent(QShowEvent* event)
 {
-    // Linked before the first frame; the cheaper passes too when the tier is forced.
-    linkPipelines();
+    // Linked before the first frame, those of the tier the chooser starts with; with a
+    // still to show first, once it shows.
+    if (framesDrawn_ > 0 || !view_->hasStill()) {
+        view_->finishLoading();
+        view_->setTier(chooser_.tier());
+        linkPipelines();
+    }
     QWindow::showEvent(event);
 }
 
 void RoomWindow::linkPipelines()
 {
-    const GPU& gpu = GPU::shared();
-    gpu.link(PipelineGroup::room);
-    if (chooser_.tier() == DrawTiers::Tier::economical && !keptLinked_) {
-        gpu.link(PipelineGroup::roomKept);
-        keptLinked_ = true;
-    }
+    // Costs a look at some twenty pipelines when they are linked already.
+    GPU::shared().link(view_->pipelinesToShow());
+}
+
+void RoomWindow::showStill()
+{
+    // Drawn once, for every exposure until the first frame.
+    if (still_.isNull())
+        still_ = view_->stillPicture();
+    if (still_.isNull())
+        return;
+    surface_->showPicture(still_);
+    // The picture is on its way to the screen: now the log noise and the programs of the
+    // first frame.
+    view_->finishLoading();
+    view_->setTier(chooser_.tier());
+    linkPipelines();
 }
 
 void RoomWindow::exposeEvent(QExposeEvent* event)
 {
     QWindow::exposeEvent(event);
+    if (isExposed() && framesDrawn_ == 0)
+        showStill();
     fullPresent_ = true;
     updateTimer();
     // The window's contents are gone where it was exposed: the frame goes back soon, once

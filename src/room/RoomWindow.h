@@ -5,6 +5,7 @@
 #include "room/RoomView.h"
 
 #include <QPointer>
+#include <QImage>
 #include <QTimer>
 #include <QWindow>
 
@@ -80,8 +81,10 @@ private:
     void setMirror(RoomHotspotWindow* panel);
     // Puts the whole current frame into the hot-spot window now.
     void fillMirror();
-    // Links the pipelines of the tier the chooser asks for, the first time it asks for it.
+    // Links what the view can draw next (its tier, scene and fire) that is not linked yet.
     void linkPipelines();
+    // Until the first frame: the view's still picture of the painting, then the links.
+    void showStill();
     // Puts the whole current frame into this window again (after an exposure).
     void presentWhole();
 
@@ -95,6 +98,6 @@ private:
     bool fullPresent_ = true;   // the window needs the whole frame (exposed, resized)
     bool wasOccluded_ = false;
     int framesDrawn_ = 0;
-    bool keptLinked_ = false;
+    QImage still_;
     DrawTiers::TierChooser chooser_ { double(fps_), DrawTiers::defaultShare, DrawTiers::forced() };
 };

@@ -313,11 +313,10 @@ GPU::Made GPU::make(std::string_view source, Linking linking)
     gpu->device = device;
     gpu->queue = std::move(queue);
 
-    QString error;
     // Compiled once; released when every pipeline exists.
-    gpu->library_ = device->makeLibrary(source, &error);
-    if (!gpu->library_) {
-        made.error = QStringLiteral("Shader compile error: ") + error;
+    gpu->source_ = std::string(source);
+    if (linking != Linking::libraryToo && !gpu->compileLibrary()) {
+        made.error = gpu->failure_;
         return made;
     }
     const std::vector<PipelineRecipe>& recipes = allRecipes();
@@ -357,11 +356,31 @@ GPU::Made GPU::make(std::string_view source, Linking linking)
     return made;
 }
 
+bool GPU::compileLibrary() const
+{
+    QString error;
+    library_ = device->makeLibrary(source_, &error);
+    source_ = std::string();
+    if (!library_) {
+        failure_ = QStringLiteral("Shader compile error: ") + error;
+        if (exitOnFailure_) {
+            Log::error(failure_);   // standard error and the system log
+            std::_Exit(EXIT_FAILURE);
+        }
+        return false;
+    }
+    return true;
+}
+
 void GPU::linkRecipe(int index) const
 {
     const PipelineRecipe& recipe = allRecipes()[std::size_t(index)];
     const LazyPipeline& slot = this->*recipe.field;
-    if (slot.pipeline_ || !library_ || !failure_.isEmpty())
+    if (slot.pipeline_ || !failure_.isEmpty())
+        return;
+    if (!library_ && !source_.empty() && !compileLibrary())
+        return;
+    if (!library_)
         return;
     GpuPipelineDescriptor descriptor;
     descriptor.vertexFunction = makeFunction(library_, recipe.vertex);
@@ -384,10 +403,29 @@ void GPU::linkRecipe(int index) const
 QString GPU::link(PipelineGroup group) const
 {
     const std::vector<PipelineRecipe>& recipes = allRecipes();
+    bool any = false;
     for (std::size_t i = 0; i < recipes.size() && failure_.isEmpty(); ++i)
-        if (recipes[i].group == group)
+        if (recipes[i].group == group && !(this->*recipes[i].field).pipeline_) {
             linkRecipe(int(i));
-    // The compiled stages are kept for the group's own pipelines only: another group
+            any = true;
+        }
+    return any ? linked() : failure_;
+}
+
+QString GPU::link(std::span<const LazyPipeline* const> pipelines) const
+{
+    bool any = false;
+    for (const LazyPipeline* pipeline : pipelines)
+        if (pipeline && pipeline->owner_ == this && !pipeline->pipeline_ && failure_.isEmpty()) {
+            linkRecipe(pipeline->recipe_);
+            any = true;
+        }
+    return any ? linked() : failure_;
+}
+
+QString GPU::linked() const
+{
+    // The compiled stages are kept for the pipelines just linked only: a later link
     // compiles what it needs again (a few stages are shared) rather than every stage
     // staying in memory for the process's life.
     if (library_)
@@ -439,6 +477,6 @@ const GPU& GPU::shared()
 {
     // Made once, on first use; the thread-safe static lets a second thread that arrives
     // meanwhile wait for it. First use off the main thread stops in GpuDevice.
-    static const GPU* const instance = makeOrExit(ShaderSource::text(), Linking::whenNeeded).release();
+    static const GPU* const instance = makeOrExit(ShaderSource::text(), Linking::libraryToo).release();
     return *instance;
 }

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,7 +66,9 @@ public:
     // up front, then (Linking::everything) the pipelines are built in order with the noise
     // lattice between them; with Linking::whenNeeded only the lattice, the pipelines waiting
     // for link(). On failure no context and the message the program would stop with.
-    enum class Linking { everything, whenNeeded };
+    // With Linking::libraryToo the library waits as well, for the first link: the program's
+    // context, so that a window can show a still picture before the compile.
+    enum class Linking { everything, whenNeeded, libraryToo };
     struct Made {
         std::unique_ptr<GPU> gpu;
         QString error;
@@ -78,6 +82,9 @@ public:
     // of the first that failed ("Pipeline " + name + " failed: " + reason), which stops the
     // program for a context made by makeOrExit(). Main thread only.
     QString link(PipelineGroup group) const;
+    // The same for some pipelines of this context: those one state of a surface draws with
+    // (a room links what its scene, tier and fire can draw, not its whole groups).
+    QString link(std::span<const LazyPipeline* const> pipelines) const;
     bool isLinked(PipelineGroup group) const;
     // How many pipelines are linked, and how many of those were linked where first read
     // rather than by link() of their group.
@@ -211,9 +218,13 @@ private:
     friend class LazyPipeline;
     GPU() = default;
     void linkRecipe(int recipe) const;
+    QString linked() const;
 
     // Kept until every pipeline is linked; its compiled stages are let go after each group.
     mutable GpuLibraryPtr library_;
+    // The source, until the library is compiled from it (Linking::libraryToo).
+    mutable std::string source_;
+    bool compileLibrary() const;
     bool exitOnFailure_ = false;
     mutable int linked_ = 0;
     mutable int linkedOnRead_ = 0;

@@ -1,5 +1,8 @@
 #include "platform/Memory.h"
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -177,4 +180,32 @@ TEST(Memory, SeveralFilesAreLetGoInOneCall)
         close(m.fd);
         unlink(m.name);
     }
+}
+
+// After links the compiler's pages go a few seconds after the last, then at a few looks
+// spaced ever wider (a variant compiled by a later frame brings them back), and then nothing
+// is left waiting: a timer that let pages go every few seconds for good dropped the driver's
+// drawing code, which the next frame faulted straight back in.
+TEST(Memory, TheCompilersPagesGoAfterTheLastLinkAndNoTimerStaysBehind)
+{
+    int argc = 1;
+    char arg0[] = "memory_test";
+    char* argv[] = { arg0, nullptr };
+    QCoreApplication app(argc, argv);
+    const int before = Memory::compilerReleases();
+    EXPECT_FALSE(Memory::compilerReleasePending());
+    const int afterMs = 20;   // the program waits seconds; the schedule is the same
+    for (int link = 0; link < 3; ++link)
+        Memory::releaseCompilerPagesSoon(afterMs);
+    EXPECT_TRUE(Memory::compilerReleasePending());
+    EXPECT_EQ(Memory::compilerReleases(), before);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Memory::compilerReleasePending(); }, 120000));
+    EXPECT_EQ(Memory::compilerReleases(), before + 1 + Memory::compilerFollowUps);
+    // Nothing more comes without a link.
+    QTest::qWait(4 * afterMs << Memory::compilerFollowUps);
+    EXPECT_EQ(Memory::compilerReleases(), before + 1 + Memory::compilerFollowUps);
+    // The next link starts the looks again, as many.
+    Memory::releaseCompilerPagesSoon(afterMs);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Memory::compilerReleasePending(); }, 120000));
+    EXPECT_EQ(Memory::compilerReleases(), before + 2 * (1 + Memory::compilerFollowUps));
 }

@@ -256,6 +256,36 @@ TEST(GPU, LinksAGroupOnlyWhenAsked)
     }
 }
 
+// The program's context compiles its library at its first link, not when it is made: a
+// source that does not compile gives the context, then the compile's message at that link,
+// and nothing is linked; one that compiles links as a context that compiled up front.
+TEST(GPU, TheLibraryWaitsForTheFirstLinkWhenAsked)
+{
+    const struct {
+        std::string source;
+        const char* message;   // of the first link; "" for none
+        int linked;
+    } cases[] = {
+        { source() + "\nthis is not a shader;\n", "Shader compile error: ", 0 },
+        { without("uint", "hashu"), "Shader compile error: ", 0 },
+        { source(), "", 11 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        GPU::Made made = GPU::make(c.source, GPU::Linking::libraryToo);
+        ASSERT_TRUE(made.gpu) << made.error.toStdString();
+        EXPECT_TRUE(made.gpu->noiseTex);
+        EXPECT_EQ(made.gpu->pipelinesLinked(), 0);
+        const QString error = made.gpu->link(PipelineGroup::room);
+        if (*c.message)
+            EXPECT_TRUE(error.startsWith(QLatin1String(c.message))) << error.toStdString();
+        else
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(made.gpu->pipelinesLinked(), c.linked);
+        EXPECT_EQ(made.gpu->isLinked(PipelineGroup::room), !*c.message);
+    }
+}
+
 // A pipeline read before its group was linked is linked there, alone, and counted.
 TEST(GPU, APipelineReadBeforeItsGroupIsLinkedWhereRead)
 {

@@ -4,7 +4,11 @@
 // starts, so that nothing another case made is counted.
 #include "Bench.h"
 
+#include "fireplace/FireModel.h"
 #include "lofi/LofiWindow.h"
+#include "platform/Defaults.h"
+#include "room/RoomScene.h"
+#include "room/RoomWindow.h"
 #include "platform/Memory.h"
 #include "platform/Screens.h"
 #include "scenes/LofiCatalog.h"
@@ -98,5 +102,54 @@ BENCH_FRESH_CASE(sceneMemory, "the study scene's first frame in its window: pipe
     const std::size_t released = Memory::releaseFilePages("/libLLVM");
     printHeap("compiler pages let go", GPU::shared().pipelinesLinked());
     bench::print("the shader compiler's resident code let go: %.1f MB", mb(double(released)));
+    window->orderOut();
+}
+
+BENCH_FRESH_CASE(roomMemory, "the lodge burning at night, its first picture and first frame in its window: pipelines and heap")
+{
+    Memory::mapLargeBlocks();
+    printHeap("at start", 0);
+    QString why;
+    GpuDevice* device = GpuDevice::systemDefault(&why);
+    bench::require(device, QStringLiteral("no GPU device: ") + why);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    bench::require(screen, QStringLiteral("no screen"));
+    ScreenInfo info;
+    info.qtFrame = screen->geometry();
+    info.scale = 1;
+    Defaults store;
+    ManualClock wall { 1.7e9 };
+    FireModel model { store, wall };
+    model.fuel = 5400;
+    model.lit = true;
+    model.catchUp = 1;
+
+    QElapsedTimer since;
+    since.start();
+    auto window = std::make_unique<RoomWindow>(info, RoomScene::load(QStringLiteral("lodge")), model, nullptr);
+    window->roomView().show(QStringLiteral("night"));
+    bench::print("room window made %.0f ms after it was asked for", double(since.elapsed()));
+    window->orderFront();
+    QEventLoop loop;
+    QTimer poll;
+    bool stillShown = false;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!stillShown && window->isExposed()) {
+            stillShown = true;
+            bench::print("exposed with its still %.0f ms after it was asked for", double(since.elapsed()));
+        }
+        // Past the tier chooser's measured frames: the tier the room keeps.
+        if (window->framesDrawn() >= DrawTiers::TierChooser::warmUpFrames + DrawTiers::TierChooser::measuredFrames + 4
+            || since.elapsed() > 60000)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    bench::require(window->framesDrawn() > 0, QStringLiteral("the lodge drew no frame in 60 s"));
+    GPU::shared().queue->waitUntilInFlightAtMost(0);
+    bench::print("%d frames %.0f ms after the window was asked for, %s tier", window->framesDrawn(), double(since.elapsed()),
+                 window->roomView().tier() == DrawTiers::Tier::full ? "full" : "economical");
+    printHeap("then", GPU::shared().pipelinesLinked());
+    bench::print("of them linked where first read (inside a frame): %d", GPU::shared().pipelinesLinkedOnFirstRead());
     window->orderOut();
 }

@@ -22,7 +22,8 @@
 
 namespace {
 
-enum class Surface { lofi, room, fireplace, overlay };
+// The room: burning, out from the start, or put out after its first frames.
+enum class Surface { lofi, room, roomOut, roomPutOut, fireplace, overlay };
 
 const char* groupName(PipelineGroup group)
 {
@@ -101,12 +102,24 @@ ScreenInfo firstScreen()
         report();
         std::_Exit(0);
     }
-    case Surface::room: {
+    case Surface::room:
+    case Surface::roomOut:
+    case Surface::roomPutOut: {
+        model.lit = surface == Surface::room || surface == Surface::roomPutOut;
         auto window = std::make_unique<RoomWindow>(firstScreen(), RoomScene::load(QStringLiteral("lodge")), model, nullptr);
         window->roomView().show(QStringLiteral("night"));
         if (shown) {
             window->orderFront();
             wait([&] { return window->framesDrawn() >= frames; });
+            if (surface == Surface::roomPutOut) {
+                // Its light fades for seconds: the passes of the room unlit are linked
+                // in the meantime, not in the frame that first draws it so.
+                model.lit = false;
+                const int then = window->framesDrawn();
+                wait([&] { return window->framesDrawn() >= then + 3; });
+                if (!GPU::shared().roomBaseCold.isLinked() || !GPU::shared().fireLayerSmokeOnly.isLinked())
+                    std::fprintf(stderr, "the fire out is not linked\n");
+            }
         }
         report();
         std::_Exit(0);
@@ -159,8 +172,13 @@ TEST(PipelineLinkingDeathTest, EachSurfaceLinksItsOwnGroupBeforeItsFirstFrame)
     } cases[] = {
         { "lofi scene", Surface::lofi, true, "", "groups \\[lofi\\] linked 18 read-linked 0" },
         { "lofi window not shown", Surface::lofi, false, "", "groups \\[\\] linked 0 read-linked 0" },
-        { "room, full tier", Surface::room, true, "full", "groups \\[room\\] linked 11 read-linked 0" },
-        { "room, economical tier", Surface::room, true, "economical", "groups \\[room roomKept\\] linked 33 read-linked 0" },
+        // The lodge: its own window and fire, not the open fire's nor the rain's, no paper
+        // while none burns; the kept frame's passes for the fire burning, or for it out.
+        { "room, full tier", Surface::room, true, "full", "groups \\[\\] linked 7 read-linked 0" },
+        { "room, economical tier", Surface::room, true, "economical", "groups \\[\\] linked 20 read-linked 0" },
+        { "room, fire out", Surface::roomOut, true, "economical", "groups \\[\\] linked 16 read-linked 0" },
+        { "room, fire put out", Surface::roomPutOut, true, "economical", "groups \\[\\] linked 22 read-linked 0" },
+        { "room window not shown", Surface::room, false, "economical", "groups \\[\\] linked 0 read-linked 0" },
         { "fireplace window", Surface::fireplace, true, "", "groups \\[fireplace\\] linked 13 read-linked 0" },
         { "fireplace window not shown", Surface::fireplace, false, "", "groups \\[\\] linked 0 read-linked 0" },
         { "overlay", Surface::overlay, true, "", "groups \\[overlay\\] linked 11 read-linked 0" },
