@@ -117,7 +117,10 @@ void RoomHotspotWindow::applyRegions()
     if (ignoresMouse_) {
         // Only the basket and the matchbox: there it shows the room's frame and takes
         // presses; elsewhere the desktop gets them.
-        WindowRoles::setVisibleRegion(this, restRects_);
+        // Until the room's first frame its still shows there: this window has no picture of
+        // its own yet, and would show what the desktop held beneath it.
+        const bool roomDrawn = room_ && room_->framesDrawn() > 0;
+        WindowRoles::setVisibleRegion(this, roomDrawn ? restRects_ : QList<QRectF> {});
         if (restRects_.isEmpty())
             WindowRoles::setIgnoresMouse(this, true);
         else

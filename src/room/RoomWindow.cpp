@@ -198,6 +198,8 @@ bool RoomWindow::drawFrame()
     if (++framesDrawn_ == 1) {
         still_ = QImage();
         view_->dropStill();
+        if (mirror_)
+            mirror_->applyRegions();
     }
     return true;
 }
