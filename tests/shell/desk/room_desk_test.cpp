@@ -6,6 +6,7 @@
 #include "fireplace/FireModel.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/Screens.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/desktoppicture/DesktopPicture.h"
 #include "platform/x11/DesktopEvents.h"
@@ -19,12 +20,16 @@
 #include "shell/TolvekPanel.h"
 #include "fireplace/TolvekWindow.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
 
 #include <algorithm>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -375,4 +380,61 @@ TEST_F(RoomDeskTest, TheFireplaceGoesAtOnceWhenTheCompositingManagerDiesAndComes
     EXPECT_TRUE(TestDisplay::waitFor([&] { return !fireplace.compositing() && ForeignClient::shared().viewable(id); }, 10000));
     EXPECT_TRUE(fireplace.tolvekView().shapedToPicture());
     EXPECT_TRUE(app->tolvek()->isVisible());
+}
+
+// The window over the basket and the matchbox has no picture of its own before the room's
+// first frame: until then it shows nothing there, so the room's still is not broken by
+// whatever the desktop held beneath (a lit basket over the cold still); after the frame it
+// shows those spots again.
+TEST(RoomFirstPicture, TheBasketWindowShowsNothingOfItsOwnBeforeTheRoomsFirstFrame)
+{
+    const auto screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    QString error;
+    auto scene = RoomScene::load(QStringLiteral("lodge"), {QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms")}, &error);
+    ASSERT_TRUE(scene) << error.toStdString();
+    Defaults defaults;
+    FireModel model{defaults};
+    FireAudio::Setup setup;
+    setup.defaults = &defaults;
+    setup.device = std::make_unique<NullAudioDevice>();
+    setup.findLoop = [](const QString&) { return std::nullopt; };
+    FireAudio audio(std::move(setup));
+    RoomPanel panel(screens.front(), scene, model, audio);
+    panel.showTime(QStringLiteral("night"));
+    panel.setPaused(true);   // the first frame waits
+    panel.orderFront();
+    panel.hotspot().orderFront();
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return panel.window().isExposed() && panel.hotspot().isVisible(); }, 20000));
+    ASSERT_FALSE(panel.hotspot().restRects().isEmpty()) << "the lodge has a basket";
+
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        xcb_flush(c);
+        const auto id = static_cast<xcb_window_t>(panel.hotspot().winId());
+        auto* reply = xcb_shape_get_rectangles_reply(c, xcb_shape_get_rectangles(c, id, XCB_SHAPE_SK_BOUNDING), nullptr);
+        long area = -1;
+        if (reply) {
+            area = 0;
+            const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply);
+            for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+                area += long(r[i].width) * r[i].height;
+            free(reply);
+        }
+        return area;
+    };
+    TestDisplay::settle(300);
+    EXPECT_EQ(panel.window().framesDrawn(), 0);
+    EXPECT_EQ(shown(), 0) << "the basket window shows its own picture before the room's first frame";
+
+    // The first frame, drawn as the frame timer draws it (here the full-screen window over the
+    // room, unshaped by a window manager, counts as covering it, so no timer runs).
+    panel.setPaused(false);
+    ASSERT_TRUE(panel.window().drawFrame());
+    ASSERT_GT(panel.window().framesDrawn(), 0);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return shown() > 0; }, 5000)) << "the spots never came back";
+    xcb_disconnect(c);
+    panel.orderOut();
 }
