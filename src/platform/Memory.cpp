@@ -23,19 +23,23 @@ std::size_t releaseFilePages(std::string_view file)
     return releaseFilePages({ file });
 }
 
-std::size_t releaseFilePages(std::initializer_list<std::string_view> files)
+namespace {
+
+struct Range {
+    unsigned long from = 0, to = 0;
+    bool candidate = false;   // a mapping of one of the files that cannot be written
+    std::size_t resident = 0, own = 0;
+};
+
+// The process's mappings, those of the named files marked, with their resident and own bytes.
+std::vector<Range> fileMappings(std::initializer_list<std::string_view> files)
 {
-    struct Range {
-        unsigned long from = 0, to = 0;
-        bool candidate = false;
-        std::size_t resident = 0, own = 0;
-    };
     std::vector<Range> ranges;
     // smaps, not maps: a mapping's own (copied-on-write) pages show as Anonymous. Read once
     // for all the files: the kernel walks every mapping's pages to write it.
     FILE* smaps = std::fopen("/proc/self/smaps", "re");
     if (!smaps)
-        return 0;
+        return ranges;
     const auto startsWith = [](const char* line, std::string_view prefix) {
         return std::strncmp(line, prefix.data(), prefix.size()) == 0;
     };
@@ -70,8 +74,15 @@ std::size_t releaseFilePages(std::initializer_list<std::string_view> files)
             ranges.back().own = kb * 1024;
     }
     std::fclose(smaps);
+    return ranges;
+}
+
+} // namespace
+
+std::size_t releaseFilePages(std::initializer_list<std::string_view> files)
+{
     std::size_t released = 0;
-    for (const Range& r : ranges) {
+    for (const Range& r : fileMappings(files)) {
         // A read-only mapping with pages of its own was written before it was protected (a
         // library's relocations): dropping those would give the file's bytes back instead.
         if (!r.candidate || r.own > 0 || r.resident == 0)
@@ -88,25 +99,9 @@ namespace {
 std::size_t residentPages(std::string_view file)
 {
     std::size_t total = 0;
-    FILE* smaps = std::fopen("/proc/self/smaps", "re");
-    if (!smaps)
-        return 0;
-    char line[4096];
-    bool counted = false;
-    while (std::fgets(line, sizeof line, smaps)) {
-        char perms[8] = {};
-        int pathAt = 0;
-        unsigned long from = 0, to = 0;
-        if (std::sscanf(line, "%lx-%lx %7s %*s %*s %*s %n", &from, &to, perms, &pathAt) >= 3 && pathAt > 0
-            && std::strchr(line, '-') < std::strchr(line, ' ')) {
-            counted = std::string_view(line + pathAt).find(file) != std::string_view::npos && perms[1] != 'w';
-            continue;
-        }
-        std::size_t kb = 0;
-        if (counted && std::sscanf(line, "Rss: %zu kB", &kb) == 1)
-            total += kb * 1024;
-    }
-    std::fclose(smaps);
+    for (const Range& r : fileMappings({ file }))
+        if (r.candidate)
+            total += r.resident;
     return total;
 }
 
