@@ -34,7 +34,8 @@
 #   lofi-sakura     the sakura river lofi scene, as above
 #   lofi-snowstreet the snowy alley lofi scene, as above
 #   lofi-veranda    the autumn veranda lofi scene, as above
-#   lofi-apartment, lofi-aurora, lofi-greenhouse, lofi-laundromat   those pixel-art scenes, as above
+#   lofi-<scene>    any other of the 24 scenes by its folder name under assets/scenes, as above
+#                   (lofi-apartment, lofi-aurora, lofi-bus, …)
 #   lofi-covered    the study covered by a maximised window, its sound to a JACK server of its own
 #   mpv-ogg         peer: mpv looping an ogg to a JACK server of its own (no window)
 #   lofi            shorthand: mpv lofi-study mpv lofi-market mpv lofi-train mpv lofi-covered mpv-ogg
@@ -63,8 +64,9 @@ for c in "$@"; do
   else cases+=("$c"); fi
 done
 ((${#cases[@]})) || cases=("${all[@]}")
+is_scene() { [[ $1 == lofi-* && $1 != lofi-covered && -d $top/assets/scenes/${1#lofi-} ]]; }
 for c in "${cases[@]}"; do
-  [[ " ${all[*]} " == *" $c "* ]] || { echo "cpu-table: unknown case $c" >&2; exit 2; }
+  [[ " ${all[*]} " == *" $c "* ]] || is_scene "$c" || { echo "cpu-table: unknown case $c" >&2; exit 2; }
 done
 [[ -x $program ]] || { echo "cpu-table: no program at $program (build it first)" >&2; exit 2; }
 
@@ -219,8 +221,8 @@ run_case() {
     lofi-sakura)      json=$(lofi_settings sakura false) ;;
     lofi-snowstreet)  json=$(lofi_settings snowstreet false) ;;
     lofi-veranda)     json=$(lofi_settings veranda false) ;;
-    lofi-apartment|lofi-aurora|lofi-greenhouse|lofi-laundromat) json=$(lofi_settings "${name#lofi-}" false) ;;
     lofi-covered)     json=$(lofi_settings study true); cover=1 jack=1 ;;
+    lofi-*)           json=$(lofi_settings "${name#lofi-}" false) ;;
     mpv-ogg)          cmd=(mpv --really-quiet --no-video --no-config --ao=jack --loop-file=inf "$ogg"); jack=1 ;;
   esac
   local dir=$work/$name-$RANDOM
@@ -343,15 +345,14 @@ echo "|---|---|---|---|"
 awk '
   BEGIN { peer["rest"] = "xclock"; peer["lodge-night"] = "mpv"; peer["snow-frost"] = "xsnow"
           peer["maple-leaves"] = "xsnow"; peer["fireflies"] = "xsnow"
-          peer["lofi-study"] = "mpv"; peer["lofi-market"] = "mpv"; peer["lofi-train"] = "mpv"; peer["lofi-street"] = "mpv"; peer["lofi-sakura"] = "mpv"; peer["lofi-snowstreet"] = "mpv"; peer["lofi-veranda"] = "mpv"
-          peer["lofi-apartment"] = "mpv"; peer["lofi-aurora"] = "mpv"; peer["lofi-greenhouse"] = "mpv"; peer["lofi-laundromat"] = "mpv"
           peer["lofi-covered"] = "mpv-ogg" }
   $2 != "ended-early" { n = $1; if (!(n in seen)) { seen[n] = 1; order[++k] = n }
                         p[n] += $2; x[n] += $3; c[n]++ }
   END { for (i = 1; i <= k; i++) { n = order[i]
           if (n == "xclock" || n == "mpv" || n == "xsnow" || n == "mpv-ogg") continue
           a = sprintf("%.2f + X %.2f", p[n] / c[n], x[n] / c[n])
-          q = peer[n]; b = "—"; ratio = "—"
+          q = peer[n]; if (q == "" && n ~ /^lofi-/) q = "mpv"
+          b = "—"; ratio = "—"
           if (q != "" && (q in c)) {
             b = sprintf("%s: %.2f + X %.2f", q, p[q] / c[q], x[q] / c[q])
             s = (p[q] + x[q]) / c[q]
