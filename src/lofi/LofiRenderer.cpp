@@ -127,6 +127,8 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
     maskTex = bakeMasks(device, texels);
     if (maskTex && spec.pixel)
         artMasks_ = texels;
+    if (maskTex && !spec.pixel)
+        blendedRows_.setMasks(texels);
     if (maskTex) {
         maskRows_.width = texels.width;
         maskRows_.height = texels.height;
@@ -278,14 +280,31 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     }
 
     all_.clear();
+    rowsComposed_ = false;
     if (leanPasses && !pixel) {
+        // Translucent rows that open the frame, where the rasteriser is software and the
+        // painting stays put: composed on the processor when the frame is drawn.
+        std::size_t lead = 0;
+        if (software_ && sway == 0 && !zoom)
+            while (lead < n.prims.size() && LofiBlendedRows::composable(n.prims[lead]))
+                ++lead;
+        if (lead > 0) {
+            all_.assign(n.prims.begin(), n.prims.begin() + std::ptrdiff_t(lead));
+            trimMaskedStrips(all_, frame);
+            frame.nRows = all_.size();
+        }
         // Rows drawn as rectangles are drawn whole: cut short, a row's pieces would read the
         // painting from where each piece starts, a level or two apart from the whole row.
+        rest_.clear();
         if (gpu.lofiStripPlain)
-            all_ = n.prims;
-        else
-            trimOpaqueStrips(n.prims, all_);
-        trimMaskedStrips(all_, frame);
+            rest_.assign(n.prims.begin() + std::ptrdiff_t(lead), n.prims.end());
+        else {
+            // The opening rows are not opaque: each is passed on as it is, one for one.
+            trimOpaqueStrips(n.prims, rest_);
+            rest_.erase(rest_.begin(), rest_.begin() + std::ptrdiff_t(lead));
+        }
+        trimMaskedStrips(rest_, frame);
+        all_.insert(all_.end(), rest_.begin(), rest_.end());
     } else
         all_.insert(all_.end(), n.prims.begin(), n.prims.end());
     frame.nN = all_.size();
@@ -648,7 +667,9 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
         return;
     }
     const LofiU u = primUniforms(frame);
-    drawRuns(encoder, frame, 0, frame.nN, false, u);
+    // Rows composed into the painting's picture are there already.
+    const std::size_t composed = rowsComposed_ ? std::min(frame.nRows, frame.nN) : 0;
+    drawRuns(encoder, frame, composed, frame.nN - composed, false, u);
     drawRuns(encoder, frame, frame.nN, frame.nA, true, u);
 }
 
@@ -796,7 +817,7 @@ bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBuf
     // tier: a software rasteriser draws a tile holding only the painting by a fast path of
     // its own, and a tile shared with other draws by its general one, whose filtering may
     // differ by a level or two.
-    if (to && to->pixelFormat() == PixelFormat::bgra8Unorm && placedPainting(commands, frame)
+    if (to && to->pixelFormat() == PixelFormat::bgra8Unorm && composeRows(frame) && placedPainting(commands, frame)
         && commands->copyTexture(clean_, to)) {
         if (frame.nN + frame.nA + frame.nQ == 0)
             return true;
@@ -815,6 +836,64 @@ bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBuf
         return false;
     encodeFinal(*encoder, frame, nullptr, true, layerRects);
     encoder->endEncoding();
+    return true;
+}
+
+bool LofiRenderer::composeRows(const Prepared& frame)
+{
+    rowsComposed_ = false;
+    const QSize target = frame.target;
+    const LofiBlendedRows::Place place { target, frame.place.x, frame.place.y, frame.place.width, frame.place.height,
+                                         primUniforms(frame).aa };
+    const QRect band = frame.nRows > 0 && frame.nRows <= all_.size()
+        ? LofiBlendedRows::bounds(all_.data(), frame.nRows, place)
+        : QRect();
+    if (band.isEmpty() && rowsBand_.isEmpty()) {
+        rowsComposed_ = frame.nRows > 0;   // rows, if any, cover no pixel
+        return true;
+    }
+    const int w = target.width(), h = target.height();
+    const auto samePlace = [](const Placement& a, const Placement& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    // The painting alone where it lies, read back once for a place (the rows' pixels are
+    // composed over it afresh every frame).
+    if (!clean_ || baseTexture_ != clean_.get() || !samePlace(basePlace_, frame.place) || !cleanValid_
+        || basePixels_.size() != std::size_t(w) * std::size_t(h)) {
+        auto own = GPU::shared().queue->commandBuffer();
+        cleanValid_ = false;
+        if (!own || !placedPainting(own, frame))
+            return false;
+        own->commit();
+        own->waitUntilCompleted();
+        basePixels_.resize(std::size_t(w) * std::size_t(h));
+        clean_->getBytes(basePixels_.data(), std::size_t(w) * 4, { 0, 0, w, h });
+        baseTexture_ = clean_.get();
+        basePlace_ = frame.place;
+        rowsBand_ = QRect();
+    }
+    if (!blendedRows_.hasPainting() && plate) {
+        const int pw = plate->width(), ph = plate->height();
+        std::vector<std::uint8_t> texels(std::size_t(pw) * std::size_t(ph) * 4);
+        plate->getBytes(texels.data(), std::size_t(pw) * 4, { 0, 0, pw, ph });
+        blendedRows_.setPainting(texels.data(), pw, ph, std::size_t(pw) * 4);
+    }
+    if (!band.isEmpty() && !blendedRows_.hasPainting())
+        return false;
+    const QRect upload = band | rowsBand_;
+    if (upload.isEmpty())
+        return true;
+    bandPixels_.resize(std::size_t(upload.width()) * std::size_t(upload.height()));
+    for (int y = upload.top(); y <= upload.bottom(); ++y)
+        std::memcpy(bandPixels_.data() + std::size_t(y - upload.top()) * std::size_t(upload.width()),
+                    basePixels_.data() + std::size_t(y) * std::size_t(w) + std::size_t(upload.left()),
+                    std::size_t(upload.width()) * 4);
+    if (!band.isEmpty())
+        blendedRows_.compose(all_.data(), frame.nRows, place, upload, bandPixels_.data());
+    clean_->replace({ upload.x(), upload.y(), upload.width(), upload.height() }, 0, bandPixels_.data(),
+                    std::size_t(upload.width()) * 4);
+    rowsBand_ = band;
+    rowsComposed_ = frame.nRows > 0;
     return true;
 }
 
@@ -906,7 +985,7 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
         return rects;
     }
 
-    if (!placedPainting(commands, *frame))
+    if (!composeRows(*frame) || !placedPainting(commands, *frame))
         return std::nullopt;
 
     // The painting is copied in again where it shows, not where opaque rows cover it whole.

@@ -2,6 +2,7 @@
 
 #include "lofi/Lofi.h"
 #include "lofi/LofiArtCover.h"
+#include "lofi/LofiBlendedRows.h"
 #include "lofi/LofiDamage.h"
 #include "lofi/LofiSwayPainting.h"
 #include "platform/gpu/Gpu.h"
@@ -128,6 +129,9 @@ private:
         // The layers blended over the painting copied under the quads (which lie on whole
         // target pixels and do not overlap), not composed by one pass reading all three.
         bool blended = false;
+        // The first nRows of the n primitives: translucent rows of the painting that open the
+        // frame, which may be composed on the processor into the picture of the painting.
+        std::size_t nRows = 0;
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
@@ -168,6 +172,9 @@ private:
     // The same on the processor for a painting only moved up or down since it was last drawn
     // there (the sway), where the GPU is a software rasteriser; false when it is not the case.
     bool swayedPainting(const Placement& place);
+    // The frame's opening rows composed over the painting alone into `clean_` (what was
+    // composed there before put back); false when they cannot be, and are drawn with the rest.
+    bool composeRows(const Prepared& frame);
     // The tiles this frame's primitives may touch (with `prims`, only those).
     LofiDamage primDamage(const Prepared& frame) const;
     LofiDamage primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const;
@@ -185,6 +192,7 @@ private:
     GpuTexturePtr offN_;
     GpuTexturePtr offA_;
     std::vector<LofiPrim> all_;   // this frame's n then a, kept for its capacity
+    std::vector<LofiPrim> rest_;  // the n primitives after the opening rows
     // For each mask of a painted scene and each row of its texture, the first and last column
     // that is not clear, and the longest run of columns that are whole (first > last: none).
     struct MaskRows {
@@ -210,5 +218,14 @@ private:
     // The swayed painting's columns and the frame of it uploaded into `clean_`.
     LofiSwayPainting swayPainting_;
     std::vector<std::uint32_t> swayPixels_;
+    // Translucent rows composed on the processor: the painting alone where it lies (read
+    // back once a place), where `clean_` holds rows now, and whether this frame's are there.
+    LofiBlendedRows blendedRows_;
+    std::vector<std::uint32_t> basePixels_;
+    const GpuTexture* baseTexture_ = nullptr;
+    Placement basePlace_;
+    QRect rowsBand_;
+    std::vector<std::uint32_t> bandPixels_;
+    bool rowsComposed_ = false;
     bool software_ = false;
 };

@@ -1,0 +1,98 @@
+// Translucent rows of the painting (water seen through a mask, wavering sideways by fractions of
+// a pixel) composed on the processor: the picture the rasteriser draws for them.
+#include "LofiRig.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace lofitest;
+
+namespace {
+
+// A painting whose neighbouring texels differ in every channel, by steps large and small, so
+// that a texel coordinate or a weight off by a 256th of a texel shows.
+QImage busyPainting(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256, ((x ^ y) * 29) % 256));
+    return image;
+}
+
+struct Difference {
+    int largest = 0;
+    int over = 0;   // pixels that differ
+    QString first;
+};
+
+Difference compare(const QImage& a, const QImage& b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            const int worst = std::max({ std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                         std::abs(p.blue() - q.blue()) });
+            if (worst > 0 && d.first.isEmpty())
+                d.first = QStringLiteral("%1,%2: %3 %4 %5 vs %6 %7 %8")
+                              .arg(x).arg(y).arg(p.red()).arg(p.green()).arg(p.blue()).arg(q.red()).arg(q.green()).arg(q.blue());
+            d.largest = std::max(d.largest, worst);
+            d.over += worst > 0;
+        }
+    return d;
+}
+
+} // namespace
+
+TEST(LofiBlendedRows, RowsComposedOnTheProcessorAreTheRasterisersPicture)
+{
+    struct Case {
+        const char* name;
+        QSize painting, target;
+        std::vector<LofiMask> masks;
+        Draw draw;
+    };
+    const auto frame = std::make_shared<int>(0);
+    const auto rows = [frame](float alpha, int mask, float dy) {
+        return [frame, alpha, mask, dy](Sketch& n, Sketch&, float W, float H) {
+            n.mask = mask;
+            n.alpha = alpha;
+            for (float y = 0.3f * H; y < 0.9f * H; y += 3) {
+                const float dx = 2.7f * std::sin(0.21f * y + 0.9f * float(*frame));
+                n.strip(W / 2 + dx, y + 1.5f, W / 2, 1.5f, dx, dy, 1);
+            }
+            n.mask = 0;
+            n.alpha = 1;
+        };
+    };
+    // A slanted outline: the mask's edges are soft, its inside whole.
+    const std::vector<LofiMask> soft = { LofiMask::poly({ { 0.1f, 0.2f }, { 0.6f, 0.25f }, { 0.5f, 1 }, { 0.05f, 0.9f } }) };
+    const std::vector<Case> cases = {
+        { "translucent, no mask", { 320, 180 }, { 480, 270 }, {}, rows(0.6f, 0, 0) },
+        { "through a mask", { 320, 180 }, { 480, 270 }, soft, rows(0.65f, 1, 0) },
+        { "opaque through a mask", { 320, 180 }, { 480, 270 }, soft, rows(1, 1, 0) },
+        { "shrunk", { 640, 360 }, { 480, 270 }, soft, rows(0.6f, 1, 0) },
+        { "moved down too", { 320, 180 }, { 480, 270 }, soft, rows(0.6f, 1, 0.37f) },
+        { "letterboxed", { 320, 180 }, { 480, 300 }, soft, rows(0.6f, 1, 0) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = c.target.width(), h = c.target.height();
+        Rig plain(busyPainting(c.painting.width(), c.painting.height()), c.draw, false, c.masks);
+        Rig lean(busyPainting(c.painting.width(), c.painting.height()), c.draw, false, c.masks);
+        ASSERT_TRUE(plain.renderer && lean.renderer);
+        plain.renderer->leanPasses = false;
+        for (int i = 0; i < 3; ++i) {
+            *frame = i;
+            const float t = float(i) / 24;
+            const QImage expected = plain.render(w, h, 1, t);
+            const Difference d = compare(lean.render(w, h, 1, t), expected);
+            // A level at most, and that only where a coordinate falls within a rounding of a
+            // 256th of a texel (a few pixels in a thousand).
+            EXPECT_LE(d.largest, 1) << "frame " << i << ", first " << d.first.toStdString();
+            EXPECT_LT(d.over, w * h / 500) << "frame " << i << ", first " << d.first.toStdString();
+        }
+    }
+}
+
