@@ -850,6 +850,7 @@ bool LofiRenderer::composeRows(const Prepared& frame)
         : QRect();
     if (band.isEmpty() && rowsBand_.isEmpty()) {
         rowsComposed_ = frame.nRows > 0;   // rows, if any, cover no pixel
+        rowsCount_ = frame.nRows;
         return true;
     }
     const int w = target.width(), h = target.height();
@@ -894,6 +895,7 @@ bool LofiRenderer::composeRows(const Prepared& frame)
                     std::size_t(upload.width()) * 4);
     rowsBand_ = band;
     rowsComposed_ = frame.nRows > 0;
+    rowsCount_ = frame.nRows;
     return true;
 }
 

@@ -99,6 +99,8 @@ public:
     const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
     const GpuTexturePtr& layerN() const { return offN_; }
     const GpuTexturePtr& layerA() const { return offA_; }
+    // How many of the last frame's primitives were rows composed on the processor.
+    std::size_t rowsComposed() const { return rowsComposed_ ? rowsCount_ : 0; }
     // Frames encoded and not yet seen finished by the GPU.
     int framesInFlight() const { return *inFlight_; }
     static constexpr int maxFramesInFlight = 3;
@@ -227,5 +229,6 @@ private:
     QRect rowsBand_;
     std::vector<std::uint32_t> bandPixels_;
     bool rowsComposed_ = false;
+    std::size_t rowsCount_ = 0;
     bool software_ = false;
 };

@@ -88,6 +88,8 @@ TEST(LofiBlendedRows, RowsComposedOnTheProcessorAreTheRasterisersPicture)
             const float t = float(i) / 24;
             const QImage expected = plain.render(w, h, 1, t);
             const Difference d = compare(lean.render(w, h, 1, t), expected);
+            EXPECT_GT(lean.renderer->rowsComposed(), 0u) << "frame " << i << ": the rows were not composed";
+            EXPECT_EQ(plain.renderer->rowsComposed(), 0u);
             // A level at most, and that only where a coordinate falls within a rounding of a
             // 256th of a texel (a few pixels in a thousand).
             EXPECT_LE(d.largest, 1) << "frame " << i << ", first " << d.first.toStdString();
@@ -96,3 +98,68 @@ TEST(LofiBlendedRows, RowsComposedOnTheProcessorAreTheRasterisersPicture)
     }
 }
 
+
+namespace {
+
+GpuTexturePtr keptTarget(int w, int h)
+{
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, w, h);
+    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+    return GPU::shared().device->makeTexture(descriptor);
+}
+
+} // namespace
+
+// The rows are composed into the picture of the painting that kept frames are restored from:
+// when they stop, or the target changes size, no row of an earlier frame may stay there.
+TEST(LofiBlendedRows, KeptFramesLoseRowsThatStoppedAndFollowANewSize)
+{
+    const auto on = std::make_shared<bool>(true);
+    const auto frame = std::make_shared<int>(0);
+    const Draw draw = [on, frame](Sketch& n, Sketch&, float W, float H) {
+        if (!*on)
+            return;
+        n.mask = 1;
+        n.alpha = 0.6f;
+        for (float y = 0.5f * H; y < 0.95f * H; y += 2) {
+            const float dx = 3.1f * std::sin(0.4f * y + float(*frame));
+            n.strip(W / 2 + dx, y + 1, W / 2, 1, dx, 0, 1);
+        }
+        n.mask = 0;
+        n.alpha = 1;
+        n.rect(10, 10, 30, 20, { 1, 0, 0 }, 0.5f);
+    };
+    const std::vector<LofiMask> masks = { LofiMask::poly({ { 0.2f, 0.4f }, { 0.9f, 0.5f }, { 0.7f, 1 }, { 0.1f, 1 } }) };
+    Rig plain(busyPainting(320, 180), draw, false, masks);
+    Rig kept(busyPainting(320, 180), draw, false, masks);
+    ASSERT_TRUE(plain.renderer && kept.renderer);
+    plain.renderer->leanPasses = false;
+    // Rows, rows moved, none, rows again; then a larger target, rows, none.
+    struct Step {
+        bool rows;
+        QSize size;
+    };
+    const Step steps[] = { { true, { 480, 270 } }, { true, { 480, 270 } }, { false, { 480, 270 } },
+                           { true, { 480, 270 } }, { true, { 640, 360 } }, { false, { 640, 360 } } };
+    GpuTexturePtr target;
+    int i = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        *on = step.rows;
+        *frame = i++;
+        const int w = step.size.width(), h = step.size.height();
+        const float t = float(i) / 24;
+        const QImage expected = plain.render(w, h, 1, t);
+        if (!target || target->width() != w)
+            target = keptTarget(w, h);
+        auto commands = GPU::shared().queue->commandBuffer();
+        const auto rects = kept.renderer->encodeKept(target, commands, 1, t, 1.0f / 24);
+        commands->commit();
+        commands->waitUntilCompleted();
+        ASSERT_TRUE(rects);
+        EXPECT_EQ(kept.renderer->rowsComposed() > 0, step.rows);
+        const Difference d = compare(target->toImage(), expected);
+        EXPECT_LE(d.largest, 1) << d.first.toStdString();
+        EXPECT_LT(d.over, w * h / 500) << d.first.toStdString();
+    }
+}
