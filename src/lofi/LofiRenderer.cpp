@@ -702,6 +702,10 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
             return gpu.lofiStripOver;
         if (mask == 0 && kind == LofiPrim::glow && p.geo.z == p.geo.w)
             return screen ? gpu.lofiGlowScreen : gpu.lofiGlowOver;
+        if (mask == 0 && kind == LofiPrim::sprite && p.par.x < 0 && gpu.lofiBlobOver && gpu.lofiBlobScreen)
+            return screen ? gpu.lofiBlobScreen : gpu.lofiBlobOver;
+        if (mask > 0 && kind == LofiPrim::rect && gpu.lofiRectMaskedOver && gpu.lofiRectMaskedScreen)
+            return screen ? gpu.lofiRectMaskedScreen : gpu.lofiRectMaskedOver;
         return general;
     };
     std::size_t start = first;

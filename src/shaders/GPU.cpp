@@ -73,6 +73,11 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiLayerOver, "lofiLayerQuadVertex", "lofiLayerOverFrag", one(bgra, BlendMode::over), "lofiLayerOverFrag" },
         { &GPU::lofiLayerScreen, "lofiLayerQuadVertex", "lofiLayerScreenFrag", one(bgra, BlendMode::screen), "lofiLayerScreenFrag" },
         { &GPU::lofiStripPlain, "lofiStripQuadVertex", "lofiStripPlainFrag", one(bgra), "lofiStripPlainFrag" },
+        { &GPU::lofiBlobOver, "lofiVertex", "lofiBlobFrag", one(bgra, BlendMode::over), "lofiBlobFrag" },
+        { &GPU::lofiBlobScreen, "lofiVertex", "lofiBlobFrag", one(bgra, BlendMode::screen), "lofiBlobFrag" },
+        { &GPU::lofiRectMaskedOver, "lofiVertex", "lofiRectMaskedFrag", one(bgra, BlendMode::over), "lofiRectMaskedFrag" },
+        { &GPU::lofiRectMaskedScreen, "lofiVertex", "lofiRectMaskedFrag", one(bgra, BlendMode::screen),
+          "lofiRectMaskedFrag" },
     };
 }
 
@@ -230,6 +235,10 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiLayerOver, PipelineGroup::lofi },
         { &GPU::lofiLayerScreen, PipelineGroup::lofi },
         { &GPU::lofiStripPlain, PipelineGroup::lofi },
+        { &GPU::lofiBlobOver, PipelineGroup::lofi },
+        { &GPU::lofiBlobScreen, PipelineGroup::lofi },
+        { &GPU::lofiRectMaskedOver, PipelineGroup::lofi },
+        { &GPU::lofiRectMaskedScreen, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },
         { &GPU::roomBaseCold, PipelineGroup::roomKept },

@@ -173,6 +173,28 @@ vec4 lofiGlowFrag()
     float a = lofiColor.a * clamp(1.0 - length(lofiLocal) / lofiHalf.x, 0.0, 1.0);
     return vec4(lofiColor.rgb * a, a);
 }
+
+// A soft blob (a sprite without a cell) without a mask: whole at its centre, fading to
+// nothing at its rim.
+vec4 lofiBlobFrag()
+{
+    float r = length(lofiLocal) / lofiHalf.x;
+    float cov = r < 0.38 ? mix(1.0, 0.6, r / 0.38) : clamp(0.6 * (1.0 - r) / 0.62, 0.0, 1.0);
+    float a = lofiColor.a * cov;
+    return vec4(lofiColor.rgb * a, a);
+}
+
+// A rectangle through a mask, its edges soft over a pixel.
+vec4 lofiRectMaskedFrag()
+{
+    float k = lofiKindMask.y;
+    vec4 m = texture(lofiMasks_f2, lofiUnit / lofiScene);
+    float maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+    vec2 e = lofiHalf - abs(lofiLocal);
+    float cov = clamp(e.x + 0.5, 0.0, 1.0) * clamp(e.y + 0.5, 0.0, 1.0);
+    float a = lofiColor.a * cov * maskAt;
+    return vec4(lofiColor.rgb * a, a);
+}
 #endif
 
 // Opaque strips without a mask, drawn so that a software rasteriser can take its fast path:

@@ -376,8 +376,25 @@ TEST(LofiKeptFrame, CheapPassesDrawThePlainPictureAndRedrawOnlyNearWhatMoves)
         a.glow(70, 120, 90, { 1, 0.6f, 0.3f }, 0.3f + 0.1f * float(i % 2));
         n.mask = a.mask = 0;
     };
+    // Soft blobs falling on the left (over and screened) and a light through a mask that
+    // brightens and dims (a lamp's cone).
+    const Draw blobs = [frame](Sketch& n, Sketch& a, float, float) {
+        const int i = *frame;
+        for (int k = 0; k < 30; ++k) {
+            const float x = 10 + float((k * 29) % 130), y = float((k * 41 + 7 * i) % 250) + 0.37f * float(k);
+            n.sprite(x, y, 2 + 0.3f * float(k % 7), 2 + 0.3f * float(k % 7), -1, { 1, 1, 1 }, 0.4f + 0.02f * float(k));
+            if (k % 3 == 0)
+                a.sprite(x + 3, y, 5, 5, -1, { 1, 0.8f, 0.6f }, 0.8f);
+        }
+        n.mask = a.mask = 1;
+        a.rect(20.5f, 40, 140, 200.5f, { 1, 0.86f, 0.63f }, 0.2f + 0.05f * float(i % 3));
+        n.rect(30, 150.25f, 120, 180, { 0.1f, 0.1f, 0.3f }, 0.35f);
+        n.mask = a.mask = 0;
+    };
     const std::vector<Case> cases = {
         { "strips through a mask", false, { 480, 270 }, { LofiMask::rects({ { 0, 0, 0.2f, 1 } }) }, rows, 160 },
+        { "soft blobs, rectangles through a mask", false, { 480, 270 },
+          { LofiMask::poly({ { 0.05f, 0.1f }, { 0.3f, 0.2f }, { 0.25f, 0.9f }, { 0.02f, 0.8f } }) }, blobs, 191 },
         { "pixel-art layers", true, { 640, 360 }, {}, specks, 319 },
         // Art pixels that end inside target pixels: quads of one layer alone reach into the next.
         { "pixel-art layers at a fractional scale", true, { 701, 397 }, {}, specks, 700 },
