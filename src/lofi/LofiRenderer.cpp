@@ -706,6 +706,8 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
             return screen ? gpu.lofiBlobScreen : gpu.lofiBlobOver;
         if (mask > 0 && kind == LofiPrim::rect && gpu.lofiRectMaskedOver && gpu.lofiRectMaskedScreen)
             return screen ? gpu.lofiRectMaskedScreen : gpu.lofiRectMaskedOver;
+        if (mask == 0 && kind == LofiPrim::line && !screen && gpu.lofiLineOver)
+            return gpu.lofiLineOver;
         return general;
     };
     std::size_t start = first;

@@ -76,6 +76,7 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiBlobOver, "lofiVertex", "lofiBlobFrag", one(bgra, BlendMode::over), "lofiBlobFrag" },
         { &GPU::lofiBlobScreen, "lofiVertex", "lofiBlobFrag", one(bgra, BlendMode::screen), "lofiBlobFrag" },
         { &GPU::lofiRectMaskedOver, "lofiVertex", "lofiRectMaskedFrag", one(bgra, BlendMode::over), "lofiRectMaskedFrag" },
+        { &GPU::lofiLineOver, "lofiVertex", "lofiLineFrag", one(bgra, BlendMode::over), "lofiLineFrag" },
         { &GPU::lofiRectMaskedScreen, "lofiVertex", "lofiRectMaskedFrag", one(bgra, BlendMode::screen),
           "lofiRectMaskedFrag" },
     };
@@ -239,6 +240,7 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiBlobScreen, PipelineGroup::lofi },
         { &GPU::lofiRectMaskedOver, PipelineGroup::lofi },
         { &GPU::lofiRectMaskedScreen, PipelineGroup::lofi },
+        { &GPU::lofiLineOver, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },
         { &GPU::roomBaseCold, PipelineGroup::roomKept },

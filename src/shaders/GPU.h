@@ -148,11 +148,13 @@ public:
     // Opaque unmasked strips as rectangles a software rasteriser draws by its fast path (six
     // vertices each, a triangle list), in both ways of drawing a painted scene.
     LazyPipeline lofiStripPlain;
-    // Runs of a painted scene's soft blobs without a mask, and of its rectangles through one.
+    // Runs of a painted scene's soft blobs without a mask, of its rectangles through one, and
+    // of its lines without one composited over.
     LazyPipeline lofiBlobOver;
     LazyPipeline lofiBlobScreen;
     LazyPipeline lofiRectMaskedOver;
     LazyPipeline lofiRectMaskedScreen;
+    LazyPipeline lofiLineOver;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
     LazyPipeline fireplaceStillTerms;

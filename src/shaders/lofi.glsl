@@ -184,6 +184,16 @@ vec4 lofiBlobFrag()
     return vec4(lofiColor.rgb * a, a);
 }
 
+// A line without a mask: a capsule, its edge soft over a pixel; thinner than a pixel, faint.
+vec4 lofiLineFrag()
+{
+    vec2 l = lofiLocal;
+    float dist = length(vec2(max(abs(l.x) - lofiPar.y, 0.0), l.y)) - lofiPar.x;
+    float cov = clamp(0.5 - dist, 0.0, 1.0) * min(1.0, 2.0 * lofiPar.x + 0.35);
+    float a = lofiColor.a * cov;
+    return vec4(lofiColor.rgb * a, a);
+}
+
 // A rectangle through a mask, its edges soft over a pixel.
 vec4 lofiRectMaskedFrag()
 {

@@ -376,8 +376,8 @@ TEST(LofiKeptFrame, CheapPassesDrawThePlainPictureAndRedrawOnlyNearWhatMoves)
         a.glow(70, 120, 90, { 1, 0.6f, 0.3f }, 0.3f + 0.1f * float(i % 2));
         n.mask = a.mask = 0;
     };
-    // Soft blobs falling on the left (over and screened) and a light through a mask that
-    // brightens and dims (a lamp's cone).
+    // Soft blobs and rain falling on the left (blobs over and screened) and a light through a
+    // mask that brightens and dims (a lamp's cone).
     const Draw blobs = [frame](Sketch& n, Sketch& a, float, float) {
         const int i = *frame;
         for (int k = 0; k < 30; ++k) {
@@ -385,6 +385,11 @@ TEST(LofiKeptFrame, CheapPassesDrawThePlainPictureAndRedrawOnlyNearWhatMoves)
             n.sprite(x, y, 2 + 0.3f * float(k % 7), 2 + 0.3f * float(k % 7), -1, { 1, 1, 1 }, 0.4f + 0.02f * float(k));
             if (k % 3 == 0)
                 a.sprite(x + 3, y, 5, 5, -1, { 1, 0.8f, 0.6f }, 0.8f);
+        }
+        // Rain: lines thick and thinner than a pixel, slanted.
+        for (int k = 0; k < 12; ++k) {
+            const float x = 12 + float(k * 11), y = float((k * 57 + 13 * i) % 230);
+            n.line({ x, y }, { x + 2.3f, y + 25 }, 0.3f + 0.1f * float(k % 5), { 0.8f, 0.85f, 1 }, 0.3f);
         }
         n.mask = a.mask = 1;
         a.rect(20.5f, 40, 140, 200.5f, { 1, 0.86f, 0.63f }, 0.2f + 0.05f * float(i % 3));
