@@ -20,9 +20,9 @@ struct LofiBlendedRowsTap {
 // through a mask (water wavering under a street or a river), composed on the processor. A
 // software rasteriser runs its general shader for each of their pixels, reading the painting
 // filtered; here the same picture comes from the rasteriser's own arithmetic: texel
-// coordinates in 256ths of a texel, each filtering step rounded down to eight bits, the
-// colour scaled by the opacity in floats and rounded to eight bits, and blended over in
-// eight bits. Main thread only.
+// coordinates in 256ths of a texel, each filtering step (across, then down) rounded to the
+// nearest of eight bits, the colour scaled by the opacity in floats and rounded to eight bits,
+// and blended over in eight bits. Main thread only.
 class LofiBlendedRows {
 public:
     // Where the painting lies in the target: scene point (0, 0) at origin, the painting
