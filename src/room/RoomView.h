@@ -278,6 +278,8 @@ public:
     static bool& fireOnProcessor();
     // The same for snowy panes (composePanes).
     static bool& panesOnProcessor();
+    // The economical tier's snow behind the panes placed on the processor (encodeWindowSnow).
+    static bool& snowOnProcessor();
     // Frames whose panes were composed on the CPU so far (for measurements and tests).
     int panesComposed() const { return paneTerms_.frames; }
     // Frames whose opening was composed on the CPU so far (for measurements and tests).
@@ -340,6 +342,7 @@ private:
     GpuTexturePtr logNoiseTex_;
     int logNoiseRows_ = 1;
     GpuTexturePtr snowCov_;
+    bool coverageOnCpu_ = false;   // the coverage was placed on the processor: paneTerms_ holds it
     RoomLogPile pile_;
     QString timeA_;
     QString timeB_;

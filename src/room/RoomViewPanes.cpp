@@ -87,8 +87,10 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
     }
     // The coverage lies pixel on pixel on the drawable: each pixel reads its own value.
     const std::size_t cw = std::size_t(covBox.width());
-    t.coverage.resize(cw * std::size_t(covBox.height()));
-    snowCov_->getBytes(t.coverage.data(), cw, { 0, 0, covBox.width(), covBox.height() });
+    if (!coverageOnCpu_ || t.coverage.size() != cw * std::size_t(covBox.height())) {
+        t.coverage.resize(cw * std::size_t(covBox.height()));
+        snowCov_->getBytes(t.coverage.data(), cw, { 0, 0, covBox.width(), covBox.height() });
+    }
 
     // Most of a pane has no flake in front of it at a time: those pixels take the colour
     // worked out once for the still parts, by the same arithmetic as the others.
