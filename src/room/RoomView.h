@@ -517,6 +517,7 @@ private:
         std::vector<V4> still;       // per pixel of the window box: painting R, G, B, how far inside a pane
         std::vector<float> frost;    // the frost's cover
         std::vector<std::uint32_t> plain;   // each pixel's colour with no flake behind it
+        QRegion plainDone;                  // where plain holds it (drawable pixels)
         bool plainReady = false;
         std::vector<qfloat16> half;
         std::vector<float> values;

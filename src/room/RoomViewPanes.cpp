@@ -94,12 +94,19 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
 
     // Most of a pane has no flake in front of it at a time: those pixels take the colour
     // worked out once for the still parts, by the same arithmetic as the others.
+    // Only where it is asked for: the frost moves the still parts on while the cold grows.
     if (!t.plainReady) {
         t.plain.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            t.plain[i] = paneColour(t.still[i], t.frost[i], 0);
+        t.plainDone = QRegion();
         t.plainReady = true;
     }
+    for (const QRect& r : region.subtracted(t.plainDone))
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::size_t at = std::size_t(y - window.y()) * std::size_t(w) + std::size_t(r.x() - window.x());
+            for (std::size_t i = at; i < at + std::size_t(r.width()); ++i)
+                t.plain[i] = paneColour(t.still[i], t.frost[i], 0);
+        }
+    t.plainDone += region;
     for (const QRect& r : region) {
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
         t.out.resize(rowBytes * std::size_t(r.height()));
