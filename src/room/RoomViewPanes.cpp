@@ -92,9 +92,9 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
         snowCov_->getBytes(t.coverage.data(), cw, { 0, 0, covBox.width(), covBox.height() });
     }
 
-    // Most of a pane has no flake in front of it at a time: those pixels take the colour
-    // worked out once for the still parts, by the same arithmetic as the others.
-    // Only where it is asked for: the frost moves the still parts on while the cold grows.
+    // Most of a pane has no flake behind it at a time: those pixels take a colour worked out
+    // once for the still parts by the same arithmetic, and only where panes are drawn (the
+    // frost moves the still parts on while the cold grows).
     if (!t.plainReady) {
         t.plain.resize(n);
         t.plainDone = QRegion();
