@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -167,6 +168,33 @@ void FlakeSprites::rects(std::vector<QRect>& out) const
     }
 }
 
+namespace {
+
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+
+// Two pixels of a sprite (s, 8 bytes) at opacity o over two of the frame's (d): the
+// scalar blend below lane by lane (every step stays within 16 bits: 255 * 256 + 128 and
+// 255 * 255 + 128 + 254 at most).
+inline void blendTwo(const std::uint8_t* s, std::uint8_t* d, std::uint16_t o)
+{
+    U8x8 s8, d8;
+    std::memcpy(&s8, s, 8);
+    std::memcpy(&d8, d, 8);
+    const U16x8 src = __builtin_convertvector(s8, U16x8);
+    const U16x8 dst = __builtin_convertvector(d8, U16x8);
+    const U16x8 scaled = (src * o + 128) >> 8;
+    const U16x8 alpha = __builtin_shufflevector(scaled, scaled, 3, 3, 3, 3, 7, 7, 7, 7);
+    U16x8 kept = dst * (255 - alpha) + 128;
+    kept = (kept + (kept >> 8)) >> 8;
+    U16x8 sum = scaled + kept;
+    sum = sum > 255 ? U16x8 {} + 255 : sum;
+    d8 = __builtin_convertvector(sum, U8x8);
+    std::memcpy(d, &d8, 8);
+}
+
+} // namespace
+
 void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const
 {
     for (const Placed& p : placed_) {
@@ -178,10 +206,11 @@ void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize si
         for (int y = top; y < bottom; ++y) {
             const std::uint8_t* s = &texels_[c.offset + (std::size_t(y) * c.w + std::size_t(left)) * 4];
             std::uint8_t* d = pixels + std::size_t(y0 + y) * bytesPerRow + std::size_t(x0 + left) * 4;
-            for (int x = left; x < right; ++x, s += 4, d += 4) {
+            int x = left;
+            for (; x + 2 <= right; x += 2, s += 8, d += 8)
+                blendTwo(s, d, std::uint16_t(o));
+            for (; x < right; ++x, s += 4, d += 4) {
                 const std::uint32_t a = (s[3] * o + 128) >> 8;
-                if (a == 0 && (s[0] | s[1] | s[2]) == 0)
-                    continue;
                 const std::uint32_t keep = 255 - a;
                 d[0] = std::uint8_t(std::min<std::uint32_t>(255, ((s[0] * o + 128) >> 8) + div255(d[0] * keep)));
                 d[1] = std::uint8_t(std::min<std::uint32_t>(255, ((s[1] * o + 128) >> 8) + div255(d[1] * keep)));

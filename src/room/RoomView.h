@@ -278,6 +278,8 @@ public:
     static bool& fireOnProcessor();
     // The same for snowy panes (composePanes).
     static bool& panesOnProcessor();
+    // The economical tier's snow behind the panes placed on the processor (encodeWindowSnow).
+    static bool& snowOnProcessor();
     // Frames whose panes were composed on the CPU so far (for measurements and tests).
     int panesComposed() const { return paneTerms_.frames; }
     // Frames whose opening was composed on the CPU so far (for measurements and tests).
@@ -340,6 +342,7 @@ private:
     GpuTexturePtr logNoiseTex_;
     int logNoiseRows_ = 1;
     GpuTexturePtr snowCov_;
+    bool coverageOnCpu_ = false;   // the coverage was placed on the processor: paneTerms_ holds it
     RoomLogPile pile_;
     QString timeA_;
     QString timeB_;
@@ -513,6 +516,9 @@ private:
         bool ready = false;
         std::vector<V4> still;       // per pixel of the window box: painting R, G, B, how far inside a pane
         std::vector<float> frost;    // the frost's cover
+        std::vector<std::uint32_t> plain;   // each pixel's colour with no flake behind it
+        QRegion plainDone;                  // where plain holds it (drawable pixels)
+        bool plainReady = false;
         std::vector<qfloat16> half;
         std::vector<float> values;
         std::vector<std::uint8_t> coverage;

@@ -358,6 +358,8 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
     const bool copied = paneTerms_.ready && paneTerms_.window == window && !paneLayer_.drawnSinceRead
         && paneTerms_.still.size() == w * h;
     V4* copy = copied ? paneTerms_.still.data() : nullptr;
+    if (copy)
+        paneTerms_.plainReady = false;
     if (!copied)
         paneLayer_.drawnSinceRead = true;
     std::vector<std::uint8_t> bytes(w * 4);

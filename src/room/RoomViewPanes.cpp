@@ -6,6 +6,7 @@
 #include "room/RoomView.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +15,33 @@ using V4 = float __attribute__((vector_size(16)));
 float saturate(float v)
 {
     return std::clamp(v, 0.0f, 1.0f);
+}
+
+// One pixel of a pane (B, G, R, A bytes in memory order): the still parts with the snow's
+// coverage behind them.
+std::uint32_t paneColour(V4 still, float frostA, std::uint8_t coverage)
+{
+    const float inPane = still[3];
+    V4 colour = still;
+    if (inPane > 0) {
+        // Flakes only ever lighten; the frost over them.
+        const float lm = 0.3f * still[0] + 0.59f * still[1] + 0.11f * still[2];
+        const float fl = 0.42f + 0.58f * saturate(1.6f * lm + 0.2f);
+        const V4 flake { 0.93f * fl, 0.95f * fl, 1.0f * fl, 0 };
+        const float s = saturate(float(coverage) / 255.0f) * inPane;
+        const V4 lighter = still > flake ? still : flake;
+        const V4 seen = still * (1 - s) + lighter * s;
+        const float ic = 0.45f + 0.55f * saturate(1.5f * lm + 0.15f);
+        const V4 ice { 0.86f * ic, 0.91f * ic, 0.98f * ic, 0 };
+        colour = seen * (1 - frostA) + ice * frostA;
+    }
+    std::uint8_t out[4];
+    for (int ch = 0; ch < 3; ++ch)
+        out[2 - ch] = std::uint8_t(saturate(colour[ch]) * 255.0f + 0.5f);
+    out[3] = 255;
+    std::uint32_t packed;
+    std::memcpy(&packed, out, 4);
+    return packed;
 }
 
 } // namespace
@@ -55,40 +83,40 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
             t.frost[i] = t.values[i * 4];
         paneLayer_.drawnSinceRead = false;
         t.ready = true;
+        t.plainReady = false;
     }
     // The coverage lies pixel on pixel on the drawable: each pixel reads its own value.
     const std::size_t cw = std::size_t(covBox.width());
-    t.coverage.resize(cw * std::size_t(covBox.height()));
-    snowCov_->getBytes(t.coverage.data(), cw, { 0, 0, covBox.width(), covBox.height() });
+    if (!coverageOnCpu_ || t.coverage.size() != cw * std::size_t(covBox.height())) {
+        t.coverage.resize(cw * std::size_t(covBox.height()));
+        snowCov_->getBytes(t.coverage.data(), cw, { 0, 0, covBox.width(), covBox.height() });
+    }
 
+    // Most of a pane has no flake behind it at a time: those pixels take a colour worked out
+    // once for the still parts by the same arithmetic, and only where panes are drawn (the
+    // frost moves the still parts on while the cold grows).
+    if (!t.plainReady) {
+        t.plain.resize(n);
+        t.plainDone = QRegion();
+        t.plainReady = true;
+    }
+    for (const QRect& r : region.subtracted(t.plainDone))
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::size_t at = std::size_t(y - window.y()) * std::size_t(w) + std::size_t(r.x() - window.x());
+            for (std::size_t i = at; i < at + std::size_t(r.width()); ++i)
+                t.plain[i] = paneColour(t.still[i], t.frost[i], 0);
+        }
+    t.plainDone += region;
     for (const QRect& r : region) {
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
         t.out.resize(rowBytes * std::size_t(r.height()));
         for (int y = 0; y < r.height(); ++y) {
             const std::size_t at = std::size_t(r.y() + y - window.y()) * std::size_t(w) + std::size_t(r.x() - window.x());
             const std::uint8_t* cov = &t.coverage[std::size_t(r.y() + y - covBox.y()) * cw + std::size_t(r.x() - covBox.x())];
-            std::uint8_t* out = &t.out[std::size_t(y) * rowBytes];
-            for (int x = 0; x < r.width(); ++x, out += 4) {
-                const V4 still = t.still[at + std::size_t(x)];
-                const float inPane = still[3];
-                V4 colour = still;
-                if (inPane > 0) {
-                    // Flakes only ever lighten; the frost over them.
-                    const float lm = 0.3f * still[0] + 0.59f * still[1] + 0.11f * still[2];
-                    const float fl = 0.42f + 0.58f * saturate(1.6f * lm + 0.2f);
-                    const V4 flake { 0.93f * fl, 0.95f * fl, 1.0f * fl, 0 };
-                    const float s = saturate(float(cov[x]) / 255.0f) * inPane;
-                    const V4 lighter = still > flake ? still : flake;
-                    const V4 seen = still * (1 - s) + lighter * s;
-                    const float ic = 0.45f + 0.55f * saturate(1.5f * lm + 0.15f);
-                    const V4 ice { 0.86f * ic, 0.91f * ic, 0.98f * ic, 0 };
-                    const float frostA = t.frost[at + std::size_t(x)];
-                    colour = seen * (1 - frostA) + ice * frostA;
-                }
-                for (int ch = 0; ch < 3; ++ch)
-                    out[2 - ch] = std::uint8_t(saturate(colour[ch]) * 255.0f + 0.5f);
-                out[3] = 255;
-            }
+            std::uint32_t* out = reinterpret_cast<std::uint32_t*>(&t.out[std::size_t(y) * rowBytes]);
+            const std::uint32_t* plain = &t.plain[at];
+            for (int x = 0; x < r.width(); ++x)
+                out[x] = cov[x] == 0 ? plain[x] : paneColour(t.still[at + std::size_t(x)], t.frost[at + std::size_t(x)], cov[x]);
         }
         kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.out.data(), rowBytes);
     }

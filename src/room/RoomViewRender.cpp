@@ -171,6 +171,62 @@ float RoomView::windowWeatherTime(float time) const
     return float(std::floor(double(time) * snowStepsPerSecond) / snowStepsPerSecond);
 }
 
+bool& RoomView::snowOnProcessor()
+{
+    static bool onProcessor = true;
+    return onProcessor;
+}
+
+namespace {
+
+// The flakes of one layer's cells added into an 8-bit coverage of the box (px), as the
+// list pipeline draws them: each cell's flake placed by the vertex shader's arithmetic in
+// single precision (the drift is large beside a flake: the same roundings put it in the
+// same place), each pixel's share rounded to a level and added, saturating at full.
+void addSnowLayer(std::uint8_t* coverage, QSize size, const BgSnowU& layer, int nx, int ny)
+{
+    const float c = layer.layer.x, v = layer.layer.y, r = layer.layer.z, density = layer.layer.w;
+    const float seed = layer.layer2.x, weight = layer.layer2.y;
+    const float t = layer.time, scale = layer.scale;
+    const int shiftX = int(std::floor(37.0f * seed)), shiftY = int(std::floor(91.0f * seed));
+    const float reach = r + 0.8f, inner = 0.25f * r;
+    const float driftX = 0.16f * v * t + 5.0f * std::sin(0.37f * t + seed), driftY = v * t;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int gx = int(layer.cell0.x) + i, gy = int(layer.cell0.y) + j;
+            const std::uint32_t h = ShaderNoise::hashu(std::uint32_t(gx + shiftX) * 1597334677u
+                                                       + std::uint32_t(gy + shiftY) * 3812015801u);
+            if (float(h & 255u) > density * 255.0f)
+                continue;
+            float placeX = float((h >> 8) & 255u) * 0.6f / 255.0f + 0.2f;
+            const float placeY = float((h >> 16) & 255u) * 0.6f / 255.0f + 0.2f;
+            const float ph = float(h >> 24) / 255.0f;
+            placeX += 0.12f * std::sin(t * (0.8f + ph) + 30.0f * ph);
+            // The flake's centre in box pixels.
+            const float px = ((float(gx) + placeX) * c + driftX - layer.box.x) * scale;
+            const float py = ((float(gy) + placeY) * c + driftY - layer.box.y) * scale;
+            const float span = reach * scale;
+            const int x0 = std::max(0, int(std::floor(px - span - 0.5f))), x1 = std::min(size.width() - 1, int(std::ceil(px + span)));
+            const int y0 = std::max(0, int(std::floor(py - span - 0.5f))), y1 = std::min(size.height() - 1, int(std::ceil(py + span)));
+            for (int y = y0; y <= y1; ++y) {
+                const float dy = (float(y) + 0.5f - py) / scale;
+                std::uint8_t* row = coverage + std::size_t(y) * std::size_t(size.width());
+                for (int x = x0; x <= x1; ++x) {
+                    const float dx = (float(x) + 0.5f - px) / scale;
+                    const float d = std::sqrt(dx * dx + dy * dy);
+                    if (d >= reach)
+                        continue;
+                    const float k = std::clamp((d - inner) / (reach - inner), 0.0f, 1.0f);
+                    const float value = (1.0f - k * k * (3.0f - 2.0f * k)) * weight;
+                    const int level = int(value * 255.0f + 0.5f);
+                    row[x] = std::uint8_t(std::min(255, int(row[x]) + level));
+                }
+            }
+        }
+}
+
+} // namespace
+
 bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect& box, float scale, float time)
 {
     const GPU& gpu = GPU::shared();
@@ -182,14 +238,26 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
         if (!snowCov_)
             return false;
     }
-    auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(snowCov_, { 0, 0, 0, 0 }));
-    if (!encoder)
-        return false;
+    const bool rain = scene_->layout().isRainy();
+    // The economical tier's snow is placed on the processor: a few thousand small dots,
+    // which a software rasteriser's pass, its wait and the read-back cost many times over.
+    // The coverage goes into the texture as well, for the passes that read it.
+    const bool onProcessor = !rain && tier_ != DrawTiers::Tier::full && snowOnProcessor();
+    coverageOnCpu_ = false;
+    std::vector<std::uint8_t>& cpu = paneTerms_.coverage;
+    if (onProcessor)
+        cpu.assign(std::size_t(box.width()) * std::size_t(box.height()), 0);
+    std::unique_ptr<GpuRenderEncoder> encoder;
+    if (!onProcessor) {
+        encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(snowCov_, { 0, 0, 0, 0 }));
+        if (!encoder)
+            return false;
+    }
     // The economical tier draws the cells as one list: the same coverage (a flake's triangle
     // holds its quad), a fraction of the rasteriser's set-up.
     const bool list = tier_ != DrawTiers::Tier::full;
-    encoder->setPipelineState(list ? gpu.bgSnowList : gpu.bgSnow);
-    const bool rain = scene_->layout().isRainy();
+    if (encoder)
+        encoder->setPipelineState(list ? gpu.bgSnowList : gpu.bgSnow);
     const auto& table = rain ? rainLayers : snowLayers;
     const double bx = box.x() / double(scale), by = box.y() / double(scale);
     const double bw = box.width() / double(scale), bh = box.height() / double(scale);
@@ -244,6 +312,10 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
             layer.cell0 = { float(cells.x0), float(cells.y0) };
             layer.time = time;
             layer.scale = scale;
+            if (onProcessor) {
+                addSnowLayer(cpu.data(), box.size(), layer, int(nx), int(ny));
+                continue;
+            }
             encoder->setVertexBytes(layer, 0);
             if (list)
                 encoder->drawPrimitives(PrimitiveType::triangle, 0, (rain ? 6 : 3) * int(nx * ny));
@@ -251,9 +323,15 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
                 encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4, int(nx * ny));
         }
     }
+    if (onProcessor) {
+        snowCov_->replace({ 0, 0, box.width(), box.height() }, 0, cpu.data(), std::size_t(box.width()));
+        coverageOnCpu_ = true;
+        return true;
+    }
     encoder->endEncoding();
     return true;
 }
+
 
 void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBufferPtr& commands, RoomUniforms u)
 {

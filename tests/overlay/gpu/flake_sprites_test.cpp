@@ -141,6 +141,58 @@ TEST_F(FlakeSpritesTest, PlacedFlakesShowWhatThePipelineDraws)
     }
 }
 
+TEST_F(FlakeSpritesTest, PaintingIsTheRoundedPremultipliedOverOfTheSpriteAtItsOpacity)
+{
+    // One flake at a time over a frame of assorted premultiplied pixels: whole, faint, across
+    // each edge of the frame, of odd and even widths.
+    const QSize size(41, 29);
+    std::vector<std::uint8_t> under(std::size_t(size.width() * size.height()) * 4);
+    std::mt19937 random(11);
+    for (std::size_t i = 0; i < under.size(); i += 4) {
+        const int a = int(random() % 256);
+        under[i + 3] = std::uint8_t(a);
+        for (std::size_t c = 0; c < 3; ++c)
+            under[i + c] = std::uint8_t(random() % std::uint32_t(a + 1));
+    }
+    const struct {
+        float x, y, r, opacity;
+    } cases[] = {
+        { 20.3f, 14.6f, 3.9f, 1 }, { 20.5f, 14.1f, 1.2f, 0.37f }, { 1.2f, 3.4f, 2.5f, 0.8f },
+        { 39.6f, 27.9f, 3.1f, 0.55f }, { 10.9f, 28.4f, 0.7f, 1 }, { 40.4f, 0.3f, 2.2f, 0.21f },
+    };
+    FlakeSprites sprites(gpu);
+    ASSERT_TRUE(sprites.bake(1));
+    const auto painted = [&](float opacity, const auto& c, const std::vector<std::uint8_t>& frame) {
+        Particles p;
+        p.flake(c.x, c.y, c.r, opacity);
+        EXPECT_TRUE(sprites.place(p.vertices.data(), p.vertices.size()));
+        std::vector<std::uint8_t> out = frame;
+        sprites.paint(out.data(), std::size_t(size.width()) * 4, size);
+        return out;
+    };
+    const std::vector<std::uint8_t> none(under.size(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.opacity));
+        // Whole, the flake over nothing is its sprite's bytes; at its opacity, those scaled.
+        const std::vector<std::uint8_t> sprite = painted(1, c, none);
+        const std::vector<std::uint8_t> faint = painted(c.opacity, c, none);
+        const std::vector<std::uint8_t> over = painted(c.opacity, c, under);
+        const long o = std::lround(c.opacity * 256);
+        int wrong = 0, drawn = 0;
+        for (std::size_t i = 0; i < under.size(); i += 4) {
+            drawn += sprite[i + 3] > 0;
+            const long a = (sprite[i + 3] * o + 128) >> 8;
+            for (std::size_t ch = 0; ch < 4; ++ch) {
+                const long s = (sprite[i + ch] * o + 128) >> 8;
+                const long want = std::min(255L, s + std::lround(under[i + ch] * (255 - a) / 255.0));
+                wrong += faint[i + ch] != s || over[i + ch] != want;
+            }
+        }
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(FlakeSpritesTest, OnlyPlainFlakesTheAtlasHoldsArePlaced)
 {
     FlakeSprites sprites(gpu);

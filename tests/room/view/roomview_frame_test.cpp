@@ -461,6 +461,55 @@ TEST(RoomViewFrame, EachTierDrawsTheSameWeatherBehindThePanes)
     }
 }
 
+TEST(RoomViewFrame, SnowPlacedOnTheProcessorIsTheCoverageTheListPipelineDraws)
+{
+    // Early, and late in the shader clock's hour, where the drift is large beside a flake;
+    // pixel on pixel and at two pixels a point.
+    const struct {
+        QSizeF frame;
+        double backing;
+        float time;
+    } cases[] = {
+        { { 960, 540 }, 1, 12.5f },
+        { { 960, 540 }, 1, 3599.9f },
+        { { 700, 500 }, 2, 250.25f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.backing) + " " + std::to_string(c.time));
+        Rig rig(QStringLiteral("lodge"), c.frame);
+        ASSERT_TRUE(rig.view);
+        rig.view->setBackingScale(c.backing);
+        rig.cold(0);
+        rig.settle(QStringLiteral("night"));
+        const auto u = rig.uniforms(c.time);
+        const auto coverage = [&] {
+            rig.render(u);
+            const GpuTexturePtr& texture = rig.view->snowCoverage();
+            std::vector<std::uint8_t> bytes(texture ? std::size_t(texture->width()) * std::size_t(texture->height()) : 0);
+            if (texture)
+                texture->getBytes(bytes.data(), std::size_t(texture->width()), { 0, 0, texture->width(), texture->height() });
+            return bytes;
+        };
+        const auto cpu = coverage();
+        RoomView::snowOnProcessor() = false;
+        const auto gpu = coverage();
+        RoomView::snowOnProcessor() = true;
+        ASSERT_EQ(cpu.size(), gpu.size());
+        int largest = 0, differ = 0, covered = 0;
+        for (std::size_t i = 0; i < cpu.size(); ++i) {
+            const int d = std::abs(int(cpu[i]) - int(gpu[i]));
+            largest = std::max(largest, d);
+            differ += d > 0;
+            covered += gpu[i] > 0;
+        }
+        // Flakes fall there (a few thousand pixels), each as the pipeline draws it; a share
+        // may round the other way.
+        EXPECT_GT(covered, 2000);
+        EXPECT_LE(largest, 1);
+        EXPECT_LT(differ, covered / 50) << covered << " pixels covered";
+    }
+}
+
 TEST(RoomViewFrame, TheOpeningComposedOnTheProcessorShowsWhatTheGpuDraws)
 {
     // Burning, dying down in smoke, put out; the painting pixel on pixel and filtered; a
