@@ -73,6 +73,9 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiLayerOver, "lofiLayerQuadVertex", "lofiLayerOverFrag", one(bgra, BlendMode::over), "lofiLayerOverFrag" },
         { &GPU::lofiLayerScreen, "lofiLayerQuadVertex", "lofiLayerScreenFrag", one(bgra, BlendMode::screen), "lofiLayerScreenFrag" },
         { &GPU::lofiStripPlain, "lofiStripQuadVertex", "lofiStripPlainFrag", one(bgra), "lofiStripPlainFrag" },
+        { &GPU::lofiPrimOffList, "lofiListVertex", "lofiFrag", one(PixelFormat::rgba8Unorm, BlendMode::over), "lofiFrag" },
+        { &GPU::lofiRectGlowOffList, "lofiListVertex", "lofiRectGlowFrag", one(PixelFormat::rgba8Unorm, BlendMode::over),
+          "lofiRectGlowFrag" },
     };
 }
 
@@ -230,6 +233,8 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiLayerOver, PipelineGroup::lofi },
         { &GPU::lofiLayerScreen, PipelineGroup::lofi },
         { &GPU::lofiStripPlain, PipelineGroup::lofi },
+        { &GPU::lofiPrimOffList, PipelineGroup::lofi },
+        { &GPU::lofiRectGlowOffList, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },
         { &GPU::roomBaseCold, PipelineGroup::roomKept },

@@ -148,6 +148,11 @@ public:
     // Opaque unmasked strips as rectangles a software rasteriser draws by its fast path (six
     // vertices each, a triangle list), in both ways of drawing a painted scene.
     LazyPipeline lofiStripPlain;
+    // lofiPrimOff's primitives as one list of triangles (lofiListVertex), where a software
+    // rasteriser pays for every instance.
+    LazyPipeline lofiPrimOffList;
+    // The same for runs of a layer's rectangles and glows alone, by a lean fragment function.
+    LazyPipeline lofiRectGlowOffList;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
     LazyPipeline fireplaceStillTerms;

@@ -79,8 +79,10 @@ TEST(GPU, BuildsAllTwentyTwoPipelines)
         { gpu.lofiLayerOver, "lofiLayerQuadVertex", "lofiLayerOverFrag", bgra, BlendMode::over },
         { gpu.lofiLayerScreen, "lofiLayerQuadVertex", "lofiLayerScreenFrag", bgra, BlendMode::screen },
         { gpu.lofiStripPlain, "lofiStripQuadVertex", "lofiStripPlainFrag", bgra, BlendMode::none },
+        { gpu.lofiPrimOffList, "lofiListVertex", "lofiFrag", PixelFormat::rgba8Unorm, BlendMode::over },
+        { gpu.lofiRectGlowOffList, "lofiListVertex", "lofiRectGlowFrag", PixelFormat::rgba8Unorm, BlendMode::over },
     };
-    static_assert(std::size(rows) == 34);
+    static_assert(std::size(rows) == 36);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fragment);
         ASSERT_TRUE(row.pipeline);
@@ -234,7 +236,7 @@ TEST(GPU, LinksAGroupOnlyWhenAsked)
             { PipelineGroup::room, 11, { &gpu.roomBase, &gpu.roomTop, &gpu.paper, &gpu.logNoiseBake, &gpu.bgSnow } },
             { PipelineGroup::roomKept, 22, { &gpu.roomBaseRect, &gpu.bgSnowList, &gpu.fireLayerSmokeOnly, &gpu.roomLightTermsExact } },
             { PipelineGroup::overlay, 11, { &gpu.frostBake, &gpu.snowDraw, &gpu.snowFireflies, &gpu.frostFirelightRects } },
-            { PipelineGroup::lofi, 18, { &gpu.lofiPrimOff, &gpu.lofiComposeScreen, &gpu.lofiGlowScreen, &gpu.lofiStripMasked, &gpu.lofiLayersKept } },
+            { PipelineGroup::lofi, 20, { &gpu.lofiPrimOff, &gpu.lofiComposeScreen, &gpu.lofiGlowScreen, &gpu.lofiStripMasked, &gpu.lofiLayersKept } },
         };
         const Case& c = cases[g];
         ASSERT_EQ(c.group, group);
