@@ -1,6 +1,7 @@
 #include "lofi/LofiLayerCompose.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -18,9 +19,6 @@ inline std::uint32_t word(const std::uint8_t* t)
 }
 
 inline int channel(std::uint32_t w, int k) { return int((w >> (8 * k)) & 0xffu); }
-
-// Floor of a / b for b > 0.
-inline int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 inline std::uint32_t scalar(std::uint32_t p, std::uint32_t n, std::uint32_t inv, std::uint32_t a)
 {
@@ -126,34 +124,42 @@ std::uint32_t pixel(std::uint32_t painting, const std::uint8_t* over, const std:
 }
 
 void compose(const std::uint32_t* painting, std::size_t paintingStride, const std::uint8_t* over,
-             const std::uint8_t* screen, int artWidth, int artHeight, QPoint origin, QSize cell, QRect rect,
-             std::uint32_t* out, std::size_t outStride)
+             const std::uint8_t* screen, int artWidth, int artHeight, Place place, QRect rect, std::uint32_t* out,
+             std::size_t outStride)
 {
-    if (rect.isEmpty() || cell.width() < 1 || cell.height() < 1 || artWidth < 1 || artHeight < 1)
+    if (rect.isEmpty() || artWidth < 1 || artHeight < 1 || !(place.width > 0) || !(place.height > 0))
         return;
+    // The texel a pixel centre samples: where it lies across the layer, 0...1, times the
+    // layer's size, rounded down and kept to the edge; in single precision, step by step.
+    const auto texel = [](int pixel, float start, float length, int size) {
+        const float u = (float(pixel) + 0.5f - start) / length;
+        return std::clamp(int(std::floor(u * float(size))), 0, size - 1);
+    };
     const int x0 = rect.left(), width = rect.width();
     // One art row's texels spread over the rectangle's columns: the over layer's colour and
     // what it leaves of the painting (255 - its alpha, in every channel), the screened colour.
     static thread_local std::vector<std::uint32_t> nCol, nInv, aCol;
+    static thread_local std::vector<int> columns;
     nCol.resize(std::size_t(width));
     nInv.resize(std::size_t(width));
     aCol.resize(std::size_t(width));
+    columns.resize(std::size_t(width));
+    for (int i = 0; i < width; ++i)
+        columns[std::size_t(i)] = texel(x0 + i, place.x, place.width, artWidth);
     static const Row row = chosenRow();
     int spread = -1;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        const int ay = std::clamp(floorDiv(y - origin.y(), cell.height()), 0, artHeight - 1);
+        const int ay = texel(y, place.y, place.height, artHeight);
         if (ay != spread) {
             spread = ay;
             const std::uint8_t* n = over + std::size_t(ay) * std::size_t(artWidth) * 4;
             const std::uint8_t* a = screen + std::size_t(ay) * std::size_t(artWidth) * 4;
-            // Art pixel by art pixel, each over the columns it covers.
             for (int i = 0; i < width;) {
-                const int art = floorDiv(x0 + i - origin.x(), cell.width());
-                const int end = std::min(width, origin.x() + (art + 1) * cell.width() - x0);
-                const std::size_t ax = std::size_t(std::clamp(art, 0, artWidth - 1));
+                // A run of columns on one art pixel.
+                const int ax = columns[std::size_t(i)];
                 const std::uint32_t nc = word(n + 4 * ax), ni = std::uint32_t(255 - n[4 * ax + 3]) * 0x01010101u;
                 const std::uint32_t ac = word(a + 4 * ax);
-                for (; i < end; ++i) {
+                for (; i < width && columns[std::size_t(i)] == ax; ++i) {
                     nCol[std::size_t(i)] = nc;
                     nInv[std::size_t(i)] = ni;
                     aCol[std::size_t(i)] = ac;
@@ -161,7 +167,7 @@ void compose(const std::uint32_t* painting, std::size_t paintingStride, const st
             }
         }
         row(painting + std::size_t(y) * paintingStride + std::size_t(x0), nCol.data(), nInv.data(), aCol.data(),
-            out + std::size_t(y) * outStride + std::size_t(x0), width);
+            out + std::size_t(y - rect.top()) * outStride, width);
     }
 }
 

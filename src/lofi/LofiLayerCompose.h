@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QPoint>
 #include <QRect>
-#include <QSize>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,13 +23,18 @@ inline int mul(int x, int y)
 // bytes, premultiplied): the over layer composited, then the screened one; opaque.
 std::uint32_t pixel(std::uint32_t painting, const std::uint8_t* over, const std::uint8_t* screen);
 
-// The layers (`artWidth` x `artHeight` texels, R, G, B, A, rows packed), stretched so that
-// art pixel (0, 0) covers `cell` target pixels from `origin`, composed over the painting
-// (B, G, R, A words, `paintingStride` words a row, the target's pixel (0, 0) first) within
-// `rect` (target pixels, wholly over the layers), into `out` (the same layout, `outStride`
-// words a row, the target's pixel (0, 0) first).
+// Where the layers lie in the target: their rectangle in target pixels (fractions allowed).
+struct Place {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+// The layers (`artWidth` x `artHeight` texels, R, G, B, A, rows packed), stretched over
+// `place` and sampled nearest at each pixel's centre as the rasteriser samples them, composed
+// over the painting (B, G, R, A words, `paintingStride` words a row, the target's pixel (0, 0)
+// first) within `rect` (target pixels), into `out` (the same layout, `outStride` words a row,
+// the rectangle's top left pixel first).
 void compose(const std::uint32_t* painting, std::size_t paintingStride, const std::uint8_t* over,
-             const std::uint8_t* screen, int artWidth, int artHeight, QPoint origin, QSize cell, QRect rect,
-             std::uint32_t* out, std::size_t outStride);
+             const std::uint8_t* screen, int artWidth, int artHeight, Place place, QRect rect, std::uint32_t* out,
+             std::size_t outStride);
 
 } // namespace LofiLayerCompose

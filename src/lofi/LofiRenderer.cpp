@@ -846,8 +846,7 @@ bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBuf
 
 bool LofiRenderer::composesOnProcessor(const Prepared& frame) const
 {
-    return layersOnProcessor && software_ && leanPasses && frame.layered && frame.onePass && frame.blended
-        && frame.nQ > 0 && frame.prims && clean_ && frame.nN + frame.nA + frame.nQ <= all_.size();
+    return layersOnProcessor && software_ && leanPasses && frame.layered && frame.onePass && frame.nQ > 0 && frame.prims && clean_ && frame.nN + frame.nA + frame.nQ <= all_.size();
 }
 
 bool LofiRenderer::composeOnProcessor(const GpuCommandBufferPtr& commands, const Prepared& frame,
@@ -867,10 +866,9 @@ bool LofiRenderer::composeOnProcessor(const GpuCommandBufferPtr& commands, const
             quads.push_back(q);
     }
     const Placement& p = frame.place;
-    const QPoint origin(int(p.x), int(p.y));
-    const QSize cell(int(std::lround(p.width / float(artWidth))), int(std::lround(p.height / float(artHeight))));
+    const LofiLayerCompose::Place layers { p.x, p.y, p.width, p.height };
     return commands->process([cpu = processor_, over = offN_, screen = offA_, clean = clean_, to, quads = std::move(quads),
-                              place = p, target, origin, cell] {
+                              place = p, target, layers] {
         const std::size_t layerBytes = std::size_t(artWidth) * artHeight * 4;
         cpu->over.resize(layerBytes);
         cpu->screen.resize(layerBytes);
@@ -887,12 +885,12 @@ bool LofiRenderer::composeOnProcessor(const GpuCommandBufferPtr& commands, const
             cpu->paintingPlace = place;
             cpu->paintingKnown = true;
         }
-        cpu->out.resize(pixels);
         for (const QRect& q : quads) {
+            const std::size_t qw = std::size_t(q.width());
+            cpu->out.resize(std::max(cpu->out.size(), qw * std::size_t(q.height())));
             LofiLayerCompose::compose(cpu->painting.data(), w, cpu->over.data(), cpu->screen.data(), artWidth,
-                                      artHeight, origin, cell, q, cpu->out.data(), w);
-            to->replace({ q.x(), q.y(), q.width(), q.height() }, 0,
-                        cpu->out.data() + std::size_t(q.y()) * w + std::size_t(q.x()), w * 4);
+                                      artHeight, layers, q, cpu->out.data(), qw);
+            to->replace({ q.x(), q.y(), q.width(), q.height() }, 0, cpu->out.data(), qw * 4);
         }
     });
 }

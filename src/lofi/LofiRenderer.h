@@ -228,7 +228,7 @@ private:
         QSize paintingSize;
         Placement paintingPlace;
         bool paintingKnown = false;
-        std::vector<std::uint32_t> out;   // composed pixels on their way into the frame
+        std::vector<std::uint32_t> out;   // a rectangle's composed pixels on their way into the frame
     };
     std::shared_ptr<ProcessorLayers> processor_ = std::make_shared<ProcessorLayers>();
     bool software_ = false;

@@ -93,8 +93,9 @@ TEST(LofiLayerCompose, BlendsValueForValueAsTheRasteriser)
         frame->getBytes(drawn.data(), side * 4, { 0, 0, side, side });
         // Two rectangles that meet, the second not starting on a multiple of the vector width.
         for (const QRect& r : { QRect(0, 0, side, 100), QRect(3, 100, side - 3, side - 100), QRect(0, 100, 3, side - 100) })
-            LofiLayerCompose::compose(painting.data(), side, over.data(), screen.data(), side, side, QPoint(0, 0),
-                                      QSize(1, 1), r, composed.data(), side);
+            LofiLayerCompose::compose(painting.data(), side, over.data(), screen.data(), side, side,
+                                      { 0, 0, float(side), float(side) }, r,
+                                      composed.data() + std::size_t(r.y()) * side + std::size_t(r.x()), side);
         long long differ = 0;
         int first = -1;
         for (std::size_t i = 0; i < drawn.size(); ++i)
@@ -121,14 +122,15 @@ TEST(LofiLayerCompose, EachArtPixelCoversItsCellOfTheTarget)
     constexpr int artW = 4, artH = 3, w = 40, h = 30;
     const QPoint origin(2, 1);
     const QSize cell(6, 5);
+    const LofiLayerCompose::Place place { 2, 1, 6.0f * artW, 5.0f * artH };
     std::vector<std::uint8_t> over(artW * artH * 4, 0), screen(over.size(), 0);
     // Art pixel (x, y) screens a blue of its own number.
     for (int i = 0; i < artW * artH; ++i)
         screen[std::size_t(i) * 4 + 2] = std::uint8_t(10 * (i + 1));
     std::vector<std::uint32_t> painting(std::size_t(w) * h, 0xff000000u), out(painting.size(), 0x12345678u);
     const QRect rect(3, 2, 20, 13);
-    LofiLayerCompose::compose(painting.data(), w, over.data(), screen.data(), artW, artH, origin, cell, rect, out.data(),
-                              w);
+    LofiLayerCompose::compose(painting.data(), w, over.data(), screen.data(), artW, artH, place, rect,
+                              out.data() + std::size_t(rect.y()) * w + std::size_t(rect.x()), w);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const std::uint32_t v = out[std::size_t(y) * w + std::size_t(x)];

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -214,14 +213,21 @@ TEST(SceneKeptFrames, TheTrainSwayingIsThePlainPictureAtEveryStep)
 }
 
 // Pixel-art scenes drawn the economical way with the layers composed on the processor and by
-// the rasteriser's passes: the same kept frames, frame after frame, to the level.
+// the rasteriser's passes: the same kept frames, frame after frame, to the level where art
+// pixels lie on whole target pixels; where the train's sway moves them by fractions of a pixel
+// the passes compose in one step with arithmetic of their own, within a level, and every art
+// pixel lands where theirs does.
 TEST(SceneKeptFrames, PixelLayersComposedOnTheProcessorAreThoseOfThePasses)
 {
     ManualClock wall(1.7e9);
     LofiClock::use(&wall);
     constexpr int w = 960, h = 540;
     int scenes = 0;
-    for (const char* id : { "aurora", "apartment", "greenhouse", "laundromat" }) {
+    const struct {
+        const char* id;
+        int level;   // the largest difference allowed
+    } cases[] = { { "aurora", 0 }, { "apartment", 0 }, { "greenhouse", 0 }, { "laundromat", 0 }, { "train", 1 } };
+    for (const auto& [id, level] : cases) {
         SCOPED_TRACE(id);
         const auto spec = LofiSpec::named(QString::fromLatin1(id), LofiCatalog::all());
         ASSERT_TRUE(spec);
@@ -256,16 +262,12 @@ TEST(SceneKeptFrames, PixelLayersComposedOnTheProcessorAreThoseOfThePasses)
             if (i > 0)
                 for (const QRect& r : *second)
                     redrawn += (long long)r.width() * r.height();
-            const QImage x = a->toImage().convertToFormat(QImage::Format_RGB32);
-            const QImage y = b->toImage().convertToFormat(QImage::Format_RGB32);
-            long long differ = 0;
-            for (int row = 0; row < h; ++row)
-                differ += std::memcmp(x.constScanLine(row), y.constScanLine(row), std::size_t(w) * 4) != 0;
-            EXPECT_EQ(differ, 0) << "frame " << i << ": rows that differ";
+            const Difference d = compare(a->toImage(), b->toImage());
+            EXPECT_LE(d.largest, level) << "frame " << i << ": " << d.over << " pixels differ by more than one";
         }
         EXPECT_GT(redrawn, 0);   // something moved, so kept frames were composed
         ++scenes;
     }
     LofiClock::use(nullptr);
-    EXPECT_EQ(scenes, 4);
+    EXPECT_EQ(scenes, 5);
 }
