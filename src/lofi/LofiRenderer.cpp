@@ -846,7 +846,8 @@ bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBuf
 
 bool LofiRenderer::composesOnProcessor(const Prepared& frame) const
 {
-    return layersOnProcessor && software_ && leanPasses && frame.layered && frame.onePass && frame.nQ > 0 && frame.prims && clean_ && frame.nN + frame.nA + frame.nQ <= all_.size();
+    return layersOnProcessor && software_ && leanPasses && frame.layered && frame.onePass && frame.nQ > 0
+        && frame.prims && clean_ && frame.nN + frame.nA + frame.nQ <= all_.size();
 }
 
 bool LofiRenderer::composeOnProcessor(const GpuCommandBufferPtr& commands, const Prepared& frame,

@@ -94,9 +94,10 @@ public:
     // sends every primitive but opaque rows (drawn as rectangles either way) through the one
     // general pass and composes the layers whole (the picture is the same).
     bool leanPasses = true;
-    // On a software rasteriser, with lean passes and art pixels on whole target pixels, the
-    // pixel-art layers are composed over the painting on the processor rather than by two
-    // blended passes; false leaves it to the passes (the picture is the same).
+    // On a software rasteriser, with lean passes, the pixel-art layers are composed over the
+    // painting on the processor rather than by the rasteriser's passes over every pixel they
+    // may touch; false leaves it to the passes (the picture is the same, within a level where
+    // art pixels lie on fractions of target pixels).
     bool layersOnProcessor = true;
 
     const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
