@@ -1,6 +1,7 @@
 #include "lofi/LofiRenderer.h"
 
 #include "shaders/GPU.h"
+#include "lofi/LofiLayerCompose.h"
 #include "lofi/LofiPrefs.h"
 #include "platform/Bundle.h"
 #include "platform/DevAssets.h"
@@ -10,6 +11,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -584,7 +586,25 @@ void LofiRenderer::encodeLayers(const GpuCommandBufferPtr& commands, const Prepa
         auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(layer, { 0, 0, 0, 0 }));
         if (!encoder)
             return;
-        drawPrims(*encoder, GPU::shared().lofiPrimOff, frame.prims, first, count, u);
+        const GPU& gpu = GPU::shared();
+        if (leanPasses && software_ && gpu.lofiPrimOffList && gpu.lofiRectGlowOffList && frame.prims) {
+            // Runs of rectangles and glows by their lean pass, the rest by the general one, in
+            // order; each run one draw of six vertices a primitive, not one instance each.
+            const auto lean = [&](std::size_t i) { return int(all_[i].rot.z) <= LofiPrim::glow; };
+            for (std::size_t start = first; start < first + count;) {
+                std::size_t stop = start + 1;
+                while (stop < first + count && lean(stop) == lean(start))
+                    ++stop;
+                encoder->setPipelineState(lean(start) ? gpu.lofiRectGlowOffList : gpu.lofiPrimOffList);
+                encoder->setVertexBuffer(frame.prims, start * primBytes, 0);
+                encoder->setVertexBytes(u, 1);
+                encoder->setFragmentBytes(u, 1);
+                bindTextures(*encoder);
+                encoder->drawPrimitives(PrimitiveType::triangle, 0, int(6 * (stop - start)));
+                start = stop;
+            }
+        } else
+            drawPrims(*encoder, gpu.lofiPrimOff, frame.prims, first, count, u);
         encoder->endEncoding();
     };
     layerPass(offN_, 0, frame.nN);
@@ -806,9 +826,13 @@ bool LofiRenderer::swayedPainting(const Placement& place)
         plate->getBytes(texels.data(), stride, { 0, 0, pw, ph });
         swayPainting_.prepare(texels.data(), pw, ph, stride, target, place.x, place.width);
     }
-    swayPainting_.draw(place.y, place.height, swayPixels_);
-    clean_->replace({ 0, 0, target.width(), target.height() }, 0, swayPixels_.data(),
+    ProcessorLayers& cpu = *processor_;
+    swayPainting_.draw(place.y, place.height, cpu.painting);
+    clean_->replace({ 0, 0, target.width(), target.height() }, 0, cpu.painting.data(),
                     std::size_t(target.width()) * 4);
+    cpu.paintingSize = target;
+    cpu.paintingPlace = place;
+    cpu.paintingKnown = true;
     cleanPlace_ = place;
     return true;
 }
@@ -827,6 +851,8 @@ bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBuf
         && commands->copyTexture(clean_, to)) {
         if (frame.nN + frame.nA + frame.nQ == 0)
             return true;
+        if (composesOnProcessor(frame))
+            return composeOnProcessor(commands, frame, to);
         pass.colorAttachments[0].loadAction = LoadAction::load;
         auto encoder = commands->makeRenderEncoder(pass);
         if (!encoder)
@@ -903,6 +929,58 @@ bool LofiRenderer::composeRows(const Prepared& frame)
     rowsComposed_ = frame.nRows > 0;
     rowsCount_ = frame.nRows;
     return true;
+}
+
+bool LofiRenderer::composesOnProcessor(const Prepared& frame) const
+{
+    return layersOnProcessor && software_ && leanPasses && frame.layered && frame.onePass && frame.nQ > 0
+        && frame.prims && clean_ && frame.nN + frame.nA + frame.nQ <= all_.size();
+}
+
+bool LofiRenderer::composeOnProcessor(const GpuCommandBufferPtr& commands, const Prepared& frame,
+                                      const GpuTexturePtr& to)
+{
+    const QSize target = frame.target;
+    if (!to || to->width() != target.width() || to->height() != target.height()
+        || clean_->width() != target.width() || clean_->height() != target.height())
+        return false;
+    std::vector<QRect> quads;
+    quads.reserve(frame.nQ);
+    const QRect all(QPoint(0, 0), target);
+    for (std::size_t i = frame.nN + frame.nA; i < frame.nN + frame.nA + frame.nQ; ++i) {
+        const Float4& g = all_[i].geo;
+        const QRect q = QRect(int(g.x - g.z), int(g.y - g.w), int(2 * g.z), int(2 * g.w)) & all;
+        if (!q.isEmpty())
+            quads.push_back(q);
+    }
+    const Placement& p = frame.place;
+    const LofiLayerCompose::Place layers { p.x, p.y, p.width, p.height };
+    return commands->process([cpu = processor_, over = offN_, screen = offA_, clean = clean_, to, quads = std::move(quads),
+                              place = p, target, layers] {
+        const std::size_t layerBytes = std::size_t(artWidth) * artHeight * 4;
+        cpu->over.resize(layerBytes);
+        cpu->screen.resize(layerBytes);
+        over->getBytes(cpu->over.data(), std::size_t(artWidth) * 4, { 0, 0, artWidth, artHeight });
+        screen->getBytes(cpu->screen.data(), std::size_t(artWidth) * 4, { 0, 0, artWidth, artHeight });
+        const std::size_t w = std::size_t(target.width()), pixels = w * std::size_t(target.height());
+        const Placement& known = cpu->paintingPlace;
+        if (!cpu->paintingKnown || cpu->paintingSize != target || cpu->painting.size() != pixels || known.x != place.x
+            || known.y != place.y || known.width != place.width || known.height != place.height) {
+            // Drawn by the rasteriser: read once for each placement.
+            cpu->painting.resize(pixels);
+            clean->getBytes(cpu->painting.data(), w * 4, { 0, 0, target.width(), target.height() });
+            cpu->paintingSize = target;
+            cpu->paintingPlace = place;
+            cpu->paintingKnown = true;
+        }
+        for (const QRect& q : quads) {
+            const std::size_t qw = std::size_t(q.width());
+            cpu->out.resize(std::max(cpu->out.size(), qw * std::size_t(q.height())));
+            LofiLayerCompose::compose(cpu->painting.data(), w, cpu->over.data(), cpu->screen.data(), artWidth,
+                                      artHeight, layers, q, cpu->out.data(), qw);
+            to->replace({ q.x(), q.y(), q.width(), q.height() }, 0, cpu->out.data(), qw * 4);
+        }
+    });
 }
 
 LofiRenderer::LayerRects LofiRenderer::layerRectsOf(const Prepared& frame) const
@@ -1008,6 +1086,14 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     for (const QRect& r : copies)
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
     encodeLayers(commands, *frame);
+    if (composesOnProcessor(*frame)) {
+        // Every pixel of the quads is written from the painting alone and the layers.
+        if (!composeOnProcessor(commands, *frame, frameTexture))
+            return std::nullopt;
+        artKept_ = artNow_;
+        keptValid_ = true;
+        return rects;
+    }
     if (frame->onePass) {
         // Where the layers are blended over the painting, the painting first.
         regions.clear();

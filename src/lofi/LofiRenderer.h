@@ -95,6 +95,11 @@ public:
     // sends every primitive but opaque rows (drawn as rectangles either way) through the one
     // general pass and composes the layers whole (the picture is the same).
     bool leanPasses = true;
+    // On a software rasteriser, with lean passes, the pixel-art layers are composed over the
+    // painting on the processor rather than by the rasteriser's passes over every pixel they
+    // may touch; false leaves it to the passes (the picture is the same, within a level where
+    // art pixels lie on fractions of target pixels).
+    bool layersOnProcessor = true;
 
     const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
     const GpuTexturePtr& layerN() const { return offN_; }
@@ -177,6 +182,11 @@ private:
     // The frame's opening rows composed over the painting alone into `clean_` (what was
     // composed there before put back); false when they cannot be, and are drawn with the rest.
     bool composeRows(const Prepared& frame);
+    // Whether this frame's layers are composed on the processor.
+    bool composesOnProcessor(const Prepared& frame) const;
+    // Records the composing of the layers over the frame's quads into `to` (where the painting
+    // alone lies now), on the processor when the buffer is committed.
+    bool composeOnProcessor(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to);
     // The tiles this frame's primitives may touch (with `prims`, only those).
     LofiDamage primDamage(const Prepared& frame) const;
     LofiDamage primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const;
@@ -217,9 +227,8 @@ private:
     bool cleanValid_ = false;
     Placement cleanPlace_;
     Placement keptPlace_;   // where the kept frame shows the painting
-    // The swayed painting's columns and the frame of it uploaded into `clean_`.
+    // The swayed painting's columns.
     LofiSwayPainting swayPainting_;
-    std::vector<std::uint32_t> swayPixels_;
     // Translucent rows composed on the processor: the painting alone where it lies (read
     // back once a place), where `clean_` holds rows now, and whether this frame's are there.
     LofiBlendedRows blendedRows_;
@@ -230,5 +239,18 @@ private:
     std::vector<std::uint32_t> bandPixels_;
     bool rowsComposed_ = false;
     std::size_t rowsCount_ = 0;
+    // What composing on the processor reads and writes, shared with the work recorded for it
+    // (which runs when its buffer is committed).
+    struct ProcessorLayers {
+        std::vector<std::uint8_t> over, screen;   // the layers, R, G, B, A
+        // The painting alone as `clean_` holds it (the swayed frame of it uploaded there, or
+        // read back), for this size and placement when known.
+        std::vector<std::uint32_t> painting;
+        QSize paintingSize;
+        Placement paintingPlace;
+        bool paintingKnown = false;
+        std::vector<std::uint32_t> out;   // a rectangle's composed pixels on their way into the frame
+    };
+    std::shared_ptr<ProcessorLayers> processor_ = std::make_shared<ProcessorLayers>();
     bool software_ = false;
 };

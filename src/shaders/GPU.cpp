@@ -79,6 +79,9 @@ std::vector<PipelineRecipe> laterPipelines()
         { &GPU::lofiLineOver, "lofiVertex", "lofiLineFrag", one(bgra, BlendMode::over), "lofiLineFrag" },
         { &GPU::lofiRectMaskedScreen, "lofiVertex", "lofiRectMaskedFrag", one(bgra, BlendMode::screen),
           "lofiRectMaskedFrag" },
+        { &GPU::lofiPrimOffList, "lofiListVertex", "lofiFrag", one(PixelFormat::rgba8Unorm, BlendMode::over), "lofiFrag" },
+        { &GPU::lofiRectGlowOffList, "lofiListVertex", "lofiRectGlowFrag", one(PixelFormat::rgba8Unorm, BlendMode::over),
+          "lofiRectGlowFrag" },
     };
 }
 
@@ -241,6 +244,8 @@ std::optional<PipelineGroup> groupOfField(LazyPipeline GPU::*field)
         { &GPU::lofiRectMaskedOver, PipelineGroup::lofi },
         { &GPU::lofiRectMaskedScreen, PipelineGroup::lofi },
         { &GPU::lofiLineOver, PipelineGroup::lofi },
+        { &GPU::lofiPrimOffList, PipelineGroup::lofi },
+        { &GPU::lofiRectGlowOffList, PipelineGroup::lofi },
         { &GPU::roomBaseRect, PipelineGroup::roomKept },
         { &GPU::roomBaseLit, PipelineGroup::roomKept },
         { &GPU::roomBaseCold, PipelineGroup::roomKept },

@@ -155,6 +155,11 @@ public:
     LazyPipeline lofiRectMaskedOver;
     LazyPipeline lofiRectMaskedScreen;
     LazyPipeline lofiLineOver;
+    // lofiPrimOff's primitives as one list of triangles (lofiListVertex), where a software
+    // rasteriser pays for every instance.
+    LazyPipeline lofiPrimOffList;
+    // The same for runs of a layer's rectangles and glows alone, by a lean fragment function.
+    LazyPipeline lofiRectGlowOffList;
     // The fireplace picture in layers (FireLayers), built after the others. The layers are
     // rgba16Float; fireplaceStillTerms has four such targets; the resolves are bgra8Unorm.
     LazyPipeline fireplaceStillTerms;

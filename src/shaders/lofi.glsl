@@ -61,6 +61,18 @@ VOut lofiVertex(int vertexId, int instanceId)
 #endif
 
 #ifdef STAGE_VERTEX
+// lofiVertex for primitives drawn as one list of triangles, six vertices each (its corners
+// 0, 1, 2, then 2, 1, 3: the triangles of its strip), rather than as one instance each: a
+// software rasteriser runs its whole vertex stage again for every instance, which costs far
+// more than the pixels of a small primitive.
+VOut lofiListVertex(int vertexId, int instanceId)
+{
+    int k = vertexId % 6;
+    return lofiVertex(k == 5 ? 3 : (k < 3 ? k : 5 - k), vertexId / 6);
+}
+#endif
+
+#ifdef STAGE_VERTEX
 // A glow over the octagon around its disc, eight vertices of a strip: a square's corners
 // hold nothing of the disc, and the octagon leaves out most of them.
 VOut lofiGlowVertex(int vertexId, int instanceId)
@@ -165,6 +177,30 @@ vec4 lofiStripOverFrag()
 {
     float a = lofiColor.a;
     return vec4(texture(lofiPlate_f0, (lofiUnit - lofiPar.xy) / lofiScene).rgb * a, a);
+}
+
+// Rectangles and glows of a pixel-art layer (kinds 0 and 1), through a mask or not: what
+// lofiFrag gives them there (the masks sampled nearest), without the other kinds' branches,
+// which a software rasteriser runs on every pixel, texture reads and all.
+vec4 lofiRectGlowFrag()
+{
+    vec2 l = lofiLocal;
+    vec2 h = lofiHalf;
+    float maskAt = 1.0;
+    float k = lofiKindMask.y;
+    if (k > 0.5) {
+        vec4 m = texture(lofiMasks_f2_nearest, lofiUnit / lofiScene);
+        maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+    }
+    float cov;
+    if (lofiKindMask.x < 0.5) {
+        vec2 e = h - abs(l);
+        cov = clamp(e.x + 0.5, 0.0, 1.0) * clamp(e.y + 0.5, 0.0, 1.0);
+    } else {
+        cov = clamp(1.0 - length(l) / h.x, 0.0, 1.0);
+    }
+    float a = lofiColor.a * cov * maskAt;
+    return vec4(lofiColor.rgb * a, a);
 }
 
 // A glow: a disc fading from its centre to its radius.

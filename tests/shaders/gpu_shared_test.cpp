@@ -84,8 +84,10 @@ TEST(GPU, BuildsAllTwentyTwoPipelines)
         { gpu.lofiRectMaskedOver, "lofiVertex", "lofiRectMaskedFrag", bgra, BlendMode::over },
         { gpu.lofiRectMaskedScreen, "lofiVertex", "lofiRectMaskedFrag", bgra, BlendMode::screen },
         { gpu.lofiLineOver, "lofiVertex", "lofiLineFrag", bgra, BlendMode::over },
+        { gpu.lofiPrimOffList, "lofiListVertex", "lofiFrag", PixelFormat::rgba8Unorm, BlendMode::over },
+        { gpu.lofiRectGlowOffList, "lofiListVertex", "lofiRectGlowFrag", PixelFormat::rgba8Unorm, BlendMode::over },
     };
-    static_assert(std::size(rows) == 39);
+    static_assert(std::size(rows) == 41);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fragment);
         ASSERT_TRUE(row.pipeline);
@@ -239,7 +241,7 @@ TEST(GPU, LinksAGroupOnlyWhenAsked)
             { PipelineGroup::room, 11, { &gpu.roomBase, &gpu.roomTop, &gpu.paper, &gpu.logNoiseBake, &gpu.bgSnow } },
             { PipelineGroup::roomKept, 22, { &gpu.roomBaseRect, &gpu.bgSnowList, &gpu.fireLayerSmokeOnly, &gpu.roomLightTermsExact } },
             { PipelineGroup::overlay, 11, { &gpu.frostBake, &gpu.snowDraw, &gpu.snowFireflies, &gpu.frostFirelightRects } },
-            { PipelineGroup::lofi, 23, { &gpu.lofiPrimOff, &gpu.lofiComposeScreen, &gpu.lofiGlowScreen, &gpu.lofiStripMasked, &gpu.lofiLayersKept } },
+            { PipelineGroup::lofi, 25, { &gpu.lofiPrimOff, &gpu.lofiComposeScreen, &gpu.lofiGlowScreen, &gpu.lofiStripMasked, &gpu.lofiLayersKept } },
         };
         const Case& c = cases[g];
         ASSERT_EQ(c.group, group);

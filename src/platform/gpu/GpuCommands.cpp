@@ -58,6 +58,8 @@ struct Pass {
     std::optional<std::vector<GpuRegion>> copyRegions;   // none: the whole texture
     // A read-back rather than a copy: copyFrom's copyRegions go into this memory, packed.
     std::uint8_t* readInto = nullptr;
+    // Work on the processor rather than a pass.
+    std::function<void()> work;
     int attachments = 0;
     int width = 0;
     int height = 0;
@@ -461,6 +463,16 @@ bool GpuCommandBuffer::readTexture(const GpuTexturePtr& from, std::vector<GpuReg
     return true;
 }
 
+bool GpuCommandBuffer::process(std::function<void()> work)
+{
+    if (status_ != GpuCommandStatus::notCommitted || encoderOpen_ || !work)
+        return false;
+    Pass pass;
+    pass.work = std::move(work);
+    recorded_->passes.push_back(std::move(pass));
+    return true;
+}
+
 void GpuCommandBuffer::present(const GpuDrawablePtr& drawable)
 {
     if (status_ == GpuCommandStatus::notCommitted && drawable)
@@ -617,6 +629,12 @@ void GpuCommandBuffer::commit()
     gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
     for (std::size_t p = 0; p < recorded_->passes.size(); ++p) {
         const Pass& pass = recorded_->passes[p];
+        if (pass.work) {
+            pass.work();
+            gl.glBindVertexArray(d.vertexArray);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, d.drawFramebuffer);
+            continue;
+        }
         if (pass.readInto) {
             gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, d.readFramebuffer);
             gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.copyFrom->glName(), 0);

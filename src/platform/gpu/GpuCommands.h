@@ -97,6 +97,12 @@ public:
     // for each of their pixels and stay valid until commit. False (nothing recorded) for
     // another format or a rectangle outside, while an encoder is open or once committed.
     bool readTexture(const GpuTexturePtr& from, std::vector<GpuRegion> regions, std::uint8_t* to);
+    // Runs `work` on the processor when the buffer is committed (main thread), after the work
+    // recorded so far and before what follows: for pixels the processor draws from textures
+    // read there (GpuTexture::getBytes waits for the passes before) into a texture
+    // (GpuTexture::replace) that later passes and presents see. Never runs for a buffer
+    // dropped uncommitted. False (nothing recorded) while an encoder is open or once committed.
+    bool process(std::function<void()> work);
     // Shows the drawable in its window after this buffer's work.
     void present(const GpuDrawablePtr& drawable);
     // The same, saying that only these rectangles (drawable pixels) differ from what the

@@ -779,3 +779,40 @@ TEST(GpuTextureLoader, PicturesArePremultipliedAndKeepTheirValues)
     EXPECT_TRUE(error.contains(QLatin1String("missing.png")));
     EXPECT_TRUE(GpuTextureLoader::decode(path).format() == QImage::Format_RGBA8888_Premultiplied);
 }
+
+// Work on the processor runs at commit in its place among the passes: it sees what the passes
+// before it drew, and what it writes is there for the passes and read-backs after it. A buffer
+// dropped uncommitted never runs it.
+TEST(GpuPass, ProcessorWorkRunsInItsPlaceAtCommitOnly)
+{
+    auto queue = device().makeCommandQueue();
+    auto texture = target(PixelFormat::bgra8Unorm, 2, 1);
+    std::vector<std::uint8_t> seen(8, 0xee), after(8, 0xee);
+    auto commands = queue->commandBuffer();
+    commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(texture, { 1, 0, 0, 1 }))->endEncoding();
+    int runs = 0;
+    EXPECT_TRUE(commands->process([&] {
+        ++runs;
+        texture->getBytes(seen.data(), 8, { 0, 0, 2, 1 });
+        const std::uint8_t green[4] = { 0, 255, 0, 255 };
+        texture->replace({ 1, 0, 1, 1 }, 0, green, 4);
+    }));
+    EXPECT_TRUE(commands->readTexture(texture, { { 0, 0, 2, 1 } }, after.data()));
+    EXPECT_EQ(runs, 0);   // recorded, not run
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_EQ(runs, 1);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(seen[std::size_t(k) * 4 + 2], 255) << k;   // red, as cleared before it
+        EXPECT_EQ(seen[std::size_t(k) * 4 + 1], 0) << k;
+    }
+    EXPECT_EQ(after[2], 255);   // the first texel as cleared, the second as written
+    EXPECT_EQ(after[4 + 1], 255);
+    EXPECT_EQ(after[4 + 2], 0);
+    EXPECT_FALSE(commands->process([&] { ++runs; }));   // committed: refused
+    {
+        auto dropped = queue->commandBuffer();
+        EXPECT_TRUE(dropped->process([&] { ++runs; }));
+    }
+    EXPECT_EQ(runs, 1);
+}

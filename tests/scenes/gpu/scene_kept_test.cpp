@@ -211,3 +211,63 @@ TEST(SceneKeptFrames, TheTrainSwayingIsThePlainPictureAtEveryStep)
         EXPECT_LE(d.over, 20) << "pixels differ by more than one level";
     }
 }
+
+// Pixel-art scenes drawn the economical way with the layers composed on the processor and by
+// the rasteriser's passes: the same kept frames, frame after frame, to the level where art
+// pixels lie on whole target pixels; where the train's sway moves them by fractions of a pixel
+// the passes compose in one step with arithmetic of their own, within a level, and every art
+// pixel lands where theirs does.
+TEST(SceneKeptFrames, PixelLayersComposedOnTheProcessorAreThoseOfThePasses)
+{
+    ManualClock wall(1.7e9);
+    LofiClock::use(&wall);
+    constexpr int w = 960, h = 540;
+    int scenes = 0;
+    const struct {
+        const char* id;
+        int level;   // the largest difference allowed
+    } cases[] = { { "aurora", 0 }, { "apartment", 0 }, { "greenhouse", 0 }, { "laundromat", 0 }, { "train", 1 } };
+    for (const auto& [id, level] : cases) {
+        SCOPED_TRACE(id);
+        const auto spec = LofiSpec::named(QString::fromLatin1(id), LofiCatalog::all());
+        ASSERT_TRUE(spec);
+        const auto path = spec->imageURL();
+        ASSERT_TRUE(path);
+        const QImage painting(*path);
+        Rnd::reset();
+        auto passes = LofiRenderer::make(*spec, painting);
+        Rnd::reset();
+        auto processor = LofiRenderer::make(*spec, painting);
+        ASSERT_TRUE(passes && processor);
+        passes->layersOnProcessor = false;
+        for (const auto& e : spec->effects)
+            passes->on.ids.insert(e.first);
+        processor->on = passes->on;
+        const GpuTexturePtr a = gputest::target(PixelFormat::bgra8Unorm, w, h);
+        const GpuTexturePtr b = gputest::target(PixelFormat::bgra8Unorm, w, h);
+        float t = 3;
+        long long redrawn = 0;
+        for (int i = 0; i < 6; ++i, t += 1.0f / 24) {
+            const std::uint64_t state = Rnd::state();
+            auto commands = GPU::shared().queue->commandBuffer();
+            const auto first = passes->encodeKept(a, commands, 0.5f, t, 1.0f / 24);
+            commands->commit();
+            Rnd::reset(state);
+            commands = GPU::shared().queue->commandBuffer();
+            const auto second = processor->encodeKept(b, commands, 0.5f, t, 1.0f / 24);
+            commands->commit();
+            commands->waitUntilCompleted();
+            ASSERT_TRUE(first && second);
+            EXPECT_EQ(*first, *second) << "frame " << i;
+            if (i > 0)
+                for (const QRect& r : *second)
+                    redrawn += (long long)r.width() * r.height();
+            const Difference d = compare(a->toImage(), b->toImage());
+            EXPECT_LE(d.largest, level) << "frame " << i << ": " << d.over << " pixels differ by more than one";
+        }
+        EXPECT_GT(redrawn, 0);   // something moved, so kept frames were composed
+        ++scenes;
+    }
+    LofiClock::use(nullptr);
+    EXPECT_EQ(scenes, 5);
+}
