@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
@@ -488,32 +489,36 @@ private:
     // parts read back each time they are drawn again, per pixel of the opening's box, and
     // the fire layer read back each frame; the coal bed and the sparks stay on the GPU.
     // A pass of the software rasteriser over the opening reads seven textures a pixel; the
-    // CPU's chain of overs over the same values costs a fraction.
+    // CPU's chain of overs over the same values costs a fraction. The layers are kept as the
+    // GPU drew them (half floats, four a pixel) and widened a row at a time as it is composed.
     using V4 = float __attribute__((vector_size(16)));
     struct FireTerms {
         QRect box;
         bool ready = false;
-        std::vector<V4> still;       // per pixel: room R, G, B, how much the opening shows; walls R, G, B, grate
-        std::vector<V4> logs;        // the logs layer, premultiplied
+        std::vector<qfloat16> room;    // per pixel: room R, G, B, how much the opening shows
+        std::vector<qfloat16> walls;   // per pixel: walls R, G, B, grate
+        std::vector<qfloat16> logs;    // the logs layer, premultiplied
         std::vector<float> glow;     // the coal bed's glow around it, per unit of heat
         std::array<float, 6> glowKey {};
         std::vector<qfloat16> half;  // read-back scratch
         std::vector<float> back;     // the fire layer as read: back (half floats), front and smoke (bytes)
         std::vector<std::uint8_t> front, smoke;
         std::vector<V4> layer;       // the fire layer per texel: back, front, smoke
+        std::vector<V4> wide;        // one row of the room, walls and logs, widened
         std::vector<std::uint8_t> out;   // rows on their way to the kept frame
         int frames = 0;
     };
     FireTerms fireTerms_;
     // The snowy panes composed on the CPU (no art pixel grid): their still parts read back
     // when drawn again or relit, the snow's coverage each time the panes are drawn, and
-    // roomPaneCompose run here over the panes.
+    // roomPaneCompose run here over the panes. The still parts are fractions 0…1, kept in
+    // 16 bits: within a 65535th of the half floats read, far below an 8-bit step.
     struct PaneTerms {
         QRect window;
         bool ready = false;
-        std::vector<V4> still;       // per pixel of the window box: painting R, G, B, how far inside a pane
-        std::vector<float> frost;    // the frost's cover
-        std::vector<qfloat16> half;
+        std::vector<std::array<std::uint16_t, 4>> still;   // per pixel of the window box: painting R, G, B, how far inside a pane
+        std::vector<std::uint16_t> frost;                   // the frost's cover
+        std::vector<qfloat16> half;     // a band of rows read back
         std::vector<float> values;
         std::vector<std::uint8_t> coverage;
         std::vector<std::uint8_t> out;

@@ -78,18 +78,13 @@ bool RoomView::readFireTerms(const RoomUniforms& u, const QRect& box)
             return false;
     const std::size_t n = std::size_t(w) * std::size_t(h);
     t.box = box;
-    t.half.resize(n * 4);
-    t.still.resize(n * 2);
-    t.logs.resize(n);
-    std::vector<float> values(n * 4);
-    for (int layer = 0; layer < 3; ++layer) {
-        (layer == 0 ? still0 : layer == 1 ? still1 : logs)->getBytes(t.half.data(), std::size_t(w) * 8, { 0, 0, w, h });
-        qFloatFromFloat16(values.data(), t.half.data(), qsizetype(n * 4));
-        for (std::size_t i = 0; i < n; ++i) {
-            const V4 v { values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3] };
-            (layer == 2 ? t.logs[i] : t.still[i * 2 + std::size_t(layer)]) = v;
-        }
-    }
+    // Kept as drawn: each row is widened to floats as it is composed.
+    t.room.resize(n * 4);
+    t.walls.resize(n * 4);
+    t.logs.resize(n * 4);
+    still0->getBytes(t.room.data(), std::size_t(w) * 8, { 0, 0, w, h });
+    still1->getBytes(t.walls.data(), std::size_t(w) * 8, { 0, 0, w, h });
+    logs->getBytes(t.logs.data(), std::size_t(w) * 8, { 0, 0, w, h });
 
     firebox_.drawnSinceRead = false;
     t.ready = true;
@@ -165,6 +160,7 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             columns[std::size_t(x)] = tapAt(((float(r.x() + x) + 0.5f) - fb.x) / fb.z, fw);
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
         t.out.resize(rowBytes * std::size_t(r.height()));
+        t.wide.resize(std::size_t(r.width()) * 3);
         for (int y = 0; y < r.height(); ++y) {
             const float pxY = float(r.y() + y) + 0.5f;
             const float py = (fb.y + fb.w - pxY) / sc;
@@ -180,10 +176,18 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             for (std::size_t i = 0; i < row.size(); ++i)
                 row[i] = r0[i] + (r1[i] - r0[i]) * wy;
             const std::size_t termsRow = std::size_t(r.y() + y - box.y()) * bw + std::size_t(r.x() - box.x());
+            // This row's room, walls and logs, widened.
+            const std::size_t rw = std::size_t(r.width());
+            V4* const rooms = t.wide.data();
+            V4* const walls = rooms + rw;
+            V4* const logsRow = walls + rw;
+            qFloatFromFloat16(reinterpret_cast<float*>(rooms), &t.room[termsRow * 4], qsizetype(rw * 4));
+            qFloatFromFloat16(reinterpret_cast<float*>(walls), &t.walls[termsRow * 4], qsizetype(rw * 4));
+            qFloatFromFloat16(reinterpret_cast<float*>(logsRow), &t.logs[termsRow * 4], qsizetype(rw * 4));
             std::uint8_t* out = &t.out[std::size_t(y) * rowBytes];
             for (int x = 0; x < r.width(); ++x, out += 4) {
                 const std::size_t i = termsRow + std::size_t(x);
-                const V4 room = t.still[i * 2];
+                const V4 room = rooms[x];
                 const float inBox = room[3];
                 V4 colour = room;
                 if (inBox > 0) {
@@ -194,8 +198,8 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
                     const V4 back = a[0] + (b[0] - a[0]) * wx;
                     const V4 front = a[1] + (b[1] - a[1]) * wx;
                     const V4 smoke = a[2] + (b[2] - a[2]) * wx;
-                    const V4 logs = t.logs[i];
-                    const V4 inside = t.still[i * 2 + 1];
+                    const V4 logs = logsRow[x];
+                    const V4 inside = walls[x];
                     const float g = inside[3];
                     // The fire behind over the bed's glow, the logs over that, the front flames.
                     V4 acc = back + glowColour * splat(hot * t.glow[i] * (1 - back[3]));

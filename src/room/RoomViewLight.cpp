@@ -357,7 +357,7 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
     std::vector<qfloat16>& out = paneLayer_.upload;
     const bool copied = paneTerms_.ready && paneTerms_.window == window && !paneLayer_.drawnSinceRead
         && paneTerms_.still.size() == w * h;
-    V4* copy = copied ? paneTerms_.still.data() : nullptr;
+    std::array<std::uint16_t, 4>* copy = copied ? paneTerms_.still.data() : nullptr;
     if (!copied)
         paneLayer_.drawnSinceRead = true;
     std::vector<std::uint8_t> bytes(w * 4);
@@ -380,9 +380,13 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
             }
             // The CPU's copy of the layer (composePanes) takes the same values.
             if (copy)
-                for (std::size_t x = 0; x < rw; ++x)
-                    copy[(y0 + y) * w + x0 + x] = V4 { float(row[x * 4]), float(row[x * 4 + 1]), float(row[x * 4 + 2]),
-                                                       float(row[x * 4 + 3]) };
+                for (std::size_t x = 0; x < rw; ++x) {
+                    // A byte b is b / 255 of the whole, 257 · b of 65535.
+                    const float inside = std::clamp(float(in[x]), 0.0f, 1.0f);
+                    copy[(y0 + y) * w + x0 + x] = { std::uint16_t(bytes[x * 4 + 2] * 257), std::uint16_t(bytes[x * 4 + 1] * 257),
+                                                    std::uint16_t(bytes[x * 4] * 257),
+                                                    std::uint16_t(inside * 65535.0f + 0.5f) };
+                }
         }
         layer->replace({ int(x0), int(y0), r.width(), r.height() }, 0, out.data(), rw * 8);
     }
