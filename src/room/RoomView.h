@@ -425,8 +425,9 @@ private:
     // Makes the tiles for the painting shown and the drawable size (false when they cannot
     // be made: the light step then draws the whole painting).
     bool prepareLightTiles(const RoomUniforms& u);
-    // The tiles a light step to the held light must draw again (whole pixels of the drawable).
-    QRegion lightRegion(const RoomUniforms& u);
+    // The tiles a light step to the held light must draw again (whole pixels of the drawable):
+    // per row of tiles one span over them, or with runs each run of them.
+    QRegion lightRegion(const RoomUniforms& u, bool runs = false);
     // Records the held light as drawn over the region's tiles (in part unless whole).
     void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
     // The painting's light, per colour byte of the frame (B, G, R of each pixel; its alpha
@@ -458,6 +459,9 @@ private:
     // Makes the terms for this painting, size and layout (at once, waiting for the GPU);
     // false when they cannot be made.
     bool prepareLightTerms(const RoomUniforms& u);
+    // Whether the kept frame's painting takes the held light from the terms (a plain room
+    // lit by the fire, the terms made).
+    bool lightComposed(const RoomUniforms& u);
     // Gives the kept frame's painting the held light over the region, from the terms.
     void composeLight(const QRegion& region);
     // Gives the panes' still layer (over the window box) the held light from the terms over
