@@ -283,6 +283,8 @@ public:
     int panesComposed() const { return paneTerms_.frames; }
     // Frames whose opening was composed on the CPU so far (for measurements and tests).
     int firesComposed() const { return fireTerms_.frames; }
+    // Times the opening's still parts (room and walls) were made on the CPU (the same).
+    int fireStillsComposed() const { return fireTerms_.stills; }
     // Side in drawable pixels of the tiles a light step draws again.
     static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
@@ -452,6 +454,10 @@ private:
         std::vector<float> fallX, fallY;   // the spill's falloff: of the column (per colour byte) times of the row
         std::vector<std::uint8_t> scratch;   // rows of the frame on their way to the GPU
         std::vector<std::uint8_t> row;       // one row's colour bytes
+        // The cold painting over the opening's box (R, G, B a pixel, 16-bit fractions) as the
+        // terms pass read it, finer than bytes: the walls take up to three times it.
+        QRect fireBox;
+        std::vector<std::uint16_t> fireCold;
     };
     LightTerms lightTerms_;
     // Whether the painting lies pixel on pixel on the drawable (the exact passes read texels).
@@ -462,6 +468,9 @@ private:
     // Whether the kept frame's painting takes the held light from the terms (a plain room
     // lit by the fire, the terms made).
     bool lightComposed(const RoomUniforms& u);
+    // One row of n pixels of the painting with the held light from the terms, from pixel
+    // (x, y): the frame's bytes (B, G, R, A).
+    void litRow(std::size_t x, std::size_t y, std::size_t n, std::uint8_t* out);
     // Gives the kept frame's painting the held light over the region, from the terms.
     void composeLight(const QRegion& region);
     // Gives the panes' still layer (over the window box) the held light from the terms over
@@ -487,6 +496,7 @@ private:
         std::array<GpuTexturePtr, 2> still;
         double lastDrawn = -1e9;
         bool drawnSinceRead = true;   // drawn again since the CPU's copy was read
+        bool stillByGpu = true;       // and the still parts by the GPU's pass
     };
     FireboxLayers firebox_;
     // The opening composed on the CPU (a fireplace, plain room, no art pixel grid): the still
@@ -511,8 +521,19 @@ private:
         std::vector<V4> wide;        // one row of the room, walls and logs, widened
         std::vector<std::uint8_t> out;   // rows on their way to the kept frame
         int frames = 0;
+        // The opening's shape (box, place, scale, arch) that the alphas of room and walls
+        // (how much the opening shows, the grate) were read for: they stay while it does.
+        std::array<float, 9> shape {};
+        bool shapeKnown = false;
+        int stills = 0;               // still parts made here rather than drawn
     };
     FireTerms fireTerms_;
+    // The opening's still parts made on the CPU where the painting takes its light from the
+    // terms and the shape is known: the room with the held light, and the walls lit by the
+    // fire, a few multiply-adds a pixel from the cold painting; uploaded for the GPU's passes
+    // too. False when it cannot (the GPU draws them).
+    bool composeFireStill(const RoomUniforms& u, const QRect& box);
+    static std::array<float, 9> fireShape(const RoomUniforms& u, const QRect& box);
     // The snowy panes composed on the CPU (no art pixel grid): their still parts read back
     // when drawn again or relit, the snow's coverage each time the panes are drawn, and
     // roomPaneCompose run here over the panes. The still parts are fractions 0…1, kept in

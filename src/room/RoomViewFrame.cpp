@@ -238,8 +238,9 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
     const Float2 target { float(box.width()), float(box.height()) };
 
-    // The walls and the painting under the opening.
-    {
+    // The walls and the painting under the opening: on the CPU where it can, else drawn.
+    firebox_.stillByGpu = !composeFireStill(u, box);
+    if (firebox_.stillByGpu) {
         GpuRenderPassDescriptor pass;
         for (std::size_t i = 0; i < firebox_.still.size(); ++i)
             pass.colorAttachments[i] = { firebox_.still[i], LoadAction::dontCare, StoreAction::store, {} };
