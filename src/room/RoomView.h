@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
@@ -284,6 +285,8 @@ public:
     int panesComposed() const { return paneTerms_.frames; }
     // Frames whose opening was composed on the CPU so far (for measurements and tests).
     int firesComposed() const { return fireTerms_.frames; }
+    // Times the opening's still parts (room and walls) were made on the CPU (the same).
+    int fireStillsComposed() const { return fireTerms_.stills; }
     // Side in drawable pixels of the tiles a light step draws again.
     static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
@@ -427,8 +430,9 @@ private:
     // Makes the tiles for the painting shown and the drawable size (false when they cannot
     // be made: the light step then draws the whole painting).
     bool prepareLightTiles(const RoomUniforms& u);
-    // The tiles a light step to the held light must draw again (whole pixels of the drawable).
-    QRegion lightRegion(const RoomUniforms& u);
+    // The tiles a light step to the held light must draw again (whole pixels of the drawable):
+    // per row of tiles one span over them, or with runs each run of them.
+    QRegion lightRegion(const RoomUniforms& u, bool runs = false);
     // Records the held light as drawn over the region's tiles (in part unless whole).
     void lightDrawn(const RoomUniforms& u, const QRegion& base, bool whole);
     // The painting's light, per colour byte of the frame (B, G, R of each pixel; its alpha
@@ -453,6 +457,10 @@ private:
         std::vector<float> fallX, fallY;   // the spill's falloff: of the column (per colour byte) times of the row
         std::vector<std::uint8_t> scratch;   // rows of the frame on their way to the GPU
         std::vector<std::uint8_t> row;       // one row's colour bytes
+        // The cold painting over the opening's box (R, G, B a pixel, 16-bit fractions) as the
+        // terms pass read it, finer than bytes: the walls take up to three times it.
+        QRect fireBox;
+        std::vector<std::uint16_t> fireCold;
     };
     LightTerms lightTerms_;
     // Whether the painting lies pixel on pixel on the drawable (the exact passes read texels).
@@ -460,6 +468,12 @@ private:
     // Makes the terms for this painting, size and layout (at once, waiting for the GPU);
     // false when they cannot be made.
     bool prepareLightTerms(const RoomUniforms& u);
+    // Whether the kept frame's painting takes the held light from the terms (a plain room
+    // lit by the fire, the terms made).
+    bool lightComposed(const RoomUniforms& u);
+    // One row of n pixels of the painting with the held light from the terms, from pixel
+    // (x, y): the frame's bytes (B, G, R, A).
+    void litRow(std::size_t x, std::size_t y, std::size_t n, std::uint8_t* out);
     // Gives the kept frame's painting the held light over the region, from the terms.
     void composeLight(const QRegion& region);
     // Gives the panes' still layer (over the window box) the held light from the terms over
@@ -485,41 +499,57 @@ private:
         std::array<GpuTexturePtr, 2> still;
         double lastDrawn = -1e9;
         bool drawnSinceRead = true;   // drawn again since the CPU's copy was read
+        bool stillByGpu = true;       // and the still parts by the GPU's pass
     };
     FireboxLayers firebox_;
     // The opening composed on the CPU (a fireplace, plain room, no art pixel grid): the still
     // parts read back each time they are drawn again, per pixel of the opening's box, and
     // the fire layer read back each frame; the coal bed and the sparks stay on the GPU.
     // A pass of the software rasteriser over the opening reads seven textures a pixel; the
-    // CPU's chain of overs over the same values costs a fraction.
+    // CPU's chain of overs over the same values costs a fraction. The layers are kept as the
+    // GPU drew them (half floats, four a pixel) and widened a row at a time as it is composed.
     using V4 = float __attribute__((vector_size(16)));
     struct FireTerms {
         QRect box;
         bool ready = false;
-        std::vector<V4> still;       // per pixel: room R, G, B, how much the opening shows; walls R, G, B, grate
-        std::vector<V4> logs;        // the logs layer, premultiplied
+        std::vector<qfloat16> room;    // per pixel: room R, G, B, how much the opening shows
+        std::vector<qfloat16> walls;   // per pixel: walls R, G, B, grate
+        std::vector<qfloat16> logs;    // the logs layer, premultiplied
         std::vector<float> glow;     // the coal bed's glow around it, per unit of heat
         std::array<float, 6> glowKey {};
         std::vector<qfloat16> half;  // read-back scratch
         std::vector<float> back;     // the fire layer as read: back (half floats), front and smoke (bytes)
         std::vector<std::uint8_t> front, smoke;
         std::vector<V4> layer;       // the fire layer per texel: back, front, smoke
+        std::vector<V4> wide;        // one row of the room, walls and logs, widened
         std::vector<std::uint8_t> out;   // rows on their way to the kept frame
         int frames = 0;
+        // The opening's shape (box, place, scale, arch) that the alphas of room and walls
+        // (how much the opening shows, the grate) were read for: they stay while it does.
+        std::array<float, 9> shape {};
+        bool shapeKnown = false;
+        int stills = 0;               // still parts made here rather than drawn
     };
     FireTerms fireTerms_;
+    // The opening's still parts made on the CPU where the painting takes its light from the
+    // terms and the shape is known: the room with the held light, and the walls lit by the
+    // fire, a few multiply-adds a pixel from the cold painting; uploaded for the GPU's passes
+    // too. False when it cannot (the GPU draws them).
+    bool composeFireStill(const RoomUniforms& u, const QRect& box);
+    static std::array<float, 9> fireShape(const RoomUniforms& u, const QRect& box);
     // The snowy panes composed on the CPU (no art pixel grid): their still parts read back
     // when drawn again or relit, the snow's coverage each time the panes are drawn, and
-    // roomPaneCompose run here over the panes.
+    // roomPaneCompose run here over the panes. The still parts are fractions 0…1, kept in
+    // 16 bits: within a 65535th of the half floats read, far below an 8-bit step.
     struct PaneTerms {
         QRect window;
         bool ready = false;
-        std::vector<V4> still;       // per pixel of the window box: painting R, G, B, how far inside a pane
-        std::vector<float> frost;    // the frost's cover
+        std::vector<std::array<std::uint16_t, 4>> still;   // per pixel of the window box: painting R, G, B, how far inside a pane
+        std::vector<std::uint16_t> frost;                   // the frost's cover
         std::vector<std::uint32_t> plain;   // each pixel's colour with no flake behind it
         QRegion plainDone;                  // where plain holds it (drawable pixels)
         bool plainReady = false;
-        std::vector<qfloat16> half;
+        std::vector<qfloat16> half;     // a band of rows read back
         std::vector<float> values;
         std::vector<std::uint8_t> coverage;
         std::vector<std::uint8_t> out;

@@ -77,19 +77,19 @@ bool RoomView::readFireTerms(const RoomUniforms& u, const QRect& box)
         if (!texture || texture->width() != w || texture->height() != h)
             return false;
     const std::size_t n = std::size_t(w) * std::size_t(h);
-    t.box = box;
-    t.half.resize(n * 4);
-    t.still.resize(n * 2);
-    t.logs.resize(n);
-    std::vector<float> values(n * 4);
-    for (int layer = 0; layer < 3; ++layer) {
-        (layer == 0 ? still0 : layer == 1 ? still1 : logs)->getBytes(t.half.data(), std::size_t(w) * 8, { 0, 0, w, h });
-        qFloatFromFloat16(values.data(), t.half.data(), qsizetype(n * 4));
-        for (std::size_t i = 0; i < n; ++i) {
-            const V4 v { values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3] };
-            (layer == 2 ? t.logs[i] : t.still[i * 2 + std::size_t(layer)]) = v;
-        }
+    // Still parts made here (composeFireStill) are in the copy already.
+    if (firebox_.stillByGpu || t.box != box || t.room.size() != n * 4) {
+        // Kept as drawn: each row is widened to floats as it is composed.
+        t.room.resize(n * 4);
+        t.walls.resize(n * 4);
+        still0->getBytes(t.room.data(), std::size_t(w) * 8, { 0, 0, w, h });
+        still1->getBytes(t.walls.data(), std::size_t(w) * 8, { 0, 0, w, h });
+        t.shape = fireShape(u, box);
+        t.shapeKnown = true;
     }
+    t.box = box;
+    t.logs.resize(n * 4);
+    logs->getBytes(t.logs.data(), std::size_t(w) * 8, { 0, 0, w, h });
 
     firebox_.drawnSinceRead = false;
     t.ready = true;
@@ -115,6 +115,67 @@ bool RoomView::readFireTerms(const RoomUniforms& u, const QRect& box)
             t.glow[std::size_t(y) * std::size_t(w) + std::size_t(x)] = glow < 1e-6f ? 0.0f : glow;
         }
     }
+    return true;
+}
+
+std::array<float, 9> RoomView::fireShape(const RoomUniforms& u, const QRect& box)
+{
+    return { float(box.x()), float(box.y()), float(box.width()), float(box.height()), u.firebox.x, u.firebox.y,
+             u.scale, u.arch.x, u.arch.y };
+}
+
+bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
+{
+    FireTerms& t = fireTerms_;
+    const LightTerms& terms = lightTerms_;
+    const std::size_t w = std::size_t(box.width()), h = std::size_t(box.height()), n = w * h;
+    if (!fireOnProcessor() || u.pix.x >= 1.5f || u.openFire > 0.5f || !lightComposed(u) || terms.fireBox != box
+        || terms.fireCold.size() != n * 3 || !t.shapeKnown || t.shape != fireShape(u, box) || t.box != box
+        || t.room.size() != n * 4 || t.walls.size() != n * 4 || !firebox_.still[0] || !firebox_.still[1])
+        return false;
+
+    // The fire's light on the walls as roomFireLight gives it: of the frame's flare and
+    // flicker, falling off round the fire above the pile.
+    const Float4 fb = u.firebox;
+    const float sc = u.scale, W = fb.z / sc, H = fb.w / sc;
+    const float I = saturate(u.intensity + 0.25f * u.burst * u.lit);
+    const float amount = I * u.lit * u.fx.x;
+    const float pileTop = (1 - u.logTop) * H;
+    const float fcY = std::max(0.12f * H, pileTop - 0.18f * H);
+    std::vector<float> lightX(w);
+    for (std::size_t x = 0; x < w; ++x) {
+        const float dx = ((float(box.x()) + float(x) + 0.5f) - (fb.x + 0.5f * fb.z)) / sc / (0.45f * W);
+        lightX[x] = dx * dx;
+    }
+    std::vector<std::uint8_t> bytes(w * 4);
+    std::vector<float> room(w * 4), walls(w * 4);
+    for (std::size_t y = 0; y < h; ++y) {
+        const float py = (fb.y + fb.w - (float(box.y()) + float(y) + 0.5f)) / sc;
+        const float dy = (py - fcY - 0.12f * H) / (0.6f * H);
+        litRow(std::size_t(box.x()), std::size_t(box.y()) + y, w, bytes.data());
+        qfloat16* roomOut = &t.room[y * w * 4];
+        qfloat16* wallsOut = &t.walls[y * w * 4];
+        const std::uint16_t* cold = &terms.fireCold[y * w * 3];
+        for (std::size_t x = 0; x < w; ++x) {
+            const float light = amount * std::exp(-1.3f * (lightX[x] + dy * dy));
+            room[x * 4] = float(bytes[x * 4 + 2]) / 255.0f;
+            room[x * 4 + 1] = float(bytes[x * 4 + 1]) / 255.0f;
+            room[x * 4 + 2] = float(bytes[x * 4]) / 255.0f;
+            room[x * 4 + 3] = float(roomOut[x * 4 + 3]);
+            const float r = float(cold[x * 3]) / 65535.0f, g = float(cold[x * 3 + 1]) / 65535.0f,
+                        b = float(cold[x * 3 + 2]) / 65535.0f;
+            walls[x * 4] = r * (0.85f + 2.2f * light) + 0.1f * light;
+            walls[x * 4 + 1] = g * (0.85f + 2.2f * light * 0.62f) + 0.04f * light;
+            walls[x * 4 + 2] = b * (0.85f + 2.2f * light * 0.35f) + 0.01f * light;
+            walls[x * 4 + 3] = float(wallsOut[x * 4 + 3]);
+        }
+        qFloatToFloat16(roomOut, room.data(), qsizetype(w * 4));
+        qFloatToFloat16(wallsOut, walls.data(), qsizetype(w * 4));
+    }
+    // The GPU's passes over the opening (the coal bed, the sparks) read the same.
+    firebox_.still[0]->replace({ 0, 0, box.width(), box.height() }, 0, t.room.data(), w * 8);
+    firebox_.still[1]->replace({ 0, 0, box.width(), box.height() }, 0, t.walls.data(), w * 8);
+    ++t.stills;
     return true;
 }
 
@@ -165,6 +226,7 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             columns[std::size_t(x)] = tapAt(((float(r.x() + x) + 0.5f) - fb.x) / fb.z, fw);
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
         t.out.resize(rowBytes * std::size_t(r.height()));
+        t.wide.resize(std::size_t(r.width()) * 3);
         for (int y = 0; y < r.height(); ++y) {
             const float pxY = float(r.y() + y) + 0.5f;
             const float py = (fb.y + fb.w - pxY) / sc;
@@ -180,10 +242,18 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             for (std::size_t i = 0; i < row.size(); ++i)
                 row[i] = r0[i] + (r1[i] - r0[i]) * wy;
             const std::size_t termsRow = std::size_t(r.y() + y - box.y()) * bw + std::size_t(r.x() - box.x());
+            // This row's room, walls and logs, widened.
+            const std::size_t rw = std::size_t(r.width());
+            V4* const rooms = t.wide.data();
+            V4* const walls = rooms + rw;
+            V4* const logsRow = walls + rw;
+            qFloatFromFloat16(reinterpret_cast<float*>(rooms), &t.room[termsRow * 4], qsizetype(rw * 4));
+            qFloatFromFloat16(reinterpret_cast<float*>(walls), &t.walls[termsRow * 4], qsizetype(rw * 4));
+            qFloatFromFloat16(reinterpret_cast<float*>(logsRow), &t.logs[termsRow * 4], qsizetype(rw * 4));
             std::uint8_t* out = &t.out[std::size_t(y) * rowBytes];
             for (int x = 0; x < r.width(); ++x, out += 4) {
                 const std::size_t i = termsRow + std::size_t(x);
-                const V4 room = t.still[i * 2];
+                const V4 room = rooms[x];
                 const float inBox = room[3];
                 V4 colour = room;
                 if (inBox > 0) {
@@ -194,8 +264,8 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
                     const V4 back = a[0] + (b[0] - a[0]) * wx;
                     const V4 front = a[1] + (b[1] - a[1]) * wx;
                     const V4 smoke = a[2] + (b[2] - a[2]) * wx;
-                    const V4 logs = t.logs[i];
-                    const V4 inside = t.still[i * 2 + 1];
+                    const V4 logs = logsRow[x];
+                    const V4 inside = walls[x];
                     const float g = inside[3];
                     // The fire behind over the bed's glow, the logs over that, the front flames.
                     V4 acc = back + glowColour * splat(hot * t.glow[i] * (1 - back[3]));

@@ -238,8 +238,9 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
     const Float2 target { float(box.width()), float(box.height()) };
 
-    // The walls and the painting under the opening.
-    {
+    // The walls and the painting under the opening: on the CPU where it can, else drawn.
+    firebox_.stillByGpu = !composeFireStill(u, box);
+    if (firebox_.stillByGpu) {
         GpuRenderPassDescriptor pass;
         for (std::size_t i = 0; i < firebox_.still.size(); ++i)
             pass.colorAttachments[i] = { firebox_.still[i], LoadAction::dontCare, StoreAction::store, {} };
@@ -427,7 +428,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     // In a plain room the painting takes its light on the CPU, from its terms; before the
     // passes drawn over it (the matchbox) run. Only where no other pass draws: the fire and
     // the panes passes cover their regions whole, a whole redraw's too.
-    const bool composed = variants.plain && hold_.held.light > 0 && prepareLightTerms(u);
+    const bool composed = lightComposed(u);
     // The opening but for its coal bed on the CPU where it can be: its layers are drawn and
     // waited for first, then read.
     const bool fireOnCpu = fireOnProcessor() && variants.plain && !parts.logs.empty() && !regions.fire.isEmpty()
@@ -466,6 +467,11 @@ std::vector<QRect> RoomView::renderWhole(const GpuCommandBufferPtr& commands, co
     hold_.lastWhole = clock_.now();
     ++kept_.wholeRedraws;
     return { QRect(QPoint(0, 0), drawableSize_) };
+}
+
+bool RoomView::lightComposed(const RoomUniforms& u)
+{
+    return plainRoom(hold_.held) && hold_.held.light > 0 && prepareLightTerms(u);
 }
 
 bool RoomView::plainRoom(const HeldLight& h) const
@@ -539,14 +545,17 @@ QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redr
         for (const QRect& r : kept_.lastMoving)
             dirty += r;
         // The light moved on: the painting where that shows, and the matchbox in its light.
-        // Where that is most of the room, the room is drawn whole: one rectangle under
-        // everything, and one to read back and send, rather than many.
+        // Where that is most of the room, a GPU drawing the painting draws it whole: one
+        // rectangle under everything, and one to read back and send, rather than many. Where
+        // the processor gives it the light a rectangle costs no draw, so only the tiles the
+        // step shows are composed and sent.
         if (redraw == Redraw::lightStep) {
-            const QRegion light = lightRegion(u);
+            const bool composed = lightComposed(u);
+            const QRegion light = lightRegion(u, composed);
             double area = 0;
             for (const QRect& r : light)
                 area += double(r.width()) * r.height();
-            if (area > wholeShare * parts.drawable.width() * parts.drawable.height()) {
+            if (area > wholeShare * parts.drawable.width() * parts.drawable.height() && !composed) {
                 redraw = Redraw::whole;
                 dirty = parts.drawable;
             }
@@ -637,7 +646,7 @@ bool RoomView::prepareLightTiles(const RoomUniforms& u)
     return true;
 }
 
-QRegion RoomView::lightRegion(const RoomUniforms& u)
+QRegion RoomView::lightRegion(const RoomUniforms& u, bool runs)
 {
     const QRect drawable(QPoint(0, 0), drawableSize_);
     if (!prepareLightTiles(u))
@@ -646,7 +655,15 @@ QRegion RoomView::lightRegion(const RoomUniforms& u)
     const float L = hold_.held.light, Lf = hold_.held.light * hold_.held.spill;
     // Per row of tiles one span, from the first tile drawn again to the last: few rectangles
     // (each costs a draw, a read-back and a put), the tiles between drawn with the light too.
+    // With runs, each run of tiles drawn again is a rectangle of its own and the tiles
+    // between keep their light.
     QRegion region;
+    auto add = [&](int row, int first, int last) {
+        for (int column = first; column <= last; ++column)
+            t.drawn[std::size_t(row) * std::size_t(t.columns) + std::size_t(column)] = { L, L, Lf, Lf };
+        const QRect span(QPoint(first * lightTile, row * lightTile), QPoint((last + 1) * lightTile - 1, (row + 1) * lightTile - 1));
+        region += regionPx(f4(span), u);
+    };
     for (int row = 0; row < t.rows; ++row) {
         int first = -1, last = -1;
         for (int column = 0; column < t.columns; ++column) {
@@ -667,14 +684,13 @@ QRegion RoomView::lightRegion(const RoomUniforms& u)
             if (redraw) {
                 first = first < 0 ? column : first;
                 last = column;
+            } else if (runs && first >= 0) {
+                add(row, first, last);
+                first = -1;
             }
         }
-        if (first < 0)
-            continue;
-        for (int column = first; column <= last; ++column)
-            t.drawn[std::size_t(row) * std::size_t(t.columns) + std::size_t(column)] = { L, L, Lf, Lf };
-        const QRect span(QPoint(first * lightTile, row * lightTile), QPoint((last + 1) * lightTile - 1, (row + 1) * lightTile - 1));
-        region += regionPx(f4(span), u);
+        if (first >= 0)
+            add(row, first, last);
     }
     return region & QRegion(drawable);
 }

@@ -247,6 +247,8 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
     }
     std::vector<qfloat16> half(std::size_t(w) * std::size_t(band) * 4);
     std::vector<float> read(half.size());
+    t.fireBox = regionPx(u.firebox, u).intersected(QRect(0, 0, w, h));
+    t.fireCold.assign(std::size_t(std::max(t.fireBox.width(), 0)) * std::size_t(std::max(t.fireBox.height(), 0)) * 3, 0);
     const GpuPipelinePtr& pipeline = key.exact ? gpu.roomLightTermsExact : gpu.roomLightTerms;
     for (int y0 = 0; y0 < h; y0 += band) {
         const int rows = std::min(band, h - y0);
@@ -276,6 +278,15 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
             targets[i]->getBytes(half.data(), std::size_t(w) * 8, { 0, 0, w, band });
             qFloatFromFloat16(read.data(), half.data(), qsizetype(count * 4));
             const std::size_t first = std::size_t(y0) * std::size_t(w) * 3;
+            if (i == 0)
+                for (int y = std::max(y0, t.fireBox.top()); y <= std::min(y0 + rows - 1, t.fireBox.bottom()); ++y)
+                    for (int x = t.fireBox.left(); x <= t.fireBox.right(); ++x) {
+                        const float* v = &read[(std::size_t(y - y0) * std::size_t(w) + std::size_t(x)) * 4];
+                        std::uint16_t* c = &t.fireCold[(std::size_t(y - t.fireBox.y()) * std::size_t(t.fireBox.width())
+                                                        + std::size_t(x - t.fireBox.x())) * 3];
+                        for (std::size_t ch = 0; ch < 3; ++ch)
+                            c[ch] = std::uint16_t(std::clamp(v[ch], 0.0f, 1.0f) * 65535.0f + 0.5f);
+                    }
             for (std::size_t p = 0; p < count; ++p) {
                 const float* v = &read[p * 4];
                 const std::size_t at = first + p * 3;
@@ -314,6 +325,11 @@ void RoomView::composeLight(const QRegion& region)
     }
 }
 
+void RoomView::litRow(std::size_t x, std::size_t y, std::size_t n, std::uint8_t* out)
+{
+    composeRow(lightTerms_, x, y, n, weightsFor(hold_.held.light, hold_.held.spill), out);
+}
+
 bool& RoomView::wideLightCompose()
 {
     static bool wide = true;
@@ -323,7 +339,7 @@ bool& RoomView::wideLightCompose()
 std::size_t RoomView::lightTermsBytes() const
 {
     const LightTerms& t = lightTerms_;
-    return t.cold.capacity() + t.lit.capacity() + (t.fallX.capacity() + t.fallY.capacity()) * sizeof(float)
+    return t.cold.capacity() + t.lit.capacity() + (t.fallX.capacity() + t.fallY.capacity()) * sizeof(float) + t.fireCold.capacity() * sizeof(std::uint16_t)
         + t.scratch.capacity() + t.row.capacity();
 }
 
@@ -357,7 +373,7 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
     std::vector<qfloat16>& out = paneLayer_.upload;
     const bool copied = paneTerms_.ready && paneTerms_.window == window && !paneLayer_.drawnSinceRead
         && paneTerms_.still.size() == w * h;
-    V4* copy = copied ? paneTerms_.still.data() : nullptr;
+    std::array<std::uint16_t, 4>* copy = copied ? paneTerms_.still.data() : nullptr;
     if (copy)
         paneTerms_.plainReady = false;
     if (!copied)
@@ -382,9 +398,13 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
             }
             // The CPU's copy of the layer (composePanes) takes the same values.
             if (copy)
-                for (std::size_t x = 0; x < rw; ++x)
-                    copy[(y0 + y) * w + x0 + x] = V4 { float(row[x * 4]), float(row[x * 4 + 1]), float(row[x * 4 + 2]),
-                                                       float(row[x * 4 + 3]) };
+                for (std::size_t x = 0; x < rw; ++x) {
+                    // A byte b is b / 255 of the whole, 257 · b of 65535.
+                    const float inside = std::clamp(float(in[x]), 0.0f, 1.0f);
+                    copy[(y0 + y) * w + x0 + x] = { std::uint16_t(bytes[x * 4 + 2] * 257), std::uint16_t(bytes[x * 4 + 1] * 257),
+                                                    std::uint16_t(bytes[x * 4] * 257),
+                                                    std::uint16_t(inside * 65535.0f + 0.5f) };
+                }
         }
         layer->replace({ int(x0), int(y0), r.width(), r.height() }, 0, out.data(), rw * 8);
     }

@@ -17,10 +17,20 @@ float saturate(float v)
     return std::clamp(v, 0.0f, 1.0f);
 }
 
+// Texels read back at a time.
+constexpr std::size_t readBandTexels = 65536;
+
+std::uint16_t unorm16(float v)
+{
+    return std::uint16_t(saturate(v) * 65535.0f + 0.5f);
+}
+
 // One pixel of a pane (B, G, R, A bytes in memory order): the still parts with the snow's
 // coverage behind them.
-std::uint32_t paneColour(V4 still, float frostA, std::uint8_t coverage)
+std::uint32_t paneColour(const std::array<std::uint16_t, 4>& held, std::uint16_t frost, std::uint8_t coverage)
 {
+    const V4 still = V4 { float(held[0]), float(held[1]), float(held[2]), float(held[3]) } * (1.0f / 65535);
+    const float frostA = float(frost) * (1.0f / 65535);
     const float inPane = still[3];
     V4 colour = still;
     if (inPane > 0) {
@@ -69,18 +79,25 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
     const std::size_t n = std::size_t(w) * std::size_t(h);
     if (!t.ready || t.window != window || paneLayer_.drawnSinceRead) {
         t.window = window;
-        t.half.resize(n * 4);
-        t.values.resize(n * 4);
         t.still.resize(n);
         t.frost.resize(n);
-        still0->getBytes(t.half.data(), std::size_t(w) * 8, { 0, 0, w, h });
-        qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(n * 4));
-        for (std::size_t i = 0; i < n; ++i)
-            t.still[i] = V4 { t.values[i * 4], t.values[i * 4 + 1], t.values[i * 4 + 2], t.values[i * 4 + 3] };
-        still1->getBytes(t.half.data(), std::size_t(w) * 8, { 0, 0, w, h });
-        qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(n * 4));
-        for (std::size_t i = 0; i < n; ++i)
-            t.frost[i] = t.values[i * 4];
+        // A band of rows at a time: the scratch stays small whatever the window's size.
+        const int band = std::max(1, int(readBandTexels / std::size_t(w)));
+        t.half.resize(std::size_t(w) * std::size_t(std::min(band, h)) * 4);
+        t.values.resize(t.half.size());
+        for (int y0 = 0; y0 < h; y0 += band) {
+            const int rows = std::min(band, h - y0);
+            const std::size_t first = std::size_t(y0) * std::size_t(w), count = std::size_t(w) * std::size_t(rows);
+            still0->getBytes(t.half.data(), std::size_t(w) * 8, { 0, y0, w, rows });
+            qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(count * 4));
+            for (std::size_t i = 0; i < count; ++i)
+                for (std::size_t ch = 0; ch < 4; ++ch)
+                    t.still[first + i][ch] = unorm16(t.values[i * 4 + ch]);
+            still1->getBytes(t.half.data(), std::size_t(w) * 8, { 0, y0, w, rows });
+            qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(count * 4));
+            for (std::size_t i = 0; i < count; ++i)
+                t.frost[first + i] = unorm16(t.values[i * 4]);
+        }
         paneLayer_.drawnSinceRead = false;
         t.ready = true;
         t.plainReady = false;

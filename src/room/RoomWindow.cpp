@@ -172,20 +172,15 @@ bool RoomWindow::drawFrame()
         if (panel.drawableSize() != size)
             panel.setDrawableSize(size);
         if (GpuDrawablePtr mirrored = panel.drawableFor(view_->frameTexture())) {
-            if (mirror_->needsFill_) {
-                commands->present(mirrored);
-            } else if (mirror_->isShowingRoom()) {
-                commands->present(mirrored, regions);
+            if (mirror_->isShowingRoom()) {
+                if (mirror_->needsFill_)
+                    commands->present(mirrored);
+                else
+                    commands->present(mirrored, regions);
             } else {
-                // Resting, it shows only the basket and the matchbox: only what changed there.
-                const double s = double(size.width()) / std::max(width(), 1);
-                std::vector<GpuRegion> resting;
-                for (const QRect& r : *damage)
-                    for (const QRectF& spot : mirror_->restRects()) {
-                        const QRect pixels = r & QRectF(spot.topLeft() * s, spot.size() * s).toAlignedRect();
-                        if (!pixels.isEmpty())
-                            resting.push_back({ pixels.x(), pixels.y(), pixels.width(), pixels.height() });
-                    }
+                // Resting, it shows only the basket and the matchbox: only what changed there
+                // (all of them when it is filled).
+                const auto resting = mirrorSpots(mirror_->needsFill_ ? std::vector<QRect> { QRect(QPoint(0, 0), size) } : *damage);
                 if (!resting.empty())
                     commands->present(mirrored, resting);
             }
@@ -204,6 +199,21 @@ bool RoomWindow::drawFrame()
     return true;
 }
 
+std::vector<GpuRegion> RoomWindow::mirrorSpots(const std::vector<QRect>& rects) const
+{
+    // Only the spots' pixels: the rest of the panel's full-screen image is never written, so
+    // its memory is never made resident.
+    const double s = double(view_->drawableSize().width()) / std::max(width(), 1);
+    std::vector<GpuRegion> spots;
+    for (const QRect& r : rects)
+        for (const QRectF& spot : mirror_->restRects()) {
+            const QRect pixels = r & QRectF(spot.topLeft() * s, spot.size() * s).toAlignedRect();
+            if (!pixels.isEmpty())
+                spots.push_back({ pixels.x(), pixels.y(), pixels.width(), pixels.height() });
+        }
+    return spots;
+}
+
 void RoomWindow::fillMirror()
 {
     if (!mirror_ || !view_->frameTexture())
@@ -214,7 +224,10 @@ void RoomWindow::fillMirror()
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
     if (!mirrored || !commands)
         return;
-    commands->present(mirrored);
+    if (mirror_->isShowingRoom())
+        commands->present(mirrored);
+    else if (const auto spots = mirrorSpots({ QRect(QPoint(0, 0), view_->drawableSize()) }); !spots.empty())
+        commands->present(mirrored, spots);
     commands->commit();
     mirror_->needsFill_ = false;
 }

@@ -79,8 +79,11 @@ private:
     void occlusionChanged();
     // The hot-spot window shows the room's frame where it takes the mouse.
     void setMirror(RoomHotspotWindow* panel);
-    // Puts the whole current frame into the hot-spot window now.
+    // Puts the current frame into the hot-spot window now: whole where it shows the room,
+    // else its spots.
     void fillMirror();
+    // The parts of the rectangles (drawable pixels) within the hot-spot window's spots.
+    std::vector<GpuRegion> mirrorSpots(const std::vector<QRect>& rects) const;
     // Links what the view can draw next (its tier, scene and fire) that is not linked yet.
     void linkPipelines();
     // Until the first frame: the view's still picture of the painting, then the links.

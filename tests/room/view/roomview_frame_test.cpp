@@ -545,11 +545,13 @@ TEST(RoomViewFrame, TheOpeningComposedOnTheProcessorShowsWhatTheGpuDraws)
             rig.media.advance(1.0 / 24);
             frame(rig);
         }
-        // The same moment drawn whole both ways.
-        const int composed = rig.view->firesComposed();
+        // The same moment drawn whole both ways; in a lit room the opening's still parts
+        // (the room, the walls lit by the fire) are made on the processor too.
+        const int composed = rig.view->firesComposed(), stills = rig.view->fireStillsComposed();
         rig.view->invalidate();
         frame(rig);
         EXPECT_EQ(rig.view->firesComposed() > composed, c.onCpu);
+        EXPECT_EQ(rig.view->fireStillsComposed() > stills, c.onCpu && c.fire != Fire::out);
         const auto cpu = pixels(rig.view->frameTexture());
         RoomView::fireOnProcessor() = false;
         rig.view->invalidate();
