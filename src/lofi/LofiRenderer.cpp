@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 
@@ -117,12 +118,7 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
     on = LofiPrefs::on(spec);
     GpuDevice& device = *GPU::shared().device;
     software_ = device.isSoftwareRenderer();
-    if (const auto file = atlasFile(spec.atlas)) {
-        GpuTextureLoader loader(device);
-        GpuTextureLoaderOptions options;
-        options.generateMipmaps = true;
-        atlas = loader.newTexture(*file, options);
-    }
+    atlasToLoad_ = atlasFile(spec.atlas);
     const LofiMaskTexels texels = bakeMaskTexels(spec.masks, spec.pixel);
     maskTex = bakeMasks(device, texels);
     if (maskTex && spec.pixel)
@@ -158,6 +154,18 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
 }
 
 LofiRenderer::~LofiRenderer() = default;
+
+void LofiRenderer::finishLoading()
+{
+    const auto file = std::exchange(atlasToLoad_, std::nullopt);
+    // One given meanwhile (tests) stays.
+    if (!file || atlas)
+        return;
+    GpuTextureLoader loader(*GPU::shared().device);
+    GpuTextureLoaderOptions options;
+    options.generateMipmaps = true;
+    atlas = loader.newTexture(*file, options);
+}
 
 QSizeF LofiRenderer::plateSize() const
 {
@@ -233,6 +241,7 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
 {
     if (!commands || target.width() <= 0 || target.height() <= 0)
         return std::nullopt;
+    finishLoading();
     const GPU& gpu = GPU::shared();
     // At most three frames on the GPU. Finished ones are collected without waiting; a
     // frame that finds three still running is skipped, never waited for on this thread.

@@ -79,6 +79,11 @@ public:
     // The plate's size in pixels (2560 x 1440 without one).
     QSizeF plateSize() const;
 
+    // Loads what only the frames need, not the window's still: the sprite atlas (its mipmaps
+    // take a good part of a second on a software rasteriser with an empty shader cache).
+    // The first frame calls it at the latest; later calls do nothing.
+    void finishLoading();
+
     const LofiSpec spec;
     const std::unique_ptr<LofiScript> script;
     GpuTexturePtr plate;
@@ -131,6 +136,7 @@ private:
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
+    std::optional<QString> atlasToLoad_;
     // The painting as a texture: bgra8Unorm, premultiplied, its alpha 1 (the painting is drawn
     // opaque).
     static GpuTexturePtr paintingTexture(const QImage& image);

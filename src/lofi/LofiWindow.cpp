@@ -47,6 +47,9 @@ LofiWindow::LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view)
     firstFrameWait_.setSingleShot(true);
     firstFrameWait_.setInterval(firstFrameWaitMs);
     connect(&firstFrameWait_, &QTimer::timeout, this, &LofiWindow::runAfterFirstFrame);
+    firstPictureWait_.setSingleShot(true);
+    firstPictureWait_.setInterval(firstFrameWaitMs);
+    connect(&firstPictureWait_, &QTimer::timeout, this, &LofiWindow::runAfterFirstPicture);
 }
 
 void LofiWindow::afterFirstFrame(std::function<void()> then)
@@ -58,6 +61,26 @@ void LofiWindow::afterFirstFrame(std::function<void()> then)
     afterFirstFrame_.push_back(std::move(then));
     if (!firstFrameWait_.isActive())
         firstFrameWait_.start();
+}
+
+void LofiWindow::afterFirstPicture(std::function<void()> then)
+{
+    if (pictureShown_) {
+        then();
+        return;
+    }
+    afterFirstPicture_.push_back(std::move(then));
+    if (!firstPictureWait_.isActive())
+        firstPictureWait_.start();
+}
+
+void LofiWindow::runAfterFirstPicture()
+{
+    firstPictureWait_.stop();
+    auto waiting = std::move(afterFirstPicture_);
+    afterFirstPicture_.clear();
+    for (auto& then : waiting)
+        then();
 }
 
 void LofiWindow::runAfterFirstFrame()
@@ -154,6 +177,11 @@ bool LofiWindow::drawFrame()
     }
     if (framesDrawn_ == 1 && !afterFirstFrame_.empty())
         QTimer::singleShot(0, this, &LofiWindow::runAfterFirstFrame);
+    if (framesDrawn_ == 1 && !pictureShown_) {
+        pictureShown_ = true;
+        if (!afterFirstPicture_.empty())
+            QTimer::singleShot(0, this, &LofiWindow::runAfterFirstPicture);
+    }
     return true;
 }
 
@@ -165,9 +193,12 @@ void LofiWindow::resizeEvent(QResizeEvent* event)
 
 void LofiWindow::showEvent(QShowEvent* event)
 {
-    // Linked before the first frame, not in it; with a painting to show first, once it shows.
-    if (painting_.isNull() && still_.isNull())
+    // Loaded and linked before the first frame, not in it; with a painting to show first,
+    // once it shows.
+    if (painting_.isNull() && still_.isNull()) {
+        view_->renderer().finishLoading();
         GPU::shared().link(PipelineGroup::lofi);
+    }
     QWindow::showEvent(event);
 }
 
@@ -184,8 +215,15 @@ void LofiWindow::showStill()
     if (still_.isNull())
         return;
     showedStill_ = surface_->showPicture(still_) || showedStill_;
-    // The picture is on its way to the screen: now the programs of the first frame.
+    // The picture is on its way to the screen: now what the first frame needs, and then
+    // what waited for the picture.
+    view_->renderer().finishLoading();
     GPU::shared().link(PipelineGroup::lofi);
+    if (showedStill_ && !pictureShown_) {
+        pictureShown_ = true;
+        if (!afterFirstPicture_.empty())
+            QTimer::singleShot(0, this, &LofiWindow::runAfterFirstPicture);
+    }
 }
 
 void LofiWindow::exposeEvent(QExposeEvent* event)
