@@ -155,6 +155,16 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
 
 LofiRenderer::~LofiRenderer() = default;
 
+void LofiRenderer::releaseKept()
+{
+    keptValid_ = false;
+    keptTexture_ = nullptr;
+    clean_ = nullptr;
+    cleanValid_ = false;
+    swayPainting_ = LofiSwayPainting();
+    swayPixels_ = std::vector<std::uint32_t>();
+}
+
 void LofiRenderer::finishLoading()
 {
     const auto file = std::exchange(atlasToLoad_, std::nullopt);

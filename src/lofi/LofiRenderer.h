@@ -75,6 +75,10 @@ public:
                                                  float pointScale, float time, float dt);
     // The next kept frame is drawn whole (its pixels were lost or drawn otherwise).
     void forgetKept() { keptValid_ = false; }
+    // Lets go of what only the kept frames need (the painting alone where it lies, the
+    // swayed painting's columns): a window hidden entirely draws nothing until it is seen
+    // again, and then draws its next frame whole, which makes them anew.
+    void releaseKept();
 
     // The plate's size in pixels (2560 x 1440 without one).
     QSizeF plateSize() const;

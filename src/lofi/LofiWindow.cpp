@@ -131,8 +131,13 @@ bool LofiWindow::isOccluded() const
 void LofiWindow::occlusionChanged(bool occluded)
 {
     updateTimer();
-    if (occluded)
+    // Nothing is drawn while hidden: the kept frame and what goes with it (some 16 MB at
+    // 1920 x 1080) are not held meanwhile.
+    if (occluded) {
+        view_->releaseKept();
+        keptReleased_ = framesDrawn_ > 0;
         return;
+    }
     // Seen again: what the window showed was not kept meanwhile, so the next frame goes
     // out whole, and at once rather than a timer's interval later.
     view_->exposed();
@@ -168,6 +173,7 @@ bool LofiWindow::drawFrame()
         return false;
     if (!view_->draw(*surface_))
         return false;
+    keptReleased_ = false;
     ++framesDrawn_;
     ++presents_;
     // What waits for the first frame runs once it is on its way to the screen.
@@ -236,7 +242,12 @@ void LofiWindow::exposeEvent(QExposeEvent* event)
     view_->exposed();
     if (isExposed() && !timer_.isActive() && !isOccluded())
         QTimer::singleShot(0, this, [this] {
-            if (isExposed() && !isOccluded() && view_->presentKept(*surface_))
+            if (!isExposed() || isOccluded())
+                return;
+            // A frame let go while hidden is drawn anew, once, even paused.
+            if (keptReleased_)
+                drawFrame();
+            else if (view_->presentKept(*surface_))
                 ++presents_;
         });
 }

@@ -88,6 +88,7 @@ private:
     QImage painting_;
     QImage still_;
     bool showedStill_ = false;
+    bool keptReleased_ = false;   // the kept frame was let go while hidden
     std::vector<std::function<void()>> afterFirstFrame_;
     QTimer firstFrameWait_;
     bool pictureShown_ = false;
