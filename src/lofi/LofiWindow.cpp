@@ -131,10 +131,11 @@ bool LofiWindow::isOccluded() const
 void LofiWindow::occlusionChanged(bool occluded)
 {
     updateTimer();
-    // Nothing is drawn while hidden: the kept frame and what goes with it (some 16 MB at
+    // Nothing is drawn while hidden: the frames and what goes with them (some 30 MB at
     // 1920 x 1080) are not held meanwhile.
     if (occluded) {
         view_->releaseKept();
+        surface_->releaseAll();
         keptReleased_ = framesDrawn_ > 0;
         return;
     }
