@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdint>
 #include <cstring>
 
@@ -119,12 +120,7 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
     on = LofiPrefs::on(spec);
     GpuDevice& device = *GPU::shared().device;
     software_ = device.isSoftwareRenderer();
-    if (const auto file = atlasFile(spec.atlas)) {
-        GpuTextureLoader loader(device);
-        GpuTextureLoaderOptions options;
-        options.generateMipmaps = true;
-        atlas = loader.newTexture(*file, options);
-    }
+    atlasToLoad_ = atlasFile(spec.atlas);
     const LofiMaskTexels texels = bakeMaskTexels(spec.masks, spec.pixel);
     maskTex = bakeMasks(device, texels);
     if (maskTex && spec.pixel)
@@ -162,6 +158,34 @@ LofiRenderer::LofiRenderer(const LofiSpec& s, GpuTexturePtr painting)
 }
 
 LofiRenderer::~LofiRenderer() = default;
+
+void LofiRenderer::releaseKept()
+{
+    keptValid_ = false;
+    keptTexture_ = nullptr;
+    clean_ = nullptr;
+    cleanValid_ = false;
+    swayPainting_ = LofiSwayPainting();
+    // The processor's copies of the painting go too: they are read again when next drawn.
+    blendedRows_ = LofiBlendedRows();
+    basePixels_ = std::vector<std::uint32_t>();
+    bandPixels_ = std::vector<std::uint32_t>();
+    baseTexture_ = nullptr;
+    rowsBand_ = QRect();
+    processor_ = std::make_shared<ProcessorLayers>();
+}
+
+void LofiRenderer::finishLoading()
+{
+    const auto file = std::exchange(atlasToLoad_, std::nullopt);
+    // One given meanwhile (tests) stays.
+    if (!file || atlas)
+        return;
+    GpuTextureLoader loader(*GPU::shared().device);
+    GpuTextureLoaderOptions options;
+    options.generateMipmaps = true;
+    atlas = loader.newTexture(*file, options);
+}
 
 QSizeF LofiRenderer::plateSize() const
 {
@@ -237,6 +261,7 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
 {
     if (!commands || target.width() <= 0 || target.height() <= 0)
         return std::nullopt;
+    finishLoading();
     const GPU& gpu = GPU::shared();
     // At most three frames on the GPU. Finished ones are collected without waiting; a
     // frame that finds three still running is skipped, never waited for on this thread.

@@ -76,9 +76,18 @@ public:
                                                  float pointScale, float time, float dt);
     // The next kept frame is drawn whole (its pixels were lost or drawn otherwise).
     void forgetKept() { keptValid_ = false; }
+    // Lets go of what only the kept frames need (the painting alone where it lies, the
+    // swayed painting's columns): a window hidden entirely draws nothing until it is seen
+    // again, and then draws its next frame whole, which makes them anew.
+    void releaseKept();
 
     // The plate's size in pixels (2560 x 1440 without one).
     QSizeF plateSize() const;
+
+    // Loads what only the frames need, not the window's still: the sprite atlas (its mipmaps
+    // take a good part of a second on a software rasteriser with an empty shader cache).
+    // The first frame calls it at the latest; later calls do nothing.
+    void finishLoading();
 
     const LofiSpec spec;
     const std::unique_ptr<LofiScript> script;
@@ -142,6 +151,7 @@ private:
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
+    std::optional<QString> atlasToLoad_;
     // The painting as a texture: bgra8Unorm, premultiplied, its alpha 1 (the painting is drawn
     // opaque).
     static GpuTexturePtr paintingTexture(const QImage& image);

@@ -53,6 +53,13 @@ LofiView::LofiView(QSizeF frame, std::unique_ptr<LofiRenderer> renderer, double 
     updateDrawableSize();
 }
 
+void LofiView::releaseKept()
+{
+    keptFrame_ = nullptr;
+    renderer_->releaseKept();
+    presentWhole_ = true;
+}
+
 void LofiView::setFrameSize(QSizeF size)
 {
     frame_ = size;

@@ -62,6 +62,9 @@ public:
     static constexpr double tierShare = 0.25;
     // The kept frame of the economical tier (none before its first frame).
     const GpuTexturePtr& keptFrame() const { return keptFrame_; }
+    // Lets go of the kept frame and what the renderer keeps for it (a window hidden
+    // entirely); the next frame is drawn whole.
+    void releaseKept();
     // What the last frame presented: nothing, or its rectangles (the whole drawable in the
     // full tier).
     const std::vector<QRect>& lastPresented() const { return lastPresented_; }

@@ -47,6 +47,9 @@ LofiWindow::LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view)
     firstFrameWait_.setSingleShot(true);
     firstFrameWait_.setInterval(firstFrameWaitMs);
     connect(&firstFrameWait_, &QTimer::timeout, this, &LofiWindow::runAfterFirstFrame);
+    firstPictureWait_.setSingleShot(true);
+    firstPictureWait_.setInterval(firstFrameWaitMs);
+    connect(&firstPictureWait_, &QTimer::timeout, this, &LofiWindow::runAfterFirstPicture);
 }
 
 void LofiWindow::afterFirstFrame(std::function<void()> then)
@@ -58,6 +61,26 @@ void LofiWindow::afterFirstFrame(std::function<void()> then)
     afterFirstFrame_.push_back(std::move(then));
     if (!firstFrameWait_.isActive())
         firstFrameWait_.start();
+}
+
+void LofiWindow::afterFirstPicture(std::function<void()> then)
+{
+    if (pictureShown_) {
+        then();
+        return;
+    }
+    afterFirstPicture_.push_back(std::move(then));
+    if (!firstPictureWait_.isActive())
+        firstPictureWait_.start();
+}
+
+void LofiWindow::runAfterFirstPicture()
+{
+    firstPictureWait_.stop();
+    auto waiting = std::move(afterFirstPicture_);
+    afterFirstPicture_.clear();
+    for (auto& then : waiting)
+        then();
 }
 
 void LofiWindow::runAfterFirstFrame()
@@ -108,8 +131,14 @@ bool LofiWindow::isOccluded() const
 void LofiWindow::occlusionChanged(bool occluded)
 {
     updateTimer();
-    if (occluded)
+    // Nothing is drawn while hidden: the frames and what goes with them (some 30 MB at
+    // 1920 x 1080) are not held meanwhile.
+    if (occluded) {
+        view_->releaseKept();
+        surface_->releaseAll();
+        keptReleased_ = framesDrawn_ > 0;
         return;
+    }
     // Seen again: what the window showed was not kept meanwhile, so the next frame goes
     // out whole, and at once rather than a timer's interval later.
     view_->exposed();
@@ -145,6 +174,7 @@ bool LofiWindow::drawFrame()
         return false;
     if (!view_->draw(*surface_))
         return false;
+    keptReleased_ = false;
     ++framesDrawn_;
     ++presents_;
     // What waits for the first frame runs once it is on its way to the screen.
@@ -154,6 +184,11 @@ bool LofiWindow::drawFrame()
     }
     if (framesDrawn_ == 1 && !afterFirstFrame_.empty())
         QTimer::singleShot(0, this, &LofiWindow::runAfterFirstFrame);
+    if (framesDrawn_ == 1 && !pictureShown_) {
+        pictureShown_ = true;
+        if (!afterFirstPicture_.empty())
+            QTimer::singleShot(0, this, &LofiWindow::runAfterFirstPicture);
+    }
     return true;
 }
 
@@ -165,9 +200,12 @@ void LofiWindow::resizeEvent(QResizeEvent* event)
 
 void LofiWindow::showEvent(QShowEvent* event)
 {
-    // Linked before the first frame, not in it; with a painting to show first, once it shows.
-    if (painting_.isNull() && still_.isNull())
+    // Loaded and linked before the first frame, not in it; with a painting to show first,
+    // once it shows.
+    if (painting_.isNull() && still_.isNull()) {
+        view_->renderer().finishLoading();
         GPU::shared().link(PipelineGroup::lofi);
+    }
     QWindow::showEvent(event);
 }
 
@@ -184,8 +222,15 @@ void LofiWindow::showStill()
     if (still_.isNull())
         return;
     showedStill_ = surface_->showPicture(still_) || showedStill_;
-    // The picture is on its way to the screen: now the programs of the first frame.
+    // The picture is on its way to the screen: now what the first frame needs, and then
+    // what waited for the picture.
+    view_->renderer().finishLoading();
     GPU::shared().link(PipelineGroup::lofi);
+    if (showedStill_ && !pictureShown_) {
+        pictureShown_ = true;
+        if (!afterFirstPicture_.empty())
+            QTimer::singleShot(0, this, &LofiWindow::runAfterFirstPicture);
+    }
 }
 
 void LofiWindow::exposeEvent(QExposeEvent* event)
@@ -198,7 +243,12 @@ void LofiWindow::exposeEvent(QExposeEvent* event)
     view_->exposed();
     if (isExposed() && !timer_.isActive() && !isOccluded())
         QTimer::singleShot(0, this, [this] {
-            if (isExposed() && !isOccluded() && view_->presentKept(*surface_))
+            if (!isExposed() || isOccluded())
+                return;
+            // A frame let go while hidden is drawn anew, once, even paused.
+            if (keptReleased_)
+                drawFrame();
+            else if (view_->presentKept(*surface_))
                 ++presents_;
         });
 }

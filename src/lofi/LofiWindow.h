@@ -57,6 +57,10 @@ public:
     // Runs `then` once the first frame has gone to the screen (at once when it has), or
     // after a few seconds without one (a window that is covered from the start).
     void afterFirstFrame(std::function<void()> then);
+    // Runs `then` once the window's first picture has gone to the screen: its still or,
+    // without one, its first frame (at once when it has), or after a few seconds without
+    // either (a window that is covered from the start).
+    void afterFirstPicture(std::function<void()> then);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +72,7 @@ private:
     void updateTimer();
     void occlusionChanged(bool occluded);
     void runAfterFirstFrame();
+    void runAfterFirstPicture();
     void showStill();
     static constexpr int firstFrameWaitMs = 3000;
 
@@ -83,6 +88,10 @@ private:
     QImage painting_;
     QImage still_;
     bool showedStill_ = false;
+    bool keptReleased_ = false;   // the kept frame was let go while hidden
     std::vector<std::function<void()>> afterFirstFrame_;
     QTimer firstFrameWait_;
+    bool pictureShown_ = false;
+    std::vector<std::function<void()>> afterFirstPicture_;
+    QTimer firstPictureWait_;
 };

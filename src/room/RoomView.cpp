@@ -220,14 +220,43 @@ void RoomView::loadLogs()
         grateTex_ = loadTexture(*path);
     if (auto path = scene_->glassMaskURL())
         glassTex_ = loadTexture(*path);
-    if (auto path = scene_->existing(scene_->name() + QStringLiteral("-day-cold.jpg")))
+    // A whole painting decoded for its opening's colour: not before the still.
+    if (bakeLater_)
+        referenceWaits_ = true;
+    else if (auto path = scene_->existing(scene_->name() + QStringLiteral("-day-cold.jpg")))
         referenceAvg_ = fireboxAverage(*path, layout.firebox);
 }
 
 void RoomView::finishLoading()
 {
+    loadWaiting();
     if (bakeRows_ > 0)
         bakeLogNoise(std::exchange(bakeRows_, 0));
+}
+
+void RoomView::loadWaiting()
+{
+    if (std::exchange(referenceWaits_, false))
+        if (auto path = scene_->existing(scene_->name() + QStringLiteral("-day-cold.jpg")))
+            referenceAvg_ = fireboxAverage(*path, scene_->layout().firebox);
+    if (!std::exchange(firstPairWaits_, false) || !texA_.cold)
+        return;
+    const QString coldPath = scene_->url(timeA_, false), litPath = scene_->url(timeA_, true);
+    GpuTexturePtr lit = litPath == coldPath ? texA_.cold : loadTexture(litPath);
+    if (!lit) {
+        // As when the pair does not load at once: no painting.
+        texA_ = {};
+        timeA_.clear();
+        stillSource_ = QImage();
+        if (!unreadable_.contains(litPath)) {
+            unreadable_.insert(litPath);
+            Log::error(QStringLiteral("Velmora: the room painting %1 cannot be read (it does not decode)").arg(litPath));
+        }
+        return;
+    }
+    texA_.lit = std::move(lit);
+    // The cold painting as decoded for the still, not decoded again.
+    tintA_ = stillSource_.isNull() ? tint(timeA_) : tint(stillSource_);
 }
 
 void RoomView::bakeLogNoise(int rows)
@@ -264,7 +293,11 @@ void RoomView::bakeLogNoise(int rows)
 std::optional<std::array<double, 3>> RoomView::fireboxAverage(const QString& path, const LayoutRect& firebox)
 {
     QImageReader reader(path);
-    QImage image = reader.read();
+    return fireboxAverage(reader.read(), firebox);
+}
+
+std::optional<std::array<double, 3>> RoomView::fireboxAverage(const QImage& image, const LayoutRect& firebox)
+{
     if (image.isNull())
         return std::nullopt;
     const double w = image.width(), h = image.height();
@@ -303,6 +336,16 @@ std::array<float, 4> RoomView::tint(const QString& time) const
     return tintFrom(*average, *referenceAvg_);
 }
 
+std::array<float, 4> RoomView::tint(const QImage& cold) const
+{
+    if (!referenceAvg_)
+        return { 1, 1, 1, 1 };
+    const auto average = fireboxAverage(cold, scene_->layout().firebox);
+    if (!average)
+        return { 1, 1, 1, 1 };
+    return tintFrom(*average, *referenceAvg_);
+}
+
 std::optional<RoomView::PaintingPair> RoomView::loadPair(const QString& time)
 {
     // A painting whose header read well at load may still fail to decode: said once.
@@ -328,10 +371,16 @@ std::optional<RoomView::PaintingPair> RoomView::loadPair(const QString& time)
     }
     if (!cold)
         return unreadable(coldPath);
-    const QString litPath = scene_->url(time, true);
-    GpuTexturePtr lit = litPath == coldPath ? cold : loadTexture(litPath);
-    if (!lit)
-        return unreadable(litPath);
+    GpuTexturePtr lit;
+    // The window's still needs the cold painting only: the lit one waits with the rest.
+    if (bakeLater_ && !texA_.cold && !stillSource_.isNull()) {
+        firstPairWaits_ = true;
+    } else {
+        const QString litPath = scene_->url(time, true);
+        lit = litPath == coldPath ? cold : loadTexture(litPath);
+        if (!lit)
+            return unreadable(litPath);
+    }
     imageSize_ = QSizeF(cold->width(), cold->height());
     updateDrawableSize();
     return PaintingPair { std::move(cold), std::move(lit) };
@@ -344,13 +393,17 @@ void RoomView::show(const QString& time)
     const QString t = scene_->bestTime(time);
     if (t == timeA_ || t == timeB_)
         return;
+    // A painting shown already but still waiting is loaded first: the fade starts from it.
+    if (texA_.cold)
+        loadWaiting();
     auto pair = loadPair(t);
     if (!pair)
         return;
     if (!texA_.cold) {
         texA_ = std::move(*pair);
         timeA_ = t;
-        tintA_ = tint(t);
+        if (!firstPairWaits_)
+            tintA_ = stillSource_.isNull() ? tint(t) : tint(stillSource_);
         return;
     }
     // A pair still fading in is dropped: the fade restarts towards the newer time.

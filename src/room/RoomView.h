@@ -59,7 +59,9 @@ public:
     // and bakes the log noise. `audio` may be null (offscreen: no sounds). `clock` is the
     // frame driver's and the shader clock's (the media clock in the program).
     // With `bakeLater` the log noise waits for finishLoading(): a window bakes it after its
-    // still picture shows (the bake links a pipeline and so compiles the shader library).
+    // still picture shows (the bake links a pipeline and so compiles the shader library). So
+    // do the reference colour and, of the first painting show() gives, the lit picture and
+    // the tint: the still needs the cold painting only.
     RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireModel& model, FireAudio* audio,
              const Clock& clock = Clock::media(), bool bakeLater = false);
     RoomView(const RoomView&) = delete;
@@ -209,7 +211,7 @@ public:
     // Lets go of the decoded painting the still is drawn from (15 MB for 2560 x 1440).
     void dropStill() { stillSource_ = QImage(); }
     bool hasStill() const { return !stillSource_.isNull(); }
-    // Bakes the log noise if it waits (see the constructor); nothing otherwise.
+    // Bakes the log noise and loads what else waits (see the constructor); nothing otherwise.
     void finishLoading();
     // The painted logs as drawn this frame, in drawing order.
     std::vector<LogLayerGPU> logLayers(Float4 fireboxPx, float scale) const;
@@ -312,6 +314,7 @@ public:
 
     // Mean colour of the fire opening in a painting (8 x 8 downscale of the crop), 0…1.
     static std::optional<std::array<double, 3>> fireboxAverage(const QString& path, const LayoutRect& firebox);
+    static std::optional<std::array<double, 3>> fireboxAverage(const QImage& image, const LayoutRect& firebox);
     // The tint of a painting from its opening's mean colour against the day's reference.
     static std::array<float, 4> tintFrom(const std::array<double, 3>& average, const std::array<double, 3>& reference);
 
@@ -321,6 +324,10 @@ private:
     void bakeLogNoise(int rows);
     std::optional<PaintingPair> loadPair(const QString& time);
     std::array<float, 4> tint(const QString& time) const;
+    std::array<float, 4> tint(const QImage& cold) const;
+    // What waits with `bakeLater` besides the log noise: the reference colour, the first
+    // painting's lit picture and tint.
+    void loadWaiting();
     bool encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect& boxPx, float scale, float time);
     GpuTexturePtr loadTexture(const QString& path) const;
 
@@ -339,6 +346,8 @@ private:
     QSet<QString> unreadable_;   // paintings that failed to load, told once
     QImage stillSource_;         // the first cold painting as decoded, until the first frame
     bool bakeLater_ = false;
+    bool referenceWaits_ = false;  // referenceAvg_ not read yet
+    bool firstPairWaits_ = false;  // texA_.lit and tintA_ not loaded yet
     int bakeRows_ = 0;           // log noise rows waiting for finishLoading()
     GpuTexturePtr grateTex_;
     GpuTexturePtr glassTex_;

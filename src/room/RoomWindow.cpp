@@ -18,6 +18,8 @@ namespace {
 constexpr int idleMilliseconds = 250;
 // Hidden with nothing moving (no light fading, no paper burning), it looks in once a second.
 constexpr int restMilliseconds = 1000;
+// What waits for the first picture runs after this long without one.
+constexpr int firstPictureWaitMs = 3000;
 
 } // namespace
 
@@ -44,6 +46,38 @@ RoomWindow::RoomWindow(const ScreenInfo& screen, std::shared_ptr<const RoomScene
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &RoomWindow::tick);
     updateTimer();
+    firstPictureWait_.setSingleShot(true);
+    firstPictureWait_.setInterval(firstPictureWaitMs);
+    connect(&firstPictureWait_, &QTimer::timeout, this, &RoomWindow::runAfterFirstPicture);
+}
+
+void RoomWindow::afterFirstPicture(std::function<void()> then)
+{
+    if (pictureShown_) {
+        then();
+        return;
+    }
+    afterFirstPicture_.push_back(std::move(then));
+    if (!firstPictureWait_.isActive())
+        firstPictureWait_.start();
+}
+
+void RoomWindow::pictureShown()
+{
+    if (pictureShown_)
+        return;
+    pictureShown_ = true;
+    if (!afterFirstPicture_.empty())
+        QTimer::singleShot(0, this, &RoomWindow::runAfterFirstPicture);
+}
+
+void RoomWindow::runAfterFirstPicture()
+{
+    firstPictureWait_.stop();
+    auto waiting = std::move(afterFirstPicture_);
+    afterFirstPicture_.clear();
+    for (auto& then : waiting)
+        then();
 }
 
 RoomWindow::~RoomWindow()
@@ -191,6 +225,7 @@ bool RoomWindow::drawFrame()
     meter.committed(*commands);
     fullPresent_ = false;
     if (++framesDrawn_ == 1) {
+        pictureShown();
         still_ = QImage();
         view_->dropStill();
         if (mirror_)
@@ -281,12 +316,14 @@ void RoomWindow::showStill()
         still_ = view_->stillPicture();
     if (still_.isNull())
         return;
-    surface_->showPicture(still_);
+    const bool shown = surface_->showPicture(still_);
     // The picture is on its way to the screen: now the log noise and the programs of the
-    // first frame.
+    // first frame, then what waited for the picture.
     view_->finishLoading();
     view_->setTier(chooser_.tier());
     linkPipelines();
+    if (shown)
+        pictureShown();
 }
 
 void RoomWindow::exposeEvent(QExposeEvent* event)

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QImage>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 #include <QWindow>
 
 #include <memory>
@@ -58,6 +61,10 @@ public:
     bool drawFrame();
     // Frames drawn since the window was made.
     int framesDrawn() const { return framesDrawn_; }
+    // Runs `then` once the window's first picture has gone to the screen: its still or,
+    // without one, its first frame (at once when it has), or after a few seconds without
+    // either (a window that is covered from the start).
+    void afterFirstPicture(std::function<void()> then);
     // The display timer's period and kind (whole seconds while hidden and at rest).
     int stepIntervalMs() const { return timer_.interval(); }
     Qt::TimerType stepTimerType() const { return timer_.timerType(); }
@@ -90,6 +97,9 @@ private:
     void showStill();
     // Puts the whole current frame into this window again (after an exposure).
     void presentWhole();
+    // The window's first picture went to the screen: what waited for it runs soon.
+    void pictureShown();
+    void runAfterFirstPicture();
 
     std::unique_ptr<GpuSurface> surface_;
     std::unique_ptr<RoomView> view_;
@@ -102,5 +112,8 @@ private:
     bool wasOccluded_ = false;
     int framesDrawn_ = 0;
     QImage still_;
+    bool pictureShown_ = false;
+    std::vector<std::function<void()>> afterFirstPicture_;
+    QTimer firstPictureWait_;
     DrawTiers::TierChooser chooser_ { double(fps_), DrawTiers::defaultShare, DrawTiers::forced() };
 };

@@ -162,8 +162,9 @@ std::optional<LofiSceneInfo> AppDelegate::loadLofi(const Defaults& defaults, con
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    // The main menu belongs to the welcome tour's window and is made with it.
-    setupStatusItem();
+    // The main menu belongs to the welcome tour's window and is made with it. The status
+    // item comes with the rest of the start, once the desktop shows its picture.
+    statusItemWanted_ = true;
     start();
     if (arguments_.contains(QStringLiteral("--show-welcome")))
         showWelcome();
@@ -219,13 +220,43 @@ void AppDelegate::start()
     started_ = true;
 
     model_.load();
+    // The scene or the room first: a new user looks at an empty desktop until its still
+    // shows, and everything else (the status item, the overlays, the fireplace window, the
+    // desktop picture, the timers) can wait until it does.
+    applyMode(false);
+    QPointer<AppDelegate> self(this);
+    const auto finish = [self] {
+        if (self)
+            self->finishStarting();
+    };
+    if (lofiWindow_)
+        lofiWindow_->afterFirstPicture(finish);
+    else if (room_)
+        room_->afterFirstPicture(finish);
+    else
+        finishStarting();
+    // Should the window go before it shows anything (it never calls back), all the same.
+    if (!launched_)
+        QTimer::singleShot(launchWaitMs, this, finish);
+}
+
+void AppDelegate::finishStarting()
+{
+    if (launched_ || terminated_)
+        return;
+    launched_ = true;
+    if (statusItemWanted_)
+        setupStatusItem();
     buildOverlays();
     tolvek_ = makeFireplace_(model_, *audio_);
     if (tolvek_) {
         tolvek_->watchCompositor(events_.get());
         tolvek_->restorePosition();
     }
+    // Now the fireplace window too (shown only when neither a scene nor a room is), and
+    // the room's desktop picture.
     applyMode(false);
+    matchDesktopPicture();
     lastLitState_ = model_.lit;
     updateStatusIcon();
 
@@ -407,7 +438,9 @@ void AppDelegate::updateRoomTime(bool force)
 
 void AppDelegate::matchDesktopPicture()
 {
-    if (!room_ || !roomScene_)
+    // Not before the room's first picture: decoding and scaling the painting into the root
+    // window's pixmap would hold it back.
+    if (!room_ || !roomScene_ || !launched_)
         return;
     const QString file = roomScene_->name() + QLatin1Char('-') + timeOfDay() + QLatin1Char('-')
                          + (model_.lit ? QStringLiteral("lit") : QStringLiteral("cold")) + QStringLiteral(".jpg");

@@ -94,9 +94,13 @@ public:
     // Quit: the one way out, also for termination signals and session end.
     void terminate();
 
-    // Attaches the program to the desktop; runs once.
+    // Attaches the program to the desktop; runs once. The scene's or room's window first;
+    // the rest once it shows its first picture (or after launchWaitMs without one).
     void start();
     bool started() const { return started_; }
+    // Everything after the first picture has started too.
+    bool launched() const { return launched_; }
+    static constexpr int launchWaitMs = 4000;
     void buildOverlays();
     void screensChanged();
     void showWelcome();
@@ -199,6 +203,7 @@ private:
     };
 
     void setupStatusItem();
+    void finishStarting();
     void observeScreens();
     std::vector<ScreenInfo> screens() const { return screens_(); }
     std::optional<ScreenInfo> screenOf(const QRectF& frame) const;
@@ -289,6 +294,8 @@ private:
     bool lastLitState_ = false;
     PollRules::ClickPoke click_;
     bool started_ = false;
+    bool launched_ = false;
+    bool statusItemWanted_ = false;
     bool terminated_ = false;
     QTimer screensSettle_;
     std::unique_ptr<WelcomeWindowController> welcome_;

@@ -103,6 +103,9 @@ public:
     virtual void setPaused(bool paused) = 0;
     virtual int preferredFramesPerSecond() const = 0;
     virtual void setPreferredFramesPerSecond(int fps) = 0;
+    // Runs `then` once the window's first picture (its still, else its first frame) is on
+    // the screen (at once for a window that draws nothing of its own).
+    virtual void afterFirstPicture(std::function<void()> then) { then(); }
 };
 
 class RoomDeskFactory {
@@ -210,6 +213,9 @@ public:
     // Runs `then` once the scene's first frame is on the screen (at once for a window that
     // draws nothing of its own).
     virtual void afterFirstFrame(std::function<void()> then) { then(); }
+    // Runs `then` once the window's first picture (its still, else its first frame) is on
+    // the screen (at once for a window that draws nothing of its own).
+    virtual void afterFirstPicture(std::function<void()> then) { then(); }
 };
 
 // The catalogue of lofi scenes and their windows.

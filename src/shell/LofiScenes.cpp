@@ -35,6 +35,7 @@ const LofiSpec* LofiDeskWindow::spec() const { return &window_->view().renderer(
 std::shared_ptr<LofiFlags> LofiDeskWindow::scriptFlags() const { return window_->view().renderer().script->flags; }
 
 void LofiDeskWindow::afterFirstFrame(std::function<void()> then) { window_->afterFirstFrame(std::move(then)); }
+void LofiDeskWindow::afterFirstPicture(std::function<void()> then) { window_->afterFirstPicture(std::move(then)); }
 
 LofiScenes::LofiScenes() : specs_(LofiCatalog::all()) {}
 

@@ -31,6 +31,7 @@ public:
     const LofiSpec* spec() const override;
     std::shared_ptr<LofiFlags> scriptFlags() const override;
     void afterFirstFrame(std::function<void()> then) override;
+    void afterFirstPicture(std::function<void()> then) override;
 
     LofiWindow& window() { return *window_; }
 

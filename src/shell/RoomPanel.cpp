@@ -61,6 +61,7 @@ bool RoomPanel::isPaused() const { return window_->isPaused(); }
 void RoomPanel::setPaused(bool paused) { window_->setPaused(paused); }
 int RoomPanel::preferredFramesPerSecond() const { return window_->preferredFramesPerSecond(); }
 void RoomPanel::setPreferredFramesPerSecond(int fps) { window_->setPreferredFramesPerSecond(fps); }
+void RoomPanel::afterFirstPicture(std::function<void()> then) { window_->afterFirstPicture(std::move(then)); }
 
 bool RoomPanels::available() const { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 

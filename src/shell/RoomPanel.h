@@ -41,6 +41,7 @@ public:
     void setPaused(bool paused) override;
     int preferredFramesPerSecond() const override;
     void setPreferredFramesPerSecond(int fps) override;
+    void afterFirstPicture(std::function<void()> then) override;
 
 private:
     // The hot-spot window goes first: it holds only a weak link to the room window.

@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -32,6 +33,8 @@
 
 // Every call a fake receives, in order, shared by all fakes of a rig.
 using CallLog = std::vector<std::string>;
+// What waits for a desktop window's first picture, held until a test lets it show.
+using PictureWaiters = std::vector<std::function<void()>>;
 
 class FakeFireplace final : public FireplacePanel {
 public:
@@ -104,7 +107,15 @@ public:
         fps = value;
         ++fpsWrites;
     }
+    void afterFirstPicture(std::function<void()> then) override
+    {
+        if (held)
+            held->push_back(std::move(then));
+        else
+            then();
+    }
 
+    PictureWaiters* held = nullptr; // the first picture shows at once without
     QRectF frameRect;
     QRectF firebox{800, 600, 300, 200};
     QRectF basket{300, 800, 200, 150};
@@ -136,11 +147,13 @@ public:
         if (fails)
             return nullptr;
         auto desk = std::make_unique<FakeRoomDesk>(log_, screen.frame);
+        desk->held = holdPictures;
         last = desk.get();
         return desk;
     }
     bool fails = false;
     FakeRoomDesk* last = nullptr;
+    PictureWaiters* holdPictures = nullptr;
 
 private:
     CallLog& log_;
@@ -267,7 +280,15 @@ public:
     void setPreferredFramesPerSecond(int value) override { fps = value; }
     void applyEffects() override { log_.push_back("lofi.applyEffects"); }
     std::shared_ptr<LofiFlags> scriptFlags() const override { return flags; }
+    void afterFirstPicture(std::function<void()> then) override
+    {
+        if (held)
+            held->push_back(std::move(then));
+        else
+            then();
+    }
 
+    PictureWaiters* held = nullptr; // the first picture shows at once without
     QString id_;
     std::shared_ptr<LofiFlags> flags = std::make_shared<LofiFlags>();
     QRectF frameRect;
@@ -306,11 +327,13 @@ public:
         if (scene.id == QLatin1String("unpainted"))
             return nullptr;
         auto desk = std::make_unique<FakeLofiDesk>(log_, scene.id, screen.frame);
+        desk->held = holdPictures;
         last = desk.get();
         return desk;
     }
     std::vector<LofiSceneInfo> scenes;
     FakeLofiDesk* last = nullptr;
+    PictureWaiters* holdPictures = nullptr;
 
 private:
     QString still_;
@@ -450,6 +473,12 @@ public:
             lofiSound = snd.get();
             s.lofiSound = std::move(snd);
         }
+        if (holdFirstPicture) {
+            if (rooms)
+                rooms->holdPictures = &firstPictures;
+            if (lofi)
+                lofi->holdPictures = &firstPictures;
+        }
         s.covers = [this](const std::vector<QRectF>& rects, const std::vector<WindowInfo>&) {
             coverQueries.push_back(rects);
             return covered;
@@ -543,6 +572,9 @@ public:
     bool withLofi = false;
     bool realLofiSound = false;
     LofiAudio* lofiAudio = nullptr; // with realLofiSound
+    // The desktop windows' first pictures wait in firstPictures until the test runs them.
+    bool holdFirstPicture = false;
+    PictureWaiters firstPictures;
 
     CallLog calls;
     FakeFireplace* fireplace = nullptr;

@@ -7,6 +7,7 @@
 #include "shell/TickRules.h"
 
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +111,80 @@ TEST(AppDelegate, FirstRunShowsTheStudyScene)
     rig.tickAfter(0.05);
     EXPECT_EQ(app.statusItem()->symbol(), Symbol::cup);
     EXPECT_EQ(app.model().cold, ColdStyle::none);
+}
+
+// The desktop's picture comes first: until the scene's or the room's window has shown its
+// first picture nothing else is made (no status item, overlay, fireplace window, desktop
+// picture or timer); then all of them, once, with the fireplace window hidden.
+TEST(AppDelegate, TheRestOfTheStartWaitsForTheDesktopWindowsFirstPicture)
+{
+    struct Case {
+        const char* name;
+        bool lofi;
+    };
+    for (const Case& c : {Case{"lofi scene", true}, Case{"room", false}}) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.withRooms = true;
+        rig.withLofi = true;
+        rig.withOverlays = true;
+        rig.statusItem = true;
+        rig.holdFirstPicture = true;
+        storeRoom(rig.defaults);
+        if (c.lofi)
+            rig.defaults.setString(QStringLiteral("lofiScene"), QStringLiteral("alley"));
+        AppDelegate& app = rig.make();
+        app.applicationDidFinishLaunching();
+        ASSERT_NE(c.lofi ? static_cast<const void*>(app.lofiWindow()) : static_cast<const void*>(app.room()), nullptr);
+        EXPECT_TRUE(app.started());
+        EXPECT_FALSE(app.launched());
+        EXPECT_EQ(rig.firstPictures.size(), 1u);
+        EXPECT_EQ(app.statusItem(), nullptr);
+        EXPECT_EQ(rig.fireplace, nullptr);
+        EXPECT_EQ(rig.overlay(), nullptr);
+        EXPECT_FALSE(app.tickTimerActive());
+        EXPECT_FALSE(app.pollTimerActive());
+        // The scene's still becomes the desktop picture after its first frame (at once with
+        // this stand-in); the room's painting waits for the first picture.
+        EXPECT_EQ(rig.pictures->calls.size(), c.lofi ? 1u : 0u);
+
+        PictureWaiters shown = std::move(rig.firstPictures);
+        for (auto& then : shown)
+            then();
+        EXPECT_TRUE(app.launched());
+        EXPECT_NE(app.statusItem(), nullptr);
+        ASSERT_NE(rig.fireplace, nullptr);
+        EXPECT_FALSE(rig.fireplace->visible);
+        EXPECT_TRUE(rig.fireplace->paused);
+        EXPECT_NE(rig.overlay(), nullptr);
+        EXPECT_TRUE(app.tickTimerActive());
+        EXPECT_TRUE(app.pollTimerActive());
+        EXPECT_EQ(rig.pictures->calls.size(), 1u);
+        EXPECT_EQ(rig.count("fireplace.restorePosition"), 1);
+        EXPECT_EQ(rig.count(c.lofi ? "lofi.make alley" : "room.make lodge"), 1);
+    }
+}
+
+// A desktop window that never shows a picture (covered from the start, or gone before it
+// showed) does not leave the program without its status item and timers for good.
+TEST(AppDelegate, TheStartFinishesWithoutAFirstPictureAfterAWhile)
+{
+    ControllerRig rig;
+    rig.withLofi = true;
+    rig.statusItem = true;
+    rig.holdFirstPicture = true;
+    AppDelegate& app = rig.make();
+    app.applicationDidFinishLaunching();
+    ASSERT_NE(app.lofiWindow(), nullptr);
+    EXPECT_FALSE(app.launched());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.launched(); }, AppDelegate::launchWaitMs * 5));
+    EXPECT_NE(app.statusItem(), nullptr);
+    EXPECT_TRUE(app.tickTimerActive());
+    // The picture that shows late starts nothing twice.
+    PictureWaiters late = std::move(rig.firstPictures);
+    for (auto& then : late)
+        then();
+    EXPECT_EQ(rig.count("fireplace.restorePosition"), 1);
 }
 
 TEST(AppDelegate, ApplyModeKeepsTheShownSceneUnlessRebuilt)

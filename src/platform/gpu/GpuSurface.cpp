@@ -93,6 +93,13 @@ void GpuSurface::releaseDrawables()
     next_ = 0;
 }
 
+void GpuSurface::releaseAll()
+{
+    releaseDrawables();
+    target_->image.reset();
+    target_->scaled = nullptr;
+}
+
 int GpuSurface::drawablesHeld() const
 {
     return int(std::count_if(textures_.begin(), textures_.end(), [](const GpuTexturePtr& t) { return bool(t); }));

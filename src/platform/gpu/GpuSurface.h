@@ -101,6 +101,9 @@ public:
     // Drops the drawable textures, for a view that presents only textures of its own for
     // now; nextDrawable() makes one again when asked.
     void releaseDrawables();
+    // Also lets go of the pixels shared with the X server (a window hidden entirely draws
+    // nothing): made again by the next present.
+    void releaseAll();
     // How many drawable textures the surface holds.
     int drawablesHeld() const;
 

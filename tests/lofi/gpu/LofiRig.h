@@ -57,12 +57,13 @@ struct Rig {
     std::unique_ptr<LofiRenderer> renderer;
     GpuTexturePtr target;
 
-    Rig(const QImage& painting, Draw draw, bool pixel = false, std::vector<LofiMask> masks = {})
+    Rig(const QImage& painting, Draw draw, bool pixel = false, std::vector<LofiMask> masks = {}, QString atlas = {})
     {
         LofiSpec spec;
         spec.id = QStringLiteral("probe");
         spec.pixel = pixel;
         spec.masks = std::move(masks);
+        spec.atlas = std::move(atlas);
         spec.make = [draw] { return std::make_unique<ProbeScript>(draw); };
         renderer = LofiRenderer::make(spec, painting);
     }

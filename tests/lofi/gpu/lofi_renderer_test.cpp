@@ -336,6 +336,31 @@ TEST(LofiRenderer, NothingIsDrawnIntoATargetWithoutArea)
     EXPECT_EQ(rig.script().frames, 0);
 }
 
+// The sprite atlas (seconds' worth of mipmaps on a software rasteriser with an empty shader
+// cache) is not loaded with the renderer, which the window's still waits for, but for the
+// first frame; one given meanwhile stays.
+TEST(LofiRenderer, TheSpriteAtlasLoadsForTheFirstFrameNotWithTheRenderer)
+{
+    ASSERT_TRUE(LofiRenderer::atlasFile(QStringLiteral("petals")));
+    Rig rig(plainPainting(W, H), nullptr, false, {}, QStringLiteral("petals"));
+    ASSERT_TRUE(rig.renderer);
+    EXPECT_FALSE(rig.renderer->atlas);
+    rig.render(W, H);
+    ASSERT_TRUE(rig.renderer->atlas);
+    EXPECT_GT(rig.renderer->atlas->width(), 8);
+    const GpuTexture* loaded = rig.renderer->atlas.get();
+    rig.render(W, H);
+    EXPECT_EQ(rig.renderer->atlas.get(), loaded);
+
+    Rig given(plainPainting(W, H), nullptr, false, {}, QStringLiteral("petals"));
+    GpuTextureLoader loader(*GPU::shared().device);
+    given.renderer->atlas = loader.newTexture(atlasImage(), {});
+    ASSERT_TRUE(given.renderer->atlas);
+    given.renderer->finishLoading();
+    given.render(W, H);
+    EXPECT_EQ(given.renderer->atlas->width(), 32);
+}
+
 TEST(LofiRenderer, NoPaintingNoRenderer)
 {
     LofiSpec spec;

@@ -27,18 +27,20 @@ struct Rig {
     std::shared_ptr<const RoomScene> scene;
     std::unique_ptr<RoomView> view;
 
-    explicit Rig(const QString& room, QSizeF frame = { 1920, 1080 }) : Rig(RoomScene::load(room), frame)
+    // bakeLater: the view as a window makes it (see RoomView's constructor).
+    explicit Rig(const QString& room, QSizeF frame = { 1920, 1080 }, bool bakeLater = false)
+        : Rig(RoomScene::load(room), frame, bakeLater)
     {
         if (!scene)
             ADD_FAILURE() << "room " << room.toStdString() << " does not load";
     }
 
-    Rig(std::shared_ptr<const RoomScene> loaded, QSizeF frame)
+    Rig(std::shared_ptr<const RoomScene> loaded, QSizeF frame, bool bakeLater = false)
         : scene(std::move(loaded))
     {
         if (!scene)
             return;
-        view = std::make_unique<RoomView>(frame, scene, model, nullptr, media);
+        view = std::make_unique<RoomView>(frame, scene, model, nullptr, media, bakeLater);
         view->setBackingScale(1);
     }
 

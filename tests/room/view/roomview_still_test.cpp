@@ -74,3 +74,49 @@ TEST(RoomViewStill, TheDecodedPaintingGoesWithTheStill)
     rig.view->show(QStringLiteral("day"));
     EXPECT_FALSE(rig.view->hasStill());
 }
+
+// A window's view reads only the cold painting before its still shows: the lit painting, the
+// day's reference colour and the tint wait for finishLoading(), the tint taken from the
+// painting already decoded. Loaded then, or by a new time that fades from it, the view draws
+// what a view that loaded everything at once draws.
+TEST(RoomViewStill, AWindowsViewReadsOnlyTheColdPaintingBeforeItsStill)
+{
+    const struct {
+        const char* room;
+        const char* time;
+        const char* next;   // shown before finishLoading(), or none
+    } cases[] = {
+        { "lodge", "night", nullptr },
+        { "maple", "dusk", nullptr },
+        { "lodge", "night", "day" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time + (c.next ? std::string(" then ") + c.next : ""));
+        Rig eager(QString::fromLatin1(c.room));
+        Rig late(QString::fromLatin1(c.room), { 1920, 1080 }, true);
+        ASSERT_TRUE(eager.view && late.view);
+        eager.view->show(QString::fromLatin1(c.time));
+        late.view->show(QString::fromLatin1(c.time));
+        ASSERT_TRUE(eager.view->referenceAverage());
+        EXPECT_FALSE(late.view->referenceAverage());
+        const std::array<float, 4> white { 1, 1, 1, 1 };
+        EXPECT_EQ(late.view->tintA(), white);
+        EXPECT_NE(eager.view->tintA(), white);
+        EXPECT_EQ(late.view->stillPicture(), eager.view->stillPicture());
+
+        if (c.next) {
+            eager.view->show(QString::fromLatin1(c.next));
+            late.view->show(QString::fromLatin1(c.next));
+            EXPECT_EQ(late.view->tintB(), eager.view->tintB());
+        }
+        late.view->finishLoading();
+        EXPECT_EQ(late.view->referenceAverage(), eager.view->referenceAverage());
+        EXPECT_EQ(late.view->tintA(), eager.view->tintA());
+
+        eager.burning();
+        late.burning();
+        eager.view->advance(3);
+        late.view->advance(3);
+        EXPECT_EQ(roomtest::pixels(late.render()), roomtest::pixels(eager.render()));
+    }
+}

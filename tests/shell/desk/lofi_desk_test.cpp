@@ -46,9 +46,11 @@ TEST_F(LofiDeskTest, ACoveredSceneSendsNothingAndDrawsAtOnceWhenSeenAgain)
     ASSERT_TRUE(window);
     // One frame a second: a frame on being seen again comes well before the timer's.
     window->setPreferredFramesPerSecond(1);
+    window->view().setForcedTier(DrawTiers::Tier::economical);
     window->orderFront();
-    ASSERT_TRUE(TestDisplay::waitFor([&] { return window->isExposed() && window->presents() > 0; }, 20000));
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return window->isExposed() && window->framesDrawn() > 0; }, 20000));
     EXPECT_FALSE(window->isOccluded());
+    EXPECT_TRUE(window->view().keptFrame());
     LofiFlags& flags = *window->view().renderer().script->flags;
     EXPECT_TRUE(flags.zap && flags.crossOn);
 
@@ -62,6 +64,8 @@ TEST_F(LofiDeskTest, ACoveredSceneSendsNothingAndDrawsAtOnceWhenSeenAgain)
         << "the maximised window did not hide the scene";
     EXPECT_FALSE(window->timerActive());
     EXPECT_FALSE(window->isPaused()) << "the window stops by itself, not by a pause";
+    // Nothing is drawn meanwhile: the kept frame is not held.
+    EXPECT_FALSE(window->view().keptFrame());
     // The bursts end with the drawing; what burns keeps burning.
     EXPECT_FALSE(flags.zap);
     EXPECT_FALSE(flags.flick);
@@ -84,6 +88,7 @@ TEST_F(LofiDeskTest, ACoveredSceneSendsNothingAndDrawsAtOnceWhenSeenAgain)
     const QSize whole = window->view().drawableSize();
     ASSERT_FALSE(window->view().lastPresented().empty());
     EXPECT_EQ(window->view().lastPresented().front(), QRect(QPoint(0, 0), whole));
+    EXPECT_TRUE(window->view().keptFrame());
     EXPECT_TRUE(window->timerActive());
     window->orderOut();
 }

@@ -70,10 +70,19 @@ TEST_F(LofiFirstPictureTest, TheWindowShowsItsPaintingBeforeTheFirstFrame)
     auto window = LofiWindow::make(screen, LofiRenderer::make(spec, painting), Clock::media(), painting);
     ASSERT_TRUE(window);
     window->setPaused(true);
+    // What waits for the first picture runs once the still went out, not with the first frame.
+    int pictured = 0;
+    window->afterFirstPicture([&] { ++pictured; });
+    EXPECT_EQ(pictured, 0);
     window->orderFront();
     ASSERT_TRUE(TestDisplay::waitFor([&] { return window->isExposed(); }));
     EXPECT_TRUE(window->showedStill());
     EXPECT_EQ(window->framesDrawn(), 0);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return pictured > 0; }));
+    EXPECT_EQ(pictured, 1);
+    EXPECT_EQ(window->framesDrawn(), 0);
+    window->afterFirstPicture([&] { ++pictured; });
+    EXPECT_EQ(pictured, 2);
 
     const QImage expected = LofiStill::picture(painting, window->view().drawableSize(), false)
                                 .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -403,6 +403,10 @@ TEST(RoomFirstPicture, TheBasketWindowShowsNothingOfItsOwnBeforeTheRoomsFirstFra
     RoomPanel panel(screens.front(), scene, model, audio);
     panel.showTime(QStringLiteral("night"));
     panel.setPaused(true);   // the first frame waits
+    // What waits for the room's first picture runs once its still went out.
+    int pictured = 0;
+    panel.afterFirstPicture([&] { ++pictured; });
+    EXPECT_EQ(pictured, 0);
     panel.orderFront();
     panel.hotspot().orderFront();
     ASSERT_TRUE(TestDisplay::waitFor([&] { return panel.window().isExposed() && panel.hotspot().isVisible(); }, 20000));
@@ -426,6 +430,8 @@ TEST(RoomFirstPicture, TheBasketWindowShowsNothingOfItsOwnBeforeTheRoomsFirstFra
         return area;
     };
     TestDisplay::settle(300);
+    EXPECT_TRUE(TestDisplay::waitFor([&] { return pictured > 0; }, 20000));
+    EXPECT_EQ(pictured, 1);
     EXPECT_EQ(panel.window().framesDrawn(), 0);
     EXPECT_EQ(shown(), 0) << "the basket window shows its own picture before the room's first frame";
 
