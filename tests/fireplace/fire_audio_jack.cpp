@@ -114,11 +114,12 @@ TEST(FireAudioJack, ConnectionsTheUserMadeOutlastAPauseAfterSilence)
     }
     ASSERT_FALSE(audio.isRunning()) << "the engine did not pause";
     sink.takePeak();
-    // Paused, the stream leaves the server's graph: its thread is not woken once.
-    const auto before = jacktest::audioThreadSwitches();
+    // Paused, the stream leaves the server's graph: its thread sleeps (a one-off notice from
+    // the server may wake it; a paused stream left running wakes ~94 times a second).
+    const auto before = jacktest::parkedAudioThreads();
     const int64_t frames = audio.engine().outputFrames();
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(jacktest::audioThreadSwitches(), before) << "the paused stream's thread still wakes";
+    EXPECT_LE(jacktest::audioThreadWakesSince(before), 3) << "the paused stream's thread still wakes";
     EXPECT_EQ(audio.engine().outputFrames(), frames);
     EXPECT_EQ(sink.takePeak(), 0.0f) << "a paused engine plays nothing";
 

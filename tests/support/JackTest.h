@@ -205,4 +205,30 @@ inline std::map<std::string, long> audioThreadSwitches()
     return threads;
 }
 
+// The audio threads' switches once they have parked: a thread told to stop may still be on its
+// way to sleep when the call returns, more so on a loaded machine.
+inline std::map<std::string, long> parkedAudioThreads()
+{
+    std::map<std::string, long> last = audioThreadSwitches();
+    for (int k = 0; k < 40; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::map<std::string, long> now = audioThreadSwitches();
+        if (now == last)
+            return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
+// How often the audio threads seen in `before` were switched since.
+inline long audioThreadWakesSince(const std::map<std::string, long>& before)
+{
+    long wakes = 0;
+    for (const auto& [task, switches] : audioThreadSwitches()) {
+        const auto was = before.find(task);
+        wakes += was == before.end() ? switches : switches - was->second;
+    }
+    return wakes;
+}
+
 } // namespace jacktest

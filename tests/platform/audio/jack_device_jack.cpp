@@ -107,12 +107,14 @@ TEST(JackOutput, AStopLeavesTheGraphAndTheNextStartPutsBackTheConnections)
         device->stop();
         EXPECT_FALSE(device->isRunning());
         // Out of the graph: not called, its thread not woken, the other program hears nothing.
+        const auto threads = jacktest::parkedAudioThreads();
         const int calls = tone.calls.load();
-        const auto threads = jacktest::audioThreadSwitches();
         sink.takePeak();
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(tone.calls.load(), calls);
-        EXPECT_EQ(jacktest::audioThreadSwitches(), threads);
+        // A one-off notice from the server may wake it; a stream left running wakes ~94 times
+        // a second.
+        EXPECT_LE(jacktest::audioThreadWakesSince(threads), 3);
         EXPECT_EQ(sink.takePeak(), 0.0f);
 
         ASSERT_TRUE(device->start(&error)) << error.toStdString();
