@@ -255,11 +255,16 @@ void FrostView::paintGlints(OverlayDamage& moved)
             || (caps && lying_.tiles.marked(g.x / OverlayDamage::tile, g.y / OverlayDamage::tile)))
             continue;
         std::uint8_t* at = underCopy_.data() + std::size_t(g.y) * stride + std::size_t(g.x) * 4;
-        std::uint32_t was;
-        std::memcpy(&was, at, 4);
-        if (was == glints_.colours[i])
+        // A twinkle moves most of a highlight's pixels by a level or less between refreshes:
+        // those keep what the window shows (within a level of the layer), as read-backs do.
+        std::uint8_t colour[4];
+        std::memcpy(colour, &glints_.colours[i], 4);
+        bool differs = false;
+        for (int k = 0; k < 4; ++k)
+            differs = differs || at[k] > colour[k] + 1 || colour[k] > at[k] + 1;
+        if (!differs)
             continue;
-        std::memcpy(at, &glints_.colours[i], 4);
+        std::memcpy(at, colour, 4);
         moved.add(QRect(2 * g.x, 2 * g.y, 2, 2));
     }
     glints_.repaint = false;
