@@ -126,23 +126,41 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
     if (composing_.pixels.capacity() > (std::size_t(1) << 20))
         std::vector<std::uint8_t>().swap(composing_.pixels);   // a whole read-back's worth is not kept
 
-    std::vector<QRect> rects;
-    const auto take = [&](const std::vector<GpuRegion>& regions) {
-        for (const GpuRegion& r : regions)
-            rects.emplace_back(r.x, r.y, r.width, r.height);
+    const auto copy = [&](int x, int y, int width, int height) {
+        for (int row = y; row < y + height; ++row)
+            std::memcpy(pixels + std::size_t(row) * bytesPerRow + std::size_t(x) * 4,
+                        underCopy_.data() + std::size_t(row) * stride + std::size_t(x) * 4, std::size_t(width) * 4);
     };
+    std::vector<QRect> rects;
     if (composing_.whole) {
         rects.emplace_back(QPoint(0, 0), size);
+        copy(0, 0, size.width(), size.height());
     } else {
-        if (!moved.isEmpty())
+        // The window's pixels hold the copy but where flakes were painted: only the blocks
+        // that moved and the flakes' rectangles go in from the copy, not all of the joined
+        // rectangles the window system is given.
+        if (!moved.isEmpty()) {
+            for (int r = 0; r < moved.rows(); ++r) {
+                const int y = r * block, rows = std::min(block, size.height() - y);
+                for (int c = 0; c < moved.columns();) {
+                    if (!moved.marked(c, r)) {
+                        ++c;
+                        continue;
+                    }
+                    const int c0 = c;
+                    while (c < moved.columns() && moved.marked(c, r))
+                        ++c;
+                    copy(c0 * block, y, std::min(c * block, size.width()) - c0 * block, rows);
+                }
+            }
             for (const GpuRegion& r : moved.regions(joinGap, 4 * joinSpare))
                 rects.emplace_back(r.x / 2, r.y / 2, (r.width + 1) / 2, (r.height + 1) / 2);
-        take(composing_.sprites);
+        }
+        for (const GpuRegion& r : composing_.sprites) {
+            copy(r.x, r.y, r.width, r.height);
+            rects.emplace_back(r.x, r.y, r.width, r.height);
+        }
     }
-    for (const QRect& r : rects)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(pixels + std::size_t(y) * bytesPerRow + std::size_t(r.x()) * 4,
-                        underCopy_.data() + std::size_t(y) * stride + std::size_t(r.x()) * 4, std::size_t(r.width()) * 4);
     if (sprites_)
         sprites_->paint(pixels, bytesPerRow, size);
     return rects;
@@ -237,11 +255,16 @@ void FrostView::paintGlints(OverlayDamage& moved)
             || (caps && lying_.tiles.marked(g.x / OverlayDamage::tile, g.y / OverlayDamage::tile)))
             continue;
         std::uint8_t* at = underCopy_.data() + std::size_t(g.y) * stride + std::size_t(g.x) * 4;
-        std::uint32_t was;
-        std::memcpy(&was, at, 4);
-        if (was == glints_.colours[i])
+        // A twinkle moves most of a highlight's pixels by a level or less between refreshes:
+        // those keep what the window shows (within a level of the layer), as read-backs do.
+        std::uint8_t colour[4];
+        std::memcpy(colour, &glints_.colours[i], 4);
+        bool differs = false;
+        for (int k = 0; k < 4; ++k)
+            differs = differs || at[k] > colour[k] + 1 || colour[k] > at[k] + 1;
+        if (!differs)
             continue;
-        std::memcpy(at, &glints_.colours[i], 4);
+        std::memcpy(at, colour, 4);
         moved.add(QRect(2 * g.x, 2 * g.y, 2, 2));
     }
     glints_.repaint = false;

@@ -190,7 +190,7 @@ void OverlayDamage::joinNear(std::vector<GpuRegion>& rects, std::size_t spare)
         const int h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
         return w > 0 && h > 0 ? std::size_t(w) * std::size_t(h) : std::size_t(0);
     };
-    std::vector<bool> gone(rects.size(), false);
+    std::vector<std::uint8_t> gone(rects.size(), 0);
     for (std::size_t i = 0; i < rects.size(); ++i) {
         if (gone[i])
             continue;
@@ -204,13 +204,18 @@ void OverlayDamage::joinNear(std::vector<GpuRegion>& rects, std::size_t spare)
                 const GpuRegion& b = rects[j];
                 if (b.y > a.y + a.height + int(spare / std::size_t(std::max(1, a.width))))
                     break;   // later ones start lower still
+                // The columns between the two, as tall as `a` at least, are in the box and
+                // in neither: most of the ones in reach lie too far to the side.
+                const int gap = std::max(b.x - (a.x + a.width), a.x - (b.x + b.width));
+                if (gap > 0 && std::size_t(gap) * std::size_t(a.height) > spare)
+                    continue;
                 const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
                 const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
                 const std::size_t box = std::size_t(x1 - x0) * std::size_t(y1 - y0);
                 if (box > area(a) + area(b) - overlap(a, b) + spare)
                     continue;
                 a = GpuRegion { x0, y0, x1 - x0, y1 - y0 };
-                gone[j] = true;
+                gone[j] = 1;
                 grew = true;
             }
         }

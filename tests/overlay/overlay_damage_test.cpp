@@ -125,6 +125,37 @@ TEST(OverlayDamage, NearRectanglesJoinWhileTheBoxRoundThemWastesLittle)
     expectCovers(d, joined);
 }
 
+// Two tiles join exactly when the box round them wastes no more than the spare pixels,
+// whichever side of the first the second lies on (the later one may lie to the left).
+TEST(OverlayDamage, TwoTilesJoinOnEitherSideWhileTheBoxWastesNoMoreThanTheSpare)
+{
+    struct Case {
+        const char* name;
+        QPoint second;   // tile origin in pixels; the first is at (96, 0)
+        std::size_t waste;   // pixels of the box round both that neither covers
+    };
+    const std::vector<Case> cases {
+        { "right, same row", { 112, 0 }, 64 },
+        { "left, same row", { 80, 0 }, 64 },
+        { "right, a row lower", { 112, 8 }, 256 },
+        { "left, a row lower", { 80, 8 }, 256 },
+        { "far left, a row lower", { 8, 8 }, 1408 },
+        { "two rows lower", { 96, 16 }, 64 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OverlayDamage d(QSize(640, 480));
+        d.add(QRect(96, 0, T, T));
+        d.add(QRect(c.second, QSize(T, T)));
+        ASSERT_EQ(d.regions().size(), 2u);
+        const std::vector<GpuRegion> joined = d.regions(0, int(c.waste));
+        ASSERT_EQ(joined.size(), 1u);
+        expectCovers(d, joined);
+        EXPECT_EQ(std::size_t(joined[0].width) * std::size_t(joined[0].height), 2 * T * T + c.waste);
+        EXPECT_EQ(d.regions(0, int(c.waste) - 1).size(), 2u);
+    }
+}
+
 TEST(OverlayDamage, UnionAndIntersection)
 {
     OverlayDamage a(QSize(64, 64)), b(QSize(64, 64));
