@@ -113,8 +113,11 @@ TEST(LofiWindow, ShowsThePaintingOverTheWholeScreen)
 
     window->setPaused(true);
     const int drawn = window->framesDrawn();
-    gputest::spinUntil([] { return false; }, 200);
-    EXPECT_EQ(window->framesDrawn(), drawn);
+    gputest::spinUntil([] { return false; }, 1000);
+    // Paused, it draws no more frames: at most the one a late expose asks for when the window
+    // let its frame go while the server still counted it hidden (even an idle rate's 2 a
+    // second is too many).
+    EXPECT_LE(window->framesDrawn() - drawn, 1);
     window->orderOut();
 }
 
