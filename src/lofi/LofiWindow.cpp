@@ -44,52 +44,16 @@ LofiWindow::LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view)
     connect(occlusion_, &WindowOcclusion::occludedChanged, this, &LofiWindow::occlusionChanged);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { drawFrame(); });
-    firstFrameWait_.setSingleShot(true);
-    firstFrameWait_.setInterval(firstFrameWaitMs);
-    connect(&firstFrameWait_, &QTimer::timeout, this, &LofiWindow::runAfterFirstFrame);
-    firstPictureWait_.setSingleShot(true);
-    firstPictureWait_.setInterval(firstFrameWaitMs);
-    connect(&firstPictureWait_, &QTimer::timeout, this, &LofiWindow::runAfterFirstPicture);
 }
 
 void LofiWindow::afterFirstFrame(std::function<void()> then)
 {
-    if (framesDrawn_ > 0) {
-        then();
-        return;
-    }
-    afterFirstFrame_.push_back(std::move(then));
-    if (!firstFrameWait_.isActive())
-        firstFrameWait_.start();
+    firstFrame_.add(std::move(then));
 }
 
 void LofiWindow::afterFirstPicture(std::function<void()> then)
 {
-    if (pictureShown_) {
-        then();
-        return;
-    }
-    afterFirstPicture_.push_back(std::move(then));
-    if (!firstPictureWait_.isActive())
-        firstPictureWait_.start();
-}
-
-void LofiWindow::runAfterFirstPicture()
-{
-    firstPictureWait_.stop();
-    auto waiting = std::move(afterFirstPicture_);
-    afterFirstPicture_.clear();
-    for (auto& then : waiting)
-        then();
-}
-
-void LofiWindow::runAfterFirstFrame()
-{
-    firstFrameWait_.stop();
-    auto waiting = std::move(afterFirstFrame_);
-    afterFirstFrame_.clear();
-    for (auto& then : waiting)
-        then();
+    firstPicture_.add(std::move(then));
 }
 
 LofiWindow::~LofiWindow()
@@ -181,13 +145,8 @@ bool LofiWindow::drawFrame()
     if (framesDrawn_ == 1) {
         painting_ = QImage();
         still_ = QImage();
-    }
-    if (framesDrawn_ == 1 && !afterFirstFrame_.empty())
-        QTimer::singleShot(0, this, &LofiWindow::runAfterFirstFrame);
-    if (framesDrawn_ == 1 && !pictureShown_) {
-        pictureShown_ = true;
-        if (!afterFirstPicture_.empty())
-            QTimer::singleShot(0, this, &LofiWindow::runAfterFirstPicture);
+        firstFrame_.happen();
+        firstPicture_.happen();
     }
     return true;
 }
@@ -226,11 +185,8 @@ void LofiWindow::showStill()
     // what waited for the picture.
     view_->renderer().finishLoading();
     GPU::shared().link(PipelineGroup::lofi);
-    if (showedStill_ && !pictureShown_) {
-        pictureShown_ = true;
-        if (!afterFirstPicture_.empty())
-            QTimer::singleShot(0, this, &LofiWindow::runAfterFirstPicture);
-    }
+    if (showedStill_)
+        firstPicture_.happen();
 }
 
 void LofiWindow::exposeEvent(QExposeEvent* event)

@@ -2,6 +2,7 @@
 
 #include "lofi/LofiView.h"
 #include "platform/Clock.h"
+#include "platform/OnceWaiting.h"
 #include "platform/Screens.h"
 
 #include <QImage>
@@ -71,8 +72,6 @@ private:
     LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view);
     void updateTimer();
     void occlusionChanged(bool occluded);
-    void runAfterFirstFrame();
-    void runAfterFirstPicture();
     void showStill();
     static constexpr int firstFrameWaitMs = 3000;
 
@@ -89,9 +88,6 @@ private:
     QImage still_;
     bool showedStill_ = false;
     bool keptReleased_ = false;   // the kept frame was let go while hidden
-    std::vector<std::function<void()>> afterFirstFrame_;
-    QTimer firstFrameWait_;
-    bool pictureShown_ = false;
-    std::vector<std::function<void()>> afterFirstPicture_;
-    QTimer firstPictureWait_;
+    OnceWaiting firstFrame_ { this, firstFrameWaitMs };
+    OnceWaiting firstPicture_ { this, firstFrameWaitMs };
 };

@@ -18,8 +18,6 @@ namespace {
 constexpr int idleMilliseconds = 250;
 // Hidden with nothing moving (no light fading, no paper burning), it looks in once a second.
 constexpr int restMilliseconds = 1000;
-// What waits for the first picture runs after this long without one.
-constexpr int firstPictureWaitMs = 3000;
 
 } // namespace
 
@@ -46,38 +44,16 @@ RoomWindow::RoomWindow(const ScreenInfo& screen, std::shared_ptr<const RoomScene
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &RoomWindow::tick);
     updateTimer();
-    firstPictureWait_.setSingleShot(true);
-    firstPictureWait_.setInterval(firstPictureWaitMs);
-    connect(&firstPictureWait_, &QTimer::timeout, this, &RoomWindow::runAfterFirstPicture);
 }
 
 void RoomWindow::afterFirstPicture(std::function<void()> then)
 {
-    if (pictureShown_) {
-        then();
-        return;
-    }
-    afterFirstPicture_.push_back(std::move(then));
-    if (!firstPictureWait_.isActive())
-        firstPictureWait_.start();
+    firstPicture_.add(std::move(then));
 }
 
 void RoomWindow::pictureShown()
 {
-    if (pictureShown_)
-        return;
-    pictureShown_ = true;
-    if (!afterFirstPicture_.empty())
-        QTimer::singleShot(0, this, &RoomWindow::runAfterFirstPicture);
-}
-
-void RoomWindow::runAfterFirstPicture()
-{
-    firstPictureWait_.stop();
-    auto waiting = std::move(afterFirstPicture_);
-    afterFirstPicture_.clear();
-    for (auto& then : waiting)
-        then();
+    firstPicture_.happen();
 }
 
 RoomWindow::~RoomWindow()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/OnceWaiting.h"
 #include "platform/Screens.h"
 #include "room/RoomView.h"
 
@@ -99,7 +100,6 @@ private:
     void presentWhole();
     // The window's first picture went to the screen: what waited for it runs soon.
     void pictureShown();
-    void runAfterFirstPicture();
 
     std::unique_ptr<GpuSurface> surface_;
     std::unique_ptr<RoomView> view_;
@@ -112,8 +112,8 @@ private:
     bool wasOccluded_ = false;
     int framesDrawn_ = 0;
     QImage still_;
-    bool pictureShown_ = false;
-    std::vector<std::function<void()>> afterFirstPicture_;
-    QTimer firstPictureWait_;
+    // What waits for the first picture runs after this long without one.
+    static constexpr int firstPictureWaitMs = 3000;
+    OnceWaiting firstPicture_ { this, firstPictureWaitMs };
     DrawTiers::TierChooser chooser_ { double(fps_), DrawTiers::defaultShare, DrawTiers::forced() };
 };
