@@ -136,61 +136,16 @@ bool windowManagerRuns()
     return runs;
 }
 
-} // namespace
-
-namespace TestDisplay {
-
-bool start(int width, int height, QString* why)
-{
-    int fds[2];
-    if (pipe(fds) != 0) {
-        reason = QStringLiteral("no pipe");
-        return false;
-    }
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    serverPid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-                       "-nolisten", "tcp", "-noreset"},
-                      fds[1]);
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000 && poll(&p, 1, 15000 - int(clock.elapsed())) > 0) {
-        char ch = 0;
-        if (read(fds[0], &ch, 1) != 1 || ch == '\n')
-            break;
-        number += ch;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        end(serverPid);
-        reason = QStringLiteral("Xvfb could not start");
-        if (why)
-            *why = reason;
-        return false;
-    }
-    displayName = QByteArray(":") + QByteArray::fromStdString(number);
-    setenv("DISPLAY", displayName.constData(), 1);
-
-    wmPid = spawn({"openbox", "--sm-disable"});
-    clock.restart();
-    while (!windowManagerRuns() && clock.elapsed() < 30000)
-        usleep(50000);
-    // The window manager is a dependency of the tests: without it they fail, not skip.
-    if (!windowManagerRuns() || !windowManagerManages())
-        fprintf(stderr, "openbox did not start on %s\n", displayName.constData());
-    ready = true;
-    return true;
-}
-
-QByteArray startBare(pid_t* pid)
+// Starts Xvfb with `options` after its -displayfd, and gives its display name (empty when it
+// does not start within 15 s; then it is ended).
+QByteArray startXvfb(std::vector<std::string> options, pid_t* pid)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return {};
-    *pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x240x24", "-nolisten", "tcp"},
-                 fds[1]);
+    std::vector<std::string> args { "Xvfb", "-displayfd", std::to_string(fds[1]) };
+    args.insert(args.end(), options.begin(), options.end());
+    *pid = spawn(args, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -208,6 +163,39 @@ QByteArray startBare(pid_t* pid)
         return {};
     }
     return QByteArray(":") + QByteArray::fromStdString(number);
+}
+
+} // namespace
+
+namespace TestDisplay {
+
+bool start(int width, int height, QString* why)
+{
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    displayName = startXvfb({ "-screen", "0", screen, "-nolisten", "tcp", "-noreset" }, &serverPid);
+    if (displayName.isEmpty()) {
+        reason = QStringLiteral("Xvfb could not start");
+        if (why)
+            *why = reason;
+        return false;
+    }
+    setenv("DISPLAY", displayName.constData(), 1);
+
+    wmPid = spawn({"openbox", "--sm-disable"});
+    QElapsedTimer clock;
+    clock.start();
+    while (!windowManagerRuns() && clock.elapsed() < 30000)
+        usleep(50000);
+    // The window manager is a dependency of the tests: without it they fail, not skip.
+    if (!windowManagerRuns() || !windowManagerManages())
+        fprintf(stderr, "openbox did not start on %s\n", displayName.constData());
+    ready = true;
+    return true;
+}
+
+QByteArray startBare(pid_t* pid)
+{
+    return startXvfb({ "-screen", "0", "320x240x24", "-nolisten", "tcp" }, pid);
 }
 
 void endBare(pid_t* pid)
