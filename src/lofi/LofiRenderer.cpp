@@ -173,6 +173,7 @@ void LofiRenderer::releaseKept()
     baseTexture_ = nullptr;
     rowsBand_ = QRect();
     processor_ = std::make_shared<ProcessorLayers>();
+    opaqueRows_ = std::make_shared<ProcessorRows>();
 }
 
 void LofiRenderer::finishLoading()
@@ -308,6 +309,7 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
 
     all_.clear();
     rowsComposed_ = false;
+    opaqueRowsDrawn_ = 0;
     if (leanPasses && !pixel) {
         // Translucent rows that open the frame, where the rasteriser is software and the
         // painting stays put: composed on the processor when the frame is drawn.
@@ -878,6 +880,8 @@ bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBuf
             return true;
         if (composesOnProcessor(frame))
             return composeOnProcessor(commands, frame, to);
+        if (rowsOnProcessor(frame))
+            return encodePrimsSplit(commands, frame, to);
         pass.colorAttachments[0].loadAction = LoadAction::load;
         auto encoder = commands->makeRenderEncoder(pass);
         if (!encoder)
@@ -1008,6 +1012,139 @@ bool LofiRenderer::composeOnProcessor(const GpuCommandBufferPtr& commands, const
     });
 }
 
+namespace {
+
+// Runs of opaque rows in a frame's primitives worth drawing on the processor: each run costs a
+// pass more and a read of the frame's pixels under it.
+constexpr int maxRowRuns = 4;
+
+} // namespace
+
+LofiBlendedRows::Place LofiRenderer::rowPlace(const Prepared& frame) const
+{
+    return { frame.target, frame.place.x, frame.place.y, frame.place.width, frame.place.height, primUniforms(frame).aa };
+}
+
+bool LofiRenderer::rowsOnProcessor(const Prepared& frame)
+{
+    if (!opaqueRowsOnProcessor || !software_ || !leanPasses || spec.pixel || frame.layered || !frame.prims || !plate
+        || frame.nN + frame.nA > all_.size())
+        return false;
+    const auto anyRow = std::any_of(all_.begin(), all_.begin() + std::ptrdiff_t(frame.nN),
+                                    [](const LofiPrim& p) { return LofiOpaqueRows::drawable(p); });
+    if (!anyRow)
+        return false;
+    ProcessorRows& cpu = *opaqueRows_;
+    if (!cpu.rows.hasPainting()) {
+        const int pw = plate->width(), ph = plate->height();
+        std::vector<std::uint8_t> texels(std::size_t(pw) * std::size_t(ph) * 4);
+        plate->getBytes(texels.data(), std::size_t(pw) * 4, { 0, 0, pw, ph });
+        cpu.rows.setPainting(texels.data(), pw, ph, std::size_t(pw) * 4);
+    }
+    const LofiBlendedRows::Place place = rowPlace(frame);
+    int runs = 0;
+    bool inRun = false;
+    for (std::size_t i = 0; i < frame.nN; ++i) {
+        const bool row = cpu.rows.drawable(all_[i], place);
+        runs += row && !inRun;
+        inRun = row;
+    }
+    return runs > 0 && runs <= maxRowRuns;
+}
+
+bool LofiRenderer::encodePrimsSplit(const GpuCommandBufferPtr& commands, const Prepared& frame,
+                                    const GpuTexturePtr& to)
+{
+    const LofiU u = primUniforms(frame);
+    const auto pass = [&](std::size_t first, std::size_t count, bool screen) {
+        if (count == 0)
+            return true;
+        GpuRenderPassDescriptor descriptor;
+        descriptor.colorAttachments[0] = { to, LoadAction::load, StoreAction::store, {} };
+        auto encoder = commands->makeRenderEncoder(descriptor);
+        if (!encoder)
+            return false;
+        drawRuns(*encoder, frame, first, count, screen, u);
+        encoder->endEncoding();
+        return true;
+    };
+    const LofiBlendedRows::Place place = rowPlace(frame);
+    const LofiOpaqueRows& cpu = opaqueRows_->rows;
+    // Rows composed into the painting's picture are there already.
+    std::size_t start = rowsComposed_ ? std::min(frame.nRows, frame.nN) : 0;
+    while (start < frame.nN) {
+        std::size_t rows = start;
+        while (rows < frame.nN && !cpu.drawable(all_[rows], place))
+            ++rows;
+        std::size_t end = rows;
+        while (end < frame.nN && cpu.drawable(all_[end], place))
+            ++end;
+        if (!pass(start, rows - start, false) || (end > rows && !opaqueRowsOnto(commands, frame, to, rows, end - rows)))
+            return false;
+        start = end;
+    }
+    return pass(frame.nN, frame.nA, true);
+}
+
+bool LofiRenderer::opaqueRowsOnto(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to,
+                                  std::size_t first, std::size_t count)
+{
+    const QSize target = frame.target;
+    if (!to || to->width() != target.width() || to->height() != target.height()
+        || to->pixelFormat() != PixelFormat::bgra8Unorm || !plate)
+        return false;
+    ProcessorRows& cpu = *opaqueRows_;
+    if (!cpu.rows.hasPainting())
+        return false;
+    const LofiBlendedRows::Place place = rowPlace(frame);
+    // The rectangles the rows lie in: a row joins the last rectangle when it meets it (rows of
+    // one curtain), else opens one of its own; then rectangles that meet are joined.
+    std::vector<QRect> bands;
+    for (std::size_t i = first; i < first + count; ++i) {
+        const QRect r = LofiBlendedRows::bounds(&all_[i], 1, place);
+        if (r.isEmpty())
+            continue;
+        if (!bands.empty() && bands.back().adjusted(-1, -1, 1, 1).intersects(r))
+            bands.back() |= r;
+        else
+            bands.push_back(r);
+    }
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < bands.size() && !joined; ++i)
+            for (std::size_t j = i + 1; j < bands.size() && !joined; ++j)
+                if (bands[i].intersects(bands[j])) {
+                    bands[i] |= bands[j];
+                    bands.erase(bands.begin() + std::ptrdiff_t(j));
+                    joined = true;
+                }
+    }
+    if (bands.empty())
+        return true;
+    std::size_t pixels = 0;
+    std::vector<GpuRegion> regions;
+    for (const QRect& b : bands) {
+        pixels += std::size_t(b.width()) * std::size_t(b.height());
+        regions.push_back({ b.x(), b.y(), b.width(), b.height() });
+    }
+    cpu.pixels.resize(pixels);
+    opaqueRowsDrawn_ += count;
+    // What lies under the rows now (the painting and what was drawn before them), read back
+    // where the rows leave it; then the rows over it, and back into the frame.
+    if (!commands->readTexture(to, std::move(regions), reinterpret_cast<std::uint8_t*>(cpu.pixels.data())))
+        return false;
+    return commands->process([state = opaqueRows_, rows = std::vector<LofiPrim>(all_.begin() + std::ptrdiff_t(first),
+                                                                                 all_.begin() + std::ptrdiff_t(first + count)),
+                              bands = std::move(bands), place, to] {
+        std::uint32_t* at = state->pixels.data();
+        for (const QRect& b : bands) {
+            state->rows.draw(rows.data(), rows.size(), place, b, at);
+            to->replace({ b.x(), b.y(), b.width(), b.height() }, 0, at, std::size_t(b.width()) * 4);
+            at += std::size_t(b.width()) * std::size_t(b.height());
+        }
+    });
+}
+
 LofiRenderer::LayerRects LofiRenderer::layerRectsOf(const Prepared& frame) const
 {
     return { primDamage(frame, n.prims).rects(), primDamage(frame, a.prims).rects() };
@@ -1130,7 +1267,10 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     }
     if (!regions.empty() && !commands->copyTexture(clean_, frameTexture, std::move(regions)))
         return std::nullopt;
-    if (frame->nN + frame->nA + frame->nQ > 0) {
+    if (frame->nN + frame->nA + frame->nQ > 0 && rowsOnProcessor(*frame)) {
+        if (!encodePrimsSplit(commands, *frame, frameTexture))
+            return std::nullopt;
+    } else if (frame->nN + frame->nA + frame->nQ > 0) {
         GpuRenderPassDescriptor pass;
         pass.colorAttachments[0] = { frameTexture, LoadAction::load, StoreAction::store, {} };
         auto encoder = commands->makeRenderEncoder(pass);

@@ -4,6 +4,7 @@
 #include "lofi/LofiArtCover.h"
 #include "lofi/LofiBlendedRows.h"
 #include "lofi/LofiDamage.h"
+#include "lofi/LofiOpaqueRows.h"
 #include "lofi/LofiSwayPainting.h"
 #include "platform/gpu/Gpu.h"
 
@@ -109,12 +110,18 @@ public:
     // may touch; false leaves it to the passes (the picture is the same, within a level where
     // art pixels lie on fractions of target pixels).
     bool layersOnProcessor = true;
+    // On a software rasteriser, with lean passes, runs of opaque rows of a painted scene are
+    // drawn on the processor rather than by the rasteriser's fast path, with its arithmetic
+    // (the picture is the same, within a level where a coordinate falls on a rounding).
+    bool opaqueRowsOnProcessor = true;
 
     const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
     const GpuTexturePtr& layerN() const { return offN_; }
     const GpuTexturePtr& layerA() const { return offA_; }
     // How many of the last frame's primitives were rows composed on the processor.
     std::size_t rowsComposed() const { return rowsComposed_ ? rowsCount_ : 0; }
+    // How many of the last frame's primitives were opaque rows drawn on the processor.
+    std::size_t opaqueRowsDrawn() const { return opaqueRowsDrawn_; }
     // Frames encoded and not yet seen finished by the GPU.
     int framesInFlight() const { return *inFlight_; }
     static constexpr int maxFramesInFlight = 3;
@@ -197,6 +204,16 @@ private:
     // Records the composing of the layers over the frame's quads into `to` (where the painting
     // alone lies now), on the processor when the buffer is committed.
     bool composeOnProcessor(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to);
+    // Whether this painted frame's runs of opaque rows are drawn on the processor.
+    // (The painting is read for them the first time.)
+    bool rowsOnProcessor(const Prepared& frame);
+    LofiBlendedRows::Place rowPlace(const Prepared& frame) const;
+    // This painted frame's primitives over `to`, which holds the painting under them: the runs
+    // of opaque rows drawn on the processor where they lie, the rest by passes between them.
+    bool encodePrimsSplit(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to);
+    // Records the drawing of the rows first...first + count into `to` on the processor.
+    bool opaqueRowsOnto(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to,
+                        std::size_t first, std::size_t count);
     // The tiles this frame's primitives may touch (with `prims`, only those).
     LofiDamage primDamage(const Prepared& frame) const;
     LofiDamage primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const;
@@ -262,5 +279,13 @@ private:
         std::vector<std::uint32_t> out;   // a rectangle's composed pixels on their way into the frame
     };
     std::shared_ptr<ProcessorLayers> processor_ = std::make_shared<ProcessorLayers>();
+    // Opaque rows drawn on the processor: the painting, and the pixels of the rectangles they
+    // lie in on their way out of the frame and back.
+    struct ProcessorRows {
+        LofiOpaqueRows rows;
+        std::vector<std::uint32_t> pixels;
+    };
+    std::shared_ptr<ProcessorRows> opaqueRows_ = std::make_shared<ProcessorRows>();
+    std::size_t opaqueRowsDrawn_ = 0;
     bool software_ = false;
 };

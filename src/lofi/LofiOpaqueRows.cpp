@@ -1,0 +1,170 @@
+#include "lofi/LofiOpaqueRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The first pixel whose centre lies at or after the edge e (vertices lie on 256ths of a pixel).
+inline int firstPixel(float e)
+{
+    const double snapped = std::nearbyint(double(e) * 256) / 256;
+    return int(std::ceil(snapped - 0.5));
+}
+
+// a + (b - a) w / 256, rounded down, as the rasteriser's fast path blends two 8-bit texels.
+inline int blend(int a, int b, int w)
+{
+    return a + (((b - a) * w) >> 8);
+}
+
+// The rasteriser's tiles, pixels a side.
+constexpr int tile = 64;
+
+// A coordinate in 16.16 fixed point as the fast path makes it.
+inline int fixed16(double v)
+{
+    return int(float(v) * 65536.0f);
+}
+
+inline int channel(std::uint32_t v, int c)
+{
+    return int((v >> (8 * c)) & 0xffu);
+}
+
+} // namespace
+
+void LofiOpaqueRows::fastRun(const LofiPrim& p, const Place& place, const QRect& quad, int y, int x0, int n,
+                             std::uint32_t* out) const
+{
+    const int pw = plateWidth_, ph = plateHeight_;
+    // The fast path sets its sampler up where the row's rectangle enters each tile, in 16.16
+    // fixed point, and steps it by a fixed-point step from there: its coordinates stray from
+    // the exact ones by that step's rounding, pixel after pixel.
+    const int ys = std::max(quad.top(), y & ~(tile - 1));
+    const int dtdy = fixed16(double(ph) / double(place.sceneHeight));
+    const int t = fixed16((double(ys) + 0.5 - double(place.originY) - double(p.par.y)) / double(place.sceneHeight) * ph)
+        - 32768 + (y - ys) * dtdy;
+    const int t0 = std::clamp(t >> 16, 0, ph - 1);
+    const int t1 = std::clamp((t >> 16) + 1, 0, ph - 1);
+    const int tw = (t >> 8) & 0xff;
+    const std::uint32_t* upper = plate_.data() + std::size_t(t0) * std::size_t(pw);
+    const std::uint32_t* lower = plate_.data() + std::size_t(t1) * std::size_t(pw);
+    const int dsdx = fixed16(double(pw) / double(place.sceneWidth));
+    int s = 0;
+    for (int i = 0; i < n; ++i, s += dsdx) {
+        const int x = x0 + i;
+        if (i == 0 || (x & (tile - 1)) == 0) {
+            const int xs = std::max(quad.left(), x & ~(tile - 1));
+            s = fixed16((double(xs) + 0.5 - double(place.originX) - double(p.par.x)) / double(place.sceneWidth) * pw)
+                - 32768 + (x - xs) * dsdx;
+        }
+        const int si = s >> 16;
+        const int s0 = std::clamp(si, 0, pw - 1);
+        const int s1 = std::clamp(si + 1, 0, pw - 1);
+        const int sw = (s >> 8) & 0xff;
+        const std::uint32_t a0 = upper[s0], a1 = upper[s1], b0 = lower[s0], b1 = lower[s1];
+        std::uint32_t v = 0xff000000u;
+        for (int c = 0; c < 3; ++c) {
+            const int top = blend(channel(a0, c), channel(a1, c), sw);
+            const int bottom = blend(channel(b0, c), channel(b1, c), sw);
+            v |= std::uint32_t(blend(top, bottom, tw)) << (8 * c);
+        }
+        out[i] = v;
+    }
+}
+
+bool LofiOpaqueRows::drawable(const LofiPrim& p, const Place& place) const
+{
+    if (!drawable(p) || !hasPainting() || !(place.sceneWidth > 0) || !(place.sceneHeight > 0))
+        return false;
+    // A row whose texture coordinates stay within the painting is drawn by the fast path;
+    // beyond it the rasteriser takes its general path for some tiles of the row (left to it).
+    const float hx = p.geo.z + place.margin, hy = p.geo.w + place.margin;
+    const float u0 = (p.geo.x - hx - p.par.x) / place.sceneWidth, u1 = (p.geo.x + hx - p.par.x) / place.sceneWidth;
+    const float v0 = (p.geo.y - hy - p.par.y) / place.sceneHeight, v1 = (p.geo.y + hy - p.par.y) / place.sceneHeight;
+    return u0 >= 0 && u1 <= 1 && v0 >= 0 && v1 <= 1;
+}
+
+bool LofiOpaqueRows::drawable(const LofiPrim& p)
+{
+    return int(p.rot.z) == LofiPrim::strip && int(p.rot.w) == 0 && p.color.w >= 1 && p.rot.x == 1 && p.rot.y == 0
+        && std::isfinite(p.par.x) && std::isfinite(p.par.y) && std::isfinite(p.geo.x) && std::isfinite(p.geo.y)
+        && std::isfinite(p.geo.z) && std::isfinite(p.geo.w);
+}
+
+void LofiOpaqueRows::setPainting(const std::uint8_t* texels, int width, int height, std::size_t stride)
+{
+    plateWidth_ = std::max(0, width);
+    plateHeight_ = std::max(0, height);
+    plate_.resize(std::size_t(plateWidth_) * std::size_t(plateHeight_));
+    for (int y = 0; y < plateHeight_; ++y)
+        std::memcpy(plate_.data() + std::size_t(y) * std::size_t(plateWidth_), texels + std::size_t(y) * stride,
+                    std::size_t(plateWidth_) * 4);
+    if (plate_.empty())
+        plateWidth_ = plateHeight_ = 0;
+}
+
+void LofiOpaqueRows::draw(const LofiPrim* rows, std::size_t count, const Place& place, const QRect& band,
+                          std::uint32_t* pixels)
+{
+    if (!hasPainting() || !pixels || !rows || count == 0 || !(place.sceneWidth > 0) || !(place.sceneHeight > 0))
+        return;
+    const QRect area = band & QRect(QPoint(0, 0), place.target);
+    if (area.isEmpty())
+        return;
+    const std::size_t stride = std::size_t(band.width());
+
+    // Each row's pixels (the quad with its margin, pixel centres inside it), and for each pixel
+    // row of the area the rows over it in their order.
+    std::vector<QRect> quads(count);
+    std::vector<int> first(std::size_t(area.height()) + 1, 0);
+    for (std::size_t r = 0; r < count; ++r) {
+        const LofiPrim& p = rows[r];
+        if (!drawable(p, place))
+            continue;
+        const float hx = p.geo.z + place.margin, hy = p.geo.w + place.margin;
+        const QRect quad = QRect(QPoint(firstPixel(place.originX + p.geo.x - hx), firstPixel(place.originY + p.geo.y - hy)),
+                                 QPoint(firstPixel(place.originX + p.geo.x + hx) - 1,
+                                        firstPixel(place.originY + p.geo.y + hy) - 1))
+            & area;
+        quads[r] = quad;
+        for (int y = quad.top(); y <= quad.bottom(); ++y)
+            ++first[std::size_t(y - area.top()) + 1];
+    }
+    for (std::size_t i = 1; i < first.size(); ++i)
+        first[i] += first[i - 1];
+    std::vector<int> over(std::size_t(first.back()));
+    std::vector<int> filled(first.begin(), first.end() - 1);
+    for (std::size_t r = 0; r < count; ++r)
+        for (int y = quads[r].top(); y <= quads[r].bottom(); ++y)
+            over[std::size_t(filled[std::size_t(y - area.top())]++)] = int(r);
+
+    owner_.resize(std::size_t(area.width()));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const int from = first[std::size_t(y - area.top())], to = first[std::size_t(y - area.top()) + 1];
+        if (from == to)
+            continue;
+        std::fill(owner_.begin(), owner_.end(), -1);
+        for (int k = from; k < to; ++k) {
+            const int r = over[std::size_t(k)];
+            const QRect& q = quads[std::size_t(r)];
+            std::fill(owner_.begin() + (q.left() - area.left()), owner_.begin() + (q.right() + 1 - area.left()), r);
+        }
+        std::uint32_t* out = pixels + std::size_t(y - band.top()) * stride + std::size_t(area.left() - band.left());
+        for (int x = 0; x < area.width();) {
+            const int r = owner_[std::size_t(x)];
+            int end = x + 1;
+            while (end < area.width() && owner_[std::size_t(end)] == r)
+                ++end;
+            if (r < 0) {
+                x = end;
+                continue;
+            }
+            const LofiPrim& p = rows[std::size_t(r)];
+            fastRun(p, place, quads[std::size_t(r)], y, area.left() + x, end - x, out + x);
+            x = end;
+        }
+    }
+}
