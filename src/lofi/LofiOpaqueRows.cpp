@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The first pixel whose centre lies at or after the edge e (vertices lie on 256ths of a pixel).
@@ -36,7 +40,7 @@ inline int channel(std::uint32_t v, int c)
 } // namespace
 
 void LofiOpaqueRows::fastRun(const LofiPrim& p, const Place& place, const QRect& quad, int y, int x0, int n,
-                             std::uint32_t* out) const
+                             std::uint32_t* out)
 {
     const int pw = plateWidth_, ph = plateHeight_;
     // The fast path sets its sampler up where the row's rectangle enters each tile, in 16.16
@@ -52,6 +56,8 @@ void LofiOpaqueRows::fastRun(const LofiPrim& p, const Place& place, const QRect&
     const std::uint32_t* upper = plate_.data() + std::size_t(t0) * std::size_t(pw);
     const std::uint32_t* lower = plate_.data() + std::size_t(t1) * std::size_t(pw);
     const int dsdx = fixed16(double(pw) / double(place.sceneWidth));
+    // Each pixel's coordinate across, 16.16.
+    across_.resize(std::size_t(n));
     int s = 0;
     for (int i = 0; i < n; ++i, s += dsdx) {
         const int x = x0 + i;
@@ -60,6 +66,36 @@ void LofiOpaqueRows::fastRun(const LofiPrim& p, const Place& place, const QRect&
             s = fixed16((double(xs) + 0.5 - double(place.originX) - double(p.par.x)) / double(place.sceneWidth) * pw)
                 - 32768 + (x - xs) * dsdx;
         }
+        across_[std::size_t(i)] = s;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    // Two pixels at a time where each has its two texels side by side: the same arithmetic in
+    // sixteen-bit lanes, (b - a) w / 256 rounded down being the high half of 2 (b - a) times
+    // 128 w.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i down = _mm_set1_epi16(std::int16_t(tw << 7));
+    const auto pair = [&](const std::uint32_t* row, int p0, int q0, __m128i w) {
+        const __m128i vp = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + p0)), zero);
+        const __m128i vq = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + q0)), zero);
+        const __m128i first = _mm_unpacklo_epi64(vp, vq), second = _mm_unpackhi_epi64(vp, vq);
+        return _mm_add_epi16(first, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(second, first), 1), w));
+    };
+    for (; i + 1 < n; i += 2) {
+        const int sp = across_[std::size_t(i)], sq = across_[std::size_t(i) + 1];
+        const int p0 = sp >> 16, q0 = sq >> 16;
+        if (p0 < 0 || q0 < 0 || p0 + 1 > pw - 1 || q0 + 1 > pw - 1)
+            break;
+        const std::int16_t wp = std::int16_t(((sp >> 8) & 0xff) << 7), wq = std::int16_t(((sq >> 8) & 0xff) << 7);
+        const __m128i w = _mm_setr_epi16(wp, wp, wp, wp, wq, wq, wq, wq);
+        const __m128i top = pair(upper, p0, q0, w), bottom = pair(lower, p0, q0, w);
+        const __m128i v = _mm_add_epi16(top, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(bottom, top), 1), down));
+        const __m128i packed = _mm_or_si128(_mm_packus_epi16(v, v), _mm_set1_epi32(int(0xff000000u)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), packed);
+    }
+#endif
+    for (; i < n; ++i) {
+        s = across_[std::size_t(i)];
         const int si = s >> 16;
         const int s0 = std::clamp(si, 0, pw - 1);
         const int s1 = std::clamp(si + 1, 0, pw - 1);

@@ -38,10 +38,11 @@ private:
     // Pixels x0...x0 + n - 1 of target row y as the row (its pixels `quad`) shows them by the
     // rasteriser's fast path.
     void fastRun(const LofiPrim& p, const Place& place, const QRect& quad, int y, int x0, int n,
-                 std::uint32_t* out) const;
+                 std::uint32_t* out);
 
     int plateWidth_ = 0, plateHeight_ = 0;
     std::vector<std::uint32_t> plate_;   // B, G, R, A words, plateWidth_ a row
     // For each pixel row of the band, the row that covers each pixel last (-1: none).
     std::vector<int> owner_;
+    std::vector<int> across_;   // a run's coordinates across, 16.16
 };
