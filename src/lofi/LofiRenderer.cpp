@@ -310,6 +310,7 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     all_.clear();
     rowsComposed_ = false;
     opaqueRowsDrawn_ = 0;
+    opaqueRowRuns_ = 0;
     if (leanPasses && !pixel) {
         // Translucent rows that open the frame, where the rasteriser is software and the
         // painting stays put: composed on the processor when the frame is drawn.
@@ -1127,16 +1128,21 @@ bool LofiRenderer::opaqueRowsOnto(const GpuCommandBufferPtr& commands, const Pre
         pixels += std::size_t(b.width()) * std::size_t(b.height());
         regions.push_back({ b.x(), b.y(), b.width(), b.height() });
     }
-    cpu.pixels.resize(pixels);
+    // Each run of the frame its own pixels: all are read when the buffer is committed. (Moving
+    // a vector keeps its pixels where they are.)
+    const std::size_t run = opaqueRowRuns_++;
+    if (cpu.pixels.size() <= run)
+        cpu.pixels.resize(run + 1);
+    cpu.pixels[run].resize(pixels);
     opaqueRowsDrawn_ += count;
     // What lies under the rows now (the painting and what was drawn before them), read back
     // where the rows leave it; then the rows over it, and back into the frame.
-    if (!commands->readTexture(to, std::move(regions), reinterpret_cast<std::uint8_t*>(cpu.pixels.data())))
+    if (!commands->readTexture(to, std::move(regions), reinterpret_cast<std::uint8_t*>(cpu.pixels[run].data())))
         return false;
     return commands->process([state = opaqueRows_, rows = std::vector<LofiPrim>(all_.begin() + std::ptrdiff_t(first),
                                                                                  all_.begin() + std::ptrdiff_t(first + count)),
-                              bands = std::move(bands), place, to] {
-        std::uint32_t* at = state->pixels.data();
+                              bands = std::move(bands), place, to, run] {
+        std::uint32_t* at = state->pixels[run].data();
         for (const QRect& b : bands) {
             state->rows.draw(rows.data(), rows.size(), place, b, at);
             to->replace({ b.x(), b.y(), b.width(), b.height() }, 0, at, std::size_t(b.width()) * 4);

@@ -283,9 +283,10 @@ private:
     // lie in on their way out of the frame and back.
     struct ProcessorRows {
         LofiOpaqueRows rows;
-        std::vector<std::uint32_t> pixels;
+        std::vector<std::vector<std::uint32_t>> pixels;   // one for each run of a frame
     };
     std::shared_ptr<ProcessorRows> opaqueRows_ = std::make_shared<ProcessorRows>();
     std::size_t opaqueRowsDrawn_ = 0;
+    std::size_t opaqueRowRuns_ = 0;   // runs of this frame drawn on the processor
     bool software_ = false;
 };

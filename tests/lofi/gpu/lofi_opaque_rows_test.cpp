@@ -52,7 +52,7 @@ GpuTexturePtr keptTarget(int w, int h)
 
 } // namespace
 
-// Each case draws two curtains of rows three pixels high (each row's soft margin drawn over by
+// Each case draws three curtains of rows three pixels high (each row's soft margin drawn over
 // the next), between a rectangle under their edge and a glow over them, frame after frame as
 // they sway; the processor's rows must be the rasteriser's within a level, in whole frames and
 // in kept frames alike.
@@ -68,11 +68,12 @@ TEST(LofiOpaqueRows, RowsDrawnOnTheProcessorAreTheRasterisersPicture)
         std::size_t processorRows;
     };
     const std::vector<Case> cases = {
-        { "shrunk by a third", { 640, 360 }, { 480, 270 }, 3.2f, 0.2f, 40 },
-        { "shrunk to less than half", { 640, 360 }, { 300, 169 }, 2.1f, 0.2f, 24 },
-        { "enlarged", { 320, 180 }, { 480, 270 }, 4.3f, 0.2f, 40 },
-        { "letterboxed", { 320, 180 }, { 480, 300 }, 3.7f, 0.2f, 40 },
-        { "past both edges of the painting", { 320, 180 }, { 480, 300 }, 3.7f, -0.01f, 0 },
+        { "shrunk by a third", { 640, 360 }, { 480, 270 }, 3.2f, 0.2f, 60 },
+        { "shrunk to less than half", { 640, 360 }, { 300, 169 }, 2.1f, 0.2f, 36 },
+        { "enlarged", { 320, 180 }, { 480, 270 }, 4.3f, 0.2f, 60 },
+        { "letterboxed", { 320, 180 }, { 480, 300 }, 3.7f, 0.2f, 60 },
+        // Only the middle curtain lies within the painting.
+        { "past both edges of the painting", { 320, 180 }, { 480, 300 }, 3.7f, -0.01f, 25 },
     };
     const auto frame = std::make_shared<int>(0);
     for (const Case& c : cases) {
@@ -81,8 +82,13 @@ TEST(LofiOpaqueRows, RowsDrawnOnTheProcessorAreTheRasterisersPicture)
             // Under the right edge of the left curtain: the rows must cover it where they lie.
             n.rect(0.42f * W, 0.3f * H, 0.05f * W, 0.1f * H, { 0.9f, 0.1f, 0.1f }, 0.8f);
             const float t = float(*frame) / 24;
+            // Three curtains, the middle one after a rectangle: two runs of rows a frame, then
+            // one reaching the painting's right edge.
             for (const auto& [x0, x1, y0, y1] : { std::array<float, 4> { c.left, 0.43f, 0.04f, 0.5f },
+                                                 std::array<float, 4> { 0.55f, 0.7f, 0.6f, 0.9f },
                                                  std::array<float, 4> { 0.876f, 1.0f, 0.03f, 0.72f } }) {
+                if (x0 == 0.55f)
+                    n.rect(0.5f * W, 0.55f * H, 0.03f * W, 0.03f * H, { 0.2f, 0.3f, 0.9f }, 0.6f);
                 const float top = std::round(y0 * H), bottom = std::round(y1 * H), w = (x1 - x0) * W;
                 for (float y = top; y < bottom; y += 3) {
                     const float dx = c.amplitude * std::sin(3.14159f * (y - top) / (bottom - top))
@@ -109,9 +115,6 @@ TEST(LofiOpaqueRows, RowsDrawnOnTheProcessorAreTheRasterisersPicture)
             EXPECT_EQ(plain.renderer->opaqueRowsDrawn(), 0u);
             const Difference whole = compare(lean.render(w, h, 1, t), expected);
             EXPECT_GE(lean.renderer->opaqueRowsDrawn(), c.processorRows) << "the rows were not drawn on the processor";
-            if (c.processorRows == 0) {
-                EXPECT_EQ(lean.renderer->opaqueRowsDrawn(), 0u);
-            }
             // A level at most, and that only where a coordinate falls within the rasteriser's
             // fixed-point rounding of a 256th of a texel (under one pixel in a hundred).
             EXPECT_LE(whole.largest, 1) << whole.first.toStdString();
