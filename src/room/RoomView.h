@@ -569,8 +569,8 @@ private:
     // false when it cannot (the GPU draws them).
     bool composePanes(const RoomUniforms& u, const QRect& window, const QRegion& region);
     // Draws the opening over the region (within box, the opening's) into the kept frame from
-    // the terms and this frame's fire layer; false when it cannot (the GPU draws it).
-    bool composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region);
+    // the terms, this frame's fire layer and its sparks; false when it cannot (the GPU draws it).
+    bool composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region, const std::vector<Float4>& sparks);
     bool readFireTerms(const RoomUniforms& u, const QRect& box);
     // The soft fire (flame bodies, smoke, haze), three targets; known empty when clear.
     struct FireLayer {

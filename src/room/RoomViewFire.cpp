@@ -4,8 +4,8 @@
 // fire layer stay put between redraws of the opening's still parts (a few a second), so
 // they are read back then; the fire layer (a quarter of the pixels) is read back every
 // frame and the chain runs here, as roomFireTail does, at a fraction of what a pass of the
-// software rasteriser costs reading seven textures a pixel. The coal bed itself and the
-// sparks are drawn by the GPU over it.
+// software rasteriser costs reading seven textures a pixel; the sparks are a few dots in
+// that chain. The coal bed itself is drawn by the GPU over it, with the sparks over the bed.
 #include "room/RoomView.h"
 
 #include "shaders/GPU.h"
@@ -179,7 +179,8 @@ bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
     return true;
 }
 
-bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region)
+bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region,
+                           const std::vector<Float4>& sparks)
 {
     if (!fireOnProcessor() || u.pix.x >= 1.5f || u.openFire > 0.5f || !kept_.texture || fireLayer_.targets.size() != 3
         || box.isEmpty())
@@ -217,6 +218,12 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     const std::size_t bw = std::size_t(box.width());
     auto splat = [](float v) { return V4 { v, v, v, v }; };
     const V4 one = splat(1);
+    // The sparks (points from the floor's centre, y up, within 1.8 points of each) fade
+    // under the ceiling as the flames do.
+    const float ceilY = (1 - u.flameCeil) * H;
+    const float centreX = fb.x + 0.5f * fb.z;
+    const V4 sparkColour { 1.5f, 0.66f * 1.5f, 0.3f * 1.5f, 0.0f };
+    std::vector<const Float4*> rowSparks;
 
     std::vector<Tap> columns;
     std::vector<V4> row(static_cast<std::size_t>(fw) * 3);
@@ -234,6 +241,12 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             // darken towards the top of the opening.
             const float k = 0.45f * smoothstep(pileTop - 0.08f * H, pileTop + 0.02f * H, py);
             const V4 dark = splat(0.75f + 0.25f * (1 - smoothstep(0.6f * H, H, py)));
+            // The sparks that reach this row.
+            rowSparks.clear();
+            for (const Float4& s : sparks)
+                if (std::abs(py - s.y) < 1.8f)
+                    rowSparks.push_back(&s);
+            const float cf = 1 - smoothstep(ceilY - 0.14f * H, ceilY, py);
             // The filtered read in two steps: between the two rows of texels, then along.
             const Tap tap = tapAt((pxY - fb.y) / fb.w, fh);
             const V4* r0 = &t.layer[std::size_t(tap.i0) * std::size_t(fw) * 3];
@@ -276,6 +289,17 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
                         V4 cover = inside * splat(g);
                         cover[3] = g;
                         acc = cover + acc * splat(1 - g);
+                    }
+                    for (const Float4* s : rowSparks) {
+                        const float dx = ((float(r.x() + x) + 0.5f) - centreX) / sc - s->x, dy = py - s->y;
+                        float b = saturate(1 - std::sqrt(dx * dx + dy * dy) / 1.8f);
+                        if (b <= 0)
+                            continue;
+                        b = b * s->z * cf * (1 - g);
+                        b = b * b * (3 - 2 * b);
+                        const float a = std::max(acc[3], 0.95f * b);
+                        acc += sparkColour * splat(b);
+                        acc[3] = a;
                     }
                     const V4 m = smoke * splat(1 - g);
                     acc = m + acc * splat(1 - m[3]);

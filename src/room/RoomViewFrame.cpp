@@ -446,7 +446,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     if (composed)
         composeLight(regions.base);
     const bool fireComposed = fireOnCpu && layers->logsReady
-        && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)));
+        && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)), parts.sparks);
     const bool panesComposed = panesOnCpu && layers->coverage && composePanes(u, parts.window, regions.panes);
     if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed,
                         panesComposed))
@@ -864,9 +864,10 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
             drawRegion(*encoder, panes, r, u);
 
     // The firebox: with the logs layer, the coal bed only around the bed; then the sparks'
-    // boxes drawn again over it with the sparks. Drawing those few boxes twice costs less
-    // than cutting the opening into the many thin rectangles around them (each draw costs
-    // some, and a rasteriser shading 4 x 4 blocks pays for pixels a thin one leaves out).
+    // boxes drawn again over it with the sparks (over the bed only where the CPU composed the
+    // rest). Drawing those few boxes twice costs less than cutting the opening into the many
+    // thin rectangles around them (each draw costs some, and a rasteriser shading 4 x 4
+    // blocks pays for pixels a thin one leaves out).
     if (layers.logsReady) {
         const QRegion bed = bedRegion(u);
         for (const QRect& r : rectsOf(regions.fire.intersected(bed)))
@@ -885,8 +886,10 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
         const QRegion withSparks = regions.fire.intersected(sparkRegion);
         for (const QRect& r : rectsOf(withSparks.intersected(bed)))
             drawRegion(*encoder, gpu.roomFireKept, r, u);
-        for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
-            drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
+        // The opening composed on the CPU has its sparks already.
+        if (!fireDrawn)
+            for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
+                drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
     } else {
         for (const QRect& r : rectsOf(regions.fire))
             drawRegion(*encoder, firePipeline(), r, u);
