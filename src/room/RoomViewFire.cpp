@@ -142,22 +142,24 @@ bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
     const float amount = I * u.lit * u.fx.x;
     const float pileTop = (1 - u.logTop) * H;
     const float fcY = std::max(0.12f * H, pileTop - 0.18f * H);
+    // exp(-1.3 (dx² + dy²)) as a column factor times a row factor.
     std::vector<float> lightX(w);
     for (std::size_t x = 0; x < w; ++x) {
         const float dx = ((float(box.x()) + float(x) + 0.5f) - (fb.x + 0.5f * fb.z)) / sc / (0.45f * W);
-        lightX[x] = dx * dx;
+        lightX[x] = amount * std::exp(-1.3f * dx * dx);
     }
     std::vector<std::uint8_t> bytes(w * 4);
     std::vector<float> room(w * 4), walls(w * 4);
     for (std::size_t y = 0; y < h; ++y) {
         const float py = (fb.y + fb.w - (float(box.y()) + float(y) + 0.5f)) / sc;
         const float dy = (py - fcY - 0.12f * H) / (0.6f * H);
+        const float lightY = std::exp(-1.3f * dy * dy);
         litRow(std::size_t(box.x()), std::size_t(box.y()) + y, w, bytes.data());
         qfloat16* roomOut = &t.room[y * w * 4];
         qfloat16* wallsOut = &t.walls[y * w * 4];
         const std::uint16_t* cold = &terms.fireCold[y * w * 3];
         for (std::size_t x = 0; x < w; ++x) {
-            const float light = amount * std::exp(-1.3f * (lightX[x] + dy * dy));
+            const float light = lightX[x] * lightY;
             room[x * 4] = float(bytes[x * 4 + 2]) / 255.0f;
             room[x * 4 + 1] = float(bytes[x * 4 + 1]) / 255.0f;
             room[x * 4 + 2] = float(bytes[x * 4]) / 255.0f;
@@ -202,11 +204,11 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     fireLayer_.targets[2]->getBytes(t.smoke.data(), std::size_t(fw) * 4, { 0, 0, fw, fh });
     t.layer.resize(texels * 3);
     for (std::size_t i = 0; i < texels; ++i) {
-        for (std::size_t ch = 0; ch < 4; ++ch) {
-            t.layer[i * 3][ch] = t.back[i * 4 + ch];
-            t.layer[i * 3 + 1][ch] = float(t.front[i * 4 + ch]) / 255.0f;
-            t.layer[i * 3 + 2][ch] = float(t.smoke[i * 4 + ch]) / 255.0f;
-        }
+        const std::uint8_t* f = &t.front[i * 4];
+        const std::uint8_t* m = &t.smoke[i * 4];
+        t.layer[i * 3] = V4 { t.back[i * 4], t.back[i * 4 + 1], t.back[i * 4 + 2], t.back[i * 4 + 3] };
+        t.layer[i * 3 + 1] = V4 { float(f[0]), float(f[1]), float(f[2]), float(f[3]) } * (1.0f / 255.0f);
+        t.layer[i * 3 + 2] = V4 { float(m[0]), float(m[1]), float(m[2]), float(m[3]) } * (1.0f / 255.0f);
     }
 
     const Float4 fb = u.firebox;
@@ -309,9 +311,11 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
                 colour = colour < 0 ? 0 : colour;
                 colour = colour > one ? one : colour;
                 colour = colour * 255.0f + 0.5f;
-                out[0] = std::uint8_t(colour[2]);
-                out[1] = std::uint8_t(colour[1]);
-                out[2] = std::uint8_t(colour[0]);
+                // Truncated as a cast would, four lanes at once; R, G, B to B, G, R.
+                const auto bytes = __builtin_convertvector(colour, std::int32_t __attribute__((vector_size(16))));
+                out[0] = std::uint8_t(bytes[2]);
+                out[1] = std::uint8_t(bytes[1]);
+                out[2] = std::uint8_t(bytes[0]);
                 out[3] = 255;
             }
         }

@@ -350,9 +350,19 @@ std::vector<RoomView::LogPiece> RoomView::logPieces(const RoomUniforms& u, const
 
 QRegion RoomView::bedRegion(const RoomUniforms& u)
 {
-    // Beyond 1.25 of its half sizes from its centre the bed gives only its glow.
+    // Beyond 1.25 of its half sizes from its centre (an ellipse) the bed gives only its
+    // glow: the ellipse in a few bands, each as wide as the ellipse is within it.
     const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
-    return QRegion(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
+    const float a = 1.25f * 0.27f * W, b = 1.25f * 0.055f * H;
+    constexpr int bands = 6;
+    QRegion region;
+    for (int i = 0; i < bands; ++i) {
+        const float t0 = -1 + 2.0f * float(i) / bands, t1 = t0 + 2.0f / bands;
+        const float nearest = t0 <= 0 && t1 >= 0 ? 0.0f : std::min(std::abs(t0), std::abs(t1));
+        const float half = a * std::sqrt(std::max(0.0f, 1 - nearest * nearest));
+        region += openingBox(u, 0, 0.05f * H + 0.5f * b * (t0 + t1), half, b / bands);
+    }
+    return region;
 }
 
 RoomView::FrameParts RoomView::frameParts(RoomUniforms& u) const
