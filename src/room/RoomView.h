@@ -279,6 +279,11 @@ public:
     // Whether the kept frame's opening is composed on the CPU where it can be (true); the GPU
     // draws the same picture within a step (tests compare them).
     static bool& fireOnProcessor();
+    // Whether the logs layer is drawn in pieces, each with the logs over it (true), or whole
+    // with every log; both give the same texels (tests compare them).
+    static bool& logsInPieces();
+    // The logs layer over the opening's box as last drawn (none before).
+    const GpuTexturePtr& logsLayer() const { return firebox_.logs; }
     // The same for snowy panes (composePanes).
     static bool& panesOnProcessor();
     // The economical tier's snow behind the panes placed on the processor (encodeWindowSnow).
@@ -569,8 +574,8 @@ private:
     // false when it cannot (the GPU draws them).
     bool composePanes(const RoomUniforms& u, const QRect& window, const QRegion& region);
     // Draws the opening over the region (within box, the opening's) into the kept frame from
-    // the terms and this frame's fire layer; false when it cannot (the GPU draws it).
-    bool composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region);
+    // the terms, this frame's fire layer and its sparks; false when it cannot (the GPU draws it).
+    bool composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region, const std::vector<Float4>& sparks);
     bool readFireTerms(const RoomUniforms& u, const QRect& box);
     // The soft fire (flame bodies, smoke, haze), three targets; known empty when clear.
     struct FireLayer {
@@ -631,6 +636,13 @@ private:
     void bindRoomTextures(GpuRenderEncoder& encoder, bool coverage) const;
     bool encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const RoomExtraU& extra,
                          const QRect& box, const std::vector<LogLayerGPU>& logs);
+    // The logs layer (of the opening's box, its pixels) in pieces, each with the logs whose
+    // boxes hold it (bit i: logs[i]), for the first 32 logs.
+    struct LogPiece {
+        std::uint32_t logs = 0;
+        QRegion region;
+    };
+    static std::vector<LogPiece> logPieces(const RoomUniforms& u, const QRect& box, const std::vector<LogLayerGPU>& logs);
     BurnServices* burnServices_ = nullptr;
     std::mt19937 random_ { std::random_device {}() };
     // Queued steps hold this weakly: a view that has gone is left alone.

@@ -4,8 +4,8 @@
 // fire layer stay put between redraws of the opening's still parts (a few a second), so
 // they are read back then; the fire layer (a quarter of the pixels) is read back every
 // frame and the chain runs here, as roomFireTail does, at a fraction of what a pass of the
-// software rasteriser costs reading seven textures a pixel. The coal bed itself and the
-// sparks are drawn by the GPU over it.
+// software rasteriser costs reading seven textures a pixel; the sparks are a few dots in
+// that chain. The coal bed itself is drawn by the GPU over it, with the sparks over the bed.
 #include "room/RoomView.h"
 
 #include "shaders/GPU.h"
@@ -142,22 +142,24 @@ bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
     const float amount = I * u.lit * u.fx.x;
     const float pileTop = (1 - u.logTop) * H;
     const float fcY = std::max(0.12f * H, pileTop - 0.18f * H);
+    // exp(-1.3 (dx² + dy²)) as a column factor times a row factor.
     std::vector<float> lightX(w);
     for (std::size_t x = 0; x < w; ++x) {
         const float dx = ((float(box.x()) + float(x) + 0.5f) - (fb.x + 0.5f * fb.z)) / sc / (0.45f * W);
-        lightX[x] = dx * dx;
+        lightX[x] = amount * std::exp(-1.3f * dx * dx);
     }
     std::vector<std::uint8_t> bytes(w * 4);
     std::vector<float> room(w * 4), walls(w * 4);
     for (std::size_t y = 0; y < h; ++y) {
         const float py = (fb.y + fb.w - (float(box.y()) + float(y) + 0.5f)) / sc;
         const float dy = (py - fcY - 0.12f * H) / (0.6f * H);
+        const float lightY = std::exp(-1.3f * dy * dy);
         litRow(std::size_t(box.x()), std::size_t(box.y()) + y, w, bytes.data());
         qfloat16* roomOut = &t.room[y * w * 4];
         qfloat16* wallsOut = &t.walls[y * w * 4];
         const std::uint16_t* cold = &terms.fireCold[y * w * 3];
         for (std::size_t x = 0; x < w; ++x) {
-            const float light = amount * std::exp(-1.3f * (lightX[x] + dy * dy));
+            const float light = lightX[x] * lightY;
             room[x * 4] = float(bytes[x * 4 + 2]) / 255.0f;
             room[x * 4 + 1] = float(bytes[x * 4 + 1]) / 255.0f;
             room[x * 4 + 2] = float(bytes[x * 4]) / 255.0f;
@@ -179,7 +181,8 @@ bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
     return true;
 }
 
-bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region)
+bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region,
+                           const std::vector<Float4>& sparks)
 {
     if (!fireOnProcessor() || u.pix.x >= 1.5f || u.openFire > 0.5f || !kept_.texture || fireLayer_.targets.size() != 3
         || box.isEmpty())
@@ -201,11 +204,11 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     fireLayer_.targets[2]->getBytes(t.smoke.data(), std::size_t(fw) * 4, { 0, 0, fw, fh });
     t.layer.resize(texels * 3);
     for (std::size_t i = 0; i < texels; ++i) {
-        for (std::size_t ch = 0; ch < 4; ++ch) {
-            t.layer[i * 3][ch] = t.back[i * 4 + ch];
-            t.layer[i * 3 + 1][ch] = float(t.front[i * 4 + ch]) / 255.0f;
-            t.layer[i * 3 + 2][ch] = float(t.smoke[i * 4 + ch]) / 255.0f;
-        }
+        const std::uint8_t* f = &t.front[i * 4];
+        const std::uint8_t* m = &t.smoke[i * 4];
+        t.layer[i * 3] = V4 { t.back[i * 4], t.back[i * 4 + 1], t.back[i * 4 + 2], t.back[i * 4 + 3] };
+        t.layer[i * 3 + 1] = V4 { float(f[0]), float(f[1]), float(f[2]), float(f[3]) } * (1.0f / 255.0f);
+        t.layer[i * 3 + 2] = V4 { float(m[0]), float(m[1]), float(m[2]), float(m[3]) } * (1.0f / 255.0f);
     }
 
     const Float4 fb = u.firebox;
@@ -217,6 +220,12 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     const std::size_t bw = std::size_t(box.width());
     auto splat = [](float v) { return V4 { v, v, v, v }; };
     const V4 one = splat(1);
+    // The sparks (points from the floor's centre, y up, within 1.8 points of each) fade
+    // under the ceiling as the flames do.
+    const float ceilY = (1 - u.flameCeil) * H;
+    const float centreX = fb.x + 0.5f * fb.z;
+    const V4 sparkColour { 1.5f, 0.66f * 1.5f, 0.3f * 1.5f, 0.0f };
+    std::vector<const Float4*> rowSparks;
 
     std::vector<Tap> columns;
     std::vector<V4> row(static_cast<std::size_t>(fw) * 3);
@@ -234,6 +243,12 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             // darken towards the top of the opening.
             const float k = 0.45f * smoothstep(pileTop - 0.08f * H, pileTop + 0.02f * H, py);
             const V4 dark = splat(0.75f + 0.25f * (1 - smoothstep(0.6f * H, H, py)));
+            // The sparks that reach this row.
+            rowSparks.clear();
+            for (const Float4& s : sparks)
+                if (std::abs(py - s.y) < 1.8f)
+                    rowSparks.push_back(&s);
+            const float cf = 1 - smoothstep(ceilY - 0.14f * H, ceilY, py);
             // The filtered read in two steps: between the two rows of texels, then along.
             const Tap tap = tapAt((pxY - fb.y) / fb.w, fh);
             const V4* r0 = &t.layer[std::size_t(tap.i0) * std::size_t(fw) * 3];
@@ -277,6 +292,17 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
                         cover[3] = g;
                         acc = cover + acc * splat(1 - g);
                     }
+                    for (const Float4* s : rowSparks) {
+                        const float dx = ((float(r.x() + x) + 0.5f) - centreX) / sc - s->x, dy = py - s->y;
+                        float b = saturate(1 - std::sqrt(dx * dx + dy * dy) / 1.8f);
+                        if (b <= 0)
+                            continue;
+                        b = b * s->z * cf * (1 - g);
+                        b = b * b * (3 - 2 * b);
+                        const float a = std::max(acc[3], 0.95f * b);
+                        acc += sparkColour * splat(b);
+                        acc[3] = a;
+                    }
                     const V4 m = smoke * splat(1 - g);
                     acc = m + acc * splat(1 - m[3]);
                     const V4 fire = acc + inside * dark * splat(1 - acc[3]);
@@ -285,9 +311,11 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
                 colour = colour < 0 ? 0 : colour;
                 colour = colour > one ? one : colour;
                 colour = colour * 255.0f + 0.5f;
-                out[0] = std::uint8_t(colour[2]);
-                out[1] = std::uint8_t(colour[1]);
-                out[2] = std::uint8_t(colour[0]);
+                // Truncated as a cast would, four lanes at once; R, G, B to B, G, R.
+                const auto bytes = __builtin_convertvector(colour, std::int32_t __attribute__((vector_size(16))));
+                out[0] = std::uint8_t(bytes[2]);
+                out[1] = std::uint8_t(bytes[1]);
+                out[2] = std::uint8_t(bytes[0]);
                 out[3] = 255;
             }
         }

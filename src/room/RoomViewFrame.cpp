@@ -259,42 +259,110 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
         encoder->endEncoding();
     }
 
-    // The logs, only around them; the rest of the layer is empty.
-    QRect around;
-    for (const LogLayerGPU& log : logs) {
-        if (log.st.x <= 0.001f)
-            continue;
-        const float c = std::abs(log.rot.x), sn = std::abs(log.rot.y);
-        const float hx = c * log.rect.z / 2 + sn * log.rect.w / 2 + 2, hy = sn * log.rect.z / 2 + c * log.rect.w / 2 + 2;
-        around |= regionPx({ log.rect.x - hx, log.rect.y - hy, 2 * hx, 2 * hy }, u);
-    }
-    around = around.intersected(box).translated(-box.topLeft());
+    // The logs, only around them; the rest of the layer is empty. A pass runs every log of
+    // its list for every pixel (a software rasteriser runs both sides of a branch), while a
+    // pixel shows only the logs whose boxes hold it: the layer is cut where the boxes' edges
+    // lie, and each piece drawn with the logs over it, in their order. A log adds nothing
+    // outside its box, so each pixel comes out as with the whole list.
     GpuRenderPassDescriptor pass;
     pass.colorAttachments[0] = { firebox_.logs, LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
         return false;
-    if (!around.isEmpty()) {
-        encoder->setFragmentBytes(u, 0);
-        encoder->setFragmentBytes(logs.data(), logs.size() * sizeof(LogLayerGPU), 2);
+    std::vector<LogPiece> pieces = logPieces(u, box, logs);
+    // Or every log over the whole layer.
+    if (!logsInPieces() && !logs.empty())
+        pieces = { { (logs.size() >= 32 ? 0u : 1u << logs.size()) - 1u, QRegion(0, 0, box.width(), box.height()) } };
+    if (!pieces.empty()) {
         encoder->setFragmentBytes(extra, 5);
         encoder->setFragmentTexture(log0, 4);
         encoder->setFragmentTexture(logTex_.size() > 1 ? logTex_[1] : log0, 5);
         encoder->setFragmentTexture(logNoiseTex_ ? logNoiseTex_ : emptyTex_, 12);
         encoder->setPipelineState(gpu.roomLogsLayer);
-        encoder->setVertexBytes(f4(around), 0);
         encoder->setVertexBytes(target, 1);
-        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
+    for (const LogPiece& piece : pieces) {
+        std::vector<LogLayerGPU> list;
+        for (std::size_t i = 0; i < logs.size(); ++i)
+            if (piece.logs >> i & 1u)
+                list.push_back(logs[i]);
+        RoomUniforms pu = u;
+        pu.logCount = float(list.size());
+        encoder->setFragmentBytes(pu, 0);
+        encoder->setFragmentBytes(list.data(), list.size() * sizeof(LogLayerGPU), 2);
+        for (const QRect& r : piece.region) {
+            encoder->setVertexBytes(f4(r), 0);
+            encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+        }
     }
     encoder->endEncoding();
     return true;
 }
 
+bool& RoomView::logsInPieces()
+{
+    static bool pieces = true;
+    return pieces;
+}
+
+std::vector<RoomView::LogPiece> RoomView::logPieces(const RoomUniforms& u, const QRect& box, const std::vector<LogLayerGPU>& logs)
+{
+    // Each log's box in the layer's pixels: its rotated rectangle and two pixels more, and
+    // an art pixel more where pixels are snapped to the art's grid.
+    const float grow = 2 + (u.pix.x >= 1.5f ? std::ceil(u.pix.x) : 0.0f);
+    std::vector<QRect> boxes(logs.size());
+    std::vector<int> xs, ys;
+    for (std::size_t i = 0; i < logs.size() && i < 32; ++i) {
+        const LogLayerGPU& log = logs[i];
+        if (log.st.x <= 0.001f)
+            continue;
+        const float c = std::abs(log.rot.x), sn = std::abs(log.rot.y);
+        const float hx = c * log.rect.z / 2 + sn * log.rect.w / 2 + grow, hy = sn * log.rect.z / 2 + c * log.rect.w / 2 + grow;
+        boxes[i] = regionPx({ log.rect.x - hx, log.rect.y - hy, 2 * hx, 2 * hy }, u).intersected(box).translated(-box.topLeft());
+        if (boxes[i].isEmpty())
+            continue;
+        xs.insert(xs.end(), { boxes[i].left(), boxes[i].right() + 1 });
+        ys.insert(ys.end(), { boxes[i].top(), boxes[i].bottom() + 1 });
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    // The grid the boxes' edges make: each cell lies wholly inside or outside each box.
+    std::vector<LogPiece> pieces;
+    for (std::size_t row = 0; row + 1 < ys.size(); ++row)
+        for (std::size_t column = 0; column + 1 < xs.size(); ++column) {
+            const QRect cell(QPoint(xs[column], ys[row]), QPoint(xs[column + 1] - 1, ys[row + 1] - 1));
+            std::uint32_t set = 0;
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                if (boxes[i].contains(cell))
+                    set |= 1u << i;
+            if (set == 0)
+                continue;
+            auto piece = std::find_if(pieces.begin(), pieces.end(), [&](const LogPiece& p) { return p.logs == set; });
+            if (piece == pieces.end())
+                pieces.push_back({ set, QRegion(cell) });
+            else
+                piece->region += cell;
+        }
+    return pieces;
+}
+
 QRegion RoomView::bedRegion(const RoomUniforms& u)
 {
-    // Beyond 1.25 of its half sizes from its centre the bed gives only its glow.
+    // Beyond 1.25 of its half sizes from its centre (an ellipse) the bed gives only its
+    // glow: the ellipse in a few bands, each as wide as the ellipse is within it.
     const float W = u.firebox.z / u.scale, H = u.firebox.w / u.scale;
-    return QRegion(openingBox(u, 0, 0.05f * H, 1.25f * 0.27f * W, 1.25f * 0.055f * H));
+    const float a = 1.25f * 0.27f * W, b = 1.25f * 0.055f * H;
+    constexpr int bands = 6;
+    QRegion region;
+    for (int i = 0; i < bands; ++i) {
+        const float t0 = -1 + 2.0f * float(i) / bands, t1 = t0 + 2.0f / bands;
+        const float nearest = t0 <= 0 && t1 >= 0 ? 0.0f : std::min(std::abs(t0), std::abs(t1));
+        const float half = a * std::sqrt(std::max(0.0f, 1 - nearest * nearest));
+        region += openingBox(u, 0, 0.05f * H + 0.5f * b * (t0 + t1), half, b / bands);
+    }
+    return region;
 }
 
 RoomView::FrameParts RoomView::frameParts(RoomUniforms& u) const
@@ -446,7 +514,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     if (composed)
         composeLight(regions.base);
     const bool fireComposed = fireOnCpu && layers->logsReady
-        && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)));
+        && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)), parts.sparks);
     const bool panesComposed = panesOnCpu && layers->coverage && composePanes(u, parts.window, regions.panes);
     if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed,
                         panesComposed))
@@ -864,9 +932,10 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
             drawRegion(*encoder, panes, r, u);
 
     // The firebox: with the logs layer, the coal bed only around the bed; then the sparks'
-    // boxes drawn again over it with the sparks. Drawing those few boxes twice costs less
-    // than cutting the opening into the many thin rectangles around them (each draw costs
-    // some, and a rasteriser shading 4 x 4 blocks pays for pixels a thin one leaves out).
+    // boxes drawn again over it with the sparks (over the bed only where the CPU composed the
+    // rest). Drawing those few boxes twice costs less than cutting the opening into the many
+    // thin rectangles around them (each draw costs some, and a rasteriser shading 4 x 4
+    // blocks pays for pixels a thin one leaves out).
     if (layers.logsReady) {
         const QRegion bed = bedRegion(u);
         for (const QRect& r : rectsOf(regions.fire.intersected(bed)))
@@ -885,8 +954,10 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
         const QRegion withSparks = regions.fire.intersected(sparkRegion);
         for (const QRect& r : rectsOf(withSparks.intersected(bed)))
             drawRegion(*encoder, gpu.roomFireKept, r, u);
-        for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
-            drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
+        // The opening composed on the CPU has its sparks already.
+        if (!fireDrawn)
+            for (const QRect& r : rectsOf(withSparks.subtracted(bed)))
+                drawRegion(*encoder, gpu.roomFireKeptNoBed, r, u);
     } else {
         for (const QRect& r : rectsOf(regions.fire))
             drawRegion(*encoder, firePipeline(), r, u);

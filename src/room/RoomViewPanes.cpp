@@ -33,7 +33,8 @@ std::uint32_t paneColour(const std::array<std::uint16_t, 4>& held, std::uint16_t
     const float frostA = float(frost) * (1.0f / 65535);
     const float inPane = still[3];
     V4 colour = still;
-    if (inPane > 0) {
+    // No flake behind and no frost over it: the mix below leaves the still parts as they are.
+    if (inPane > 0 && (coverage > 0 || frost > 0)) {
         // Flakes only ever lighten; the frost over them.
         const float lm = 0.3f * still[0] + 0.59f * still[1] + 0.11f * still[2];
         const float fl = 0.42f + 0.58f * saturate(1.6f * lm + 0.2f);

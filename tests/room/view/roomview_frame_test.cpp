@@ -8,6 +8,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 using namespace roomtest;
@@ -607,5 +608,62 @@ TEST(RoomViewFrame, PanesComposedOnTheProcessorShowWhatTheGpuDraws)
         const auto [largest, count] = difference(cpu, gpu, 1);
         EXPECT_LE(largest, 2);
         EXPECT_LT(count, 20);
+    }
+}
+
+TEST(RoomViewFrame, TheLogsLayerDrawnInPiecesIsTheLayerDrawnWhole)
+{
+    // Piles as they burn: whole logs, a top log burning away, many logs crossing, a log being
+    // dropped, and a pixel-art room (pixels snapped to the art's grid).
+    const struct {
+        const char* room;
+        const char* time;
+        std::optional<std::pair<int, float>> pile;
+        bool dropping;
+    } cases[] = {
+        { "lodge", "night", std::nullopt, false },
+        { "lodge", "dusk", std::pair { 3, 0.6f }, false },
+        { "maple", "day", std::pair { 6, 0.2f }, false },
+        { "lodge", "night", std::nullopt, true },
+        { "pixelcabin", "night", std::pair { 4, 0.4f }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time);
+        Rig rig(QString::fromLatin1(c.room), QSizeF(960, 540));
+        ASSERT_TRUE(rig.view);
+        rig.burning();
+        rig.settle(QString::fromLatin1(c.time));
+        rig.view->debugPile = c.pile;
+        if (c.dropping) {
+            rig.view->setDrag(RoomView::Drag::log);
+            rig.view->pointerUp(rig.view->rect(rig.scene->layout().firebox).center());
+        }
+        for (int i = 0; i < 3; ++i) {
+            rig.media.advance(1.0 / 24);
+            frame(rig);
+        }
+        // The same moment, the layer drawn again each way.
+        auto layer = [&] {
+            rig.view->invalidate();
+            frame(rig);
+            const GpuTexturePtr& texture = rig.view->logsLayer();
+            EXPECT_TRUE(texture);
+            std::vector<std::uint16_t> texels(texture ? std::size_t(texture->width()) * std::size_t(texture->height()) * 4 : 0);
+            if (texture)
+                texture->getBytes(texels.data(), std::size_t(texture->width()) * 8, { 0, 0, texture->width(), texture->height() });
+            return texels;
+        };
+        const auto pieces = layer();
+        RoomView::logsInPieces() = false;
+        const auto whole = layer();
+        RoomView::logsInPieces() = true;
+        ASSERT_EQ(pieces.size(), whole.size());
+        std::size_t covered = 0, differ = 0;
+        for (std::size_t i = 3; i < whole.size(); i += 4)
+            covered += whole[i] != 0;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            differ += pieces[i] != whole[i];
+        EXPECT_GT(covered, 1000u) << "no logs drawn";
+        EXPECT_EQ(differ, 0u) << covered << " texels covered";
     }
 }
