@@ -109,12 +109,19 @@ public:
     // may touch; false leaves it to the passes (the picture is the same, within a level where
     // art pixels lie on fractions of target pixels).
     bool layersOnProcessor = true;
+    // On a software rasteriser, with lean passes, the round glows that close a painted scene's
+    // screened primitives are screened over the frame on the processor rather than by the
+    // rasteriser's pass (the picture is the same, within a level where a pixel's colour falls
+    // on a rounding); false leaves them to the pass.
+    bool glowsOnProcessor = true;
 
     const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
     const GpuTexturePtr& layerN() const { return offN_; }
     const GpuTexturePtr& layerA() const { return offA_; }
     // How many of the last frame's primitives were rows composed on the processor.
     std::size_t rowsComposed() const { return rowsComposed_ ? rowsCount_ : 0; }
+    // How many of the last frame's primitives were glows screened on the processor.
+    std::size_t glowsComposed() const { return glowsComposed_; }
     // Frames encoded and not yet seen finished by the GPU.
     int framesInFlight() const { return *inFlight_; }
     static constexpr int maxFramesInFlight = 3;
@@ -148,6 +155,9 @@ private:
         // The first nRows of the n primitives: translucent rows of the painting that open the
         // frame, which may be composed on the processor into the picture of the painting.
         std::size_t nRows = 0;
+        // The last nGlows of the a primitives: round glows screened over the frame on the
+        // processor once the passes have drawn the rest.
+        std::size_t nGlows = 0;
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
@@ -197,6 +207,15 @@ private:
     // Records the composing of the layers over the frame's quads into `to` (where the painting
     // alone lies now), on the processor when the buffer is committed.
     bool composeOnProcessor(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to);
+    // Records the screening of the frame's last nGlows glows over `to` (bgra8Unorm), on the
+    // processor when the buffer is committed, after the work recorded so far.
+    bool screenGlowsOnProcessor(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to);
+    // The frame with its glows left to the passes, for a target the processor does not compose.
+    static Prepared allOnPasses(Prepared frame)
+    {
+        frame.nGlows = 0;
+        return frame;
+    }
     // The tiles this frame's primitives may touch (with `prims`, only those).
     LofiDamage primDamage(const Prepared& frame) const;
     LofiDamage primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const;
@@ -262,5 +281,10 @@ private:
         std::vector<std::uint32_t> out;   // a rectangle's composed pixels on their way into the frame
     };
     std::shared_ptr<ProcessorLayers> processor_ = std::make_shared<ProcessorLayers>();
+    // The glows and the pixels they are screened over on the processor, shared with the work
+    // recorded for it; taken anew while a buffer not yet committed holds the last.
+    struct ProcessorGlows;
+    std::shared_ptr<ProcessorGlows> glowWork_;
+    std::size_t glowsComposed_ = 0;
     bool software_ = false;
 };
