@@ -19,6 +19,7 @@ struct Glow {
     float r = 1, alpha = 0;
     float b = 0, g = 0, red = 0;
     float reach = 0;   // beyond this distance from the centre its colour rounds to nothing
+    bool within = false;   // colour and opacity within 0...1
 };
 
 // Levels under this at the centre round to nothing (a half would round to even: nothing too).
@@ -36,6 +37,8 @@ Glow glowOf(const LofiPrim& p, const Place& place)
     g.b = p.color.z;
     g.g = p.color.y;
     g.red = p.color.x;
+    const auto unit = [](float v) { return v >= 0 && v <= 1; };
+    g.within = unit(g.b) && unit(g.g) && unit(g.red) && unit(g.alpha);
     const float brightest = std::max({ g.b, g.g, g.red }) * g.alpha * 255.0f;
     if (!(g.r > 0) || !(brightest >= faintest)) {
         g.reach = 0;
@@ -108,9 +111,11 @@ __attribute__((target("avx2"))) void rowAvx2(const Glow& g, float ly, int x0, in
     const __m256 cb = _mm256_set1_ps(g.b), cg = _mm256_set1_ps(g.g), cr = _mm256_set1_ps(g.red);
     const __m256i top = _mm256_set1_epi32(255), none = _mm256_setzero_si256();
     const __m256i zero16 = _mm256_setzero_si256(), half16 = _mm256_set1_epi16(0x80), full16 = _mm256_set1_epi16(255);
+    // Colours and opacity within 0...1 give levels within 0...255 as they are.
+    const bool within = g.within;
     const auto level = [&](__m256 c, __m256 a) __attribute__((target("avx2"))) {
         const __m256i v = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_mul_ps(c, a), scale));
-        return _mm256_max_epi32(_mm256_min_epi32(v, top), none);
+        return within ? v : _mm256_max_epi32(_mm256_min_epi32(v, top), none);
     };
     const auto mul16 = [&](__m256i x, __m256i y) __attribute__((target("avx2"))) {
         const __m256i t = _mm256_mullo_epi16(x, y);
@@ -119,12 +124,15 @@ __attribute__((target("avx2"))) void rowAvx2(const Glow& g, float ly, int x0, in
     const auto screen16 = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
         return _mm256_min_epi16(_mm256_add_epi16(mul16(s, _mm256_sub_epi16(full16, d)), d), full16);
     };
+    // The columns as floats, whole numbers and so exact as they step.
+    __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x0)), steps);
+    const __m256 eight = _mm256_set1_ps(8.0f);
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256 fx = _mm256_add_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(x0 + i)), steps);
+    for (; i + 8 <= count; i += 8, fx = _mm256_add_ps(fx, eight)) {
         const __m256 lx = _mm256_sub_ps(_mm256_sub_ps(_mm256_add_ps(fx, half), ox), gx);
         const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(lx, lx), ly2));
-        const __m256 cov = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(one, _mm256_div_ps(d, radius)), zero), one);
+        // A distance is never below 0: 1 - d / r never above 1.
+        const __m256 cov = _mm256_max_ps(_mm256_sub_ps(one, _mm256_div_ps(d, radius)), zero);
         const __m256 a = _mm256_mul_ps(alpha, cov);
         const __m256i s = _mm256_or_si256(
             level(cb, a), _mm256_or_si256(_mm256_slli_epi32(level(cg, a), 8), _mm256_slli_epi32(level(cr, a), 16)));
