@@ -149,12 +149,84 @@ __attribute__((target("ssse3"))) void blendRunPaired(const RowRun& run)
     for (; i < run.count; ++i)
         blendPixel(run, i);
 }
+
+// The same four pixels at a time where the processor has the wider vectors: each 128-bit half
+// holds two pixels as the paired way does, and works them alike.
+__attribute__((target("avx2"))) void blendRunQuad(const RowRun& run)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i down = _mm256_set1_epi16(std::int16_t(run.down << 7));
+    const __m256i half = _mm256_set1_epi16(128);
+    const int alpha = toLevel(run.opacity);
+    const __m256i keep = _mm256_set1_epi16(std::int16_t(255 - alpha));
+    const __m256 opacity = _mm256_set1_ps(run.opacity), level = _mm256_set1_ps(perLevel);
+    const __m256 scale = _mm256_set1_ps(255.0f);
+    const __m256i firstOf = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1, 0, -1, 1, -1, 2,
+                                             -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
+    const __m256i secondOf = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1, 4, -1, 5, -1,
+                                              6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
+    const auto pairOf = [](const std::uint32_t* row, int a, int b) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + b)));
+    };
+    const auto premultiplied4 = [&](__m256i v) __attribute__((target("avx2"))) {
+        const __m256 f = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(v), level), opacity);
+        return _mm256_cvtps_epi32(_mm256_mul_ps(f, scale));
+    };
+    int i = 0;
+    while (i + 3 < run.count) {
+        const LofiBlendedRowsTap* t = run.across + i;
+        bool whole = !run.mask;
+        if (!whole) {
+            std::uint32_t four;
+            std::memcpy(&four, run.mask + i, 4);
+            whole = four == 0xffffffffu;
+        }
+        if (!whole || t[0].i1 != t[0].i0 + 1 || t[1].i1 != t[1].i0 + 1 || t[2].i1 != t[2].i0 + 1
+            || t[3].i1 != t[3].i0 + 1) {
+            blendPixel(run, i);
+            ++i;
+            continue;
+        }
+        const __m256i across = _mm256_setr_epi16(
+            std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7),
+            std::int16_t(t[1].w << 7), std::int16_t(t[1].w << 7), std::int16_t(t[1].w << 7), std::int16_t(t[1].w << 7),
+            std::int16_t(t[2].w << 7), std::int16_t(t[2].w << 7), std::int16_t(t[2].w << 7), std::int16_t(t[2].w << 7),
+            std::int16_t(t[3].w << 7), std::int16_t(t[3].w << 7), std::int16_t(t[3].w << 7), std::int16_t(t[3].w << 7));
+        const auto filtered = [&](const std::uint32_t* row) __attribute__((target("avx2"))) {
+            const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(pairOf(row, t[0].i0, t[1].i0)),
+                                                         pairOf(row, t[2].i0, t[3].i0), 1);
+            const __m256i first = _mm256_shuffle_epi8(both, firstOf), second = _mm256_shuffle_epi8(both, secondOf);
+            return _mm256_add_epi16(first, _mm256_mulhrs_epi16(_mm256_sub_epi16(second, first), across));
+        };
+        const __m256i top = filtered(run.upper);
+        const __m256i bottom = filtered(run.lower);
+        const __m256i v = _mm256_add_epi16(top, _mm256_mulhrs_epi16(_mm256_sub_epi16(bottom, top), down));
+        const __m256i src = _mm256_packs_epi32(premultiplied4(_mm256_unpacklo_epi16(v, zero)),
+                                               premultiplied4(_mm256_unpackhi_epi16(v, zero)));
+        __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.out + i)));
+        under = _mm256_mullo_epi16(under, keep);
+        under = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(under, _mm256_srli_epi16(under, 8)), half), 8);
+        const __m256i sum = _mm256_add_epi16(src, under);
+        // Each half's two pixels are its low eight bytes: the two halves' put side by side.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(run.out + i), _mm256_castsi256_si128(packed));
+        i += 4;
+    }
+    for (; i < run.count; ++i)
+        blendPixel(run, i);
+}
 #endif
 
 void blendRun(const RowRun& run)
 {
 #if defined(__SSE2__) && defined(__GNUC__)
+    static const bool quad = __builtin_cpu_supports("avx2");
     static const bool paired = __builtin_cpu_supports("ssse3");
+    if (quad) {
+        blendRunQuad(run);
+        return;
+    }
     if (paired) {
         blendRunPaired(run);
         return;
