@@ -297,6 +297,50 @@ LofiBlendedRows::Tap LofiBlendedRows::tap(float unit, float scene, int size)
     return t;
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+namespace {
+
+// Eight columns' taps at a time, the same steps in floats lane by lane; false (nothing written)
+// where a coordinate is too far out for 32 bits, which tap() clamps.
+__attribute__((target("avx2"))) bool eightTaps(int x, float originX, float ox, float scene, int size,
+                                               LofiBlendedRowsTap* out)
+{
+    const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 unit = _mm256_sub_ps(_mm256_sub_ps(_mm256_add_ps(fx, _mm256_set1_ps(0.5f)), _mm256_set1_ps(originX)),
+                                      _mm256_set1_ps(ox));
+    const __m256 scaled = _mm256_mul_ps(_mm256_div_ps(unit, _mm256_set1_ps(scene)), _mm256_set1_ps(float(size * 256)));
+    const __m256 far = _mm256_set1_ps(1073741824.0f);
+    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), scaled);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(magnitude, far, _CMP_LT_OQ)) != 0xff)
+        return false;
+    const __m256i s = _mm256_sub_epi32(_mm256_cvtps_epi32(scaled), _mm256_set1_epi32(128));
+    const __m256i i = _mm256_srai_epi32(s, 8), last = _mm256_set1_epi32(size - 1), none = _mm256_setzero_si256();
+    alignas(32) std::int32_t i0[8], i1[8], w[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i0), _mm256_min_epi32(_mm256_max_epi32(i, none), last));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i1),
+                       _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), none), last));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w), _mm256_and_si256(s, _mm256_set1_epi32(255)));
+    for (int k = 0; k < 8; ++k)
+        out[k] = { i0[k], i1[k], w[k] };
+    return true;
+}
+
+} // namespace
+#endif
+
+void LofiBlendedRows::acrossTaps(int x0, int count, float originX, float ox, float scene, int size, Tap* out)
+{
+    int k = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        while (k + 8 <= count && eightTaps(x0 + k, originX, ox, scene, size, out + k))
+            k += 8;
+#endif
+    for (; k < count; ++k)
+        out[k] = tap((float(x0 + k) + 0.5f - originX) - ox, scene, size);
+}
+
 const std::uint8_t* LofiBlendedRows::maskRow(int k, int y, const Place& place)
 {
     const int mw = masks_.width, mh = masks_.height;
@@ -355,8 +399,7 @@ void LofiBlendedRows::compose(const LofiPrim* rows, std::size_t count, const Pla
         const float opacity = p.color.w;
         const float ox = p.par.x, oy = p.par.y;
         across_.resize(std::size_t(quad.width()));
-        for (int x = quad.left(); x <= quad.right(); ++x)
-            across_[std::size_t(x - quad.left())] = tap((float(x) + 0.5f - place.originX) - ox, place.sceneWidth, pw);
+        acrossTaps(quad.left(), quad.width(), place.originX, ox, place.sceneWidth, pw, across_.data());
         for (int y = quad.top(); y <= quad.bottom(); ++y) {
             const Tap down = tap((float(y) + 0.5f - place.originY) - oy, place.sceneHeight, ph);
             RowRun run;
