@@ -169,24 +169,42 @@ __attribute__((target("avx2"))) void blendRunQuad(const RowRun& run)
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a)),
                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + b)));
     };
-    const auto premultiplied4 = [&](__m256i v) __attribute__((target("avx2"))) {
+    const auto premultiplied4 = [&](__m256i v, __m256 opacity) __attribute__((target("avx2"))) {
         const __m256 f = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(v), level), opacity);
         return _mm256_cvtps_epi32(_mm256_mul_ps(f, scale));
     };
     int i = 0;
     while (i + 3 < run.count) {
         const LofiBlendedRowsTap* t = run.across + i;
-        bool whole = !run.mask;
-        if (!whole) {
-            std::uint32_t four;
-            std::memcpy(&four, run.mask + i, 4);
-            whole = four == 0xffffffffu;
-        }
-        if (!whole || t[0].i1 != t[0].i0 + 1 || t[1].i1 != t[1].i0 + 1 || t[2].i1 != t[2].i0 + 1
-            || t[3].i1 != t[3].i0 + 1) {
+        if (t[0].i1 != t[0].i0 + 1 || t[1].i1 != t[1].i0 + 1 || t[2].i1 != t[2].i0 + 1 || t[3].i1 != t[3].i0 + 1) {
             blendPixel(run, i);
             ++i;
             continue;
+        }
+        // Through a mask, each pixel's opacity and what it leaves, as blendPixel works them; a
+        // pixel the mask hides is blended with nothing and keeps its colour.
+        __m256 opacityLo = opacity, opacityHi = opacity;
+        __m256i keepOf = keep;
+        if (run.mask) {
+            std::uint32_t four;
+            std::memcpy(&four, run.mask + i, 4);
+            if (four == 0) {
+                i += 4;
+                continue;
+            }
+            if (four != 0xffffffffu) {
+                float a[4];
+                std::int16_t k[4];
+                for (int p = 0; p < 4; ++p) {
+                    const int m = run.mask[i + p];
+                    a[p] = m == 255 ? run.opacity : run.opacity * (float(m) * perLevel);
+                    k[p] = std::int16_t(255 - toLevel(a[p]));
+                }
+                opacityLo = _mm256_setr_ps(a[0], a[0], a[0], a[0], a[2], a[2], a[2], a[2]);
+                opacityHi = _mm256_setr_ps(a[1], a[1], a[1], a[1], a[3], a[3], a[3], a[3]);
+                keepOf = _mm256_setr_epi16(k[0], k[0], k[0], k[0], k[1], k[1], k[1], k[1], k[2], k[2], k[2], k[2], k[3],
+                                           k[3], k[3], k[3]);
+            }
         }
         const __m256i across = _mm256_setr_epi16(
             std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7),
@@ -202,10 +220,11 @@ __attribute__((target("avx2"))) void blendRunQuad(const RowRun& run)
         const __m256i top = filtered(run.upper);
         const __m256i bottom = filtered(run.lower);
         const __m256i v = _mm256_add_epi16(top, _mm256_mulhrs_epi16(_mm256_sub_epi16(bottom, top), down));
-        const __m256i src = _mm256_packs_epi32(premultiplied4(_mm256_unpacklo_epi16(v, zero)),
-                                               premultiplied4(_mm256_unpackhi_epi16(v, zero)));
+        // The low unpacking holds the first pixel of each half, the high one the second.
+        const __m256i src = _mm256_packs_epi32(premultiplied4(_mm256_unpacklo_epi16(v, zero), opacityLo),
+                                               premultiplied4(_mm256_unpackhi_epi16(v, zero), opacityHi));
         __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.out + i)));
-        under = _mm256_mullo_epi16(under, keep);
+        under = _mm256_mullo_epi16(under, keepOf);
         under = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(under, _mm256_srli_epi16(under, 8)), half), 8);
         const __m256i sum = _mm256_add_epi16(src, under);
         // Each half's two pixels are its low eight bytes: the two halves' put side by side.
