@@ -174,7 +174,7 @@ void LofiRenderer::releaseKept()
     baseTexture_ = nullptr;
     rowsBand_ = QRect();
     processor_ = std::make_shared<ProcessorLayers>();
-    glowWork_.reset();
+    glowWork_.clear();
 }
 
 void LofiRenderer::finishLoading()

@@ -282,9 +282,9 @@ private:
     };
     std::shared_ptr<ProcessorLayers> processor_ = std::make_shared<ProcessorLayers>();
     // The glows and the pixels they are screened over on the processor, shared with the work
-    // recorded for it; taken anew while a buffer not yet committed holds the last.
+    // recorded for it: a few kept for the frames' turns, one a buffer no longer holds taken.
     struct ProcessorGlows;
-    std::shared_ptr<ProcessorGlows> glowWork_;
+    std::vector<std::shared_ptr<ProcessorGlows>> glowWork_;
     std::size_t glowsComposed_ = 0;
     bool software_ = false;
 };

@@ -19,10 +19,20 @@ bool LofiRenderer::screenGlowsOnProcessor(const GpuCommandBufferPtr& commands, c
         return false;
     const LofiU u = primUniforms(frame);
     const LofiScreenGlows::Place place { frame.target, u.origin.x, u.origin.y };
-    // The work of a frame still waiting to be committed holds the last one's.
-    if (!glowWork_ || glowWork_.use_count() > 1)
-        glowWork_ = std::make_shared<ProcessorGlows>();
-    ProcessorGlows& work = *glowWork_;
+    // One no buffer holds (its pixels are read back when the buffer is committed, and the
+    // buffer lets go of its work once the GPU has finished it); a new one while all are held.
+    std::shared_ptr<ProcessorGlows> slot;
+    for (const auto& held : glowWork_)
+        if (held.use_count() == 1) {
+            slot = held;
+            break;
+        }
+    if (!slot) {
+        slot = std::make_shared<ProcessorGlows>();
+        if (glowWork_.size() < std::size_t(maxFramesInFlight) + 1)
+            glowWork_.push_back(slot);
+    }
+    ProcessorGlows& work = *slot;
     work.glows.assign(all_.begin() + std::ptrdiff_t(end - frame.nGlows), all_.begin() + std::ptrdiff_t(end));
     work.groups = LofiScreenGlows::groups(work.glows.data(), work.glows.size(), place);
     if (work.groups.empty()) {
@@ -40,7 +50,7 @@ bool LofiRenderer::screenGlowsOnProcessor(const GpuCommandBufferPtr& commands, c
         work.pixels.resize(pixels);
     if (!commands->readTexture(to, std::move(regions), reinterpret_cast<std::uint8_t*>(work.pixels.data())))
         return false;
-    const bool recorded = commands->process([shared = glowWork_, to, place] {
+    const bool recorded = commands->process([shared = std::move(slot), to, place] {
         ProcessorGlows& w = *shared;
         std::uint32_t* at = w.pixels.data();
         for (const auto& g : w.groups)
