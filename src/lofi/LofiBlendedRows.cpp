@@ -149,12 +149,103 @@ __attribute__((target("ssse3"))) void blendRunPaired(const RowRun& run)
     for (; i < run.count; ++i)
         blendPixel(run, i);
 }
+
+// The same four pixels at a time where the processor has the wider vectors: each 128-bit half
+// holds two pixels as the paired way does, and works them alike.
+__attribute__((target("avx2"))) void blendRunQuad(const RowRun& run)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i down = _mm256_set1_epi16(std::int16_t(run.down << 7));
+    const __m256i half = _mm256_set1_epi16(128);
+    const int alpha = toLevel(run.opacity);
+    const __m256i keep = _mm256_set1_epi16(std::int16_t(255 - alpha));
+    const __m256 opacity = _mm256_set1_ps(run.opacity), level = _mm256_set1_ps(perLevel);
+    const __m256 scale = _mm256_set1_ps(255.0f);
+    const __m256i firstOf = _mm256_setr_epi8(0, -1, 1, -1, 2, -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1, 0, -1, 1, -1, 2,
+                                             -1, 3, -1, 8, -1, 9, -1, 10, -1, 11, -1);
+    const __m256i secondOf = _mm256_setr_epi8(4, -1, 5, -1, 6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1, 4, -1, 5, -1,
+                                              6, -1, 7, -1, 12, -1, 13, -1, 14, -1, 15, -1);
+    const auto pairOf = [](const std::uint32_t* row, int a, int b) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + b)));
+    };
+    const auto premultiplied4 = [&](__m256i v, __m256 opacity) __attribute__((target("avx2"))) {
+        const __m256 f = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(v), level), opacity);
+        return _mm256_cvtps_epi32(_mm256_mul_ps(f, scale));
+    };
+    int i = 0;
+    while (i + 3 < run.count) {
+        const LofiBlendedRowsTap* t = run.across + i;
+        if (t[0].i1 != t[0].i0 + 1 || t[1].i1 != t[1].i0 + 1 || t[2].i1 != t[2].i0 + 1 || t[3].i1 != t[3].i0 + 1) {
+            blendPixel(run, i);
+            ++i;
+            continue;
+        }
+        // Through a mask, each pixel's opacity and what it leaves, as blendPixel works them; a
+        // pixel the mask hides is blended with nothing and keeps its colour.
+        __m256 opacityLo = opacity, opacityHi = opacity;
+        __m256i keepOf = keep;
+        if (run.mask) {
+            std::uint32_t four;
+            std::memcpy(&four, run.mask + i, 4);
+            if (four == 0) {
+                i += 4;
+                continue;
+            }
+            if (four != 0xffffffffu) {
+                float a[4];
+                std::int16_t k[4];
+                for (int p = 0; p < 4; ++p) {
+                    const int m = run.mask[i + p];
+                    a[p] = m == 255 ? run.opacity : run.opacity * (float(m) * perLevel);
+                    k[p] = std::int16_t(255 - toLevel(a[p]));
+                }
+                opacityLo = _mm256_setr_ps(a[0], a[0], a[0], a[0], a[2], a[2], a[2], a[2]);
+                opacityHi = _mm256_setr_ps(a[1], a[1], a[1], a[1], a[3], a[3], a[3], a[3]);
+                keepOf = _mm256_setr_epi16(k[0], k[0], k[0], k[0], k[1], k[1], k[1], k[1], k[2], k[2], k[2], k[2], k[3],
+                                           k[3], k[3], k[3]);
+            }
+        }
+        const __m256i across = _mm256_setr_epi16(
+            std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7), std::int16_t(t[0].w << 7),
+            std::int16_t(t[1].w << 7), std::int16_t(t[1].w << 7), std::int16_t(t[1].w << 7), std::int16_t(t[1].w << 7),
+            std::int16_t(t[2].w << 7), std::int16_t(t[2].w << 7), std::int16_t(t[2].w << 7), std::int16_t(t[2].w << 7),
+            std::int16_t(t[3].w << 7), std::int16_t(t[3].w << 7), std::int16_t(t[3].w << 7), std::int16_t(t[3].w << 7));
+        const auto filtered = [&](const std::uint32_t* row) __attribute__((target("avx2"))) {
+            const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(pairOf(row, t[0].i0, t[1].i0)),
+                                                         pairOf(row, t[2].i0, t[3].i0), 1);
+            const __m256i first = _mm256_shuffle_epi8(both, firstOf), second = _mm256_shuffle_epi8(both, secondOf);
+            return _mm256_add_epi16(first, _mm256_mulhrs_epi16(_mm256_sub_epi16(second, first), across));
+        };
+        const __m256i top = filtered(run.upper);
+        const __m256i bottom = filtered(run.lower);
+        const __m256i v = _mm256_add_epi16(top, _mm256_mulhrs_epi16(_mm256_sub_epi16(bottom, top), down));
+        // The low unpacking holds the first pixel of each half, the high one the second.
+        const __m256i src = _mm256_packs_epi32(premultiplied4(_mm256_unpacklo_epi16(v, zero), opacityLo),
+                                               premultiplied4(_mm256_unpackhi_epi16(v, zero), opacityHi));
+        __m256i under = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run.out + i)));
+        under = _mm256_mullo_epi16(under, keepOf);
+        under = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(under, _mm256_srli_epi16(under, 8)), half), 8);
+        const __m256i sum = _mm256_add_epi16(src, under);
+        // Each half's two pixels are its low eight bytes: the two halves' put side by side.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(sum, sum), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(run.out + i), _mm256_castsi256_si128(packed));
+        i += 4;
+    }
+    for (; i < run.count; ++i)
+        blendPixel(run, i);
+}
 #endif
 
 void blendRun(const RowRun& run)
 {
 #if defined(__SSE2__) && defined(__GNUC__)
+    static const bool quad = __builtin_cpu_supports("avx2");
     static const bool paired = __builtin_cpu_supports("ssse3");
+    if (quad) {
+        blendRunQuad(run);
+        return;
+    }
     if (paired) {
         blendRunPaired(run);
         return;
@@ -225,6 +316,50 @@ LofiBlendedRows::Tap LofiBlendedRows::tap(float unit, float scene, int size)
     return t;
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+namespace {
+
+// Eight columns' taps at a time, the same steps in floats lane by lane; false (nothing written)
+// where a coordinate is too far out for 32 bits, which tap() clamps.
+__attribute__((target("avx2"))) bool eightTaps(int x, float originX, float ox, float scene, int size,
+                                               LofiBlendedRowsTap* out)
+{
+    const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 unit = _mm256_sub_ps(_mm256_sub_ps(_mm256_add_ps(fx, _mm256_set1_ps(0.5f)), _mm256_set1_ps(originX)),
+                                      _mm256_set1_ps(ox));
+    const __m256 scaled = _mm256_mul_ps(_mm256_div_ps(unit, _mm256_set1_ps(scene)), _mm256_set1_ps(float(size * 256)));
+    const __m256 far = _mm256_set1_ps(1073741824.0f);
+    const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), scaled);
+    if (_mm256_movemask_ps(_mm256_cmp_ps(magnitude, far, _CMP_LT_OQ)) != 0xff)
+        return false;
+    const __m256i s = _mm256_sub_epi32(_mm256_cvtps_epi32(scaled), _mm256_set1_epi32(128));
+    const __m256i i = _mm256_srai_epi32(s, 8), last = _mm256_set1_epi32(size - 1), none = _mm256_setzero_si256();
+    alignas(32) std::int32_t i0[8], i1[8], w[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i0), _mm256_min_epi32(_mm256_max_epi32(i, none), last));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i1),
+                       _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), none), last));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w), _mm256_and_si256(s, _mm256_set1_epi32(255)));
+    for (int k = 0; k < 8; ++k)
+        out[k] = { i0[k], i1[k], w[k] };
+    return true;
+}
+
+} // namespace
+#endif
+
+void LofiBlendedRows::acrossTaps(int x0, int count, float originX, float ox, float scene, int size, Tap* out)
+{
+    int k = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        while (k + 8 <= count && eightTaps(x0 + k, originX, ox, scene, size, out + k))
+            k += 8;
+#endif
+    for (; k < count; ++k)
+        out[k] = tap((float(x0 + k) + 0.5f - originX) - ox, scene, size);
+}
+
 const std::uint8_t* LofiBlendedRows::maskRow(int k, int y, const Place& place)
 {
     const int mw = masks_.width, mh = masks_.height;
@@ -283,8 +418,7 @@ void LofiBlendedRows::compose(const LofiPrim* rows, std::size_t count, const Pla
         const float opacity = p.color.w;
         const float ox = p.par.x, oy = p.par.y;
         across_.resize(std::size_t(quad.width()));
-        for (int x = quad.left(); x <= quad.right(); ++x)
-            across_[std::size_t(x - quad.left())] = tap((float(x) + 0.5f - place.originX) - ox, place.sceneWidth, pw);
+        acrossTaps(quad.left(), quad.width(), place.originX, ox, place.sceneWidth, pw, across_.data());
         for (int y = quad.top(); y <= quad.bottom(); ++y) {
             const Tap down = tap((float(y) + 0.5f - place.originY) - oy, place.sceneHeight, ph);
             RowRun run;

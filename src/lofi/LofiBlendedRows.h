@@ -55,6 +55,8 @@ public:
 private:
     using Tap = LofiBlendedRowsTap;
     static Tap tap(float unit, float scene, int size);
+    // tap() of each of `count` target columns from x0 for a row shifted by ox, into `out`.
+    static void acrossTaps(int x0, int count, float originX, float ox, float scene, int size, Tap* out);
     // Mask k (1...4) over the target's row y, as its sampler gives it (in eight bits); null
     // without such a mask.
     const std::uint8_t* maskRow(int k, int y, const Place& place);

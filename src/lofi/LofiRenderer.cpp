@@ -3,6 +3,7 @@
 #include "shaders/GPU.h"
 #include "lofi/LofiLayerCompose.h"
 #include "lofi/LofiPrefs.h"
+#include "lofi/LofiScreenGlows.h"
 #include "platform/Bundle.h"
 #include "platform/DevAssets.h"
 #include "platform/Log.h"
@@ -174,6 +175,7 @@ void LofiRenderer::releaseKept()
     rowsBand_ = QRect();
     processor_ = std::make_shared<ProcessorLayers>();
     opaqueRows_ = std::make_shared<ProcessorRows>();
+    glowWork_.clear();
 }
 
 void LofiRenderer::finishLoading()
@@ -311,6 +313,7 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     rowsComposed_ = false;
     opaqueRowsDrawn_ = 0;
     opaqueRowRuns_ = 0;
+    glowsComposed_ = 0;
     if (leanPasses && !pixel) {
         // Translucent rows that open the frame, where the rasteriser is software and the
         // painting stays put: composed on the processor when the frame is drawn.
@@ -340,6 +343,9 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
     frame.nN = all_.size();
     all_.insert(all_.end(), a.prims.begin(), a.prims.end());
     frame.nA = a.prims.size();
+    if (glowsOnProcessor && leanPasses && software_ && !pixel)
+        while (frame.nGlows < frame.nA && LofiScreenGlows::composable(all_[all_.size() - 1 - frame.nGlows]))
+            ++frame.nGlows;
     frame.layered = pixel && offN_ && offA_;
     frame.onePass = frame.layered && leanPasses && gpu.lofiLayers && gpu.lofiLayersKept;
     // Nothing in the layers now or in the frame kept: nothing to compose.
@@ -718,7 +724,7 @@ void LofiRenderer::encodeFinal(GpuRenderEncoder& encoder, const Prepared& frame,
     // Rows composed into the painting's picture are there already.
     const std::size_t composed = rowsComposed_ ? std::min(frame.nRows, frame.nN) : 0;
     drawRuns(encoder, frame, composed, frame.nN - composed, false, u);
-    drawRuns(encoder, frame, frame.nN, frame.nA, true, u);
+    drawRuns(encoder, frame, frame.nN, frame.nA - frame.nGlows, true, u);
 }
 
 void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, std::size_t first, std::size_t count,
@@ -881,22 +887,25 @@ bool LofiRenderer::encodeWhole(GpuRenderPassDescriptor pass, const GpuCommandBuf
             return true;
         if (composesOnProcessor(frame))
             return composeOnProcessor(commands, frame, to);
-        if (rowsOnProcessor(frame))
-            return encodePrimsSplit(commands, frame, to);
-        pass.colorAttachments[0].loadAction = LoadAction::load;
-        auto encoder = commands->makeRenderEncoder(pass);
-        if (!encoder)
-            return false;
-        encodeFinal(*encoder, frame, nullptr, false, layerRects);
-        encoder->endEncoding();
-        return true;
+        if (rowsOnProcessor(frame) && to->pixelFormat() == PixelFormat::bgra8Unorm) {
+            if (!encodePrimsSplit(commands, frame, to))
+                return false;
+        } else if (frame.nN + frame.nA + frame.nQ > frame.nGlows) {
+            pass.colorAttachments[0].loadAction = LoadAction::load;
+            auto encoder = commands->makeRenderEncoder(pass);
+            if (!encoder)
+                return false;
+            encodeFinal(*encoder, frame, nullptr, false, layerRects);
+            encoder->endEncoding();
+        }
+        return frame.nGlows == 0 || screenGlowsOnProcessor(commands, frame, to);
     }
     pass.colorAttachments[0].loadAction = LoadAction::clear;
     pass.colorAttachments[0].clearColor = { 0, 0, 0, 1 };
     auto encoder = commands->makeRenderEncoder(pass);
     if (!encoder)
         return false;
-    encodeFinal(*encoder, frame, nullptr, true, layerRects);
+    encodeFinal(*encoder, allOnPasses(frame), nullptr, true, layerRects);
     encoder->endEncoding();
     return true;
 }
@@ -1084,7 +1093,8 @@ bool LofiRenderer::encodePrimsSplit(const GpuCommandBufferPtr& commands, const P
             return false;
         start = end;
     }
-    return pass(frame.nN, frame.nA, true);
+    // Glows screened on the processor afterwards are left out here.
+    return pass(frame.nN, frame.nA - frame.nGlows, true);
 }
 
 bool LofiRenderer::opaqueRowsOnto(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to,
@@ -1273,18 +1283,22 @@ std::optional<std::vector<QRect>> LofiRenderer::encodeKept(const GpuTexturePtr& 
     }
     if (!regions.empty() && !commands->copyTexture(clean_, frameTexture, std::move(regions)))
         return std::nullopt;
-    if (frame->nN + frame->nA + frame->nQ > 0 && rowsOnProcessor(*frame)) {
-        if (!encodePrimsSplit(commands, *frame, frameTexture))
+    const Prepared drawn = frameTexture->pixelFormat() == PixelFormat::bgra8Unorm ? *frame : allOnPasses(*frame);
+    if (drawn.nN + drawn.nA + drawn.nQ > 0 && frameTexture->pixelFormat() == PixelFormat::bgra8Unorm
+        && rowsOnProcessor(drawn)) {
+        if (!encodePrimsSplit(commands, drawn, frameTexture))
             return std::nullopt;
-    } else if (frame->nN + frame->nA + frame->nQ > 0) {
+    } else if (drawn.nN + drawn.nA + drawn.nQ > drawn.nGlows) {
         GpuRenderPassDescriptor pass;
         pass.colorAttachments[0] = { frameTexture, LoadAction::load, StoreAction::store, {} };
         auto encoder = commands->makeRenderEncoder(pass);
         if (!encoder)
             return std::nullopt;
-        encodeFinal(*encoder, *frame, &rects, false);
+        encodeFinal(*encoder, drawn, &rects, false);
         encoder->endEncoding();
     }
+    if (drawn.nGlows > 0 && !screenGlowsOnProcessor(commands, drawn, frameTexture))
+        return std::nullopt;
     artKept_ = artNow_;
     keptValid_ = true;
     return rects;

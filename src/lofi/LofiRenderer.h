@@ -114,6 +114,11 @@ public:
     // drawn on the processor rather than by the rasteriser's fast path, with its arithmetic
     // (the picture is the same, within a level where a coordinate falls on a rounding).
     bool opaqueRowsOnProcessor = true;
+    // On a software rasteriser, with lean passes, the round glows that close a painted scene's
+    // screened primitives are screened over the frame on the processor rather than by the
+    // rasteriser's pass (the picture is the same, within a level where a pixel's colour falls
+    // on a rounding); false leaves them to the pass.
+    bool glowsOnProcessor = true;
 
     const std::vector<GpuBufferPtr>& buffers() const { return buffers_; }
     const GpuTexturePtr& layerN() const { return offN_; }
@@ -122,6 +127,8 @@ public:
     std::size_t rowsComposed() const { return rowsComposed_ ? rowsCount_ : 0; }
     // How many of the last frame's primitives were opaque rows drawn on the processor.
     std::size_t opaqueRowsDrawn() const { return opaqueRowsDrawn_; }
+    // How many of the last frame's primitives were glows screened on the processor.
+    std::size_t glowsComposed() const { return glowsComposed_; }
     // Frames encoded and not yet seen finished by the GPU.
     int framesInFlight() const { return *inFlight_; }
     static constexpr int maxFramesInFlight = 3;
@@ -155,6 +162,9 @@ private:
         // The first nRows of the n primitives: translucent rows of the painting that open the
         // frame, which may be composed on the processor into the picture of the painting.
         std::size_t nRows = 0;
+        // The last nGlows of the a primitives: round glows screened over the frame on the
+        // processor once the passes have drawn the rest.
+        std::size_t nGlows = 0;
     };
 
     LofiRenderer(const LofiSpec& spec, GpuTexturePtr painting);
@@ -214,6 +224,15 @@ private:
     // Records the drawing of the rows first...first + count into `to` on the processor.
     bool opaqueRowsOnto(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to,
                         std::size_t first, std::size_t count);
+    // Records the screening of the frame's last nGlows glows over `to` (bgra8Unorm), on the
+    // processor when the buffer is committed, after the work recorded so far.
+    bool screenGlowsOnProcessor(const GpuCommandBufferPtr& commands, const Prepared& frame, const GpuTexturePtr& to);
+    // The frame with its glows left to the passes, for a target the processor does not compose.
+    static Prepared allOnPasses(Prepared frame)
+    {
+        frame.nGlows = 0;
+        return frame;
+    }
     // The tiles this frame's primitives may touch (with `prims`, only those).
     LofiDamage primDamage(const Prepared& frame) const;
     LofiDamage primDamage(const Prepared& frame, const std::vector<LofiPrim>& prims) const;
@@ -288,5 +307,10 @@ private:
     std::shared_ptr<ProcessorRows> opaqueRows_ = std::make_shared<ProcessorRows>();
     std::size_t opaqueRowsDrawn_ = 0;
     std::size_t opaqueRowRuns_ = 0;   // runs of this frame drawn on the processor
+    // The glows and the pixels they are screened over on the processor, shared with the work
+    // recorded for it: a few kept for the frames' turns, one a buffer no longer holds taken.
+    struct ProcessorGlows;
+    std::vector<std::shared_ptr<ProcessorGlows>> glowWork_;
+    std::size_t glowsComposed_ = 0;
     bool software_ = false;
 };
