@@ -71,7 +71,7 @@ public:
     Qt::TimerType stepTimerType() const { return timer_.timerType(); }
     // Every this many frames the room's programs that no room window listed or read since
     // the last time are let go (GPU::releaseUnlisted()).
-    static constexpr int releaseEveryFrames = 150;
+    static constexpr int releaseEveryFrames = 60;
     // Chooses the view's tier from what its full frames cost (VELMORA_DRAW_TIER forces one).
     const DrawTiers::TierChooser& tierChooser() const { return chooser_; }
 
