@@ -18,6 +18,11 @@ void mapLargeBlocks()
     mallopt(M_MMAP_THRESHOLD, int(largeBlock));
 }
 
+void trimHeap()
+{
+    malloc_trim(0);
+}
+
 std::size_t releaseFilePages(std::string_view file)
 {
     return releaseFilePages({ file });

@@ -17,6 +17,10 @@ inline constexpr std::size_t largeBlock = std::size_t(1) << 20;
 // resident for good (a heap gives back only its top).
 void mapLargeBlocks();
 
+// Gives the system back the free pages inside the heap, not only at its top: after a burst
+// of frees (programs let go) the heap's holes would otherwise stay resident.
+void trimHeap();
+
 // Lets go of the resident pages of the files mapped here whose path holds `file`, where
 // they are the file's own bytes: mappings that cannot be written and hold no page of their
 // own (a library's code, never its relocated data). The pages stay in the system's file

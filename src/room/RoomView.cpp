@@ -102,7 +102,11 @@ std::vector<const LazyPipeline*> RoomView::pipelinesToShow() const
         const auto u = uniforms(drawableSize_, 0);
         const bool exact = u && paintingExact(*u);
         list.push_back(exact ? &gpu.roomBaseLitExact : &gpu.roomBaseLit);
-        list.push_back(exact ? &gpu.roomLightTermsExact : &gpu.roomLightTerms);
+        // The terms' pass runs once for a painting and size: not once they are made (or
+        // failed) for these.
+        const LightTerms& t = lightTerms_;
+        if (!(t.ready || t.failed) || t.key.time != timeA_ || t.key.size != drawableSize_)
+            list.push_back(exact ? &gpu.roomLightTermsExact : &gpu.roomLightTerms);
     }
     return list;
 }

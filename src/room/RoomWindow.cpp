@@ -1,5 +1,7 @@
 #include "room/RoomWindow.h"
 
+#include "platform/Memory.h"
+
 #include "platform/x11/WindowOcclusion.h"
 #include "platform/x11/WindowRoles.h"
 #include "room/RoomHotspotWindow.h"
@@ -206,6 +208,14 @@ bool RoomWindow::drawFrame()
         view_->dropStill();
         if (mirror_)
             mirror_->applyRegions();
+    }
+    // Now and then, after a frame: the room's programs that no room window listed since the
+    // last look (the other tier's once one is chosen, the log noise's bake, the light terms'
+    // once made) go, and the heap gives back what they held.
+    if (++framesSinceRelease_ >= releaseEveryFrames) {
+        framesSinceRelease_ = 0;
+        if (GPU::shared().releaseUnlisted({ PipelineGroup::room, PipelineGroup::roomKept }) > 0)
+            Memory::trimHeap();
     }
     return true;
 }

@@ -69,6 +69,9 @@ public:
     // The display timer's period and kind (whole seconds while hidden and at rest).
     int stepIntervalMs() const { return timer_.interval(); }
     Qt::TimerType stepTimerType() const { return timer_.timerType(); }
+    // Every this many frames the room's programs that no room window listed or read since
+    // the last time are let go (GPU::releaseUnlisted()).
+    static constexpr int releaseEveryFrames = 60;
     // Chooses the view's tier from what its full frames cost (VELMORA_DRAW_TIER forces one).
     const DrawTiers::TierChooser& tierChooser() const { return chooser_; }
 
@@ -111,6 +114,7 @@ private:
     bool fullPresent_ = true;   // the window needs the whole frame (exposed, resized)
     bool wasOccluded_ = false;
     int framesDrawn_ = 0;
+    int framesSinceRelease_ = 0;
     QImage still_;
     // What waits for the first picture runs after this long without one.
     static constexpr int firstPictureWaitMs = 3000;

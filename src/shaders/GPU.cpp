@@ -5,6 +5,7 @@
 #include "shaders/ShaderNoise.h"
 #include "shaders/ShaderSource.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -420,11 +421,16 @@ QString GPU::link(PipelineGroup group) const
 {
     const std::vector<PipelineRecipe>& recipes = allRecipes();
     bool any = false;
-    for (std::size_t i = 0; i < recipes.size() && failure_.isEmpty(); ++i)
-        if (recipes[i].group == group && !(this->*recipes[i].field).pipeline_) {
+    for (std::size_t i = 0; i < recipes.size() && failure_.isEmpty(); ++i) {
+        if (recipes[i].group != group)
+            continue;
+        const LazyPipeline& slot = this->*recipes[i].field;
+        slot.wanted_ = true;
+        if (!slot.pipeline_) {
             linkRecipe(int(i));
             any = true;
         }
+    }
     return any ? linked() : failure_;
 }
 
@@ -432,11 +438,33 @@ QString GPU::link(std::span<const LazyPipeline* const> pipelines) const
 {
     bool any = false;
     for (const LazyPipeline* pipeline : pipelines)
-        if (pipeline && pipeline->owner_ == this && !pipeline->pipeline_ && failure_.isEmpty()) {
-            linkRecipe(pipeline->recipe_);
-            any = true;
+        if (pipeline && pipeline->owner_ == this) {
+            pipeline->wanted_ = true;
+            if (!pipeline->pipeline_ && failure_.isEmpty()) {
+                linkRecipe(pipeline->recipe_);
+                any = true;
+            }
         }
     return any ? linked() : failure_;
+}
+
+int GPU::releaseUnlisted(std::initializer_list<PipelineGroup> groups) const
+{
+    int released = 0;
+    for (const PipelineRecipe& recipe : allRecipes()) {
+        if (std::find(groups.begin(), groups.end(), recipe.group) == groups.end())
+            continue;
+        const LazyPipeline& slot = this->*recipe.field;
+        // Without the library a pipeline let go could not be linked again.
+        if (slot.pipeline_ && !slot.wanted_ && library_) {
+            // Command buffers that drew with it hold it until they are done.
+            slot.pipeline_.reset();
+            --linked_;
+            ++released;
+        }
+        slot.wanted_ = false;
+    }
+    return released;
 }
 
 QString GPU::linked() const
@@ -466,6 +494,7 @@ int GPU::pipelineCount()
 
 const GpuPipelinePtr& LazyPipeline::get() const
 {
+    wanted_ = true;
     if (!pipeline_ && owner_) {
         // Not linked with its group: linked here, in whatever frame reads it first.
         owner_->linkRecipe(recipe_);

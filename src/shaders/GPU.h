@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@ public:
     LazyPipeline(const LazyPipeline&) = delete;
     LazyPipeline& operator=(const LazyPipeline&) = delete;
 
+    // Reading a pipeline counts as wanting it (GPU::releaseUnlisted()).
     const GpuPipelinePtr& get() const;
     operator const GpuPipelinePtr&() const { return get(); }
     GpuPipelineState* operator->() const { return get().get(); }
@@ -45,6 +47,7 @@ private:
     const GPU* owner_ = nullptr;
     int recipe_ = -1;
     mutable GpuPipelinePtr pipeline_;
+    mutable bool wanted_ = false;   // listed by link() or read since the last releaseUnlisted()
 };
 
 // The one GPU context of the program: the device, the one command queue, every render
@@ -86,6 +89,13 @@ public:
     // (a room links what its scene, tier and fire can draw, not its whole groups).
     QString link(std::span<const LazyPipeline* const> pipelines) const;
     bool isLinked(PipelineGroup group) const;
+    // Lets go of the linked pipelines of these groups that no link() listed and nothing read
+    // since the last call (the first call: since the context was made), and returns how
+    // many. For surfaces that list what they draw before each frame (the room): a program
+    // they have stopped drawing with (the other tier's, a one-off bake) holds megabytes on a
+    // software rasteriser. One let go is linked again by the next link() that lists it (or
+    // where read). Nothing is let go once the library is gone (every pipeline linked).
+    int releaseUnlisted(std::initializer_list<PipelineGroup> groups) const;
     // How many pipelines are linked, and how many of those were linked where first read
     // rather than by link() of their group.
     int pipelinesLinked() const { return linked_; }

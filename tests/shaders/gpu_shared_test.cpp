@@ -312,6 +312,71 @@ TEST(GPU, APipelineReadBeforeItsGroupIsLinkedWhereRead)
     EXPECT_EQ(gpu.roomTop.get(), top);
 }
 
+// A surface lists what it draws before each frame: what the named groups hold that no link()
+// listed and nothing read since the last look is let go, the rest stays (other groups too),
+// and what was let go links again when listed, as a working pipeline and not where read.
+TEST(GPU, LetsGoOnlyWhatNoLinkListedOrReadSinceTheLastLook)
+{
+    GPU::Made made = GPU::make(ShaderSource::text(), GPU::Linking::whenNeeded);
+    ASSERT_TRUE(made.gpu) << made.error.toStdString();
+    const GPU& gpu = *made.gpu;
+    const LazyPipeline* three[] = { &gpu.roomTop, &gpu.roomBase, &gpu.roomFire };
+    ASSERT_EQ(gpu.link(three), QString());
+    ASSERT_EQ(gpu.link(PipelineGroup::overlay), QString());
+    const int overlay = 11;
+    ASSERT_EQ(gpu.pipelinesLinked(), 3 + overlay);
+    const auto rooms = { PipelineGroup::room, PipelineGroup::roomKept };
+    // Listed since the context was made: all stay.
+    EXPECT_EQ(gpu.releaseUnlisted(rooms), 0);
+    // One listed, one read, one neither.
+    const LazyPipeline* top[] = { &gpu.roomTop };
+    ASSERT_EQ(gpu.link(top), QString());
+    GpuPipelinePtr fire = gpu.roomFire.get();
+    EXPECT_EQ(gpu.releaseUnlisted(rooms), 1);
+    EXPECT_FALSE(gpu.roomBase.isLinked());
+    EXPECT_TRUE(gpu.roomTop.isLinked());
+    EXPECT_TRUE(gpu.roomFire.isLinked());
+    EXPECT_TRUE(gpu.isLinked(PipelineGroup::overlay));
+    EXPECT_EQ(gpu.pipelinesLinked(), 2 + overlay);
+    // Nothing listed or read since: the other two go; the overlay's group was not named.
+    // A pipeline still held (as by a command buffer not done) stays whole for its holder.
+    EXPECT_EQ(gpu.releaseUnlisted(rooms), 2);
+    EXPECT_FALSE(gpu.roomFire.isLinked());
+    ASSERT_TRUE(fire);
+    EXPECT_EQ(fire->fragmentFunctionName(), "roomFireDraw");
+    EXPECT_EQ(fire.use_count(), 1);
+    EXPECT_TRUE(gpu.isLinked(PipelineGroup::overlay));
+    EXPECT_EQ(gpu.pipelinesLinked(), overlay);
+    // Listed again: linked again by the link, not where first read.
+    const LazyPipeline* again[] = { &gpu.roomBase };
+    EXPECT_EQ(gpu.link(again), QString());
+    ASSERT_TRUE(gpu.roomBase.isLinked());
+    EXPECT_EQ(gpu.roomBase->fragmentFunctionName(), "roomBaseDraw");
+    EXPECT_EQ(gpu.pipelinesLinked(), 1 + overlay);
+    EXPECT_EQ(gpu.pipelinesLinkedOnFirstRead(), 0);
+    // A whole group linked counts as listed.
+    ASSERT_EQ(gpu.link(PipelineGroup::roomKept), QString());
+    EXPECT_EQ(gpu.releaseUnlisted(rooms), 0);
+    EXPECT_TRUE(gpu.isLinked(PipelineGroup::roomKept));
+    EXPECT_EQ(gpu.releaseUnlisted(rooms), 1 + 22);
+    EXPECT_FALSE(gpu.roomBaseRect.isLinked());
+    EXPECT_EQ(gpu.pipelinesLinked(), overlay);
+}
+
+// A context that linked everything has let its library go: nothing it holds is let go, since
+// nothing could be linked again.
+TEST(GPU, AContextWithEveryPipelineLinkedLetsNothingGo)
+{
+    GPU::Made made = GPU::make(ShaderSource::text(), GPU::Linking::everything);
+    ASSERT_TRUE(made.gpu) << made.error.toStdString();
+    const GPU& gpu = *made.gpu;
+    ASSERT_EQ(gpu.pipelinesLinked(), GPU::pipelineCount());
+    for (int look = 0; look < 2; ++look)
+        EXPECT_EQ(gpu.releaseUnlisted({ PipelineGroup::room, PipelineGroup::roomKept, PipelineGroup::lofi }), 0);
+    EXPECT_EQ(gpu.pipelinesLinked(), GPU::pipelineCount());
+    EXPECT_TRUE(gpu.isLinked(PipelineGroup::room));
+}
+
 // Linked when needed, a missing function fails its own group with the program's message and
 // leaves the other groups alone.
 TEST(GPU, ALaterLinkFailureGivesTheProgramsMessage)

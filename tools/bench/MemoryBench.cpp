@@ -151,5 +151,15 @@ BENCH_FRESH_CASE(roomMemory, "the lodge burning at night, its first picture and 
                  window->roomView().tier() == DrawTiers::Tier::full ? "full" : "economical");
     printHeap("then", GPU::shared().pipelinesLinked());
     bench::print("of them linked where first read (inside a frame): %d", GPU::shared().pipelinesLinkedOnFirstRead());
+    // Until the window has looked for programs it stopped drawing with.
+    const int settled = window->framesDrawn() + 2 * RoomWindow::releaseEveryFrames;
+    QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (window->framesDrawn() >= settled || since.elapsed() > 120000)
+            loop.quit();
+    });
+    loop.exec();
+    GPU::shared().queue->waitUntilInFlightAtMost(0);
+    printHeap("programs let go", GPU::shared().pipelinesLinked());
     window->orderOut();
 }

@@ -65,8 +65,9 @@ ScreenInfo firstScreen()
 // ends the process.
 [[noreturn]] void run(Surface surface, bool shown, int frames)
 {
+    // Generous: hundreds of frames on a loaded machine.
     const auto wait = [](auto done) {
-        if (!gputest::spinUntil(done, 60000)) {
+        if (!gputest::spinUntil(done, 300000)) {
             std::fprintf(stderr, "no frame\n");
             std::_Exit(3);
         }
@@ -193,6 +194,33 @@ TEST(PipelineLinkingDeathTest, EachSurfaceLinksItsOwnGroupBeforeItsFirstFrame)
                 else
                     qunsetenv("VELMORA_DRAW_TIER");
                 run(c.surface, c.shown, frames);
+            },
+            testing::ExitedWithCode(0), c.expected);
+    }
+}
+
+// A room window that has drawn a while lets go of the programs it no longer lists (the log
+// noise's bake, the light terms' pass once made): fewer are held, and what it lists again
+// (the fire put out) is linked before a frame, never where read.
+TEST(PipelineLinkingDeathTest, ARoomWindowLetsGoOfWhatItNoLongerDrawsWith)
+{
+    const int frames = 2 * RoomWindow::releaseEveryFrames + 2;
+    const struct {
+        const char* name;
+        Surface surface;
+        const char* tier;
+        const char* expected;
+    } cases[] = {
+        { "room, full tier", Surface::room, "full", "groups \\[\\] linked 6 read-linked 0" },
+        { "room, economical tier", Surface::room, "economical", "groups \\[\\] linked 18 read-linked 0" },
+        { "room, fire put out", Surface::roomPutOut, "economical", "groups \\[\\] linked 20 read-linked 0" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                qputenv("VELMORA_DRAW_TIER", c.tier);
+                run(c.surface, true, frames);
             },
             testing::ExitedWithCode(0), c.expected);
     }
