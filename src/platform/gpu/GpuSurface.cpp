@@ -22,7 +22,7 @@ GpuRenderPassDescriptor GpuDrawable::renderPassDescriptor() const
 }
 
 GpuSurface::GpuSurface(GpuDevice& device, QWindow* window, SurfaceOpacity opacity)
-    : device_(device), target_(std::make_shared<GpuSurfaceTarget>())
+    : device_(&device), target_(std::make_shared<GpuSurfaceTarget>())
 {
     target_->window = window;
     target_->device = &device;
@@ -45,6 +45,38 @@ GpuSurface::GpuSurface(GpuDevice& device, QWindow* window, SurfaceOpacity opacit
     target_->pixels = software;
 }
 
+GpuSurface::GpuSurface(QWindow* window) : target_(std::make_shared<GpuSurfaceTarget>())
+{
+    target_->window = window;
+    if (!window || window->handle() || !plainBeforeDevice()) {
+        Log::error(QStringLiteral("GPU: a window cannot be made plain before the GPU context; it shows nothing"));
+        return;
+    }
+    target_->plain = true;
+    target_->pixels = true;
+}
+
+bool GpuSurface::plainBeforeDevice()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !WindowImage::screenTakesPixels())
+        return false;
+    const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
+    if (!forced.isEmpty() && forced != "0" && forced.toLower() != "false")
+        return true;
+    return !WindowImage::displayOffersGpu();
+}
+
+void GpuSurface::attach(GpuDevice& device)
+{
+    device_ = &device;
+    target_->device = &device;
+    // A GPU after all (the display said otherwise): its frames still reach the plain window
+    // as pixels, read back from the GPU.
+    if (target_->plain && !device.isSoftwareRenderer())
+        Log::debug(QStringLiteral("GPU: a window made plain for a software renderer is drawn by %1")
+                       .arg(device.rendererName()));
+}
+
 QSize GpuSurface::drawableSize() const
 {
     if (!fixedSize_.isEmpty())
@@ -59,7 +91,7 @@ QSize GpuSurface::drawableSize() const
 bool GpuSurface::ready() const
 {
     QWindow* window = target_->window;
-    return window && window->isExposed() && (target_->plain || window->surfaceType() == QSurface::OpenGLSurface)
+    return device_ && window && window->isExposed() && (target_->plain || window->surfaceType() == QSurface::OpenGLSurface)
         && !drawableSize().isEmpty();
 }
 
@@ -79,7 +111,7 @@ GpuDrawablePtr GpuSurface::nextDrawable()
     if (!texture || texture->width() != size.width() || texture->height() != size.height()) {
         auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-        texture = device_.makeTexture(descriptor);
+        texture = device_->makeTexture(descriptor);
         if (!texture)
             return nullptr;
     }
