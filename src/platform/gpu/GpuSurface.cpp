@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 GpuSurfaceTarget::~GpuSurfaceTarget() = default;
 
@@ -166,10 +168,24 @@ bool GpuSurface::showPicture(const QImage& picture)
         for (int y = 0; y < size.height(); ++y)
             std::memcpy(staging.scanLine(y), rgb.constScanLine(y), std::size_t(size.width()) * 4);
     } else {
-        QPainter painter(&staging);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QRect(QPoint(0, 0), size), picture);
+        // In bands of rows on a few threads, each painter on its own rows of the staging
+        // image; every row is filtered as it would be in one pass.
+        const auto band = [&](int from, int to) {
+            QImage rows(pixels + std::size_t(from) * std::size_t(size.width()) * 4, size.width(), to - from,
+                        size.width() * 4, QImage::Format_RGB32);
+            QPainter painter(&rows);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.translate(0, -from);
+            painter.drawImage(QRect(QPoint(0, 0), size), picture);
+        };
+        const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < bands; ++i)
+            helpers.emplace_back(band, size.height() * i / bands, size.height() * (i + 1) / bands);
+        band(0, size.height() / bands);
+        for (std::thread& helper : helpers)
+            helper.join();
     }
     target_->image->put({ QRect(QPoint(0, 0), size) });
     return true;
