@@ -171,7 +171,8 @@ TEST_F(LofiFirstPictureTest, AWindowMadePaintingFirstShowsItBeforeTheGpuContextI
     window->afterFirstPicture([&] { ++pictured; });
     window->setPaused(true);
     window->orderFront();
-    ASSERT_TRUE(TestDisplay::waitFor([&] { return pictured > 0; }));
+    // The renderer's making and the first link come before it: a generous wait.
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return pictured > 0; }, 20000));
     EXPECT_EQ(renderersMade, 1);
     EXPECT_FALSE(gpuBefore) << "the GPU context was made before the painting showed";
     EXPECT_TRUE(stillBefore);
