@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace LofiStill {
@@ -51,22 +52,36 @@ QImage picture(const QImage& painting, QSize target, bool zoom)
         const std::uint32_t ag = (((p >> 8) & 0x00ff00ffu) * (256 - w) + ((q >> 8) & 0x00ff00ffu) * w) >> 8;
         return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
     };
-    for (int y = 0; y < target.height(); ++y) {
-        if (!inside(y, place.y, place.height))
-            continue;
-        const Tap& ty = ys[std::size_t(y)];
-        const auto* top = reinterpret_cast<const std::uint32_t*>(plate.constScanLine(ty.a));
-        const auto* bottom = reinterpret_cast<const std::uint32_t*>(plate.constScanLine(ty.b));
-        auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < target.width(); ++x) {
-            if (!inside(x, place.x, place.width))
+    // Written through one pointer taken here: scanLine() on several threads would race.
+    uchar* const bits = out.bits();
+    const std::size_t stride = std::size_t(out.bytesPerLine());
+    const auto rows = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            if (!inside(y, place.y, place.height))
                 continue;
-            const Tap& tx = xs[std::size_t(x)];
-            const std::uint32_t upper = mix(top[tx.a], top[tx.b], tx.w);
-            const std::uint32_t lower = mix(bottom[tx.a], bottom[tx.b], tx.w);
-            line[x] = mix(upper, lower, ty.w) | 0xff000000u;
+            const Tap& ty = ys[std::size_t(y)];
+            const auto* top = reinterpret_cast<const std::uint32_t*>(plate.constScanLine(ty.a));
+            const auto* bottom = reinterpret_cast<const std::uint32_t*>(plate.constScanLine(ty.b));
+            auto* line = reinterpret_cast<std::uint32_t*>(bits + std::size_t(y) * stride);
+            for (int x = 0; x < target.width(); ++x) {
+                if (!inside(x, place.x, place.width))
+                    continue;
+                const Tap& tx = xs[std::size_t(x)];
+                const std::uint32_t upper = mix(top[tx.a], top[tx.b], tx.w);
+                const std::uint32_t lower = mix(bottom[tx.a], bottom[tx.b], tx.w);
+                line[x] = mix(upper, lower, ty.w) | 0xff000000u;
+            }
         }
-    }
+    };
+    // In bands on a few threads: the still is what a new user waits for.
+    const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    std::vector<std::thread> helpers;
+    const int height = target.height();
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(rows, height * band / bands, height * (band + 1) / bands);
+    rows(0, height / bands);
+    for (std::thread& helper : helpers)
+        helper.join();
     return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GpuSurface;
@@ -31,10 +32,27 @@ public:
                                             const Clock& clock = Clock::media());
     static std::unique_ptr<LofiWindow> make(const ScreenInfo& screen, std::unique_ptr<LofiRenderer> renderer,
                                             const Clock& clock = Clock::media(), const QImage& painting = {});
+    // The window before the GPU context: where the display alone tells that a software
+    // renderer will draw (GpuSurface::plainBeforeDevice), it shows the painting from its
+    // first exposure, and only then loads the driver and makes the renderer (`renderer`, on
+    // the main thread) for its first frame. Nothing elsewhere (make() the renderer first) or
+    // for an empty painting.
+    using RendererMaker = std::function<std::unique_ptr<LofiRenderer>()>;
+    static std::unique_ptr<LofiWindow> makePaintingFirst(const ScreenInfo& screen, const LofiSpec& spec,
+                                                         const QImage& painting, RendererMaker renderer,
+                                                         const Clock& clock = Clock::media());
     ~LofiWindow() override;
 
+    // The view draws the frames; a window made painting first has one once its renderer is
+    // made (hasView()), after its first exposure.
+    bool hasView() const { return view_ != nullptr; }
     LofiView& view() { return *view_; }
     const LofiView& view() const { return *view_; }
+    // The scene shown, also before the view exists.
+    const LofiSpec& spec() const { return view_ ? view_->renderer().spec : *spec_; }
+    // Runs `then` once the renderer, and with it the scene's script, exists (at once when it
+    // does).
+    void afterRendererMade(std::function<void()> then);
 
     void orderFront();
     void orderOut();
@@ -70,13 +88,29 @@ protected:
 
 private:
     LofiWindow(const ScreenInfo& screen, std::unique_ptr<LofiView> view);
+    LofiWindow(const ScreenInfo& screen, const LofiSpec& spec);   // painting first
+    void setUp(const ScreenInfo& screen);
     void updateTimer();
     void occlusionChanged(bool occluded);
     void showStill();
+    // Once, for a window made painting first (nothing once made or tried).
+    void makeView();
+    // Loads and links what the first frame needs (nothing without a view).
+    void prepareFirstFrame();
     static constexpr int firstFrameWaitMs = 3000;
 
     std::unique_ptr<GpuSurface> surface_;
     std::unique_ptr<LofiView> view_;
+    // Until the view of a window made painting first: what makes it.
+    std::optional<LofiSpec> spec_;
+    RendererMaker makeRenderer_;
+    const Clock* clock_ = nullptr;
+    QSizeF frame_;
+    double scale_ = 1;
+    // The view's frame: the window's size once it has one, else the screen's.
+    QSizeF frameNow() const { return size().isEmpty() ? frame_ : QSizeF(size()); }
+    bool fpsSet_ = false;
+    std::vector<std::function<void()>> rendererWaiting_;
     WindowOcclusion* occlusion_ = nullptr;
     QTimer timer_;
     bool paused_ = false;

@@ -468,8 +468,15 @@ void AppDelegate::applyMode(bool rebuild)
         lofiWindow_ = lofiCatalogue_->makeWindow(screenList.front(), *lofiSpec_);
         if (lofiWindow_) {
             lofiWindow_->orderFront();
-            lofiAudio_->setScene(lofiSpec_, lofiWindow_.get());
-            lofiAudio_->refresh();
+            // The scene's sound follows the flags of its script, which a window that shows
+            // its painting first makes after that picture; the sound starts then.
+            LofiDesk* playing = lofiWindow_.get();
+            lofiWindow_->afterScriptMade([this, playing] {
+                if (lofiWindow_.get() != playing || !lofiSpec_)
+                    return;
+                lofiAudio_->setScene(lofiSpec_, playing);
+                lofiAudio_->refresh();
+            });
             // The desktop picture once the scene shows: making it (the picture decoded and
             // scaled into the root window's pixmap) would hold the first picture back.
             if (const auto still = lofiCatalogue_->stillPicture(lofiSpec_->id)) {

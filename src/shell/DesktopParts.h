@@ -210,6 +210,9 @@ public:
     // window that runs no script).
     virtual const LofiSpec* spec() const { return nullptr; }
     virtual std::shared_ptr<LofiFlags> scriptFlags() const { return nullptr; }
+    // Runs `then` once the scene's script, whose flags scriptFlags() gives, exists (at once
+    // when it does): a window that shows its painting first makes it after that picture.
+    virtual void afterScriptMade(std::function<void()> then) { then(); }
     // Runs `then` once the scene's first frame is on the screen (at once for a window that
     // draws nothing of its own).
     virtual void afterFirstFrame(std::function<void()> then) { then(); }

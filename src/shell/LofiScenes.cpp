@@ -14,7 +14,7 @@ LofiDeskWindow::LofiDeskWindow(std::unique_ptr<LofiWindow> window, QRectF frame)
 }
 LofiDeskWindow::~LofiDeskWindow() = default;
 
-QString LofiDeskWindow::sceneId() const { return window_->view().renderer().spec.id; }
+QString LofiDeskWindow::sceneId() const { return window_->spec().id; }
 QRectF LofiDeskWindow::frame() const { return frame_; }
 bool LofiDeskWindow::isVisible() const { return window_->isVisible(); }
 void LofiDeskWindow::orderFront() { window_->orderFront(); }
@@ -26,13 +26,21 @@ void LofiDeskWindow::setPreferredFramesPerSecond(int fps) { window_->setPreferre
 
 void LofiDeskWindow::applyEffects()
 {
+    // A renderer made later reads them then.
+    if (!window_->hasView())
+        return;
     LofiRenderer& renderer = window_->view().renderer();
     renderer.on = LofiPrefs::on(renderer.spec);
 }
 
-const LofiSpec* LofiDeskWindow::spec() const { return &window_->view().renderer().spec; }
+const LofiSpec* LofiDeskWindow::spec() const { return &window_->spec(); }
 
-std::shared_ptr<LofiFlags> LofiDeskWindow::scriptFlags() const { return window_->view().renderer().script->flags; }
+std::shared_ptr<LofiFlags> LofiDeskWindow::scriptFlags() const
+{
+    return window_->hasView() ? window_->view().renderer().script->flags : nullptr;
+}
+
+void LofiDeskWindow::afterScriptMade(std::function<void()> then) { window_->afterRendererMade(std::move(then)); }
 
 void LofiDeskWindow::afterFirstFrame(std::function<void()> then) { window_->afterFirstFrame(std::move(then)); }
 void LofiDeskWindow::afterFirstPicture(std::function<void()> then) { window_->afterFirstPicture(std::move(then)); }
@@ -110,7 +118,12 @@ std::unique_ptr<LofiDesk> LofiScenes::makeWindow(const ScreenInfo& screen, const
     const QImage painting(*file);
     if (painting.isNull())
         return fail(QStringLiteral("its painting %1 is damaged: it does not decode").arg(*file));
-    auto window = LofiWindow::make(screen, LofiRenderer::make(*spec, painting), Clock::media(), painting);
+    // Where the display alone tells that the renderer is a software one, the window shows
+    // the painting before the GPU context is made; elsewhere the renderer is made first.
+    auto window = LofiWindow::makePaintingFirst(screen, *spec, painting,
+                                                [spec = *spec, painting] { return LofiRenderer::make(spec, painting); });
+    if (!window)
+        window = LofiWindow::make(screen, LofiRenderer::make(*spec, painting), Clock::media(), painting);
     if (!window)
         return fail(QStringLiteral("its window could not be made"));
     failures_.remove(scene.id);

@@ -32,6 +32,7 @@ public:
     std::shared_ptr<LofiFlags> scriptFlags() const override;
     void afterFirstFrame(std::function<void()> then) override;
     void afterFirstPicture(std::function<void()> then) override;
+    void afterScriptMade(std::function<void()> then) override;
 
     LofiWindow& window() { return *window_; }
 

@@ -287,8 +287,16 @@ public:
         else
             then();
     }
+    void afterScriptMade(std::function<void()> then) override
+    {
+        if (heldScript)
+            heldScript->push_back(std::move(then));
+        else
+            then();
+    }
 
     PictureWaiters* held = nullptr; // the first picture shows at once without
+    PictureWaiters* heldScript = nullptr; // the script is made at once without
     QString id_;
     std::shared_ptr<LofiFlags> flags = std::make_shared<LofiFlags>();
     QRectF frameRect;
@@ -328,12 +336,14 @@ public:
             return nullptr;
         auto desk = std::make_unique<FakeLofiDesk>(log_, scene.id, screen.frame);
         desk->held = holdPictures;
+        desk->heldScript = holdScripts;
         last = desk.get();
         return desk;
     }
     std::vector<LofiSceneInfo> scenes;
     FakeLofiDesk* last = nullptr;
     PictureWaiters* holdPictures = nullptr;
+    PictureWaiters* holdScripts = nullptr;
 
 private:
     QString still_;
@@ -479,6 +489,8 @@ public:
             if (lofi)
                 lofi->holdPictures = &firstPictures;
         }
+        if (holdScripts && lofi)
+            lofi->holdScripts = &scripts;
         s.covers = [this](const std::vector<QRectF>& rects, const std::vector<WindowInfo>&) {
             coverQueries.push_back(rects);
             return covered;
@@ -575,6 +587,9 @@ public:
     // The desktop windows' first pictures wait in firstPictures until the test runs them.
     bool holdFirstPicture = false;
     PictureWaiters firstPictures;
+    // The lofi windows' scripts are made when the test runs what waits for them in scripts.
+    bool holdScripts = false;
+    PictureWaiters scripts;
 
     CallLog calls;
     FakeFireplace* fireplace = nullptr;

@@ -113,6 +113,28 @@ TEST(AppDelegate, FirstRunShowsTheStudyScene)
     EXPECT_EQ(app.model().cold, ColdStyle::none);
 }
 
+// A scene window that shows its painting before its renderer makes the scene's script later:
+// the sound starts then, following that script's flags (synthesised layers started on no
+// flags would fade out and start again once the flags came).
+TEST(AppDelegate, TheScenesSoundStartsOnceItsWindowHasItsScript)
+{
+    ControllerRig rig;
+    rig.withLofi = true;
+    rig.holdScripts = true;
+    AppDelegate& app = rig.launch();
+    ASSERT_NE(app.lofiWindow(), nullptr);
+    EXPECT_EQ(rig.lofiSound->playing, QString());
+    EXPECT_EQ(rig.count("lofiSound.refresh study"), 0);
+    ASSERT_EQ(rig.scripts.size(), 1u);
+
+    PictureWaiters made = std::move(rig.scripts);
+    for (auto& then : made)
+        then();
+    EXPECT_EQ(rig.lofiSound->playing, QStringLiteral("study"));
+    EXPECT_EQ(rig.lofiSound->flagsFrom, app.lofiWindow());
+    EXPECT_EQ(rig.count("lofiSound.refresh study"), 1);
+}
+
 // The desktop's picture comes first: until the scene's or the room's window has shown its
 // first picture nothing else is made (no status item, overlay, fireplace window, desktop
 // picture or timer); then all of them, once, with the fireplace window hidden.

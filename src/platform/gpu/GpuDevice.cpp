@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -218,6 +219,15 @@ QSurfaceFormat GpuDevice::surfaceFormat()
     return format;
 }
 
+namespace {
+std::atomic<bool> systemDefaultWasAsked { false };
+}
+
+bool GpuDevice::systemDefaultAsked()
+{
+    return systemDefaultWasAsked;
+}
+
 GpuDevice* GpuDevice::systemDefault(QString* why)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -230,6 +240,7 @@ GpuDevice* GpuDevice::systemDefault(QString* why)
     static QString failure;
     static std::once_flag once;
     std::call_once(once, [] {
+        systemDefaultWasAsked = true;
         auto made = std::unique_ptr<GpuDevice>(new GpuDevice);
         if (made->impl_->create(&failure))
             device = made.release();   // lives as long as the process

@@ -22,6 +22,9 @@ public:
     // QGuiApplication exists; anything else is a programming error that stops the program.
     // Nothing when no usable OpenGL 3.3 core context can be made; *why says what failed.
     static GpuDevice* systemDefault(QString* why = nullptr);
+    // Whether systemDefault() has been asked yet: the driver is loaded and the context made
+    // (or tried) by then.
+    static bool systemDefaultAsked();
 
     // The format every window that presents through the device must have (3.3 core, 8-bit
     // alpha, no depth or stencil, swap interval 0). GpuSurface applies it.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 GpuSurfaceTarget::~GpuSurfaceTarget() = default;
 
@@ -22,7 +24,7 @@ GpuRenderPassDescriptor GpuDrawable::renderPassDescriptor() const
 }
 
 GpuSurface::GpuSurface(GpuDevice& device, QWindow* window, SurfaceOpacity opacity)
-    : device_(device), target_(std::make_shared<GpuSurfaceTarget>())
+    : device_(&device), target_(std::make_shared<GpuSurfaceTarget>())
 {
     target_->window = window;
     target_->device = &device;
@@ -45,6 +47,38 @@ GpuSurface::GpuSurface(GpuDevice& device, QWindow* window, SurfaceOpacity opacit
     target_->pixels = software;
 }
 
+GpuSurface::GpuSurface(QWindow* window) : target_(std::make_shared<GpuSurfaceTarget>())
+{
+    target_->window = window;
+    if (!window || window->handle() || !plainBeforeDevice()) {
+        Log::error(QStringLiteral("GPU: a window cannot be made plain before the GPU context; it shows nothing"));
+        return;
+    }
+    target_->plain = true;
+    target_->pixels = true;
+}
+
+bool GpuSurface::plainBeforeDevice()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !WindowImage::screenTakesPixels())
+        return false;
+    const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
+    if (!forced.isEmpty() && forced != "0" && forced.toLower() != "false")
+        return true;
+    return !WindowImage::displayOffersGpu();
+}
+
+void GpuSurface::attach(GpuDevice& device)
+{
+    device_ = &device;
+    target_->device = &device;
+    // A GPU after all (the display said otherwise): its frames still reach the plain window
+    // as pixels, read back from the GPU.
+    if (target_->plain && !device.isSoftwareRenderer())
+        Log::debug(QStringLiteral("GPU: a window made plain for a software renderer is drawn by %1")
+                       .arg(device.rendererName()));
+}
+
 QSize GpuSurface::drawableSize() const
 {
     if (!fixedSize_.isEmpty())
@@ -59,7 +93,7 @@ QSize GpuSurface::drawableSize() const
 bool GpuSurface::ready() const
 {
     QWindow* window = target_->window;
-    return window && window->isExposed() && (target_->plain || window->surfaceType() == QSurface::OpenGLSurface)
+    return device_ && window && window->isExposed() && (target_->plain || window->surfaceType() == QSurface::OpenGLSurface)
         && !drawableSize().isEmpty();
 }
 
@@ -79,7 +113,7 @@ GpuDrawablePtr GpuSurface::nextDrawable()
     if (!texture || texture->width() != size.width() || texture->height() != size.height()) {
         auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, size.width(), size.height());
         descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-        texture = device_.makeTexture(descriptor);
+        texture = device_->makeTexture(descriptor);
         if (!texture)
             return nullptr;
     }
@@ -134,10 +168,24 @@ bool GpuSurface::showPicture(const QImage& picture)
         for (int y = 0; y < size.height(); ++y)
             std::memcpy(staging.scanLine(y), rgb.constScanLine(y), std::size_t(size.width()) * 4);
     } else {
-        QPainter painter(&staging);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QRect(QPoint(0, 0), size), picture);
+        // In bands of rows on a few threads, each painter on its own rows of the staging
+        // image; every row is filtered as it would be in one pass.
+        const auto band = [&](int from, int to) {
+            QImage rows(pixels + std::size_t(from) * std::size_t(size.width()) * 4, size.width(), to - from,
+                        size.width() * 4, QImage::Format_RGB32);
+            QPainter painter(&rows);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.translate(0, -from);
+            painter.drawImage(QRect(QPoint(0, 0), size), picture);
+        };
+        const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < bands; ++i)
+            helpers.emplace_back(band, size.height() * i / bands, size.height() * (i + 1) / bands);
+        band(0, size.height() / bands);
+        for (std::thread& helper : helpers)
+            helper.join();
     }
     target_->image->put({ QRect(QPoint(0, 0), size) });
     return true;

@@ -70,6 +70,17 @@ private:
 class GpuSurface final {
 public:
     GpuSurface(GpuDevice& device, QWindow* window, SurfaceOpacity opacity = SurfaceOpacity::translucent);
+    // An opaque window made a plain one before the GPU context exists, where the display
+    // alone tells that a software renderer will draw (plainBeforeDevice()): it shows
+    // pictures at once (showPicture), and takes frames once attach() has given it the device.
+    explicit GpuSurface(QWindow* window);
+    // Whether the display alone tells that OpenGL on it is a software renderer whose opaque
+    // windows stay plain (see above): the X display offers no GPU's direct rendering (or
+    // LIBGL_ALWAYS_SOFTWARE is set), and the screen takes pixels. Making the context loads
+    // the driver, a good part of a second on a software rasteriser; this asks the X server.
+    static bool plainBeforeDevice();
+    void attach(GpuDevice& device);
+    bool hasDevice() const { return device_ != nullptr; }
 
     QWindow* window() const { return target_->window; }
 
@@ -110,7 +121,7 @@ public:
 private:
     bool ready() const;
 
-    GpuDevice& device_;
+    GpuDevice* device_ = nullptr;
     std::shared_ptr<GpuSurfaceTarget> target_;
     QSize fixedSize_;
     std::array<GpuTexturePtr, 2> textures_;

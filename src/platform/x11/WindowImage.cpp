@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 using x11::Reply;
 using x11::XConnection;
@@ -132,6 +133,29 @@ bool WindowImage::screenTakesPixels()
     probe.x = x;
     probe.depth = x->screen()->root_depth;
     return (probe.depth == 24 || probe.depth == 32) && probe.checkVisual(x->screen()->root_visual);
+}
+
+bool WindowImage::displayOffersGpu()
+{
+    static const bool offers = [] {
+        XConnection* x = XConnection::shared();
+        if (!x)
+            return true;
+        xcb_connection_t* c = x->get();
+        // Asked together: one round trip.
+        static constexpr std::string_view names[] = { "DRI3", "DRI2", "NV-GLX" };
+        std::vector<xcb_query_extension_cookie_t> cookies;
+        for (std::string_view name : names)
+            cookies.push_back(xcb_query_extension(c, uint16_t(name.size()), name.data()));
+        bool any = false, answered = true;
+        for (xcb_query_extension_cookie_t cookie : cookies) {
+            Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(c, cookie, nullptr));
+            answered = answered && reply;
+            any = any || (reply && reply->present);
+        }
+        return any || !answered;
+    }();
+    return offers;
 }
 
 WindowImage::WindowImage(QWindow* window) : d(std::make_unique<Private>())

@@ -32,6 +32,10 @@ public:
     bool usesSharedMemory() const;
     // Whether a plain window of the screen's own visual takes pixels this way.
     static bool screenTakesPixels();
+    // Whether the display offers a GPU's direct rendering (the DRI2 or DRI3 extension, or
+    // NVIDIA's own GLX): without it, OpenGL on this display is a software rasteriser. True
+    // when it cannot tell. One round trip, the first time.
+    static bool displayOffersGpu();
 
     // The staging image of that size, ready to be written: it waits until the server has
     // read what was put from it before. Null when no image of that size can be had. Its

@@ -3,8 +3,11 @@
 #include "TestDisplay.h"
 #include "lofi/LofiRenderer.h"
 #include "lofi/LofiStill.h"
+#include "lofi/LofiView.h"
 #include "lofi/LofiWindow.h"
 #include "platform/Screens.h"
+#include "platform/gpu/GpuDevice.h"
+#include "platform/gpu/GpuSurface.h"
 #include "shaders/GPU.h"
 
 #include <QImage>
@@ -12,7 +15,9 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -115,5 +120,78 @@ TEST_F(LofiFirstPictureTest, TheWindowShowsItsPaintingBeforeTheFirstFrame)
         return largestDifference(after, before) >= 0 && largestDifference(after, before) <= 2;
     }));
     EXPECT_LE(largestDifference(after, before), 2);
+    window->orderOut();
+}
+
+// A new user's first picture: where the display alone tells that a software renderer will
+// draw (the test display, Xvfb, offers no GPU), the scene's window puts its painting on the
+// screen before the GPU context exists (loading the driver takes a good part of a second)
+// and makes its renderer only then, once; its first frame then takes the painting's place
+// as in a window made with its renderer.
+TEST_F(LofiFirstPictureTest, AWindowMadePaintingFirstShowsItBeforeTheGpuContextIsMade)
+{
+    if (GpuDevice::systemDefaultAsked())
+        GTEST_SKIP() << "an earlier test of this process made the GPU context";
+    ASSERT_TRUE(GpuSurface::plainBeforeDevice()) << "Xvfb offers no GPU's direct rendering";
+    const auto screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    const ScreenInfo screen = screens.front();
+    const QSize size = screen.qtFrame.size().toSize();
+    const QImage painting = rampPainting(640, 360);
+    LofiSpec spec;
+    spec.id = QStringLiteral("probe");
+    spec.make = [] { return std::make_unique<LofiScript>(); };
+    const QSize drawable = LofiView::drawableSizeFor(screen.qtFrame.size(), QSizeF(painting.size()), screen.scale);
+    const QImage expected =
+        LofiStill::picture(painting, drawable, false).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    std::unique_ptr<LofiWindow> window;
+    const auto grab = [&] { return window->screen()->grabWindow(0).toImage().copy(QRect(QPoint(0, 0), size)); };
+
+    // What the screen and the program held when the renderer was asked for.
+    int renderersMade = 0;
+    bool gpuBefore = true, stillBefore = false;
+    int stillDifference = -1;
+    window = LofiWindow::makePaintingFirst(screen, spec, painting, [&] {
+        ++renderersMade;
+        gpuBefore = GpuDevice::systemDefaultAsked();
+        stillBefore = window->showedStill();
+        // The server shows what was put a moment later.
+        for (int i = 0; i < 400 && !(stillDifference >= 0 && stillDifference <= 2); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            stillDifference = largestDifference(grab(), expected);
+        }
+        return LofiRenderer::make(spec, painting);
+    });
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->hasView());
+    EXPECT_FALSE(GpuDevice::systemDefaultAsked());
+    int scripted = 0, pictured = 0;
+    window->afterRendererMade([&] { ++scripted; });
+    window->afterFirstPicture([&] { ++pictured; });
+    window->setPaused(true);
+    window->orderFront();
+    // The renderer's making and the first link come before it: a generous wait.
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return pictured > 0; }, 20000));
+    EXPECT_EQ(renderersMade, 1);
+    EXPECT_FALSE(gpuBefore) << "the GPU context was made before the painting showed";
+    EXPECT_TRUE(stillBefore);
+    EXPECT_GE(stillDifference, 0);
+    EXPECT_LE(stillDifference, 2);
+    ASSERT_TRUE(window->hasView());
+    EXPECT_EQ(scripted, 1);
+    EXPECT_EQ(window->view().drawableSize(), drawable);
+    EXPECT_EQ(window->framesDrawn(), 0);
+
+    window->setPaused(false);
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return window->framesDrawn() > 0; }, 20000));
+    GPU::shared().queue->waitUntilInFlightAtMost(0);
+    QImage after;
+    EXPECT_TRUE(TestDisplay::waitFor([&] {
+        after = grab();
+        return largestDifference(after, expected) >= 0 && largestDifference(after, expected) <= 2;
+    }));
+    EXPECT_LE(largestDifference(after, expected), 2);
+    EXPECT_EQ(renderersMade, 1);
     window->orderOut();
 }

@@ -62,6 +62,17 @@ TEST(LofiScenes, ShowsASceneOnlyWithItsPainting)
     EXPECT_EQ(desk->spec()->id, QStringLiteral("painted"));
 
     auto& window = static_cast<LofiDeskWindow&>(*desk).window();
+    int scripts = 0;
+    desk->afterScriptMade([&] { ++scripts; });
+    // On a display without a GPU the window shows its painting before the renderer is made,
+    // and with it the script: until then there are no flags to follow.
+    if (!window.hasView()) {
+        EXPECT_EQ(desk->scriptFlags(), nullptr);
+        EXPECT_EQ(scripts, 0);
+        desk->orderFront();
+        ASSERT_TRUE(gputest::spinUntil([&] { return window.hasView(); }, 20000));
+    }
+    EXPECT_EQ(scripts, 1);
     LofiRenderer& renderer = window.view().renderer();
     // The sound engine reads the flags the window's script raises.
     EXPECT_EQ(desk->scriptFlags(), renderer.script->flags);
