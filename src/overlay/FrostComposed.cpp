@@ -223,7 +223,7 @@ void FrostView::paintEdge(OverlayDamage& moved)
         if (std::memcmp(at, colour, 4) == 0)
             continue;
         std::memcpy(at, colour, 4);
-        moved.add(QRect(2 * p.x, 2 * p.y, 2, 2));
+        moved.markTile(2 * p.x / OverlayDamage::tile, 2 * p.y / OverlayDamage::tile);
     }
 }
 
@@ -265,7 +265,7 @@ void FrostView::paintGlints(OverlayDamage& moved)
         if (!differs)
             continue;
         std::memcpy(at, colour, 4);
-        moved.add(QRect(2 * g.x, 2 * g.y, 2, 2));
+        moved.markTile(2 * g.x / OverlayDamage::tile, 2 * g.y / OverlayDamage::tile);
     }
     glints_.repaint = false;
 }

@@ -358,7 +358,7 @@ OverlayDamage FrostView::catchUpGlints(const OverlayDamage* within, GpuCommandBu
         for (int r = 0; r < drawn.rows(); ++r)
             for (int c = 0; c < drawn.columns(); ++c)
                 if (tileLevel_[std::size_t(r) * std::size_t(drawn.columns()) + std::size_t(c)] != layerInputs_.level)
-                    drawn.add(QRect(c * OverlayDamage::tile, r * OverlayDamage::tile, 1, 1));
+                    drawn.markTile(c, r);
     }
     if (within)
         drawn.intersect(*within);

@@ -44,6 +44,14 @@ public:
     bool isEmpty() const { return marked_ == 0; }
     bool isFull() const { return marked_ == std::size_t(columns_) * std::size_t(rows_); }
     bool marked(int column, int row) const { return cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)] != 0; }
+    // Marks one tile (within the grid): per pixel or per tile loops call it many thousand
+    // times a frame, where add() would clip a rectangle each time.
+    void markTile(int column, int row)
+    {
+        std::uint8_t& cell = cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)];
+        marked_ += cell == 0;
+        cell = 1;
+    }
     std::size_t markedTiles() const { return marked_; }
 
     // Rectangles of pixels, clipped to the frame, that cover every marked tile: runs along

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 GpuTextureDescriptor GpuTextureDescriptor::texture2D(PixelFormat format, int width, int height, bool mipmapped)
 {
@@ -59,15 +60,38 @@ void GpuTexture::getBytes(void* bytes, std::size_t bytesPerRow, const GpuRegion&
         || r.x + r.width > w || r.y + r.height > h || bytesPerRow < pixel * std::size_t(r.width))
         return;
     const GlFormat f = glFormat(pixelFormat());
-    std::vector<std::byte> level(std::size_t(w) * std::size_t(h) * pixel);
+    // The base level through the device's read framebuffer: only the region is read, and
+    // straight into `bytes` (a software rasteriser's read of the whole level costs as much
+    // as the level's size, and callers read a few rows of a large texture at a time).
+    if (mipLevel == 0 && bytesPerRow % pixel == 0) {
+        auto& impl = device_.impl();
+        GLint before = 0;
+        gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &before);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, impl.readFramebuffer);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+        const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (complete) {
+            gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+            gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            gl.glPixelStorei(GL_PACK_ROW_LENGTH, GLint(bytesPerRow / pixel));
+            gl.glReadPixels(r.x, r.y, r.width, r.height, f.format, f.type, bytes);
+            gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        }
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(before));
+        if (complete)
+            return;
+    }
+    // Not filled first: every byte is written by the read.
+    const std::unique_ptr<std::byte[]> level(new std::byte[std::size_t(w) * std::size_t(h) * pixel]);
     gl.glBindTexture(GL_TEXTURE_2D, name_);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.glGetTexImage(GL_TEXTURE_2D, mipLevel, f.format, f.type, level.data());
+    gl.glGetTexImage(GL_TEXTURE_2D, mipLevel, f.format, f.type, level.get());
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     auto* out = static_cast<std::byte*>(bytes);
     for (int row = 0; row < r.height; ++row)
         std::memcpy(out + std::size_t(row) * bytesPerRow,
-                    level.data() + (std::size_t(r.y + row) * std::size_t(w) + std::size_t(r.x)) * pixel,
+                    level.get() + (std::size_t(r.y + row) * std::size_t(w) + std::size_t(r.x)) * pixel,
                     pixel * std::size_t(r.width));
 }
 

@@ -91,6 +91,58 @@ TEST(GpuTexture, UploadAndReadBackEveryFormat)
     }
 }
 
+// A region read lands texel for texel where the whole read has it, row by row at the
+// caller's stride, and leaves the bytes between its rows alone; on a mipmapped texture too,
+// and from a level other than the base.
+TEST(GpuTexture, RegionsReadAtAStrideMatchTheWholeRead)
+{
+    struct Case {
+        GpuRegion region;
+        int level;
+    };
+    const Case cases[] = {
+        { { 0, 0, 1, 1 }, 0 }, { { 6, 4, 3, 2 }, 0 }, { { 1, 5, 8, 1 }, 0 }, { { 8, 0, 1, 6 }, 0 },
+        { { 0, 0, 9, 6 }, 0 }, { { 1, 1, 3, 2 }, 1 },
+    };
+    for (PixelFormat format : { PixelFormat::r8Unorm, PixelFormat::rgba8Unorm, PixelFormat::bgra8Unorm, PixelFormat::rgba16Float }) {
+        const std::size_t pixel = bytesPerPixel(format);
+        const int w = 9, h = 6;
+        auto texture = device().makeTexture(GpuTextureDescriptor::texture2D(format, w, h, true));
+        ASSERT_TRUE(texture);
+        for (int level = 0; level < 2; ++level) {
+            const int lw = std::max(1, w >> level), lh = std::max(1, h >> level);
+            std::vector<std::uint8_t> bytes(pixel * std::size_t(lw * lh));
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<std::uint8_t>(i * 13 + 5 + level * 71);
+            if (format == PixelFormat::rgba16Float)   // finite halves, all different
+                for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
+                    const std::uint16_t half = static_cast<std::uint16_t>(0x3c00 + (i << 4) + level);
+                    std::memcpy(&bytes[i * 2], &half, 2);
+                }
+            texture->replace({ 0, 0, lw, lh }, level, bytes.data(), pixel * std::size_t(lw));
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << " region " << c.region.x << ","
+                                            << c.region.y << " " << c.region.width << "x" << c.region.height
+                                            << " level " << c.level);
+            const int lw = std::max(1, w >> c.level), lh = std::max(1, h >> c.level);
+            std::vector<std::uint8_t> whole(pixel * std::size_t(lw * lh));
+            texture->getBytes(whole.data(), pixel * std::size_t(lw), { 0, 0, lw, lh }, c.level);
+            const std::size_t stride = pixel * std::size_t(c.region.width + 3);
+            std::vector<std::uint8_t> got(stride * std::size_t(c.region.height), 0xee);
+            texture->getBytes(got.data(), stride, c.region, c.level);
+            for (int y = 0; y < c.region.height; ++y)
+                for (std::size_t b = 0; b < stride; ++b) {
+                    const std::size_t inRow = pixel * std::size_t(c.region.width);
+                    const std::uint8_t want = b < inRow
+                        ? whole[(std::size_t(c.region.y + y) * std::size_t(lw) + std::size_t(c.region.x)) * pixel + b]
+                        : std::uint8_t(0xee);
+                    ASSERT_EQ(got[std::size_t(y) * stride + b], want) << "row " << y << " byte " << b;
+                }
+        }
+    }
+}
+
 TEST(GpuTexture, PicturesComeBackInTheirOwnByteOrder)
 {
     const std::uint8_t rgba[4] = { 200, 100, 50, 255 };
