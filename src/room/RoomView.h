@@ -503,10 +503,17 @@ private:
         float weatherTime = -1;     // the weather's clock the panes were last drawn at
         bool lightMoved = false;    // a light step since the layer was drawn
         bool drawnSinceRead = true; // drawn or relit since the CPU's copy was read
+        // Panes relit in the CPU's copy alone (the layer coordinates): while the panes are
+        // composed on the CPU nothing reads the GPU's layer, so it is sent only before a
+        // pass reads it (uploadPaneLayer).
+        std::vector<QRect> unsent;
         std::vector<qfloat16> inside;   // how far inside a pane (the layer's alpha), once read
         std::vector<qfloat16> upload;
     };
     PaneLayer paneLayer_;
+    // Sends the panes relit in the CPU's copy alone to the GPU's layer, as relightPanes would
+    // have sent them.
+    void uploadPaneLayer();
     // The opening's still parts: the logs, and the painting and walls under the fire.
     struct FireboxLayers {
         GpuTexturePtr logs;

@@ -890,6 +890,7 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     encoder->endEncoding();
     paneLayer_.valid = true;
     paneLayer_.drawnSinceRead = true;
+    paneLayer_.unsent.clear();
     return true;
 }
 
@@ -906,6 +907,9 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
     bindFrame(*encoder, u, parts, layers.coverage);
     encoder->setFragmentBytes(extra, 5);
     auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
+    // The panes' pass below reads their layer.
+    if (!panesDrawn && !regions.panes.isEmpty())
+        uploadPaneLayer();
     encoder->setFragmentTexture(orEmpty(firebox_.logs), 16);
     encoder->setFragmentTexture(orEmpty(paneLayer_.still[0]), 17);
     encoder->setFragmentTexture(orEmpty(paneLayer_.still[1]), 18);

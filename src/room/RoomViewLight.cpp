@@ -182,6 +182,18 @@ void composeRow(Terms& t, std::size_t x, std::size_t y, std::size_t n, LightWeig
     expandOpaque(bytes, out, n);
 }
 
+// A byte's value as a half float (the panes' still layer).
+const std::array<qfloat16, 256>& halfOfByte()
+{
+    static const std::array<qfloat16, 256> table = [] {
+        std::array<qfloat16, 256> values;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = qfloat16(float(i) / 255.0f);
+        return values;
+    }();
+    return table;
+}
+
 // Rows of a rectangle composed and uploaded at a time: the frame's bytes on their way stay
 // small (a quarter of a megabyte) whatever the drawable's size.
 constexpr std::size_t composeChunkPixels = 65536;
@@ -363,12 +375,7 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
     }
     // The painting with the held light as the frame gets it (within a byte step of it drawn
     // whole, and the panes' pass only mixes over it), R, G, B, with the alpha kept.
-    static const std::array<qfloat16, 256> halfOf = [] {
-        std::array<qfloat16, 256> table;
-        for (std::size_t i = 0; i < table.size(); ++i)
-            table[i] = qfloat16(float(i) / 255.0f);
-        return table;
-    }();
+    const std::array<qfloat16, 256>& halfOf = halfOfByte();
     const LightWeights weights = weightsFor(hold_.held.light, hold_.held.spill);
     std::vector<qfloat16>& out = paneLayer_.upload;
     const bool copied = paneTerms_.ready && paneTerms_.window == window && !paneLayer_.drawnSinceRead
@@ -376,8 +383,10 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
     std::array<std::uint16_t, 4>* copy = copied ? paneTerms_.still.data() : nullptr;
     if (copy)
         paneTerms_.plainReady = false;
-    if (!copied)
+    if (!copied) {
+        uploadPaneLayer();
         paneLayer_.drawnSinceRead = true;
+    }
     std::vector<std::uint8_t> bytes(w * 4);
     for (const QRect& pane : panes) {
         const QRect r = pane.intersected(window);
@@ -385,16 +394,22 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
             continue;
         const std::size_t rw = std::size_t(r.width()), rh = std::size_t(r.height());
         const std::size_t x0 = std::size_t(r.x() - window.x()), y0 = std::size_t(r.y() - window.y());
-        out.resize(rw * rh * 4);
+        // With the CPU's copy relit the panes are composed from it: the GPU's layer waits.
+        const QRect inLayer(int(x0), int(y0), r.width(), r.height());
+        if (copy && std::find(paneLayer_.unsent.begin(), paneLayer_.unsent.end(), inLayer) == paneLayer_.unsent.end())
+            paneLayer_.unsent.push_back(inLayer);
+        out.resize(copy ? 0 : rw * rh * 4);
         for (std::size_t y = 0; y < rh; ++y) {
             composeRow(t, std::size_t(r.x()), std::size_t(r.y()) + y, rw, weights, bytes.data());
-            qfloat16* row = &out[y * rw * 4];
             const qfloat16* in = &inside[(y0 + y) * w + x0];
-            for (std::size_t x = 0; x < rw; ++x) {
-                row[x * 4] = halfOf[bytes[x * 4 + 2]];
-                row[x * 4 + 1] = halfOf[bytes[x * 4 + 1]];
-                row[x * 4 + 2] = halfOf[bytes[x * 4]];
-                row[x * 4 + 3] = in[x];
+            if (!copy) {
+                qfloat16* row = &out[y * rw * 4];
+                for (std::size_t x = 0; x < rw; ++x) {
+                    row[x * 4] = halfOf[bytes[x * 4 + 2]];
+                    row[x * 4 + 1] = halfOf[bytes[x * 4 + 1]];
+                    row[x * 4 + 2] = halfOf[bytes[x * 4]];
+                    row[x * 4 + 3] = in[x];
+                }
             }
             // The CPU's copy of the layer (composePanes) takes the same values.
             if (copy)
@@ -406,7 +421,37 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
                                                     std::uint16_t(inside * 65535.0f + 0.5f) };
                 }
         }
-        layer->replace({ int(x0), int(y0), r.width(), r.height() }, 0, out.data(), rw * 8);
+        if (!copy)
+            layer->replace({ int(x0), int(y0), r.width(), r.height() }, 0, out.data(), rw * 8);
     }
     return true;
+}
+
+void RoomView::uploadPaneLayer()
+{
+    PaneLayer& p = paneLayer_;
+    if (p.unsent.empty())
+        return;
+    const GpuTexturePtr& layer = p.still[0];
+    const PaneTerms& t = paneTerms_;
+    const std::size_t w = std::size_t(t.window.width());
+    const bool known = layer && layer->width() == t.window.width() && layer->height() == t.window.height()
+        && t.still.size() == w * std::size_t(t.window.height()) && p.inside.size() == t.still.size();
+    // The bytes relightPanes gives: the CPU's copy holds each byte b as 257 · b.
+    const std::array<qfloat16, 256>& halfOf = halfOfByte();
+    for (const QRect& r : known ? p.unsent : std::vector<QRect> {}) {
+        const std::size_t rw = std::size_t(r.width());
+        p.upload.resize(rw * std::size_t(r.height()) * 4);
+        for (int y = 0; y < r.height(); ++y) {
+            const std::size_t at = std::size_t(r.y() + y) * w + std::size_t(r.x());
+            qfloat16* row = &p.upload[std::size_t(y) * rw * 4];
+            for (std::size_t x = 0; x < rw; ++x) {
+                for (std::size_t ch = 0; ch < 3; ++ch)
+                    row[x * 4 + ch] = halfOf[t.still[at + x][ch] / 257];
+                row[x * 4 + 3] = p.inside[at + x];
+            }
+        }
+        layer->replace({ r.x(), r.y(), r.width(), r.height() }, 0, p.upload.data(), rw * 8);
+    }
+    p.unsent.clear();
 }

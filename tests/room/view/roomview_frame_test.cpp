@@ -611,6 +611,66 @@ TEST(RoomViewFrame, PanesComposedOnTheProcessorShowWhatTheGpuDraws)
     }
 }
 
+TEST(RoomViewFrame, PanesTheGpuDrawsAfterTheProcessorRelitThemShowTheLightHeld)
+{
+    // The panes composed on the CPU through light steps (their layer on the GPU left behind),
+    // then drawn by the GPU's pass from that layer without its being drawn again.
+    Rig rig(QStringLiteral("lodge"), QSizeF(960, 540));
+    rig.burning(600);
+    rig.settle(QStringLiteral("night"));
+    frame(rig);
+    // The fire grows: the light under the panes moves on by many steps.
+    rig.burning(4500);
+    const int composedBefore = rig.view->panesComposed(), stepsBefore = rig.view->lightSteps();
+    for (int i = 0; i < 36; ++i) {
+        rig.media.advance(1.0 / 24);
+        frame(rig);
+    }
+    ASSERT_GT(rig.view->panesComposed(), composedBefore);
+    ASSERT_GT(rig.view->lightSteps(), stepsBefore);
+    struct OnGpu {
+        OnGpu() { RoomView::panesOnProcessor() = false; }
+        ~OnGpu() { RoomView::panesOnProcessor() = true; }
+    } onGpu;
+    const QSize size = rig.view->drawableSize();
+    int checked = 0;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        rig.media.advance(1.0 / 24);
+        const int composed = rig.view->panesComposed();
+        const auto damage = frame(rig);
+        EXPECT_EQ(rig.view->panesComposed(), composed);
+        const auto u = rig.view->frameUniforms();
+        ASSERT_TRUE(u);
+        // Where this frame drew the panes, what the whole frame shows with the light held.
+        QRegion panes;
+        for (const LayoutRect& pane : rig.scene->layout().usedPanes())
+            panes += rig.view->rect(pane).toAlignedRect() & QRect(QPoint(0, 0), size);
+        QRegion drawn;
+        for (const QRect& r : damage)
+            drawn += panes.intersected(r);
+        if (drawn.isEmpty())
+            continue;
+        const auto kept = pixels(rig.view->frameTexture());
+        const auto reference = pixels(rig.render(*u));
+        int largest = 0, count = 0;
+        for (const QRect& r : drawn)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const std::size_t at = (std::size_t(y) * std::size_t(size.width()) + std::size_t(x)) * 4;
+                    int d = 0;
+                    for (std::size_t c = 0; c < 3; ++c)
+                        d = std::max(d, std::abs(int(kept[at + c]) - int(reference[at + c])));
+                    largest = std::max(largest, d);
+                    count += d > 1;
+                }
+        EXPECT_LE(largest, 2) << count << " pixels differ by more than a step";
+        EXPECT_LT(count, 20);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST(RoomViewFrame, TheLogsLayerDrawnInPiecesIsTheLayerDrawnWhole)
 {
     // Piles as they burn: whole logs, a top log burning away, many logs crossing, a log being
