@@ -411,14 +411,15 @@ bool RoomView::relightPanes(const QRect& window, const std::vector<QRect>& panes
                     row[x * 4 + 3] = in[x];
                 }
             }
-            // The CPU's copy of the layer (composePanes) takes the same values.
+            // The CPU's copy of the layer (composePanes) takes the same values; its alpha, how
+            // far inside a pane, was read from the same layer and stays.
             if (copy)
                 for (std::size_t x = 0; x < rw; ++x) {
                     // A byte b is b / 255 of the whole, 257 · b of 65535.
-                    const float inside = std::clamp(float(in[x]), 0.0f, 1.0f);
-                    copy[(y0 + y) * w + x0 + x] = { std::uint16_t(bytes[x * 4 + 2] * 257), std::uint16_t(bytes[x * 4 + 1] * 257),
-                                                    std::uint16_t(bytes[x * 4] * 257),
-                                                    std::uint16_t(inside * 65535.0f + 0.5f) };
+                    std::array<std::uint16_t, 4>& texel = copy[(y0 + y) * w + x0 + x];
+                    texel[0] = std::uint16_t(bytes[x * 4 + 2] * 257);
+                    texel[1] = std::uint16_t(bytes[x * 4 + 1] * 257);
+                    texel[2] = std::uint16_t(bytes[x * 4] * 257);
                 }
         }
         if (!copy)
