@@ -1,4 +1,5 @@
 #include "lofi/LofiBlendedRows.h"
+#include "lofi/LofiLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,17 +32,6 @@ inline int lerp(int a, int b, int w)
     return a + (((b - a) * w + 128) >> 8);
 }
 
-// A shader's output (0...1) as the eight bits it is blended in: rounded to the nearest, ties
-// to even.
-inline int toLevel(float v)
-{
-#if defined(__SSE2__)
-    return std::clamp(_mm_cvtss_si32(_mm_set_ss(v * 255.0f)), 0, 255);
-#else
-    return std::clamp(int(std::lrint(v * 255.0f)), 0, 255);
-#endif
-}
-
 // One pixel row of one row of the painting: the texels above and below the row's sample
 // point and the weight of the lower in 256ths, and for each of `count` target pixels from
 // the first its taps across, the mask's level (none: whole) and the pixel blended over.
@@ -67,14 +57,14 @@ inline void blendPixel(const RowRun& run, int i)
     const LofiBlendedRowsTap& across = run.across[i];
     const std::uint32_t a00 = run.upper[across.i0], a01 = run.upper[across.i1];
     const std::uint32_t a10 = run.lower[across.i0], a11 = run.lower[across.i1];
-    const int alpha = toLevel(a);
+    const int alpha = lofiLevel(a);
     const int keep = 255 - alpha;
     const std::uint32_t under = run.out[i];
     std::uint32_t result = 0;
     for (int c = 0; c < 3; ++c) {
         const int top = lerp(channel(a00, c), channel(a01, c), across.w);
         const int bottom = lerp(channel(a10, c), channel(a11, c), across.w);
-        const int src = toLevel(float(lerp(top, bottom, run.down)) * perLevel * a);
+        const int src = lofiLevel(float(lerp(top, bottom, run.down)) * perLevel * a);
         result |= std::uint32_t(std::min(255, src + mulNorm(channel(under, c), keep))) << (8 * c);
     }
     result |= std::uint32_t(std::min(255, alpha + mulNorm(channel(under, 3), keep))) << 24;
@@ -117,7 +107,7 @@ __attribute__((target("ssse3"))) void blendRunPaired(const RowRun& run)
     const __m128i zero = _mm_setzero_si128();
     const __m128i down = _mm_set1_epi16(std::int16_t(run.down << 7));
     const __m128i half = _mm_set1_epi16(128);
-    const int alpha = toLevel(run.opacity);
+    const int alpha = lofiLevel(run.opacity);
     const __m128i keep = _mm_set1_epi16(std::int16_t(255 - alpha));
     const __m128 opacity = _mm_set1_ps(run.opacity);
     int i = 0;
@@ -157,7 +147,7 @@ __attribute__((target("avx2"))) void blendRunQuad(const RowRun& run)
     const __m256i zero = _mm256_setzero_si256();
     const __m256i down = _mm256_set1_epi16(std::int16_t(run.down << 7));
     const __m256i half = _mm256_set1_epi16(128);
-    const int alpha = toLevel(run.opacity);
+    const int alpha = lofiLevel(run.opacity);
     const __m256i keep = _mm256_set1_epi16(std::int16_t(255 - alpha));
     const __m256 opacity = _mm256_set1_ps(run.opacity), level = _mm256_set1_ps(perLevel);
     const __m256 scale = _mm256_set1_ps(255.0f);
@@ -198,7 +188,7 @@ __attribute__((target("avx2"))) void blendRunQuad(const RowRun& run)
                 for (int p = 0; p < 4; ++p) {
                     const int m = run.mask[i + p];
                     a[p] = m == 255 ? run.opacity : run.opacity * (float(m) * perLevel);
-                    k[p] = std::int16_t(255 - toLevel(a[p]));
+                    k[p] = std::int16_t(255 - lofiLevel(a[p]));
                 }
                 opacityLo = _mm256_setr_ps(a[0], a[0], a[0], a[0], a[2], a[2], a[2], a[2]);
                 opacityHi = _mm256_setr_ps(a[1], a[1], a[1], a[1], a[3], a[3], a[3], a[3]);
@@ -272,14 +262,7 @@ bool LofiBlendedRows::composable(const LofiPrim& p)
 
 void LofiBlendedRows::setPainting(const std::uint8_t* texels, int width, int height, std::size_t stride)
 {
-    plateWidth_ = std::max(0, width);
-    plateHeight_ = std::max(0, height);
-    plate_.resize(std::size_t(plateWidth_) * std::size_t(plateHeight_));
-    for (int y = 0; y < plateHeight_; ++y)
-        std::memcpy(plate_.data() + std::size_t(y) * std::size_t(plateWidth_), texels + std::size_t(y) * stride,
-                    std::size_t(plateWidth_) * 4);
-    if (plate_.empty())
-        plateWidth_ = plateHeight_ = 0;
+    lofiCopyPainting(plate_, plateWidth_, plateHeight_, texels, width, height, stride);
 }
 
 void LofiBlendedRows::setMasks(const LofiMaskTexels& masks)

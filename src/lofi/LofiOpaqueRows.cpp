@@ -1,4 +1,5 @@
 #include "lofi/LofiOpaqueRows.h"
+#include "lofi/LofiLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,14 +133,7 @@ bool LofiOpaqueRows::drawable(const LofiPrim& p)
 
 void LofiOpaqueRows::setPainting(const std::uint8_t* texels, int width, int height, std::size_t stride)
 {
-    plateWidth_ = std::max(0, width);
-    plateHeight_ = std::max(0, height);
-    plate_.resize(std::size_t(plateWidth_) * std::size_t(plateHeight_));
-    for (int y = 0; y < plateHeight_; ++y)
-        std::memcpy(plate_.data() + std::size_t(y) * std::size_t(plateWidth_), texels + std::size_t(y) * stride,
-                    std::size_t(plateWidth_) * 4);
-    if (plate_.empty())
-        plateWidth_ = plateHeight_ = 0;
+    lofiCopyPainting(plate_, plateWidth_, plateHeight_, texels, width, height, stride);
 }
 
 void LofiOpaqueRows::draw(const LofiPrim* rows, std::size_t count, const Place& place, const QRect& band,

@@ -1,4 +1,5 @@
 #include "lofi/LofiScreenGlows.h"
+#include "lofi/LofiLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,16 +58,6 @@ inline int mul(int x, int y)
     return (t + (t >> 8) + 0x80) >> 8;
 }
 
-// The shader's output as the eight bits it is blended in: rounded to the nearest, ties to even.
-inline int toLevel(float v)
-{
-#if defined(__SSE2__)
-    return std::clamp(_mm_cvtss_si32(_mm_set_ss(v * 255.0f)), 0, 255);
-#else
-    return std::clamp(int(std::lrint(v * 255.0f)), 0, 255);
-#endif
-}
-
 // The glow's opacity at a point `lx`, `ly` from its centre, worked as the shader works it.
 inline float opacityAt(const Glow& g, float lx, float ly)
 {
@@ -93,7 +84,7 @@ void rowScalar(const Glow& g, float ly, int x0, int count, std::uint32_t* p)
     for (int i = 0; i < count; ++i) {
         const float lx = ((float(x0 + i) + 0.5f) - g.ox) - g.gx;
         const float a = opacityAt(g, lx, ly);
-        const int b = toLevel(g.b * a), gr = toLevel(g.g * a), r = toLevel(g.red * a);
+        const int b = lofiLevel(g.b * a), gr = lofiLevel(g.g * a), r = lofiLevel(g.red * a);
         if ((b | gr | r) != 0)
             p[i] = screened(p[i], b, gr, r);
     }
