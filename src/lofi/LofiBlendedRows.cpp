@@ -260,9 +260,12 @@ bool LofiBlendedRows::composable(const LofiPrim& p)
         && (mask > 0 || p.color.w < 1) && std::isfinite(p.par.x) && std::isfinite(p.par.y);
 }
 
-void LofiBlendedRows::setPainting(const std::uint8_t* texels, int width, int height, std::size_t stride)
+void LofiBlendedRows::setPainting(std::shared_ptr<const LofiPlate> painting)
 {
-    lofiCopyPainting(plate_, plateWidth_, plateHeight_, texels, width, height, stride);
+    painting_ = painting && painting->whole() ? std::move(painting) : nullptr;
+    plateWidth_ = painting_ ? painting_->width : 0;
+    plateHeight_ = painting_ ? painting_->height : 0;
+    plate_ = painting_ ? std::span<const std::uint32_t>(painting_->texels) : std::span<const std::uint32_t>();
 }
 
 void LofiBlendedRows::setMasks(const LofiMaskTexels& masks)

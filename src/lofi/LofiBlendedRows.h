@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lofi/Lofi.h"
+#include "lofi/LofiPlate.h"
 
 #include <QRect>
 #include <QSize>
@@ -8,6 +9,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 // A sample point along an axis: the two texels and the second's weight in 256ths.
@@ -39,8 +42,8 @@ public:
     // rows without a mask are drawn as rectangles by the rasteriser's fast path).
     static bool composable(const LofiPrim& p);
 
-    // The painting's texels (B, G, R, A, `stride` bytes a row) and the scene's masks.
-    void setPainting(const std::uint8_t* texels, int width, int height, std::size_t stride);
+    // The painting's texels, shared (none: null), and the scene's masks.
+    void setPainting(std::shared_ptr<const LofiPlate> painting);
     void setMasks(const LofiMaskTexels& masks);
     bool hasPainting() const { return plateWidth_ > 0; }
 
@@ -61,8 +64,9 @@ private:
     // without such a mask.
     const std::uint8_t* maskRow(int k, int y, const Place& place);
 
+    std::shared_ptr<const LofiPlate> painting_;   // shared with the renderer's other users
     int plateWidth_ = 0, plateHeight_ = 0;
-    std::vector<std::uint32_t> plate_;   // B, G, R, A words, plateWidth_ a row
+    std::span<const std::uint32_t> plate_;   // its texels, plateWidth_ a row
     LofiMaskTexels masks_;
     // Each mask sampled at every target pixel, filled a row at a time as rows need it.
     Place maskPlace_;

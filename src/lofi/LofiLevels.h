@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,19 +18,4 @@ inline int lofiLevel(float v)
 #else
     return std::clamp(int(std::lrint(v * 255.0f)), 0, 255);
 #endif
-}
-
-// The painting's texels (B, G, R, A bytes, `stride` a row) as packed words, one row after
-// another; an empty painting leaves both sizes 0.
-inline void lofiCopyPainting(std::vector<std::uint32_t>& plate, int& plateWidth, int& plateHeight,
-                             const std::uint8_t* texels, int width, int height, std::size_t stride)
-{
-    plateWidth = std::max(0, width);
-    plateHeight = std::max(0, height);
-    plate.resize(std::size_t(plateWidth) * std::size_t(plateHeight));
-    for (int y = 0; y < plateHeight; ++y)
-        std::memcpy(plate.data() + std::size_t(y) * std::size_t(plateWidth), texels + std::size_t(y) * stride,
-                    std::size_t(plateWidth) * 4);
-    if (plate.empty())
-        plateWidth = plateHeight = 0;
 }

@@ -131,9 +131,12 @@ bool LofiOpaqueRows::drawable(const LofiPrim& p)
         && std::isfinite(p.geo.z) && std::isfinite(p.geo.w);
 }
 
-void LofiOpaqueRows::setPainting(const std::uint8_t* texels, int width, int height, std::size_t stride)
+void LofiOpaqueRows::setPainting(std::shared_ptr<const LofiPlate> painting)
 {
-    lofiCopyPainting(plate_, plateWidth_, plateHeight_, texels, width, height, stride);
+    painting_ = painting && painting->whole() ? std::move(painting) : nullptr;
+    plateWidth_ = painting_ ? painting_->width : 0;
+    plateHeight_ = painting_ ? painting_->height : 0;
+    plate_ = painting_ ? std::span<const std::uint32_t>(painting_->texels) : std::span<const std::uint32_t>();
 }
 
 void LofiOpaqueRows::draw(const LofiPrim* rows, std::size_t count, const Place& place, const QRect& band,

@@ -2,11 +2,14 @@
 
 #include "lofi/Lofi.h"
 #include "lofi/LofiBlendedRows.h"
+#include "lofi/LofiPlate.h"
 
 #include <QRect>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 // Opaque rows of a painted scene's painting shown shifted sideways (curtains swaying), drawn on
@@ -24,8 +27,8 @@ public:
     // Such a row this draws as the rasteriser does at this place (the painting set).
     bool drawable(const LofiPrim& p, const Place& place) const;
 
-    // The painting's texels (B, G, R, A, `stride` bytes a row).
-    void setPainting(const std::uint8_t* texels, int width, int height, std::size_t stride);
+    // The painting's texels, shared (none: null).
+    void setPainting(std::shared_ptr<const LofiPlate> painting);
     bool hasPainting() const { return plateWidth_ > 0; }
 
     // Writes the rows, the later over the earlier, into `pixels`: the target's pixels inside
@@ -40,8 +43,9 @@ private:
     void fastRun(const LofiPrim& p, const Place& place, const QRect& quad, int y, int x0, int n,
                  std::uint32_t* out);
 
+    std::shared_ptr<const LofiPlate> painting_;   // shared with the renderer's other users
     int plateWidth_ = 0, plateHeight_ = 0;
-    std::vector<std::uint32_t> plate_;   // B, G, R, A words, plateWidth_ a row
+    std::span<const std::uint32_t> plate_;   // its texels, plateWidth_ a row
     // For each pixel row of the band, the row that covers each pixel last (-1: none).
     std::vector<int> owner_;
     std::vector<int> across_;   // a run's coordinates across, 16.16

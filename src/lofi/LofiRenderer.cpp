@@ -175,6 +175,7 @@ void LofiRenderer::releaseKept()
     rowsBand_ = QRect();
     processor_ = std::make_shared<ProcessorLayers>();
     opaqueRows_ = std::make_shared<ProcessorRows>();
+    paintingTexels_ = nullptr;
     glowWork_.clear();
 }
 
@@ -854,11 +855,12 @@ bool LofiRenderer::swayedPainting(const Placement& place)
     if (place.x > 0 || place.x + place.width < float(target.width()))
         return false;
     if (!swayPainting_.fits(target, place.x, place.width, plate->height())) {
-        const int pw = plate->width(), ph = plate->height();
-        const std::size_t stride = std::size_t(pw) * 4;
-        std::vector<std::uint8_t> texels(stride * std::size_t(ph));
-        plate->getBytes(texels.data(), stride, { 0, 0, pw, ph });
-        swayPainting_.prepare(texels.data(), pw, ph, stride, target, place.x, place.width);
+        // The rows' copy where there is one; else one read for this alone and let go.
+        const std::shared_ptr<const LofiPlate> texels = paintingTexels_ ? paintingTexels_ : readPainting(*plate);
+        if (!texels)
+            return false;
+        swayPainting_.prepare(reinterpret_cast<const std::uint8_t*>(texels->texels.data()), texels->width,
+                              texels->height, std::size_t(texels->width) * 4, target, place.x, place.width);
     }
     ProcessorLayers& cpu = *processor_;
     swayPainting_.draw(place.y, place.height, cpu.painting);
@@ -944,12 +946,8 @@ bool LofiRenderer::composeRows(const Prepared& frame)
         basePlace_ = frame.place;
         rowsBand_ = QRect();
     }
-    if (!blendedRows_.hasPainting() && plate) {
-        const int pw = plate->width(), ph = plate->height();
-        std::vector<std::uint8_t> texels(std::size_t(pw) * std::size_t(ph) * 4);
-        plate->getBytes(texels.data(), std::size_t(pw) * 4, { 0, 0, pw, ph });
-        blendedRows_.setPainting(texels.data(), pw, ph, std::size_t(pw) * 4);
-    }
+    if (!blendedRows_.hasPainting())
+        blendedRows_.setPainting(paintingTexels());
     if (!band.isEmpty() && !blendedRows_.hasPainting())
         return false;
     const QRect upload = band | rowsBand_;
@@ -968,6 +966,23 @@ bool LofiRenderer::composeRows(const Prepared& frame)
     rowsComposed_ = frame.nRows > 0;
     rowsCount_ = frame.nRows;
     return true;
+}
+
+std::shared_ptr<const LofiPlate> LofiRenderer::readPainting(const GpuTexture& painting)
+{
+    auto texels = std::make_shared<LofiPlate>();
+    texels->width = painting.width();
+    texels->height = painting.height();
+    texels->texels.resize(std::size_t(texels->width) * std::size_t(texels->height));
+    painting.getBytes(texels->texels.data(), std::size_t(texels->width) * 4, { 0, 0, texels->width, texels->height });
+    return texels->whole() ? texels : nullptr;
+}
+
+std::shared_ptr<const LofiPlate> LofiRenderer::paintingTexels()
+{
+    if (!paintingTexels_ && plate)
+        paintingTexels_ = readPainting(*plate);
+    return paintingTexels_;
 }
 
 bool LofiRenderer::composesOnProcessor(const Prepared& frame) const
@@ -1045,12 +1060,8 @@ bool LofiRenderer::rowsOnProcessor(const Prepared& frame)
     if (!anyRow)
         return false;
     ProcessorRows& cpu = *opaqueRows_;
-    if (!cpu.rows.hasPainting()) {
-        const int pw = plate->width(), ph = plate->height();
-        std::vector<std::uint8_t> texels(std::size_t(pw) * std::size_t(ph) * 4);
-        plate->getBytes(texels.data(), std::size_t(pw) * 4, { 0, 0, pw, ph });
-        cpu.rows.setPainting(texels.data(), pw, ph, std::size_t(pw) * 4);
-    }
+    if (!cpu.rows.hasPainting())
+        cpu.rows.setPainting(paintingTexels());
     const LofiBlendedRows::Place place = rowPlace(frame);
     int runs = 0;
     bool inRun = false;

@@ -209,6 +209,10 @@ private:
     // The frame's opening rows composed over the painting alone into `clean_` (what was
     // composed there before put back); false when they cannot be, and are drawn with the rest.
     bool composeRows(const Prepared& frame);
+    // The painting's texels on the processor, read back the first time they are asked for and
+    // shared by the rows drawn and composed there (null when they cannot be had).
+    std::shared_ptr<const LofiPlate> paintingTexels();
+    static std::shared_ptr<const LofiPlate> readPainting(const GpuTexture& painting);
     // Whether this frame's layers are composed on the processor.
     bool composesOnProcessor(const Prepared& frame) const;
     // Records the composing of the layers over the frame's quads into `to` (where the painting
@@ -305,6 +309,8 @@ private:
         std::vector<std::vector<std::uint32_t>> pixels;   // one for each run of a frame
     };
     std::shared_ptr<ProcessorRows> opaqueRows_ = std::make_shared<ProcessorRows>();
+    // The one copy of the painting the processor's rows read (released with the kept frame).
+    std::shared_ptr<const LofiPlate> paintingTexels_;
     std::size_t opaqueRowsDrawn_ = 0;
     std::size_t opaqueRowRuns_ = 0;   // runs of this frame drawn on the processor
     // The glows and the pixels they are screened over on the processor, shared with the work
