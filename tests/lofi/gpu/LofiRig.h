@@ -10,8 +10,14 @@
 #include <QColor>
 #include <QImage>
 
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace lofitest {
 
@@ -53,6 +59,50 @@ inline QImage plainPainting(int w, int h, QColor colour = QColor(51, 51, 51))
     return image;
 }
 
+// A painting whose neighbouring texels differ in every channel, by steps large and small, so
+// that a texel or a weight off by a 256th of a texel shows, and a blend meets every level.
+inline QImage busyPainting(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256, ((x ^ y) * 29) % 256));
+    return image;
+}
+
+// How two pictures of one size differ: the largest difference of a colour channel, how many
+// pixels differ, and the first of those that differ most.
+struct Difference {
+    int largest = 0;
+    int over = 0;
+    QString first;
+};
+
+inline Difference compare(const QImage& a, const QImage& b)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            const int worst = std::max({ std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                         std::abs(p.blue() - q.blue()) });
+            if (worst > d.largest)
+                d.first = QStringLiteral("%1,%2: %3 %4 %5 vs %6 %7 %8")
+                              .arg(x).arg(y).arg(p.red()).arg(p.green()).arg(p.blue()).arg(q.red()).arg(q.green()).arg(q.blue());
+            d.largest = std::max(d.largest, worst);
+            d.over += worst > 0;
+        }
+    return d;
+}
+
+// A target kept frames are drawn into: it is read as a texture when drawn again.
+inline GpuTexturePtr keptTarget(int w, int h)
+{
+    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, w, h);
+    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
+    return GPU::shared().device->makeTexture(descriptor);
+}
+
 struct Rig {
     std::unique_ptr<LofiRenderer> renderer;
     GpuTexturePtr target;
@@ -82,6 +132,32 @@ struct Rig {
         commands->waitUntilCompleted();
         return target->toImage();
     }
+
+    // One kept frame into `kept` (drawn again only where it changed), run to completion; the
+    // rectangles drawn, none when it could not be.
+    std::optional<std::vector<QRect>> renderKept(const GpuTexturePtr& kept, float time, float dt = 1.0f / 24)
+    {
+        auto commands = GPU::shared().queue->commandBuffer();
+        auto rects = renderer->encodeKept(kept, commands, 1, time, dt);
+        commands->commit();
+        commands->waitUntilCompleted();
+        return rects;
+    }
+};
+
+// The same scene three times: drawn the plain way (no cheap passes), the lean way (the
+// processor's shortcuts where they apply), and as kept frames; each picture is compared with
+// the plain one.
+struct Rigs {
+    Rig plain, lean, kept;
+
+    Rigs(const QImage& painting, const Draw& draw, bool pixel = false, const std::vector<LofiMask>& masks = {})
+        : plain(painting, draw, pixel, masks), lean(painting, draw, pixel, masks), kept(painting, draw, pixel, masks)
+    {
+        if (plain.renderer)
+            plain.renderer->leanPasses = false;
+    }
+    bool made() const { return plain.renderer && lean.renderer && kept.renderer; }
 };
 
 } // namespace lofitest

@@ -8,47 +8,6 @@
 
 using namespace lofitest;
 
-namespace {
-
-// A painting whose neighbouring texels differ in every channel, so that the screen blend's
-// arithmetic meets every level under it.
-QImage busyPainting(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256, ((x ^ y) * 29) % 256));
-    return image;
-}
-
-struct Difference {
-    int largest = 0;
-    int over = 0;   // pixels that differ
-};
-
-Difference compare(const QImage& a, const QImage& b)
-{
-    Difference d;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            const int worst = std::max({ std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                                         std::abs(p.blue() - q.blue()) });
-            d.largest = std::max(d.largest, worst);
-            d.over += worst > 0;
-        }
-    return d;
-}
-
-GpuTexturePtr keptTarget(int w, int h)
-{
-    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, w, h);
-    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-    return GPU::shared().device->makeTexture(descriptor);
-}
-
-} // namespace
-
 TEST(LofiScreenGlows, GlowsScreenedOnTheProcessorAreThePassesPicture)
 {
     struct Case {
@@ -91,10 +50,11 @@ TEST(LofiScreenGlows, GlowsScreenedOnTheProcessorAreThePassesPicture)
         SCOPED_TRACE(c.name);
         const int w = c.target.width(), h = c.target.height();
         const QImage painting = busyPainting(c.painting.width(), c.painting.height());
-        Rig pass(painting, c.draw), plain(painting, c.draw), processor(painting, c.draw), kept(painting, c.draw);
-        ASSERT_TRUE(pass.renderer && plain.renderer && processor.renderer && kept.renderer);
+        Rigs rigs(painting, c.draw);
+        Rig pass(painting, c.draw);
+        Rig &plain = rigs.plain, &processor = rigs.lean, &kept = rigs.kept;
+        ASSERT_TRUE(pass.renderer && rigs.made());
         pass.renderer->glowsOnProcessor = false;
-        plain.renderer->leanPasses = false;
         const GpuTexturePtr target = keptTarget(w, h);
         for (int i = 0; i < 3; ++i) {
             *frame = i;
@@ -111,11 +71,7 @@ TEST(LofiScreenGlows, GlowsScreenedOnTheProcessorAreThePassesPicture)
                 EXPECT_LT(d.over, w * h / 5000) << "frame " << i;
             }
             // Kept frames screen the same glows over the same picture: exactly the whole frame.
-            auto commands = GPU::shared().queue->commandBuffer();
-            const auto rects = kept.renderer->encodeKept(target, commands, 1, t, 1.0f / 24);
-            commands->commit();
-            commands->waitUntilCompleted();
-            ASSERT_TRUE(rects) << i;
+            ASSERT_TRUE(kept.renderKept(target, t)) << i;
             EXPECT_EQ(kept.renderer->glowsComposed(), c.composed) << "frame " << i;
             EXPECT_EQ(compare(target->toImage(), byProcessor).largest, 0) << "kept frame " << i;
         }

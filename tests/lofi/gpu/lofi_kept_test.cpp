@@ -21,26 +21,6 @@ QImage gradient(int w, int h)
     return image;
 }
 
-GpuTexturePtr keptTarget(int w, int h)
-{
-    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, w, h);
-    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-    return GPU::shared().device->makeTexture(descriptor);
-}
-
-// The largest difference of any channel between two pictures of one size.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            worst = std::max({ worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                               std::abs(p.blue() - q.blue()) });
-        }
-    return worst;
-}
-
 long long area(const std::vector<QRect>& rects)
 {
     long long sum = 0;
@@ -89,16 +69,13 @@ TEST(LofiKeptFrame, LooksExactlyLikeWholeFramesFrameAfterFrame)
         for (int i = 0; i < 7; ++i) {
             *frame = i;
             const QImage expected = whole.render(c.target.width(), c.target.height(), 1, float(i) / 24);
-            auto commands = GPU::shared().queue->commandBuffer();
-            const auto rects = kept.renderer->encodeKept(target, commands, 1, float(i) / 24, 1.0f / 24);
-            commands->commit();
-            commands->waitUntilCompleted();
+            const auto rects = kept.renderKept(target, float(i) / 24);
             ASSERT_TRUE(rects) << i;
             if (i == 0)
                 EXPECT_EQ(area(*rects), all);
             else
                 EXPECT_LT(area(*rects), all / 2) << i;
-            EXPECT_LE(largestDifference(target->toImage(), expected), 1) << "frame " << i;
+            EXPECT_LE(compare(target->toImage(), expected).largest, 1) << "frame " << i;
         }
     }
 }
@@ -109,10 +86,7 @@ TEST(LofiKeptFrame, DrawsNothingWhenNothingMovesAndEverythingWhenThePaintingDoes
     ASSERT_TRUE(rig.renderer);
     const GpuTexturePtr target = keptTarget(320, 180);
     const auto frame = [&] {
-        auto commands = GPU::shared().queue->commandBuffer();
-        const auto rects = rig.renderer->encodeKept(target, commands, 1, 1, 1.0f / 24);
-        commands->commit();
-        commands->waitUntilCompleted();
+        const auto rects = rig.renderKept(target, 1);
         EXPECT_TRUE(rects);
         return rects ? area(*rects) : -1;
     };
@@ -163,10 +137,7 @@ TEST(LofiKeptFrame, APaintingSwayedPastItsMarginLeavesBlackNotTheLastFramesPixel
             rig.script().swayValue = sway;
             if (!kept)
                 return rig.render(320, 180);
-            auto commands = GPU::shared().queue->commandBuffer();
-            EXPECT_TRUE(rig.renderer->encodeKept(target, commands, 1, 1, 1.0f / 24));
-            commands->commit();
-            commands->waitUntilCompleted();
+            EXPECT_TRUE(rig.renderKept(target, 1));
             return target->toImage();
         };
         const QImage still = frame(0);
@@ -409,23 +380,18 @@ TEST(LofiKeptFrame, CheapPassesDrawThePlainPictureAndRedrawOnlyNearWhatMoves)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int w = c.target.width(), h = c.target.height();
-        Rig plain(gradient(320, 180), c.draw, c.pixel, c.masks);
-        Rig lean(gradient(320, 180), c.draw, c.pixel, c.masks);
-        Rig kept(gradient(320, 180), c.draw, c.pixel, c.masks);
-        ASSERT_TRUE(plain.renderer && lean.renderer && kept.renderer);
-        plain.renderer->leanPasses = false;
+        Rigs rigs(gradient(320, 180), c.draw, c.pixel, c.masks);
+        ASSERT_TRUE(rigs.made());
+        Rig &plain = rigs.plain, &lean = rigs.lean, &kept = rigs.kept;
         const GpuTexturePtr target = keptTarget(w, h);
         for (int i = 0; i < 6; ++i) {
             *frame = i;
             const float t = float(i) / 24;
             const QImage expected = plain.render(w, h, 1, t);
-            EXPECT_LE(largestDifference(lean.render(w, h, 1, t), expected), 1) << "whole frame " << i;
-            auto commands = GPU::shared().queue->commandBuffer();
-            const auto rects = kept.renderer->encodeKept(target, commands, 1, t, 1.0f / 24);
-            commands->commit();
-            commands->waitUntilCompleted();
+            EXPECT_LE(compare(lean.render(w, h, 1, t), expected).largest, 1) << "whole frame " << i;
+            const auto rects = kept.renderKept(target, t);
             ASSERT_TRUE(rects) << i;
-            EXPECT_LE(largestDifference(target->toImage(), expected), 1) << "kept frame " << i;
+            EXPECT_LE(compare(target->toImage(), expected).largest, 1) << "kept frame " << i;
             if (i == 0)
                 continue;
             EXPECT_FALSE(rects->empty()) << i;

@@ -7,51 +7,6 @@
 
 using namespace lofitest;
 
-namespace {
-
-// Neighbouring texels differ in every channel, by steps large and small, so that a texel or a
-// weight off by a 256th of a texel shows.
-QImage busyPainting(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256, ((x ^ y) * 29) % 256));
-    return image;
-}
-
-struct Difference {
-    int largest = 0;
-    int over = 0;   // pixels that differ
-    QString first;   // the first of the pixels that differ most
-};
-
-Difference compare(const QImage& a, const QImage& b)
-{
-    Difference d;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            const int worst = std::max({ std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                                         std::abs(p.blue() - q.blue()) });
-            if (worst > d.largest)
-                d.first = QStringLiteral("%1,%2: %3 %4 %5 vs %6 %7 %8")
-                              .arg(x).arg(y).arg(p.red()).arg(p.green()).arg(p.blue()).arg(q.red()).arg(q.green()).arg(q.blue());
-            d.largest = std::max(d.largest, worst);
-            d.over += worst > 0;
-        }
-    return d;
-}
-
-GpuTexturePtr keptTarget(int w, int h)
-{
-    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, w, h);
-    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-    return GPU::shared().device->makeTexture(descriptor);
-}
-
-} // namespace
-
 // Each case draws three curtains of rows three pixels high (each row's soft margin drawn over
 // the next), between a rectangle under their edge and a glow over them, frame after frame as
 // they sway; the processor's rows must be the rasteriser's within a level, in whole frames and
@@ -101,11 +56,9 @@ TEST(LofiOpaqueRows, RowsDrawnOnTheProcessorAreTheRasterisersPicture)
             a.glow(0.35f * W, 0.45f * H, 0.1f * W, { 1, 0.75f, 0.45f }, 0.3f);
         };
         const int w = c.target.width(), h = c.target.height();
-        Rig plain(busyPainting(c.painting.width(), c.painting.height()), draw);
-        Rig lean(busyPainting(c.painting.width(), c.painting.height()), draw);
-        Rig kept(busyPainting(c.painting.width(), c.painting.height()), draw);
-        ASSERT_TRUE(plain.renderer && lean.renderer && kept.renderer);
-        plain.renderer->leanPasses = false;
+        Rigs rigs(busyPainting(c.painting.width(), c.painting.height()), draw);
+        ASSERT_TRUE(rigs.made());
+        Rig &plain = rigs.plain, &lean = rigs.lean, &kept = rigs.kept;
         const GpuTexturePtr target = keptTarget(w, h);
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE("frame " + std::to_string(i));
@@ -120,11 +73,7 @@ TEST(LofiOpaqueRows, RowsDrawnOnTheProcessorAreTheRasterisersPicture)
             EXPECT_LE(whole.largest, 1) << whole.first.toStdString();
             EXPECT_LT(whole.over, w * h / 100) << whole.first.toStdString();
 
-            auto commands = GPU::shared().queue->commandBuffer();
-            const auto rects = kept.renderer->encodeKept(target, commands, 1, t, 1.0f / 24);
-            commands->commit();
-            commands->waitUntilCompleted();
-            ASSERT_TRUE(rects);
+            ASSERT_TRUE(kept.renderKept(target, t));
             EXPECT_GE(kept.renderer->opaqueRowsDrawn(), c.processorRows);
             const Difference again = compare(target->toImage(), expected);
             EXPECT_LE(again.largest, 1) << again.first.toStdString();

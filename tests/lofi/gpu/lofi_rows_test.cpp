@@ -7,44 +7,6 @@
 
 using namespace lofitest;
 
-namespace {
-
-// A painting whose neighbouring texels differ in every channel, by steps large and small, so
-// that a texel coordinate or a weight off by a 256th of a texel shows.
-QImage busyPainting(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixelColor(x, y, QColor((x * 37 + y * 11) % 256, (x * 5 + y * 23) % 256, ((x ^ y) * 29) % 256));
-    return image;
-}
-
-struct Difference {
-    int largest = 0;
-    int over = 0;   // pixels that differ
-    QString first;
-};
-
-Difference compare(const QImage& a, const QImage& b)
-{
-    Difference d;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            const int worst = std::max({ std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                                         std::abs(p.blue() - q.blue()) });
-            if (worst > 0 && d.first.isEmpty())
-                d.first = QStringLiteral("%1,%2: %3 %4 %5 vs %6 %7 %8")
-                              .arg(x).arg(y).arg(p.red()).arg(p.green()).arg(p.blue()).arg(q.red()).arg(q.green()).arg(q.blue());
-            d.largest = std::max(d.largest, worst);
-            d.over += worst > 0;
-        }
-    return d;
-}
-
-} // namespace
-
 TEST(LofiBlendedRows, RowsComposedOnTheProcessorAreTheRasterisersPicture)
 {
     struct Case {
@@ -79,10 +41,9 @@ TEST(LofiBlendedRows, RowsComposedOnTheProcessorAreTheRasterisersPicture)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int w = c.target.width(), h = c.target.height();
-        Rig plain(busyPainting(c.painting.width(), c.painting.height()), c.draw, false, c.masks);
-        Rig lean(busyPainting(c.painting.width(), c.painting.height()), c.draw, false, c.masks);
-        ASSERT_TRUE(plain.renderer && lean.renderer);
-        plain.renderer->leanPasses = false;
+        Rigs rigs(busyPainting(c.painting.width(), c.painting.height()), c.draw, false, c.masks);
+        ASSERT_TRUE(rigs.made());
+        Rig &plain = rigs.plain, &lean = rigs.lean;
         for (int i = 0; i < 3; ++i) {
             *frame = i;
             const float t = float(i) / 24;
@@ -98,17 +59,6 @@ TEST(LofiBlendedRows, RowsComposedOnTheProcessorAreTheRasterisersPicture)
     }
 }
 
-
-namespace {
-
-GpuTexturePtr keptTarget(int w, int h)
-{
-    auto descriptor = GpuTextureDescriptor::texture2D(PixelFormat::bgra8Unorm, w, h);
-    descriptor.usage = textureUsageRenderTarget | textureUsageShaderRead;
-    return GPU::shared().device->makeTexture(descriptor);
-}
-
-} // namespace
 
 // The rows are composed into the picture of the painting that kept frames are restored from:
 // when they stop, or the target changes size, no row of an earlier frame may stay there.
@@ -130,10 +80,9 @@ TEST(LofiBlendedRows, KeptFramesLoseRowsThatStoppedAndFollowANewSize)
         n.rect(10, 10, 30, 20, { 1, 0, 0 }, 0.5f);
     };
     const std::vector<LofiMask> masks = { LofiMask::poly({ { 0.2f, 0.4f }, { 0.9f, 0.5f }, { 0.7f, 1 }, { 0.1f, 1 } }) };
-    Rig plain(busyPainting(320, 180), draw, false, masks);
-    Rig kept(busyPainting(320, 180), draw, false, masks);
-    ASSERT_TRUE(plain.renderer && kept.renderer);
-    plain.renderer->leanPasses = false;
+    Rigs rigs(busyPainting(320, 180), draw, false, masks);
+    ASSERT_TRUE(rigs.made());
+    Rig &plain = rigs.plain, &kept = rigs.kept;
     // Rows, rows moved, none, rows again; then a larger target, rows, none.
     struct Step {
         bool rows;
@@ -152,11 +101,7 @@ TEST(LofiBlendedRows, KeptFramesLoseRowsThatStoppedAndFollowANewSize)
         const QImage expected = plain.render(w, h, 1, t);
         if (!target || target->width() != w)
             target = keptTarget(w, h);
-        auto commands = GPU::shared().queue->commandBuffer();
-        const auto rects = kept.renderer->encodeKept(target, commands, 1, t, 1.0f / 24);
-        commands->commit();
-        commands->waitUntilCompleted();
-        ASSERT_TRUE(rects);
+        ASSERT_TRUE(kept.renderKept(target, t));
         EXPECT_EQ(kept.renderer->rowsComposed() > 0, step.rows);
         const Difference d = compare(target->toImage(), expected);
         EXPECT_LE(d.largest, 1) << d.first.toStdString();

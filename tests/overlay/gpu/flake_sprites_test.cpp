@@ -83,6 +83,77 @@ protected:
     ManualClock clock { 100 };
 
     void run(const std::function<void(GpuCommandBuffer&)>& encode) { runAndWait(gpu, encode); }
+
+    FrostViewServices services(unsigned seed)
+    {
+        return { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(seed), .loadAtlas = {} };
+    }
+
+    // A view of kept frames whose flakes are painted over their pixels once read back; with
+    // `composed`, its frames are composed on the processor where they can be.
+    std::unique_ptr<FrostView> keptView(int w, int h, unsigned seed, bool composed)
+    {
+        auto view = std::make_unique<FrostView>(QSizeF(w, h), nullptr, services(seed));
+        view->setTier(DrawTiers::Tier::economical);
+        view->setSpritesForPixels(true);
+        view->setComposeOnProcessor(composed);
+        return view;
+    }
+
+    // One overlay shown two ways: its kept frames read back where they were drawn with their
+    // flakes painted over (`want`), and composed on the processor where they can be, else read
+    // back likewise (`shown`).
+    struct TwoWays {
+        std::unique_ptr<FrostView> readBack, composed;
+        GpuTexturePtr readFrame, composedFrame;
+        std::vector<std::uint8_t> want, shown;
+        std::vector<FrostView*> both() const { return { readBack.get(), composed.get() }; }
+    };
+    TwoWays twoWays(int w, int h, unsigned seed)
+    {
+        TwoWays t { keptView(w, h, seed, false), keptView(w, h, seed, true), target(PixelFormat::bgra8Unorm, w, h),
+                    target(PixelFormat::bgra8Unorm, w, h), {}, {} };
+        t.want.resize(std::size_t(w) * std::size_t(h) * 4);
+        t.shown.resize(t.want.size());
+        return t;
+    }
+    // Where the frame was drawn, read back into `pixels` (the frame's size) and the view's
+    // flakes painted over; the pixels read.
+    static std::size_t readBack(const FrostView& view, const GpuTexturePtr& frame, const std::vector<GpuRegion>& drawn,
+                                std::vector<std::uint8_t>& pixels)
+    {
+        const std::size_t w = std::size_t(frame->width());
+        std::size_t read = 0;
+        for (const GpuRegion& r : drawn) {
+            frame->getBytes(&pixels[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], w * 4, r);
+            read += std::size_t(r.width) * std::size_t(r.height);
+        }
+        view.paintSprites(pixels.data(), w * 4, QSize(frame->width(), frame->height()));
+        return read;
+    }
+    // The next frame both ways: the pixels the read-back one read, whether the other was
+    // composed on the processor, and the rectangles it composed there.
+    struct Shown {
+        std::size_t read = 0;
+        bool onProcessor = false;
+        std::vector<QRect> composed;
+    };
+    Shown next(TwoWays& t)
+    {
+        Shown s;
+        std::vector<GpuRegion> damage;
+        run([&](GpuCommandBuffer& commands) { t.readBack->encodeKept(t.readFrame, commands, damage); });
+        s.read = readBack(*t.readBack, t.readFrame, damage, t.want);
+        std::vector<GpuRegion> bound;
+        run([&](GpuCommandBuffer& commands) { t.composed->encodeKept(t.composedFrame, commands, bound); });
+        const QSize size(t.composedFrame->width(), t.composedFrame->height());
+        s.onProcessor = t.composed->composedOnProcessor();
+        if (s.onProcessor)
+            s.composed = t.composed->composePixels(t.shown.data(), std::size_t(size.width()) * 4, size);
+        else
+            readBack(*t.composed, t.composedFrame, bound, t.shown);
+        return s;
+    }
 };
 
 } // namespace
@@ -231,8 +302,8 @@ TEST_F(FlakeSpritesTest, OnlyPlainFlakesTheAtlasHoldsArePlaced)
 TEST_F(FlakeSpritesTest, KeptFramesWithTheirFlakesPaintedShowWhatWholeFramesShow)
 {
     const int w = 640, h = 400;
-    FrostView whole(QSizeF(w, h), nullptr, { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(42), .loadAtlas = {} });
-    FrostView kept(QSizeF(w, h), nullptr, { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(42), .loadAtlas = {} });
+    FrostView whole(QSizeF(w, h), nullptr, services(42));
+    FrostView kept(QSizeF(w, h), nullptr, services(42));
     whole.setTier(DrawTiers::Tier::economical);
     kept.setTier(DrawTiers::Tier::economical);
     kept.setSpritesForPixels(true);
@@ -289,26 +360,15 @@ TEST_F(FlakeSpritesTest, KeptFramesWithTheirFlakesPaintedShowWhatWholeFramesShow
 TEST_F(FlakeSpritesTest, FramesComposedOnTheProcessorShowWhatReadBackFramesShowInFewerPixels)
 {
     const int w = 640, h = 400;
-    const auto services = [&] {
-        return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(7), .loadAtlas = {} };
-    };
     // The frames as read back with their flakes painted over them, and as composed on the
     // processor (the copy of the layer brought up to date where it changed).
-    FrostView readBack(QSizeF(w, h), nullptr, services());
-    FrostView composed(QSizeF(w, h), nullptr, services());
-    for (FrostView* v : { &readBack, &composed }) {
-        v->setTier(DrawTiers::Tier::economical);
-        v->setSpritesForPixels(true);
-    }
-    composed.setComposeOnProcessor(true);
-    auto readFrame = target(PixelFormat::bgra8Unorm, w, h);
-    auto composedFrame = target(PixelFormat::bgra8Unorm, w, h);
-    std::vector<std::uint8_t> want(std::size_t(w) * h * 4), shown(want.size());
+    TwoWays t = twoWays(w, h, 7);
+    FrostView& composed = *t.composed;
     const std::vector<SnowSurface> edges { window(1, 60, 150, 300, 200), window(2, 400, 90, 200, 120) };
     int composedFrames = 0;
     std::size_t readPixels = 0, composedPixels = 0;
     for (int i = 0; i < 120; ++i) {
-        for (FrostView* v : { &readBack, &composed }) {
+        for (FrostView* v : t.both()) {
             v->surfaces = edges;
             v->snowRate = i < 95 ? 1 : 0;
             // A storm streaks the flakes for a while (the pipeline draws them: the copy falls behind).
@@ -319,36 +379,21 @@ TEST_F(FlakeSpritesTest, FramesComposedOnTheProcessorShowWhatReadBackFramesShowI
             v->misty = i >= 70 && i < 80;
         }
         clock.advance(1.0 / 30);
-        std::vector<GpuRegion> damage;
-        run([&](GpuCommandBuffer& commands) { readBack.encodeKept(readFrame, commands, damage); });
-        std::size_t readNow = 0;
-        for (const GpuRegion& r : damage) {
-            readFrame->getBytes(&want[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
-            readNow += std::size_t(r.width) * std::size_t(r.height);
-        }
-        readBack.paintSprites(want.data(), std::size_t(w) * 4, QSize(w, h));
-
-        std::vector<GpuRegion> bound;
-        run([&](GpuCommandBuffer& commands) { composed.encodeKept(composedFrame, commands, bound); });
-        if (composed.composedOnProcessor()) {
+        const Shown now = next(t);
+        if (now.onProcessor) {
             ++composedFrames;
-            const std::vector<QRect> rects = composed.composePixels(shown.data(), std::size_t(w) * 4, QSize(w, h));
-            EXPECT_TRUE(composed.composePixels(shown.data(), std::size_t(w) * 4, QSize(w, h)).empty()) << "once";
+            EXPECT_TRUE(composed.composePixels(t.shown.data(), std::size_t(w) * 4, QSize(w, h)).empty()) << "once";
             std::size_t px = 0;
-            for (const QRect& r : rects)
+            for (const QRect& r : now.composed)
                 px += std::size_t(r.width()) * std::size_t(r.height());
             // Frames that go in whole (the first, and those after the copy fell behind) aside.
             if (px < std::size_t(w) * h) {
                 composedPixels += px;
-                readPixels += readNow;
+                readPixels += now.read;
             }
-        } else {
-            for (const GpuRegion& r : bound)
-                composedFrame->getBytes(&shown[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
-            composed.paintSprites(shown.data(), std::size_t(w) * 4, QSize(w, h));
         }
         // Within one level everywhere: what the copy left out moved by no more.
-        const Difference d = compare(shown, want, want);
+        const Difference d = compare(t.shown, t.want, t.want);
         ASSERT_LE(d.most, 1) << "frame " << i;
     }
     // Composed but in the storm; the flakes and the twinkle redrawn in far fewer pixels.
@@ -389,22 +434,10 @@ TEST_F(FlakeSpritesTest, GlintsPaintedOnTheProcessorFollowWhatMovesTheLayer)
     const std::vector<SnowSurface> edges { window(1, 60, 150, 300, 200), window(2, 400, 90, 200, 120) };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto services = [&] {
-            return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(11), .loadAtlas = {} };
-        };
-        FrostView readBack(QSizeF(w, h), nullptr, services());
-        FrostView composed(QSizeF(w, h), nullptr, services());
-        for (FrostView* v : { &readBack, &composed }) {
-            v->setTier(DrawTiers::Tier::economical);
-            v->setSpritesForPixels(true);
-        }
-        composed.setComposeOnProcessor(true);
-        auto readFrame = target(PixelFormat::bgra8Unorm, w, h);
-        auto composedFrame = target(PixelFormat::bgra8Unorm, w, h);
-        std::vector<std::uint8_t> want(std::size_t(w) * h * 4), shown(want.size());
+        TwoWays t = twoWays(w, h, 11);
         int painted = 0;
         for (int i = 0; i < 75; ++i) {
-            for (FrostView* v : { &readBack, &composed }) {
+            for (FrostView* v : t.both()) {
                 v->surfaces = edges;
                 v->snowRate = 1;
                 v->amount = 1.5f;
@@ -414,23 +447,9 @@ TEST_F(FlakeSpritesTest, GlintsPaintedOnTheProcessorFollowWhatMovesTheLayer)
                 c.at(*v, i);
             }
             clock.advance(1.0 / 30);
-            std::vector<GpuRegion> damage;
-            run([&](GpuCommandBuffer& commands) { readBack.encodeKept(readFrame, commands, damage); });
-            for (const GpuRegion& r : damage)
-                readFrame->getBytes(&want[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
-            readBack.paintSprites(want.data(), std::size_t(w) * 4, QSize(w, h));
-
-            std::vector<GpuRegion> bound;
-            run([&](GpuCommandBuffer& commands) { composed.encodeKept(composedFrame, commands, bound); });
-            painted += composed.glintsPainted();
-            if (composed.composedOnProcessor()) {
-                composed.composePixels(shown.data(), std::size_t(w) * 4, QSize(w, h));
-            } else {
-                for (const GpuRegion& r : bound)
-                    composedFrame->getBytes(&shown[(std::size_t(r.y) * w + std::size_t(r.x)) * 4], std::size_t(w) * 4, r);
-                composed.paintSprites(shown.data(), std::size_t(w) * 4, QSize(w, h));
-            }
-            const Difference d = compare(shown, want, want);
+            next(t);
+            painted += t.composed->glintsPainted();
+            const Difference d = compare(t.shown, t.want, t.want);
             ASSERT_LE(d.most, 1) << "frame " << i;
         }
         // The glints were painted for a while (the case met them).
@@ -444,11 +463,8 @@ TEST_F(FlakeSpritesTest, GlintsPaintedOnTheProcessorFollowWhatMovesTheLayer)
 TEST_F(FlakeSpritesTest, CreepingColdRedrawsOnlyWhatMovesByAStep)
 {
     const int w = 640, h = 400;
-    const auto services = [&] {
-        return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(5), .loadAtlas = {} };
-    };
-    FrostView kept(QSizeF(w, h), nullptr, services());
-    FrostView whole(QSizeF(w, h), nullptr, services());
+    FrostView kept(QSizeF(w, h), nullptr, services(5));
+    FrostView whole(QSizeF(w, h), nullptr, services(5));
     kept.setTier(DrawTiers::Tier::economical);
     whole.setTier(DrawTiers::Tier::full);   // composes the layer afresh every frame
     auto keptFrame = target(PixelFormat::bgra8Unorm, w, h);
@@ -499,17 +515,9 @@ TEST_F(FlakeSpritesTest, CreepingColdComposedOnTheProcessorPaintsItsEdgePixelByP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto services = [&] {
-            return FrostViewServices { .gpu = &gpu, .clock = &clock, .random = ParticleRandom::seeded(5), .loadAtlas = {} };
-        };
-        FrostView composed(QSizeF(w, h), nullptr, services());
-        FrostView readBack(QSizeF(w, h), nullptr, services());
-        FrostView whole(QSizeF(w, h), nullptr, services());
-        for (FrostView* v : { &composed, &readBack }) {
-            v->setTier(DrawTiers::Tier::economical);
-            v->setSpritesForPixels(true);
-        }
-        composed.setComposeOnProcessor(true);
+        const auto made = keptView(w, h, 5, true), read = keptView(w, h, 5, false);
+        FrostView &composed = *made, &readBack = *read;
+        FrostView whole(QSizeF(w, h), nullptr, services(5));
         whole.setTier(DrawTiers::Tier::full);   // composes the layer afresh every frame
         auto composedFrame = target(PixelFormat::bgra8Unorm, w, h);
         auto readFrame = target(PixelFormat::bgra8Unorm, w, h);

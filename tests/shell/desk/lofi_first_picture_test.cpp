@@ -55,7 +55,43 @@ int largestDifference(const QImage& a, const QImage& b, QPoint* at = nullptr)
     return worst;
 }
 
-class LofiFirstPictureTest : public X11Test {};
+class LofiFirstPictureTest : public X11Test {
+protected:
+    // The first screen, and a scene that draws nothing over a painting of ramps.
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped())
+            return;
+        const auto screens = Screens::all();
+        ASSERT_FALSE(screens.empty());
+        screen = screens.front();
+        size = screen.qtFrame.size().toSize();
+        spec.id = QStringLiteral("probe");
+        spec.make = [] { return std::make_unique<LofiScript>(); };
+    }
+
+    // What the screen shows where the window lies.
+    QImage grab(const LofiWindow& window) const
+    {
+        return window.screen()->grabWindow(0).toImage().copy(QRect(QPoint(0, 0), size));
+    }
+    static bool near(int difference) { return difference >= 0 && difference <= 2; }
+    // Waits until the screen shows `picture` (within two levels), which the server does a
+    // moment after it was put; `shown` is what it showed last.
+    bool waitToShow(const LofiWindow& window, const QImage& picture, QImage& shown) const
+    {
+        return TestDisplay::waitFor([&] {
+            shown = grab(window);
+            return near(largestDifference(shown, picture));
+        });
+    }
+
+    ScreenInfo screen;
+    QSize size;
+    const QImage painting = rampPainting(640, 360);
+    LofiSpec spec;
+};
 
 } // namespace
 
@@ -64,14 +100,6 @@ class LofiFirstPictureTest : public X11Test {};
 // between, and looks the same where the scene draws nothing.
 TEST_F(LofiFirstPictureTest, TheWindowShowsItsPaintingBeforeTheFirstFrame)
 {
-    const auto screens = Screens::all();
-    ASSERT_FALSE(screens.empty());
-    const ScreenInfo screen = screens.front();
-    const QSize size = screen.qtFrame.size().toSize();
-    const QImage painting = rampPainting(640, 360);
-    LofiSpec spec;
-    spec.id = QStringLiteral("probe");
-    spec.make = [] { return std::make_unique<LofiScript>(); };
     auto window = LofiWindow::make(screen, LofiRenderer::make(spec, painting), Clock::media(), painting);
     ASSERT_TRUE(window);
     window->setPaused(true);
@@ -91,13 +119,9 @@ TEST_F(LofiFirstPictureTest, TheWindowShowsItsPaintingBeforeTheFirstFrame)
 
     const QImage expected = LofiStill::picture(painting, window->view().drawableSize(), false)
                                 .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const auto grab = [&] { return window->screen()->grabWindow(0).toImage().copy(QRect(QPoint(0, 0), size)); };
     // The still, as it reaches the screen (a moment after the window is exposed).
     QImage before;
-    EXPECT_TRUE(TestDisplay::waitFor([&] {
-        before = grab();
-        return largestDifference(before, expected) >= 0 && largestDifference(before, expected) <= 2;
-    }));
+    EXPECT_TRUE(waitToShow(*window, expected, before));
     EXPECT_LE(largestDifference(before, expected), 2);
 
     // Every picture from the unpausing to the first frame is the painting.
@@ -107,7 +131,7 @@ TEST_F(LofiFirstPictureTest, TheWindowShowsItsPaintingBeforeTheFirstFrame)
         if (window->framesDrawn() > 0)
             return true;
         ++grabs;
-        if (largestDifference(grab(), expected) > 2)
+        if (largestDifference(grab(*window), expected) > 2)
             ++off;
         return false;
     }, 20000);
@@ -115,10 +139,7 @@ TEST_F(LofiFirstPictureTest, TheWindowShowsItsPaintingBeforeTheFirstFrame)
     EXPECT_EQ(off, 0) << "of " << grabs << " pictures before the first frame";
     GPU::shared().queue->waitUntilInFlightAtMost(0);
     QImage after;
-    EXPECT_TRUE(TestDisplay::waitFor([&] {
-        after = grab();
-        return largestDifference(after, before) >= 0 && largestDifference(after, before) <= 2;
-    }));
+    EXPECT_TRUE(waitToShow(*window, before, after));
     EXPECT_LE(largestDifference(after, before), 2);
     window->orderOut();
 }
@@ -133,19 +154,10 @@ TEST_F(LofiFirstPictureTest, AWindowMadePaintingFirstShowsItBeforeTheGpuContextI
     if (GpuDevice::systemDefaultAsked())
         GTEST_SKIP() << "an earlier test of this process made the GPU context";
     ASSERT_TRUE(GpuSurface::plainBeforeDevice()) << "Xvfb offers no GPU's direct rendering";
-    const auto screens = Screens::all();
-    ASSERT_FALSE(screens.empty());
-    const ScreenInfo screen = screens.front();
-    const QSize size = screen.qtFrame.size().toSize();
-    const QImage painting = rampPainting(640, 360);
-    LofiSpec spec;
-    spec.id = QStringLiteral("probe");
-    spec.make = [] { return std::make_unique<LofiScript>(); };
     const QSize drawable = LofiView::drawableSizeFor(screen.qtFrame.size(), QSizeF(painting.size()), screen.scale);
     const QImage expected =
         LofiStill::picture(painting, drawable, false).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     std::unique_ptr<LofiWindow> window;
-    const auto grab = [&] { return window->screen()->grabWindow(0).toImage().copy(QRect(QPoint(0, 0), size)); };
 
     // What the screen and the program held when the renderer was asked for.
     int renderersMade = 0;
@@ -156,10 +168,10 @@ TEST_F(LofiFirstPictureTest, AWindowMadePaintingFirstShowsItBeforeTheGpuContextI
         gpuBefore = GpuDevice::systemDefaultAsked();
         stillBefore = window->showedStill();
         // The server shows what was put a moment later.
-        for (int i = 0; i < 400 && !(stillDifference >= 0 && stillDifference <= 2); ++i) {
+        for (int i = 0; i < 400 && !near(stillDifference); ++i) {
             if (i > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            stillDifference = largestDifference(grab(), expected);
+            stillDifference = largestDifference(grab(*window), expected);
         }
         return LofiRenderer::make(spec, painting);
     });
@@ -187,10 +199,7 @@ TEST_F(LofiFirstPictureTest, AWindowMadePaintingFirstShowsItBeforeTheGpuContextI
     ASSERT_TRUE(TestDisplay::waitFor([&] { return window->framesDrawn() > 0; }, 20000));
     GPU::shared().queue->waitUntilInFlightAtMost(0);
     QImage after;
-    EXPECT_TRUE(TestDisplay::waitFor([&] {
-        after = grab();
-        return largestDifference(after, expected) >= 0 && largestDifference(after, expected) <= 2;
-    }));
+    EXPECT_TRUE(waitToShow(*window, expected, after));
     EXPECT_LE(largestDifference(after, expected), 2);
     EXPECT_EQ(renderersMade, 1);
     window->orderOut();
