@@ -198,7 +198,7 @@ std::vector<Group> groups(const LofiPrim* glows, std::size_t count, const Place&
     for (std::size_t i = 0; i < count; ++i) {
         const QRect r = bounds(glows[i], place);
         if (!r.isEmpty())
-            out.push_back({ r, { i } });
+            out.push_back({ r, { i }, {} });
     }
     // Groups whose rectangles overlap are joined until none do; each keeps its glows in order.
     for (bool joined = true; joined;) {

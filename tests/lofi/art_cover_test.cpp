@@ -217,10 +217,12 @@ TEST(LofiArtCover, GlowsMarkTheirDiscAndMaskedPrimitivesWhatTheirMaskLetsThrough
         for (int y = 0; y < LofiArtCover::height; ++y)
             for (int x = 0; x < LofiArtCover::width; ++x) {
                 marked += cover.marked(x, y);
-                if (c.mustMark(x, y))
+                if (c.mustMark(x, y)) {
                     ASSERT_TRUE(cover.marked(x, y)) << x << "," << y;
-                if (!c.mayMark(x, y))
+                }
+                if (!c.mayMark(x, y)) {
                     ASSERT_FALSE(cover.marked(x, y)) << x << "," << y;
+                }
             }
         EXPECT_GT(marked, 0);
     }

@@ -149,8 +149,9 @@ TEST(Defaults, ANumberOutOfRangeCostsOnlyItsOwnValue)
             ASSERT_TRUE(map);
             EXPECT_EQ(*map, (Defaults::StringMap{{QStringLiteral("DP-1"), QStringLiteral("file:///a.png")}}));
         }
-        if (c.text.contains("list"))
+        if (c.text.contains("list")) {
             EXPECT_EQ(store.values().value(QStringLiteral("list")).toArray(), (QJsonArray{1, 2}));
+        }
         // Written again without them: the next start reads the file as it is and keeps
         // nothing more aside.
         Defaults next(path);

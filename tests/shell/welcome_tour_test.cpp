@@ -77,7 +77,8 @@ TEST(WelcomeTour, OpensAtLaunchOnlyWhenAsked)
         rig.arguments = c.args;
         AppDelegate& app = rig.launch();
         EXPECT_EQ(app.welcome() != nullptr, c.opens) << c.args.join(' ').toStdString();
-        if (app.welcome())
+        if (app.welcome()) {
             EXPECT_TRUE(app.welcome()->window()->isVisible());
+        }
     }
 }

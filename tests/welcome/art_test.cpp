@@ -111,8 +111,9 @@ TEST(WelcomeArt, MissingPicturesAreLeftOutAndTheRestDecoded)
         EXPECT_FALSE(images.contains("lofi:train/-/0/1200"));  // no such scene here
         EXPECT_EQ(images.contains("pixelcabin/night/1/1640"), c.cabin);
         EXPECT_EQ(images.contains("pixelcabin/night/0/1640"), c.cabin);
-        if (c.cabin)
+        if (c.cabin) {
             EXPECT_EQ(images.value("pixelcabin/night/1/1640").pixelColor(10, 10), QColor(Qt::yellow));
+        }
         EXPECT_EQ(images.value("lofi:study/-/0/1640").width(), 1640);
         EXPECT_NEAR(images.value("lofi:study/-/0/1640").height(), 922.5, 0.5);
         EXPECT_EQ(images.value("lofi:study/-/0/420").size(), QSize(420, 236));

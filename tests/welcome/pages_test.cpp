@@ -122,8 +122,9 @@ TEST_F(PagesTest, EachPageShowsItsTextsAndTheRightButtons)
             QString::fromUtf8(c.bodyStart)));
         // The other pages' texts are not shown.
         for (int other = 0; other < 4; ++other)
-            if (other != c.page)
+            if (other != c.page) {
                 EXPECT_DOUBLE_EQ(Page::shown(page.find(QStringLiteral("title%1").arg(other))), 0.0);
+            }
         EXPECT_EQ(page.find("back")->isVisible(), c.back) << c.page;
         EXPECT_EQ(page.find("primary")->property("text").toString(), QString::fromUtf8(c.primary));
     }
@@ -188,8 +189,9 @@ TEST_F(PagesTest, TheTextsKeepTheSpacerAboveTheButtonRow)
         // The footer keeps its place, 26 from the bottom.
         EXPECT_DOUBLE_EQ(buttons + footer->height(), 580 - 26);
         // On pages 1 to 3 the texts start at most 22 below the picture area.
-        if (index > 0)
+        if (index > 0) {
             EXPECT_LE(text->mapToScene(QPointF(0, 0)).y(), 318 + 22 + 0.01);
+        }
     }
 }
 
@@ -256,8 +258,9 @@ TEST_F(PagesTest, PlaceholdersBeforeThePicturesAndTheFireLightsAfterAPause)
     EXPECT_DOUBLE_EQ(fire->property("burning").toDouble(), 1.0);
     const double lit = brightness(page.grab(), picture);
     // A very slow machine may have taken the first picture late; the fade is then under way.
-    if (litWhenTaken < 0.2)
+    if (litWhenTaken < 0.2) {
         EXPECT_GT(lit, cold + 5) << "the burning painting has faded in";
+    }
     EXPECT_GE(lit, cold);
 }
 

@@ -5,12 +5,14 @@
 
 #include "shaders/GPU.h"
 #include "lofi/LofiRenderer.h"
+#include "platform/gpu/GpuSurface.h"
 #include "platform/gpu/GpuTestSupport.h"
 
 #include <QColor>
 #include <QImage>
 
 #include <QString>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -142,6 +144,24 @@ struct Rig {
         commands->commit();
         commands->waitUntilCompleted();
         return rects;
+    }
+};
+
+// A window on the test display with a GPU surface for a view to draw into; hidden when done.
+struct ShownWindow {
+    QWindow window;
+    GpuSurface surface;
+
+    ShownWindow(int w, int h) : surface(*GPU::shared().device, &window)
+    {
+        window.resize(w, h);
+        window.show();
+    }
+    ~ShownWindow() { window.hide(); }
+    // Whether the window came on the screen (waited for).
+    bool exposed()
+    {
+        return gputest::spinUntil([&] { return window.isExposed(); });
     }
 };
 

@@ -151,11 +151,9 @@ TEST(LofiKeptFrame, APaintingSwayedPastItsMarginLeavesBlackNotTheLastFramesPixel
 
 TEST(LofiKeptFrame, ViewPresentsWholeOrOnlyWhatChangedByTier)
 {
-    QWindow window;
-    GpuSurface surface(*GPU::shared().device, &window);
-    window.resize(320, 180);
-    window.show();
-    ASSERT_TRUE(gputest::spinUntil([&] { return window.isExposed(); }));
+    ShownWindow window(320, 180);
+    ASSERT_TRUE(window.exposed());
+    GpuSurface& surface = window.surface;
     const auto frame = std::make_shared<int>(0);
     const QRect whole(0, 0, 320, 180);
 
@@ -186,18 +184,15 @@ TEST(LofiKeptFrame, ViewPresentsWholeOrOnlyWhatChangedByTier)
         }
         GPU::shared().queue->waitUntilInFlightAtMost(0);
     }
-    window.hide();
 }
 
 TEST(LofiKeptFrame, EachTierHoldsOnlyTheTexturesItPresents)
 {
     // Full frames measure the tier, then the view settles on the kept frame: from then on the
     // surface's own drawables are not shown and must not stay behind.
-    QWindow window;
-    GpuSurface surface(*GPU::shared().device, &window);
-    window.resize(320, 180);
-    window.show();
-    ASSERT_TRUE(gputest::spinUntil([&] { return window.isExposed(); }));
+    ShownWindow window(320, 180);
+    ASSERT_TRUE(window.exposed());
+    GpuSurface& surface = window.surface;
     const auto frame = std::make_shared<int>(0);
     Rig rig(gradient(320, 180), moving(frame));
     ManualClock media(10);
@@ -228,16 +223,13 @@ TEST(LofiKeptFrame, EachTierHoldsOnlyTheTexturesItPresents)
     draw(2);
     EXPECT_EQ(surface.drawablesHeld(), fullDrawables);
     GPU::shared().queue->waitUntilInFlightAtMost(0);
-    window.hide();
 }
 
 TEST(LofiKeptFrame, TierIsMeasuredFromTheFirstFullFramesAndAgainForOtherEffects)
 {
-    QWindow window;
-    GpuSurface surface(*GPU::shared().device, &window);
-    window.resize(320, 180);
-    window.show();
-    ASSERT_TRUE(gputest::spinUntil([&] { return window.isExposed(); }));
+    ShownWindow window(320, 180);
+    ASSERT_TRUE(window.exposed());
+    GpuSurface& surface = window.surface;
     Rig rig(gradient(320, 180), moving(std::make_shared<int>(0)));
     ManualClock media(10);
     auto view = LofiView::make(QSizeF(320, 180), std::move(rig.renderer), 1, media);
@@ -295,7 +287,6 @@ TEST(LofiKeptFrame, TierIsMeasuredFromTheFirstFullFramesAndAgainForOtherEffects)
     EXPECT_EQ(view->tier(), DrawTiers::Tier::economical);
     EXPECT_GT(plain, 0);
     GPU::shared().queue->waitUntilInFlightAtMost(0);
-    window.hide();
 }
 
 // The cheap ways of drawing (strips through a mask cut to where the mask lets them show; a

@@ -29,11 +29,9 @@ TEST(LofiView, DrawableIsNeverFinerThanThePainting)
 
 TEST(LofiView, StepsAreCappedAndTheClockWrapsHourly)
 {
-    QWindow window;
-    GpuSurface surface(*GPU::shared().device, &window);
-    window.resize(160, 90);
-    window.show();
-    ASSERT_TRUE(gputest::spinUntil([&] { return window.isExposed(); }));
+    ShownWindow window(160, 90);
+    ASSERT_TRUE(window.exposed());
+    GpuSurface& surface = window.surface;
 
     Rig rig(plainPainting(160, 90), [&](Sketch& n, Sketch&, float, float) { n.rect(0, 0, 10, 10, { 1, 1, 1 }, 1); });
     ASSERT_TRUE(rig.renderer);
@@ -51,16 +49,13 @@ TEST(LofiView, StepsAreCappedAndTheClockWrapsHourly)
     EXPECT_FLOAT_EQ(script.lastDt, 0.05f);
     EXPECT_EQ(script.frames, 2);
     GPU::shared().queue->waitUntilInFlightAtMost(0);
-    window.hide();
 }
 
 TEST(LofiView, SceneTimeWrapsAfterAnHour)
 {
-    QWindow window;
-    GpuSurface surface(*GPU::shared().device, &window);
-    window.resize(160, 90);
-    window.show();
-    ASSERT_TRUE(gputest::spinUntil([&] { return window.isExposed(); }));
+    ShownWindow window(160, 90);
+    ASSERT_TRUE(window.exposed());
+    GpuSurface& surface = window.surface;
 
     struct TimeScript final : LofiScript {
         float last = -1;
@@ -80,7 +75,6 @@ TEST(LofiView, SceneTimeWrapsAfterAnHour)
     ASSERT_TRUE(view->draw(surface));
     EXPECT_NEAR(script.last, 0.25, 1e-3);
     GPU::shared().queue->waitUntilInFlightAtMost(0);
-    window.hide();
 }
 
 TEST(LofiWindow, ShowsThePaintingOverTheWholeScreen)

@@ -382,8 +382,9 @@ TEST(RoomViewFrame, RainyPanesDrawnFromTheirStillPartsShowWhatTheWindowPassDraws
         const auto u = rig.view->frameUniforms();
         ASSERT_TRUE(u);
         ASSERT_GT(u->paneCount, 0.5f);
-        if (c.frost > 0)
+        if (c.frost > 0) {
             EXPECT_GT(u->frost, 0.01f);
+        }
         // The panes as the window pass draws them whole with the same record (the opening,
         // whose layers keep their own pace, left out).
         const auto kept = pixels(rig.view->frameTexture());
