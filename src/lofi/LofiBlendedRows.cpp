@@ -268,6 +268,15 @@ void LofiBlendedRows::setPainting(std::shared_ptr<const LofiPlate> painting)
     plate_ = painting_ ? std::span<const std::uint32_t>(painting_->texels) : std::span<const std::uint32_t>();
 }
 
+void LofiBlendedRows::release()
+{
+    setPainting(nullptr);
+    maskPlace_ = {};
+    maskPlanes_ = {};
+    maskRowsDone_ = {};
+    across_ = {};
+}
+
 void LofiBlendedRows::setMasks(const LofiMaskTexels& masks)
 {
     masks_ = masks;

@@ -46,6 +46,8 @@ public:
     void setPainting(std::shared_ptr<const LofiPlate> painting);
     void setMasks(const LofiMaskTexels& masks);
     bool hasPainting() const { return plateWidth_ > 0; }
+    // Lets go of the painting and of what was sampled for a target; the masks stay.
+    void release();
 
     // The target pixels the rows cover (within the target).
     static QRect bounds(const LofiPrim* rows, std::size_t count, const Place& place);

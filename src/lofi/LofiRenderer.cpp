@@ -168,7 +168,8 @@ void LofiRenderer::releaseKept()
     cleanValid_ = false;
     swayPainting_ = LofiSwayPainting();
     // The processor's copies of the painting go too: they are read again when next drawn.
-    blendedRows_ = LofiBlendedRows();
+    // (The scene's masks stay with the rows: they are not read again.)
+    blendedRows_.release();
     basePixels_ = std::vector<std::uint32_t>();
     bandPixels_ = std::vector<std::uint32_t>();
     baseTexture_ = nullptr;
@@ -975,6 +976,7 @@ std::shared_ptr<const LofiPlate> LofiRenderer::readPainting(const GpuTexture& pa
     texels->height = painting.height();
     texels->texels.resize(std::size_t(texels->width) * std::size_t(texels->height));
     painting.getBytes(texels->texels.data(), std::size_t(texels->width) * 4, { 0, 0, texels->width, texels->height });
+    ++paintingReads_;
     return texels->whole() ? texels : nullptr;
 }
 

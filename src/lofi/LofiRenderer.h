@@ -127,6 +127,8 @@ public:
     std::size_t rowsComposed() const { return rowsComposed_ ? rowsCount_ : 0; }
     // How many of the last frame's primitives were opaque rows drawn on the processor.
     std::size_t opaqueRowsDrawn() const { return opaqueRowsDrawn_; }
+    // How many times the painting was read back from the GPU for the processor.
+    std::size_t paintingReads() const { return paintingReads_; }
     // How many of the last frame's primitives were glows screened on the processor.
     std::size_t glowsComposed() const { return glowsComposed_; }
     // Frames encoded and not yet seen finished by the GPU.
@@ -212,7 +214,7 @@ private:
     // The painting's texels on the processor, read back the first time they are asked for and
     // shared by the rows drawn and composed there (null when they cannot be had).
     std::shared_ptr<const LofiPlate> paintingTexels();
-    static std::shared_ptr<const LofiPlate> readPainting(const GpuTexture& painting);
+    std::shared_ptr<const LofiPlate> readPainting(const GpuTexture& painting);
     // Whether this frame's layers are composed on the processor.
     bool composesOnProcessor(const Prepared& frame) const;
     // Records the composing of the layers over the frame's quads into `to` (where the painting
@@ -311,6 +313,7 @@ private:
     std::shared_ptr<ProcessorRows> opaqueRows_ = std::make_shared<ProcessorRows>();
     // The one copy of the painting the processor's rows read (released with the kept frame).
     std::shared_ptr<const LofiPlate> paintingTexels_;
+    std::size_t paintingReads_ = 0;
     std::size_t opaqueRowsDrawn_ = 0;
     std::size_t opaqueRowRuns_ = 0;   // runs of this frame drawn on the processor
     // The glows and the pixels they are screened over on the processor, shared with the work

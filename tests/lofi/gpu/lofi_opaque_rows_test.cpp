@@ -81,3 +81,53 @@ TEST(LofiOpaqueRows, RowsDrawnOnTheProcessorAreTheRasterisersPicture)
         }
     }
 }
+
+// A scene with translucent rows through a mask (water) and opaque rows (a curtain) draws both
+// on the processor from one copy of the painting, read back once, and again once after the
+// kept frame's copies are let go; the pictures stay the rasteriser's.
+TEST(LofiOpaqueRows, OpaqueAndTranslucentRowsShareOneReadOfThePainting)
+{
+    const auto frame = std::make_shared<int>(0);
+    const Draw draw = [frame](Sketch& n, Sketch&, float W, float H) {
+        n.mask = 1;
+        n.alpha = 0.6f;
+        for (float y = 0.6f * H; y < 0.95f * H; y += 3) {
+            const float dx = 2.7f * std::sin(0.21f * y + 0.9f * float(*frame));
+            n.strip(W / 2 + dx, y + 1.5f, W / 2, 1.5f, dx, 0, 1);
+        }
+        n.mask = 0;
+        n.alpha = 1;
+        const float top = std::round(0.05f * H), bottom = std::round(0.5f * H), w = 0.25f * W;
+        for (float y = top; y < bottom; y += 3) {
+            const float dx = 3.2f * std::sin(3.14159f * (y - top) / (bottom - top)) * std::sin(float(*frame) - 9 * y / H);
+            n.strip(0.2f * W + dx + w / 2, y + 1.5f, w / 2, 1.5f, dx, 0, 1);
+        }
+    };
+    const std::vector<LofiMask> water = { LofiMask::poly({ { 0.05f, 0.55f }, { 0.95f, 0.6f }, { 0.9f, 1 }, { 0.1f, 1 } }) };
+    const int w = 480, h = 270;
+    Rigs rigs(busyPainting(320, 180), draw, false, water);
+    ASSERT_TRUE(rigs.made());
+    const GpuTexturePtr target = keptTarget(w, h);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        *frame = i;
+        const float t = float(i) / 24;
+        if (i == 3)
+            rigs.kept.renderer->releaseKept();
+        const QImage expected = rigs.plain.render(w, h, 1, t);
+        EXPECT_EQ(rigs.plain.renderer->paintingReads(), 0u);
+        const Difference whole = compare(rigs.lean.render(w, h, 1, t), expected);
+        ASSERT_TRUE(rigs.kept.renderKept(target, t));
+        const Difference kept = compare(target->toImage(), expected);
+        for (const Rig* r : { &rigs.lean, &rigs.kept }) {
+            EXPECT_GT(r->renderer->rowsComposed(), 0u) << "the translucent rows were not composed";
+            EXPECT_GT(r->renderer->opaqueRowsDrawn(), 0u) << "the opaque rows were not drawn on the processor";
+        }
+        EXPECT_EQ(rigs.lean.renderer->paintingReads(), 1u);
+        EXPECT_EQ(rigs.kept.renderer->paintingReads(), i < 3 ? 1u : 2u);
+        for (const Difference& d : { whole, kept }) {
+            EXPECT_LE(d.largest, 1) << d.first.toStdString();
+            EXPECT_LT(d.over, w * h / 100) << d.first.toStdString();
+        }
+    }
+}
