@@ -58,11 +58,10 @@ Tap tapAt(float fraction, int n)
     return { std::clamp(i0, 0, n - 1), std::clamp(i0 + 1, 0, n - 1), t - i };
 }
 
-
 // One row of a rectangle of the opening, composed a pixel (four floats) or two (eight) at a
-// time with the same operations in the same order, so both give the same bytes.
-// The eight-float helpers are inlined into the one function built for the wider vectors
-// only: no call passes eight floats between functions built otherwise.
+// time with the same operations in the same order, so both give the same bytes. The
+// eight-float helpers are inlined into the one function built for the wider vectors only:
+// no call passes eight floats between functions built otherwise.
 #pragma GCC diagnostic ignored "-Wpsabi"
 using F4 = float __attribute__((vector_size(16)));
 using F8 = float __attribute__((vector_size(32)));
