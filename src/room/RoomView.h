@@ -279,6 +279,9 @@ public:
     // Whether the kept frame's opening is composed on the CPU where it can be (true); the GPU
     // draws the same picture within a step (tests compare them).
     static bool& fireOnProcessor();
+    // Whether the opening is composed two pixels at a time where the processor has the
+    // wider vectors; both ways give the same bytes (tests compare them).
+    static bool& wideFireCompose();
     // Whether the logs layer is drawn in pieces, each with the logs over it (true), or whole
     // with every log; both give the same texels (tests compare them).
     static bool& logsInPieces();

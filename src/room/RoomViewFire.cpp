@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -55,7 +58,176 @@ Tap tapAt(float fraction, int n)
     return { std::clamp(i0, 0, n - 1), std::clamp(i0 + 1, 0, n - 1), t - i };
 }
 
+// One row of a rectangle of the opening, composed a pixel (four floats) or two (eight) at a
+// time with the same operations in the same order, so both give the same bytes. The
+// eight-float helpers are inlined into the one function built for the wider vectors only:
+// no call passes eight floats between functions built otherwise.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using F4 = float __attribute__((vector_size(16)));
+using F8 = float __attribute__((vector_size(32)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+using I8 = std::int32_t __attribute__((vector_size(32)));
+
+struct FireRow {
+    const F4* rooms;    // the room, the walls and the logs at each pixel of the row
+    const F4* walls;
+    const F4* logs;
+    const F4* glow;     // the coal bed's glow times the heat, over four lanes
+    const F4* layer;    // the fire layer filtered to this row: back, front, smoke per texel
+    const Tap* columns;
+    const F4* across;   // the columns' filter weights, over four lanes
+    float k;
+    F4 dark, glowColour;
+    std::uint8_t* out;
+};
+
+// The sparks that reach a row, added a pixel at a time.
+struct RowSparks {
+    const std::vector<const Float4*>* sparks;
+    int x0;
+    float py, centreX, sc, cf;
+    F4 colour;
+};
+
+template <class V> constexpr int pixelsIn = int(sizeof(V) / sizeof(F4));
+
+template <class V> __attribute__((always_inline)) inline V lane3(V v)
+{
+    if constexpr (pixelsIn<V> == 1)
+        return __builtin_shufflevector(v, v, 3, 3, 3, 3);
+    else
+        return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+}
+
+template <class V> __attribute__((always_inline)) inline V splatV(float v)
+{
+    if constexpr (pixelsIn<V> == 1)
+        return V { v, v, v, v };
+    else
+        return V { v, v, v, v, v, v, v, v };
+}
+
+template <class V> __attribute__((always_inline)) inline V join(const F4* a, const F4* b)
+{
+    if constexpr (pixelsIn<V> == 1)
+        return *a;
+    else
+        return __builtin_shufflevector(*a, *b, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+template <class V> __attribute__((always_inline)) inline V widen(F4 v)
+{
+    if constexpr (pixelsIn<V> == 1)
+        return v;
+    else
+        return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3);
+}
+
+// The opening's chain at pixel x (and x + 1), as roomFireTail gives it.
+// In is the caller's own copy: the bytes written out cannot change it.
+template <class V>
+__attribute__((always_inline)) inline V fireColour(const FireRow& in, int x, const RowSparks* sparks)
+{
+    constexpr int P = pixelsIn<V>;
+    const V room = join<V>(&in.rooms[x], &in.rooms[x + P - 1]);
+    const V inBox = lane3(room);
+    const Tap& c0 = in.columns[x];
+    const Tap& c1 = in.columns[x + P - 1];
+    const F4* a0 = &in.layer[std::size_t(c0.i0) * 3];
+    const F4* b0 = &in.layer[std::size_t(c0.i1) * 3];
+    const F4* a1 = &in.layer[std::size_t(c1.i0) * 3];
+    const F4* b1 = &in.layer[std::size_t(c1.i1) * 3];
+    const V wx = join<V>(&in.across[x], &in.across[x + P - 1]);
+    const V back = join<V>(a0, a1) + (join<V>(b0, b1) - join<V>(a0, a1)) * wx;
+    const V front = join<V>(a0 + 1, a1 + 1) + (join<V>(b0 + 1, b1 + 1) - join<V>(a0 + 1, a1 + 1)) * wx;
+    const V smoke = join<V>(a0 + 2, a1 + 2) + (join<V>(b0 + 2, b1 + 2) - join<V>(a0 + 2, a1 + 2)) * wx;
+    const V logs = join<V>(&in.logs[x], &in.logs[x + P - 1]);
+    const V inside = join<V>(&in.walls[x], &in.walls[x + P - 1]);
+    const V g = lane3(inside);
+    const V one = splatV<V>(1), k = splatV<V>(in.k);
+    // The fire behind over the bed's glow, the logs over that, the front flames.
+    V acc = back + widen<V>(in.glowColour) * (join<V>(&in.glow[x], &in.glow[x + P - 1]) * (one - lane3(back)));
+    acc = logs + acc * (one - lane3(logs));
+    acc = front * k + acc * (one - lane3(front) * k);
+    // The grate in front of wood and fire, then the smoke and haze.
+    V cover = inside * g;
+    if constexpr (P == 1)
+        cover = __builtin_shufflevector(cover, g, 0, 1, 2, 7);
+    else
+        cover = __builtin_shufflevector(cover, g, 0, 1, 2, 11, 4, 5, 6, 15);
+    acc = g > splatV<V>(0.002f) ? cover + acc * (one - g) : acc;
+    if constexpr (P == 1) {
+        if (sparks) {
+            const float gs = g[0];
+            for (const Float4* s : *sparks->sparks) {
+                const float dx = ((float(sparks->x0 + x) + 0.5f) - sparks->centreX) / sparks->sc - s->x,
+                            dy = sparks->py - s->y;
+                float b = saturate(1 - std::sqrt(dx * dx + dy * dy) / 1.8f);
+                if (b <= 0)
+                    continue;
+                b = b * s->z * sparks->cf * (1 - gs);
+                b = b * b * (3 - 2 * b);
+                const float a = std::max(acc[3], 0.95f * b);
+                acc += sparks->colour * V { b, b, b, b };
+                acc[3] = a;
+            }
+        }
+    }
+    const V m = smoke * (one - g);
+    acc = m + acc * (one - lane3(m));
+    const V fire = acc + inside * widen<V>(in.dark) * (one - lane3(acc));
+    V colour = inBox > splatV<V>(0) ? room * (one - inBox) + fire * inBox : room;
+    colour = colour < 0 ? splatV<V>(0) : colour;
+    colour = colour > one ? one : colour;
+    return colour * 255.0f + 0.5f;
+}
+
+// Truncated as a cast would; R, G, B to B, G, R and an opaque alpha.
+__attribute__((always_inline)) inline void storePixels(F4 colour, std::uint8_t* out)
+{
+    const F4 bgra = __builtin_shufflevector(colour, splatV<F4>(255.0f), 2, 1, 0, 7);
+    const __m128i i = __m128i(__builtin_convertvector(bgra, I4));
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+    const int v = _mm_cvtsi128_si32(bytes);
+    std::memcpy(out, &v, 4);
+}
+
+__attribute__((always_inline)) inline void storePixels(F8 colour, std::uint8_t* out)
+{
+    const F8 bgra = __builtin_shufflevector(colour, splatV<F8>(255.0f), 2, 1, 0, 11, 6, 5, 4, 15);
+    const I8 i = __builtin_convertvector(bgra, I8);
+    const __m128i lo = __m128i(__builtin_shufflevector(i, i, 0, 1, 2, 3));
+    const __m128i hi = __m128i(__builtin_shufflevector(i, i, 4, 5, 6, 7));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128()));
+}
+
+void fireRow(const FireRow& row, int from, int n, const RowSparks* sparks)
+{
+    const FireRow in = row;
+    for (int x = from; x < n; ++x)
+        storePixels(fireColour<F4>(in, x, sparks), in.out + std::size_t(x) * 4);
+}
+
+#if defined(__GNUC__)
+// Two pixels at a time in the processor's wider vectors; the last odd one as above.
+__attribute__((target("avx2"))) void fireRowWide(const FireRow& row, int n)
+{
+    const FireRow in = row;
+    int x = 0;
+    for (; x + 2 <= n; x += 2)
+        storePixels(fireColour<F8>(in, x, nullptr), in.out + std::size_t(x) * 4);
+    for (; x < n; ++x)
+        storePixels(fireColour<F4>(in, x, nullptr), in.out + std::size_t(x) * 4);
+}
+#endif
+
 } // namespace
+
+bool& RoomView::wideFireCompose()
+{
+    static bool wide = true;
+    return wide;
+}
 
 bool& RoomView::fireOnProcessor()
 {
@@ -219,7 +391,6 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     const V4 glowColour { 1.0f, 0.36f, 0.08f, 0.0f };
     const std::size_t bw = std::size_t(box.width());
     auto splat = [](float v) { return V4 { v, v, v, v }; };
-    const V4 one = splat(1);
     // The sparks (points from the floor's centre, y up, within 1.8 points of each) fade
     // under the ceiling as the flames do.
     const float ceilY = (1 - u.flameCeil) * H;
@@ -228,11 +399,24 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     std::vector<const Float4*> rowSparks;
 
     std::vector<Tap> columns;
+    std::vector<V4> across, glowHot;
     std::vector<V4> row(static_cast<std::size_t>(fw) * 3);
+#if defined(__GNUC__)
+    static const bool wideVectors = __builtin_cpu_supports("avx2");
+    const bool wide = wideVectors && wideFireCompose();
+#else
+    const bool wide = false;
+#endif
     for (const QRect& r : region.intersected(box)) {
         columns.resize(std::size_t(r.width()));
-        for (int x = 0; x < r.width(); ++x)
+        across.resize(std::size_t(r.width()));
+        glowHot.resize(std::size_t(r.width()));
+        for (int x = 0; x < r.width(); ++x) {
             columns[std::size_t(x)] = tapAt(((float(r.x() + x) + 0.5f) - fb.x) / fb.z, fw);
+            across[std::size_t(x)] = splat(columns[std::size_t(x)].w);
+        }
+        // The texels this rectangle's columns read (the taps only grow along a row).
+        const std::size_t texel0 = std::size_t(columns.front().i0) * 3, texel1 = std::size_t(columns.back().i1 + 1) * 3;
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
         t.out.resize(rowBytes * std::size_t(r.height()));
         t.wide.resize(std::size_t(r.width()) * 3);
@@ -254,7 +438,7 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             const V4* r0 = &t.layer[std::size_t(tap.i0) * std::size_t(fw) * 3];
             const V4* r1 = &t.layer[std::size_t(tap.i1) * std::size_t(fw) * 3];
             const V4 wy = splat(tap.w);
-            for (std::size_t i = 0; i < row.size(); ++i)
+            for (std::size_t i = texel0; i < texel1; ++i)
                 row[i] = r0[i] + (r1[i] - r0[i]) * wy;
             const std::size_t termsRow = std::size_t(r.y() + y - box.y()) * bw + std::size_t(r.x() - box.x());
             // This row's room, walls and logs, widened.
@@ -265,59 +449,18 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             qFloatFromFloat16(reinterpret_cast<float*>(rooms), &t.room[termsRow * 4], qsizetype(rw * 4));
             qFloatFromFloat16(reinterpret_cast<float*>(walls), &t.walls[termsRow * 4], qsizetype(rw * 4));
             qFloatFromFloat16(reinterpret_cast<float*>(logsRow), &t.logs[termsRow * 4], qsizetype(rw * 4));
-            std::uint8_t* out = &t.out[std::size_t(y) * rowBytes];
-            for (int x = 0; x < r.width(); ++x, out += 4) {
-                const std::size_t i = termsRow + std::size_t(x);
-                const V4 room = rooms[x];
-                const float inBox = room[3];
-                V4 colour = room;
-                if (inBox > 0) {
-                    const Tap& c = columns[std::size_t(x)];
-                    const V4* a = &row[std::size_t(c.i0) * 3];
-                    const V4* b = &row[std::size_t(c.i1) * 3];
-                    const V4 wx = splat(c.w);
-                    const V4 back = a[0] + (b[0] - a[0]) * wx;
-                    const V4 front = a[1] + (b[1] - a[1]) * wx;
-                    const V4 smoke = a[2] + (b[2] - a[2]) * wx;
-                    const V4 logs = logsRow[x];
-                    const V4 inside = walls[x];
-                    const float g = inside[3];
-                    // The fire behind over the bed's glow, the logs over that, the front flames.
-                    V4 acc = back + glowColour * splat(hot * t.glow[i] * (1 - back[3]));
-                    acc = logs + acc * splat(1 - logs[3]);
-                    acc = front * splat(k) + acc * splat(1 - front[3] * k);
-                    // The grate in front of wood and fire, then the smoke and haze.
-                    if (g > 0.002f) {
-                        V4 cover = inside * splat(g);
-                        cover[3] = g;
-                        acc = cover + acc * splat(1 - g);
-                    }
-                    for (const Float4* s : rowSparks) {
-                        const float dx = ((float(r.x() + x) + 0.5f) - centreX) / sc - s->x, dy = py - s->y;
-                        float b = saturate(1 - std::sqrt(dx * dx + dy * dy) / 1.8f);
-                        if (b <= 0)
-                            continue;
-                        b = b * s->z * cf * (1 - g);
-                        b = b * b * (3 - 2 * b);
-                        const float a = std::max(acc[3], 0.95f * b);
-                        acc += sparkColour * splat(b);
-                        acc[3] = a;
-                    }
-                    const V4 m = smoke * splat(1 - g);
-                    acc = m + acc * splat(1 - m[3]);
-                    const V4 fire = acc + inside * dark * splat(1 - acc[3]);
-                    colour = room * splat(1 - inBox) + fire * splat(inBox);
-                }
-                colour = colour < 0 ? 0 : colour;
-                colour = colour > one ? one : colour;
-                colour = colour * 255.0f + 0.5f;
-                // Truncated as a cast would, four lanes at once; R, G, B to B, G, R.
-                const auto bytes = __builtin_convertvector(colour, std::int32_t __attribute__((vector_size(16))));
-                out[0] = std::uint8_t(bytes[2]);
-                out[1] = std::uint8_t(bytes[1]);
-                out[2] = std::uint8_t(bytes[0]);
-                out[3] = 255;
+            for (std::size_t x = 0; x < rw; ++x)
+                glowHot[x] = splat(hot * t.glow[termsRow + x]);
+            const FireRow in { rooms, walls, logsRow, glowHot.data(), row.data(), columns.data(), across.data(), k, dark,
+                               glowColour, &t.out[std::size_t(y) * rowBytes] };
+            const RowSparks rowSparksAt { &rowSparks, r.x(), py, centreX, sc, cf, sparkColour };
+#if defined(__GNUC__)
+            if (wide && rowSparks.empty()) {
+                fireRowWide(in, r.width());
+                continue;
             }
+#endif
+            fireRow(in, 0, r.width(), rowSparks.empty() ? nullptr : &rowSparksAt);
         }
         kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.out.data(), rowBytes);
     }

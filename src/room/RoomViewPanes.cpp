@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace {
 
 using V4 = float __attribute__((vector_size(16)));
@@ -29,7 +31,11 @@ std::uint16_t unorm16(float v)
 // coverage behind them.
 std::uint32_t paneColour(const std::array<std::uint16_t, 4>& held, std::uint16_t frost, std::uint8_t coverage)
 {
-    const V4 still = V4 { float(held[0]), float(held[1]), float(held[2]), float(held[3]) } * (1.0f / 65535);
+    // The four 16-bit parts widened in one go: every such value is a float exactly.
+    __m128i parts;
+    std::memcpy(&parts, held.data(), 8);
+    parts = _mm_unpacklo_epi16(parts, _mm_setzero_si128());
+    const V4 still = V4(_mm_cvtepi32_ps(parts)) * (1.0f / 65535);
     const float frostA = float(frost) * (1.0f / 65535);
     const float inPane = still[3];
     V4 colour = still;
@@ -46,13 +52,14 @@ std::uint32_t paneColour(const std::array<std::uint16_t, 4>& held, std::uint16_t
         const V4 ice { 0.86f * ic, 0.91f * ic, 0.98f * ic, 0 };
         colour = seen * (1 - frostA) + ice * frostA;
     }
-    std::uint8_t out[4];
-    for (int ch = 0; ch < 3; ++ch)
-        out[2 - ch] = std::uint8_t(saturate(colour[ch]) * 255.0f + 0.5f);
-    out[3] = 255;
-    std::uint32_t packed;
-    std::memcpy(&packed, out, 4);
-    return packed;
+    // Clamped, rounded and truncated as a cast would, four lanes at once; R, G, B to B, G, R
+    // and an opaque alpha. The packs cannot saturate what the clamp already bounds.
+    colour = colour < 0 ? V4 { 0, 0, 0, 0 } : colour;
+    colour = colour > 1 ? V4 { 1, 1, 1, 1 } : colour;
+    colour = colour * 255.0f + 0.5f;
+    const V4 bgra = __builtin_shufflevector(colour, V4 { 255, 255, 255, 255 }, 2, 1, 0, 7);
+    const __m128i i = _mm_cvttps_epi32(__m128(bgra));
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128())));
 }
 
 } // namespace

@@ -567,6 +567,52 @@ TEST(RoomViewFrame, TheOpeningComposedOnTheProcessorShowsWhatTheGpuDraws)
     }
 }
 
+TEST(RoomViewFrame, TheOpeningComposedTwoPixelsAtATimeGivesTheSameBytes)
+{
+    // Odd widths leave a last pixel to each run of rectangles; smoke and the dying fire take
+    // the grate and smoke lanes, the sparks rows the one-pixel way.
+    const struct {
+        const char* room;
+        const char* time;
+        QSizeF frame;
+        bool smoking;
+    } cases[] = {
+        { "lodge", "night", { 961, 541 }, false },
+        { "lodge", "dusk", { 703, 499 }, true },
+        { "maple", "day", { 801, 601 }, false },
+    };
+    struct Restore {
+        ~Restore() { RoomView::wideFireCompose() = true; }
+    } restore;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time);
+        std::vector<std::uint8_t> kept[2];
+        int composed[2] = {};
+        for (int wide = 0; wide < 2; ++wide) {
+            RoomView::wideFireCompose() = wide == 1;
+            Rig rig(QString::fromLatin1(c.room), c.frame);
+            ASSERT_TRUE(rig.view);
+            rig.burning(c.smoking ? 40 : 4500);
+            rig.model.smoke = c.smoking ? 0.7 : 0;
+            rig.settle(QString::fromLatin1(c.time));
+            frame(rig);
+            const int before = rig.view->firesComposed();
+            // Frames that redraw only what moves: the opening in many rectangles.
+            for (int i = 0; i < 8; ++i) {
+                rig.media.advance(1.0 / 24);
+                frame(rig);
+            }
+            composed[wide] = rig.view->firesComposed() - before;
+            kept[wide] = pixels(rig.view->frameTexture());
+        }
+        EXPECT_GE(composed[1], 8);
+        EXPECT_EQ(composed[0], composed[1]);
+        ASSERT_EQ(kept[0].size(), kept[1].size());
+        const auto [largest, count] = difference(kept[0], kept[1], 0);
+        EXPECT_EQ(largest, 0) << count << " pixels differ";
+    }
+}
+
 TEST(RoomViewFrame, PanesComposedOnTheProcessorShowWhatTheGpuDraws)
 {
     // Snow behind the panes with and without frost, by night and by day, at a size where the
