@@ -240,20 +240,12 @@ void FrostView::paintGlints(OverlayDamage& moved)
     // at the layer's time under them).
     const bool caps = lying_.held && lying_.layer && underCopyOf_ == lying_.layer.get()
         && lying_.tiles.pixels() == underCopySize_;
-    // Between twinkles only what was read back may have brought older glints in.
-    OverlayDamage read(underCopySize_);
-    if (glints_.repaint)
-        read.addAll();
-    else
-        for (const GpuRegion& r : composing_.reads)
-            read.add(QRect(r.x, r.y, r.width, r.height));
     const std::size_t stride = std::size_t(underCopySize_.width()) * 4;
-    for (std::size_t i = 0; i < glints.size(); ++i) {
+    const auto paint = [&](std::size_t i) {
         const FrostRenderer::GlintPixel& g = glints[i];
         if (g.x >= underCopySize_.width() || g.y >= underCopySize_.height()
-            || !read.marked(g.x / OverlayDamage::tile, g.y / OverlayDamage::tile)
             || (caps && lying_.tiles.marked(g.x / OverlayDamage::tile, g.y / OverlayDamage::tile)))
-            continue;
+            return;
         std::uint8_t* at = underCopy_.data() + std::size_t(g.y) * stride + std::size_t(g.x) * 4;
         // A twinkle moves most of a highlight's pixels by a level or less between refreshes:
         // those keep what the window shows (within a level of the layer), as read-backs do.
@@ -263,9 +255,47 @@ void FrostView::paintGlints(OverlayDamage& moved)
         for (int k = 0; k < 4; ++k)
             differs = differs || at[k] > colour[k] + 1 || colour[k] > at[k] + 1;
         if (!differs)
-            continue;
+            return;
         std::memcpy(at, colour, 4);
         moved.markTile(2 * g.x / OverlayDamage::tile, 2 * g.y / OverlayDamage::tile);
+    };
+    if (glints_.repaint) {
+        for (std::size_t i = 0; i < glints.size(); ++i)
+            paint(i);
+        glints_.repaint = false;
+        return;
     }
-    glints_.repaint = false;
+    // Between twinkles only what was read back may have brought older glints in: the glints
+    // of those tiles alone, found by their rows (the renderer lists them row by row).
+    OverlayDamage read(underCopySize_);
+    for (const GpuRegion& r : composing_.reads)
+        read.add(QRect(r.x, r.y, r.width, r.height));
+    const std::vector<std::size_t>& rows = renderer_->glintRows();
+    if (rows.size() != std::size_t(underCopySize_.height()) + 1) {
+        for (std::size_t i = 0; i < glints.size(); ++i)
+            if (glints[i].x < underCopySize_.width() && glints[i].y < underCopySize_.height()
+                && read.marked(glints[i].x / OverlayDamage::tile, glints[i].y / OverlayDamage::tile))
+                paint(i);
+        return;
+    }
+    for (int row = 0; row < read.rows(); ++row)
+        for (int c = 0; c < read.columns();) {
+            if (!read.marked(c, row)) {
+                ++c;
+                continue;
+            }
+            const int c0 = c;
+            while (c < read.columns() && read.marked(c, row))
+                ++c;
+            const int x0 = c0 * OverlayDamage::tile, x1 = c * OverlayDamage::tile;
+            const int y1 = std::min((row + 1) * OverlayDamage::tile, underCopySize_.height());
+            for (int y = row * OverlayDamage::tile; y < y1; ++y) {
+                const auto first = glints.begin() + std::ptrdiff_t(rows[std::size_t(y)]);
+                const auto last = glints.begin() + std::ptrdiff_t(rows[std::size_t(y) + 1]);
+                auto it = std::lower_bound(first, last, x0,
+                                           [](const FrostRenderer::GlintPixel& g, int x) { return g.x < x; });
+                for (; it != last && it->x < x1; ++it)
+                    paint(std::size_t(it - glints.begin()));
+            }
+        }
 }

@@ -255,6 +255,7 @@ void FrostRenderer::readCoverage()
     tileThreshold_.clear();
     tileGlint_.clear();
     glintPixels_.clear();
+    glintRows_.clear();
     glintsNumeric_ = false;
     thresholdOf_ = nullptr;
     if (!fieldTex_ || fieldTex_->width() != widthPx_ || fieldTex_->height() != heightPx_)
@@ -284,7 +285,9 @@ void FrostRenderer::readCoverage()
     } else {
         std::unique_ptr<qfloat16[]> halves(new qfloat16[pixels * 4]);
         fieldTex_->getBytes(halves.get(), std::size_t(widthPx_) * 8, { 0, 0, widthPx_, heightPx_ });
-        for (int y = 0; y < heightPx_; ++y)
+        glintRows_.reserve(std::size_t(heightPx_) + 1);
+        for (int y = 0; y < heightPx_; ++y) {
+            glintRows_.push_back(glintPixels_.size());
             for (int x = 0; x < widthPx_; ++x) {
                 const qfloat16* texel = halves.get() + (std::size_t(y) * std::size_t(widthPx_) + std::size_t(x)) * 4;
                 const float b = float(texel[2]);
@@ -292,6 +295,8 @@ void FrostRenderer::readCoverage()
                 if (!(b <= 0.0f))
                     glintPixels_.push_back(GlintPixel { x, y, { float(texel[0]), float(texel[1]), b, float(texel[3]) } });
             }
+        }
+        glintRows_.push_back(glintPixels_.size());
         glintsNumeric_ = std::all_of(glintPixels_.begin(), glintPixels_.end(), [](const GlintPixel& g) {
             return std::isfinite(g.f[0]) && std::isfinite(g.f[1]) && std::isfinite(g.f[2]) && std::isfinite(g.f[3]);
         });

@@ -121,6 +121,9 @@ public:
         float f[4] {};   // the pattern's texel
     };
     const std::vector<GlintPixel>& glintPixels() const { return glintPixels_; }
+    // Where each pixel row's glints start in glintPixels(), which lists them row by row,
+    // left to right (heightPx() + 1 entries, the last its end); empty with no glints listed.
+    const std::vector<std::size_t>& glintRows() const { return glintRows_; }
     // The colour of any pixel of unlit, unwiped ice (the glints' formula holds for all of it).
     static std::uint32_t glintColour(const GlintPixel& pixel, const FrostUniforms& uniforms);
     // The pixels of ice whose level (the pattern's first channel) lies within [lo, hi],
@@ -213,6 +216,7 @@ private:
     std::vector<float> tileCeiling_;
     const GpuTexture* thresholdOf_ = nullptr;
     std::vector<GlintPixel> glintPixels_;
+    std::vector<std::size_t> glintRows_;
     bool glintsNumeric_ = false;
     // The band edgeBand() keeps, the levels it holds and the pattern it was read from.
     std::vector<GlintPixel> band_;

@@ -1,7 +1,9 @@
 #include "overlay/OverlayDamage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 void OverlayDamage::reset(QSize pixels)
 {
@@ -65,6 +67,33 @@ void OverlayDamage::addAll()
     marked_ = cells_.size();
 }
 
+namespace {
+
+// Each cell is 0 or 1: eight at a time in a word, and a word's set bits are its marked cells.
+template <typename Op>
+std::size_t combine(std::vector<std::uint8_t>& cells, const std::vector<std::uint8_t>& other, Op op)
+{
+    const std::size_t n = cells.size(), words = n / 8;
+    std::size_t marked = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t a, b;
+        std::memcpy(&a, cells.data() + w * 8, 8);
+        std::memcpy(&b, other.data() + w * 8, 8);
+        a = op(a, b);
+        std::memcpy(cells.data() + w * 8, &a, 8);
+        marked += std::size_t(std::popcount(a));
+    }
+    for (std::size_t i = words * 8; i < n; ++i) {
+        cells[i] = std::uint8_t(op(std::uint64_t(cells[i]), std::uint64_t(other[i])));
+        marked += cells[i];
+    }
+    return marked;
+}
+
+constexpr std::uint64_t ones = 0x0101010101010101ull;
+
+} // namespace
+
 void OverlayDamage::add(const OverlayDamage& other)
 {
     if (other.cells_.size() != cells_.size()) {
@@ -74,33 +103,21 @@ void OverlayDamage::add(const OverlayDamage& other)
     }
     if (other.isEmpty() || isFull())
         return;
-    marked_ = 0;
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i] |= other.cells_[i];
-        marked_ += cells_[i];
-    }
+    marked_ = combine(cells_, other.cells_, [](std::uint64_t a, std::uint64_t b) { return a | b; });
 }
 
 void OverlayDamage::intersect(const OverlayDamage& other)
 {
     if (other.cells_.size() != cells_.size())
         return;
-    marked_ = 0;
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i] &= other.cells_[i];
-        marked_ += cells_[i];
-    }
+    marked_ = combine(cells_, other.cells_, [](std::uint64_t a, std::uint64_t b) { return a & b; });
 }
 
 void OverlayDamage::subtract(const OverlayDamage& other)
 {
     if (other.cells_.size() != cells_.size() || other.isEmpty())
         return;
-    marked_ = 0;
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        cells_[i] &= std::uint8_t(!other.cells_[i]);
-        marked_ += cells_[i];
-    }
+    marked_ = combine(cells_, other.cells_, [](std::uint64_t a, std::uint64_t b) { return a & (b ^ ones); });
 }
 
 std::vector<GpuRegion> OverlayDamage::regions(int joinGap, int spare) const

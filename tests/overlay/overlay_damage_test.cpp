@@ -174,3 +174,47 @@ TEST(OverlayDamage, UnionAndIntersection)
     a.add(other);
     EXPECT_TRUE(a.isFull());
 }
+
+// Union, intersection and difference of scattered tiles, on grids whose tile count is and is
+// not a whole number of words: each tile as the sets say, and the count of marked tiles.
+TEST(OverlayDamage, UnionIntersectionAndDifferenceTileByTile)
+{
+    struct Case {
+        QSize pixels;
+        int every;   // about one tile in `every` marked
+    };
+    const std::vector<Case> cases { { QSize(3 * T, 3 * T), 2 },    { QSize(13 * T - 3, 7 * T), 3 },
+                                    { QSize(1920, 1080), 5 },        { QSize(1921, 1081), 2 },
+                                    { QSize(T, 1), 1 } };
+    std::uint32_t seed = 7;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.pixels.width() << "x" << k.pixels.height());
+        OverlayDamage a(k.pixels), b(k.pixels);
+        for (int r = 0; r < a.rows(); ++r)
+            for (int c = 0; c < a.columns(); ++c) {
+                if ((next() >> 8) % std::uint32_t(k.every) == 0)
+                    a.markTile(c, r);
+                if ((next() >> 8) % std::uint32_t(k.every) == 0)
+                    b.markTile(c, r);
+            }
+        OverlayDamage u = a, i = a, d = a;
+        u.add(b);
+        i.intersect(b);
+        d.subtract(b);
+        std::size_t nu = 0, ni = 0, nd = 0;
+        for (int r = 0; r < a.rows(); ++r)
+            for (int c = 0; c < a.columns(); ++c) {
+                ASSERT_EQ(u.marked(c, r), a.marked(c, r) || b.marked(c, r)) << c << "," << r;
+                ASSERT_EQ(i.marked(c, r), a.marked(c, r) && b.marked(c, r)) << c << "," << r;
+                ASSERT_EQ(d.marked(c, r), a.marked(c, r) && !b.marked(c, r)) << c << "," << r;
+                nu += u.marked(c, r);
+                ni += i.marked(c, r);
+                nd += d.marked(c, r);
+            }
+        EXPECT_EQ(u.markedTiles(), nu);
+        EXPECT_EQ(i.markedTiles(), ni);
+        EXPECT_EQ(d.markedTiles(), nd);
+        EXPECT_EQ(u.isFull(), nu == std::size_t(a.columns()) * std::size_t(a.rows()));
+    }
+}

@@ -1,6 +1,7 @@
 // The frost and mist renderer on the GPU: the bakes, the layer, the glow, wipes and the
 // pattern's lifetime.
 #include "overlay/FrostRenderer.h"
+#include "overlay/OverlayDamage.h"
 #include "overlay/SnowRenderer.h"
 
 #include "shaders/GPU.h"
@@ -324,4 +325,32 @@ TEST_F(FrostRendererTest, ScaleKeepsThePatternInPoints)
     const Frame b = draw(two, uniforms(1.0f));
     EXPECT_NEAR(a.coverage(0.05f), b.coverage(0.05f), 0.03);
     EXPECT_NEAR(a.coverage(0, 0, 60, 34), b.coverage(0, 0, 120, 68), 0.05);
+}
+
+// The glints of ice are listed row by row, and the index of the rows finds each row's glints
+// (a view composing on the processor paints those of a few tiles by it).
+TEST_F(FrostRendererTest, TheGlintRowsIndexEachRowsGlints)
+{
+    FrostRenderer r(480, 270, 1, 9, gpu, clock);
+    draw(r, uniforms(1.6f));
+    OverlayDamage area(QSize(r.widthPx(), r.heightPx()));
+    ASSERT_TRUE(r.coverage(uniforms(1.6f), area));
+    const std::vector<FrostRenderer::GlintPixel>& glints = r.glintPixels();
+    const std::vector<std::size_t>& rows = r.glintRows();
+    ASSERT_GT(glints.size(), 100u);
+    ASSERT_EQ(rows.size(), std::size_t(r.heightPx()) + 1);
+    EXPECT_EQ(rows.front(), 0u);
+    EXPECT_EQ(rows.back(), glints.size());
+    int rowsWithGlints = 0;
+    for (int y = 0; y < r.heightPx(); ++y) {
+        ASSERT_LE(rows[std::size_t(y)], rows[std::size_t(y) + 1]);
+        rowsWithGlints += rows[std::size_t(y)] < rows[std::size_t(y) + 1];
+        for (std::size_t i = rows[std::size_t(y)]; i < rows[std::size_t(y) + 1]; ++i) {
+            ASSERT_EQ(glints[i].y, y) << "glint " << i;
+            if (i > rows[std::size_t(y)]) {
+                ASSERT_LT(glints[i - 1].x, glints[i].x) << "glint " << i;
+            }
+        }
+    }
+    EXPECT_GT(rowsWithGlints, 10);
 }
