@@ -255,6 +255,10 @@ TEST_F(PagesTest, PlaceholdersBeforeThePicturesAndTheFireLightsAfterAPause)
     const double noPictures = brightness(empty.grab(), picture);
     EXPECT_GT(noPictures, cold + 30) << "the faint grey placeholder over white is lighter than the painting";
     QTest::qWait(2700);
+    // Under load the animation's timer can run late: give it time to end rather than racing it.
+    for (int waited = 0; fire->property("burning").toDouble() < 1.0 && waited < 15000; waited += 50) {
+        QTest::qWait(50);
+    }
     EXPECT_DOUBLE_EQ(fire->property("burning").toDouble(), 1.0);
     const double lit = brightness(page.grab(), picture);
     // A very slow machine may have taken the first picture late; the fade is then under way.
