@@ -521,6 +521,7 @@ private:
         double lastDrawn = -1e9;
         bool drawnSinceRead = true;   // drawn again since the CPU's copy was read
         bool stillByGpu = true;       // and the still parts by the GPU's pass
+        bool composedOnCpu = false;   // the last frame that redrew the opening composed it on the CPU
     };
     FireboxLayers firebox_;
     // The opening composed on the CPU (a fireplace, plain room, no art pixel grid): the still
@@ -619,6 +620,12 @@ private:
     };
     Variants keptVariants(const FrameParts& parts) const;
     bool plainRoom(const HeldLight& h) const;
+    // Whether the fire layer's frames are about to draw smoke: its own test, from a little
+    // before the smoke shows.
+    static bool smokeNear(const RoomUniforms& u);
+    // Whether no two of the layout's panes can overlap once placed (the kept frame's own
+    // pane passes then draw them).
+    bool panesApart(const RoomLayout& layout) const;
     // The dirty region cut by the passes that draw it.
     struct KeptRegions {
         QRegion all, fire, panes, base;
