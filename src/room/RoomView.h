@@ -198,8 +198,10 @@ public:
     void encode(const GpuRenderPassDescriptor& pass, const GpuCommandBufferPtr& commands, RoomUniforms u);
     // The pipelines the next frames can draw with in the view's tier: those of its scene
     // (its window and fire, panes or none), of the fire burning or out, of the painting's
-    // placement, and the papers' while any burn. A window links them before its frames; the
-    // rest of the room's pipelines (another scene's, the other tier's) stay unlinked.
+    // placement, and the papers' while any burn. In the economical tier, the passes of states
+    // the room is not in or about to be in (a fade, the pile hovered, smoke, still parts the
+    // processor cannot give) are left out until it is. A window links them before each frame;
+    // the rest of the room's pipelines (another scene's, the other tier's) stay unlinked.
     std::vector<const LazyPipeline*> pipelinesToShow() const;
     // The painting as the base pass draws it unlit, by the processor: placed, snapped and
     // filtered as that pass does, without the fire, the weather behind the panes or the
