@@ -63,43 +63,76 @@ std::vector<const LazyPipeline*> RoomView::pipelinesToShow() const
     const GPU& gpu = GPU::shared();
     const RoomLayout& layout = scene_->layout();
     const bool panes = !layout.usedPanes().empty(), rainy = layout.isRainy(), open = layout.isOpenFire();
-    std::vector<const LazyPipeline*> list { &gpu.roomTop, open ? &gpu.roomFireOpen : &gpu.roomFire };
-    if (panes)
-        list.push_back(open ? &gpu.roomWindowOpen : rainy ? &gpu.roomWindowRain : &gpu.roomWindow);
-    if (!burns_.isEmpty())
-        list.push_back(&gpu.paper);
     if (tier_ == DrawTiers::Tier::full) {
-        list.insert(list.end(), { &gpu.roomBase, &gpu.fireLayer });
+        std::vector<const LazyPipeline*> list { &gpu.roomTop, open ? &gpu.roomFireOpen : &gpu.roomFire, &gpu.roomBase,
+                                                &gpu.fireLayer };
         if (panes)
-            list.push_back(&gpu.bgSnow);
+            list.insert(list.end(), { open ? &gpu.roomWindowOpen : rainy ? &gpu.roomWindowRain : &gpu.roomWindow, &gpu.bgSnow });
+        if (!burns_.isEmpty())
+            list.push_back(&gpu.paper);
         return list;
     }
-    // The kept frame: what any frame of it draws (the fire layer, the weather behind the
-    // panes, the painting redrawn under a cross-fade or a highlight), then the plain
-    // room's cheaper passes, which an open fire never draws.
-    list.push_back(&gpu.roomBaseRect);
-    if (panes)
+    std::vector<const LazyPipeline*> list { &gpu.roomTop };
+    if (!burns_.isEmpty())
+        list.push_back(&gpu.paper);
+    // The kept frame: what its frames draw now, and what a frame about to come will draw
+    // (each linked program holds megabytes on a software rasteriser, so the passes for states
+    // the room is not in wait until it is about to be in them; the window links this list
+    // before each frame).
+    const auto u = uniforms(drawableSize_, shaderTime());
+    // A cross-fade, a hovered pile or a drag draws the general passes over the kept frame;
+    // so does a fire without logs left to draw as a layer.
+    const bool hoverPile = drag_ == Drag::none && hover_ == Hit::pile;
+    const bool plain = !bool(texB_.cold) && !hoverPile && plainRoom(hold_.held);
+    if (!plain)
+        list.push_back(&gpu.roomBaseRect);
+    if (!plain || open || pile_.shown <= 1 || !layout.logLayers || logTex_.empty())
+        list.push_back(open ? &gpu.roomFireOpen : &gpu.roomFire);
+    if (panes && (!plain || open || rainy || !panesApart(layout)))
+        list.push_back(open ? &gpu.roomWindowOpen : rainy ? &gpu.roomWindowRain : &gpu.roomWindow);
+    // The snow behind the panes is placed on the processor; the rain is drawn.
+    if (panes && (rainy || !snowOnProcessor()))
         list.push_back(&gpu.bgSnowList);
-    // Burning: the flames with or without smoke; out, or dying away, the smoke alone and the
+    // Burning: the flames with or without smoke (the smoke's pair from a little before the
+    // fire layer's own test finds smoke); out, or dying away, the smoke alone and the
     // painting unlit.
     const bool lit = model_.lit, glowing = lit || light_ > 0;
-    if (lit)
-        list.insert(list.end(), { &gpu.fireLayerHaze, &gpu.fireLayerHazeSmoke, &gpu.fireLayerBodies, &gpu.fireLayerBodiesSmoke });
-    else
+    if (lit) {
+        list.insert(list.end(), { &gpu.fireLayerHaze, &gpu.fireLayerBodies });
+        if (!u || smokeNear(*u))
+            list.insert(list.end(), { &gpu.fireLayerHazeSmoke, &gpu.fireLayerBodiesSmoke });
+    } else {
         list.push_back(&gpu.fireLayerSmokeOnly);
+    }
     if (open)
         return list;
-    if (panes)
-        list.insert(list.end(), rainy ? std::initializer_list<const LazyPipeline*> { &gpu.roomPaneRainStill, &gpu.roomPaneRain }
-                                      : std::initializer_list<const LazyPipeline*> { &gpu.roomPaneStill, &gpu.roomPaneSnow });
-    list.insert(list.end(), { &gpu.roomLogsLayer, &gpu.roomFireStill, &gpu.roomFireKept, &gpu.roomFireKeptNoSparks,
-                              &gpu.roomFireKeptNoBed, &gpu.roomFireKeptPlain });
+    // The panes' still parts are drawn when the light, the frost or the size moved them on
+    // in a way the processor does not follow; the firebox's likewise.
+    const bool steadyLight = plain && lit && u && hold_.held.light > 0 && lightTerms_.ready
+        && lightTerms_.key.time == timeA_ && lightTerms_.key.size == drawableSize_ && kept_.valid;
+    if (panes) {
+        // The frost is held in steps (holdFrameLight): listed from a quarter step before it
+        // reaches the next.
+        const auto step = [](float v) { return std::round(v / frostStep) * frostStep; };
+        const float frost = u ? u->frost : -1;
+        const bool frostHeld = step(frost - frostStep / 4) == paneLayer_.frost && step(frost + frostStep / 4) == paneLayer_.frost;
+        const bool panesSteady = steadyLight && paneLayer_.valid && frostHeld && paneLayer_.still[0] && paneLayer_.still[1];
+        if (!panesSteady || rainy)
+            list.push_back(rainy ? &gpu.roomPaneRainStill : &gpu.roomPaneStill);
+        list.push_back(rainy ? &gpu.roomPaneRain : &gpu.roomPaneSnow);
+    }
+    list.insert(list.end(), { &gpu.roomLogsLayer, &gpu.roomFireKept, &gpu.roomFireKeptNoSparks });
+    const bool onCpu = fireOnProcessor() && u && u->pix.x < 1.5f;
+    if (!(steadyLight && onCpu && !firebox_.stillByGpu && fireTerms_.shapeKnown))
+        list.push_back(&gpu.roomFireStill);
+    // Outside the coal bed the opening is composed on the processor while it can be.
+    if (!(steadyLight && onCpu && firebox_.composedOnCpu))
+        list.insert(list.end(), { &gpu.roomFireKeptNoBed, &gpu.roomFireKeptPlain });
     if (!lit)
         list.push_back(&gpu.roomBaseCold);
     if (glowing) {
         // Pixel on pixel or filtered, as the painting lies in the drawable now; the other
         // pair is linked if the drawable changes to need it.
-        const auto u = uniforms(drawableSize_, 0);
         const bool exact = u && paintingExact(*u);
         list.push_back(exact ? &gpu.roomBaseLitExact : &gpu.roomBaseLit);
         // The terms' pass runs once for a painting and size: not once they are made (or

@@ -198,8 +198,10 @@ public:
     void encode(const GpuRenderPassDescriptor& pass, const GpuCommandBufferPtr& commands, RoomUniforms u);
     // The pipelines the next frames can draw with in the view's tier: those of its scene
     // (its window and fire, panes or none), of the fire burning or out, of the painting's
-    // placement, and the papers' while any burn. A window links them before its frames; the
-    // rest of the room's pipelines (another scene's, the other tier's) stay unlinked.
+    // placement, and the papers' while any burn. In the economical tier, the passes of states
+    // the room is not in or about to be in (a fade, the pile hovered, smoke, still parts the
+    // processor cannot give) are left out until it is. A window links them before each frame;
+    // the rest of the room's pipelines (another scene's, the other tier's) stay unlinked.
     std::vector<const LazyPipeline*> pipelinesToShow() const;
     // The painting as the base pass draws it unlit, by the processor: placed, snapped and
     // filtered as that pass does, without the fire, the weather behind the panes or the
@@ -524,6 +526,7 @@ private:
         double lastDrawn = -1e9;
         bool drawnSinceRead = true;   // drawn again since the CPU's copy was read
         bool stillByGpu = true;       // and the still parts by the GPU's pass
+        bool composedOnCpu = false;   // the last frame that redrew the opening composed it on the CPU
     };
     FireboxLayers firebox_;
     // The opening composed on the CPU (a fireplace, plain room, no art pixel grid): the still
@@ -622,6 +625,12 @@ private:
     };
     Variants keptVariants(const FrameParts& parts) const;
     bool plainRoom(const HeldLight& h) const;
+    // Whether the fire layer's frames are about to draw smoke: its own test, from a little
+    // before the smoke shows.
+    static bool smokeNear(const RoomUniforms& u);
+    // Whether no two of the layout's panes can overlap once placed (the kept frame's own
+    // pane passes then draw them).
+    bool panesApart(const RoomLayout& layout) const;
     // The dirty region cut by the passes that draw it.
     struct KeptRegions {
         QRegion all, fire, panes, base;

@@ -515,6 +515,8 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         composeLight(regions.base);
     const bool fireComposed = fireOnCpu && layers->logsReady
         && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)), parts.sparks);
+    if (!regions.fire.isEmpty())
+        firebox_.composedOnCpu = fireComposed;
     const bool panesComposed = panesOnCpu && layers->coverage && composePanes(u, parts.window, regions.panes);
     if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed,
                         panesComposed))
@@ -798,6 +800,25 @@ RoomView::KeptRegions RoomView::keptRegions(const QRegion& dirty, const FramePar
     r.panes = dirty.intersected(parts.paneArea).subtracted(parts.fire);
     r.base = dirty.subtracted(parts.fire).subtracted(parts.paneArea);
     return r;
+}
+
+bool RoomView::smokeNear(const RoomUniforms& u)
+{
+    // encodeFireLayer's test is s > 0.01, s = smoke or, burning below 0.3 of its intensity,
+    // 0.3 · (1 - I / 0.3); here with a margin, and without the burst (it ends at once).
+    const bool burning = u.lit > 0.5f;
+    return u.smoke > 0.005f || (burning && u.intensity < 0.35f);
+}
+
+bool RoomView::panesApart(const RoomLayout& layout) const
+{
+    // In points, a point apart at least: placed in pixels they cannot meet.
+    const std::vector<LayoutRect>& used = layout.usedPanes();
+    for (std::size_t i = 0; i < used.size(); ++i)
+        for (std::size_t j = i + 1; j < used.size(); ++j)
+            if (rect(used[i]).adjusted(-1, -1, 1, 1).intersects(rect(used[j])))
+                return false;
+    return true;
 }
 
 RoomView::Variants RoomView::keptVariants(const FrameParts& parts) const

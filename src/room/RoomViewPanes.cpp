@@ -101,10 +101,12 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
             for (std::size_t i = 0; i < count; ++i)
                 for (std::size_t ch = 0; ch < 4; ++ch)
                     t.still[first + i][ch] = unorm16(t.values[i * 4 + ch]);
-            still1->getBytes(t.half.data(), std::size_t(w) * 8, { 0, y0, w, rows });
-            qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(count * 4));
+            // The frost's layer: its first channel (of one, or of four).
+            const std::size_t channels = std::size_t(channelCount(still1->pixelFormat()));
+            still1->getBytes(t.half.data(), std::size_t(w) * 2 * channels, { 0, y0, w, rows });
+            qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(count * channels));
             for (std::size_t i = 0; i < count; ++i)
-                t.frost[first + i] = unorm16(t.values[i * 4]);
+                t.frost[first + i] = unorm16(t.values[i * channels]);
         }
         paneLayer_.drawnSinceRead = false;
         t.ready = true;

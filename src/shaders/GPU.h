@@ -230,7 +230,8 @@ public:
     static constexpr std::array<PixelFormat, 4> lightTermsFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float,
                                                                     PixelFormat::rgba16Float, PixelFormat::rgba16Float };
     static constexpr PixelFormat logsLayerFormat = PixelFormat::rgba16Float;
-    static constexpr std::array<PixelFormat, 2> paneStillFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float };
+    // The second layer holds one value a pixel (the frost's cover, a rainy pane's fog).
+    static constexpr std::array<PixelFormat, 2> paneStillFormats { PixelFormat::rgba16Float, PixelFormat::r16Float };
     static constexpr std::array<PixelFormat, 2> fireStillFormats { PixelFormat::rgba16Float, PixelFormat::rgba16Float };
 
     GPU(const GPU&) = delete;

@@ -856,8 +856,8 @@ vec4 roomBaseColdDraw()
 }
 
 // The still parts of one pane of a snowy window (roomExtraPane, px; no earlier pane
-// overlapping it) into the panes' layer (rgba16Float twice, of roomExtraPaneBox): the
-// painting with the light held and how far inside the pane, and the frost's cover.
+// overlapping it) into the panes' layer (rgba16Float and r16Float, of roomExtraPaneBox):
+// the painting with the light held and how far inside the pane, and the frost's cover.
 void roomPaneStillDraw(out vec4 still, out vec4 frost)
 {
     vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraPaneBox.xy);

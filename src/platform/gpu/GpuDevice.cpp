@@ -34,6 +34,7 @@ GlFormat glFormat(PixelFormat format)
     // pixel, which on a software renderer costs more than the drawing of a snow frame.
     case PixelFormat::bgra8Unorm: return { GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE };
     case PixelFormat::rgba16Float: return { GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT };
+    case PixelFormat::r16Float: return { GL_R16F, GL_RED, GL_HALF_FLOAT };
     }
     return { GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE };
 }

@@ -114,6 +114,19 @@ QImage GpuTexture::toImage() const
     // Bytes B, G, R, A: a 32-bit ARGB value on a little-endian machine.
     case PixelFormat::bgra8Unorm: format = QImage::Format_ARGB32_Premultiplied; break;
     case PixelFormat::rgba16Float: format = QImage::Format_RGBA16FPx4_Premultiplied; break;
+    case PixelFormat::r16Float: {
+        // No one-channel half-float picture: its values as 16-bit grey.
+        QImage grey(width(), height(), QImage::Format_Grayscale16);
+        if (grey.isNull())
+            return grey;
+        const std::vector<float> values = readFloats();
+        for (int y = 0; y < height(); ++y) {
+            auto* row = reinterpret_cast<std::uint16_t*>(grey.scanLine(y));
+            for (int x = 0; x < width(); ++x)
+                row[x] = std::uint16_t(std::clamp(values[std::size_t(y) * std::size_t(width()) + std::size_t(x)], 0.0f, 1.0f) * 65535.0f + 0.5f);
+        }
+        return grey;
+    }
     }
     QImage image(width(), height(), format);
     if (image.isNull())

@@ -47,10 +47,11 @@ public:
 
     // Level 0 as a picture: rgba8Unorm as Format_RGBA8888_Premultiplied, bgra8Unorm as
     // Format_ARGB32_Premultiplied, r8Unorm as Format_Grayscale8, rgba16Float as
-    // Format_RGBA16FPx4_Premultiplied. Ready for QImage::save (PNG).
+    // Format_RGBA16FPx4_Premultiplied, r16Float as Format_Grayscale16 (clamped to 0…1).
+    // Ready for QImage::save (PNG).
     QImage toImage() const;
     // Level 0 as floats, red-green-blue-alpha order (one value per texel for r8Unorm),
-    // normalised for the 8-bit formats.
+    // normalised for the 8-bit formats (one value per texel for r16Float too).
     std::vector<float> readFloats() const;
 
     std::uint32_t glName() const { return name_; }

@@ -28,9 +28,10 @@ using GpuDrawablePtr = std::shared_ptr<GpuDrawable>;
 // Texture formats. Nothing is sRGB: shaders see the stored values. bgra8Unorm and
 // rgba8Unorm hold the same colour; they differ only in the byte order the CPU sees when it
 // uploads or reads back (bgra8Unorm reads back as QImage::Format_ARGB32_Premultiplied).
-enum class PixelFormat { r8Unorm, rgba8Unorm, bgra8Unorm, rgba16Float };
+// r16Float holds one half float, for a layer of which only one channel is read.
+enum class PixelFormat { r8Unorm, rgba8Unorm, bgra8Unorm, rgba16Float, r16Float };
 
-// Bytes of one pixel as the CPU sees it (rgba16Float: four half floats).
+// Bytes of one pixel as the CPU sees it (rgba16Float: four half floats; r16Float: one).
 constexpr std::size_t bytesPerPixel(PixelFormat format)
 {
     switch (format) {
@@ -38,11 +39,15 @@ constexpr std::size_t bytesPerPixel(PixelFormat format)
     case PixelFormat::rgba8Unorm:
     case PixelFormat::bgra8Unorm: return 4;
     case PixelFormat::rgba16Float: return 8;
+    case PixelFormat::r16Float: return 2;
     }
     return 4;
 }
 
-constexpr int channelCount(PixelFormat format) { return format == PixelFormat::r8Unorm ? 1 : 4; }
+constexpr int channelCount(PixelFormat format)
+{
+    return format == PixelFormat::r8Unorm || format == PixelFormat::r16Float ? 1 : 4;
+}
 
 // Where a resource lives. Under OpenGL every texture and buffer can be uploaded and read
 // back whatever its mode; the mode is kept so that callers say what they mean and the

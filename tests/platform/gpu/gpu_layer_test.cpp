@@ -61,7 +61,8 @@ TEST(GpuDeviceDeathTest, UseOffTheMainThreadStops)
 // Every format keeps what is uploaded, whole and in a region, top row first.
 TEST(GpuTexture, UploadAndReadBackEveryFormat)
 {
-    for (PixelFormat format : { PixelFormat::r8Unorm, PixelFormat::rgba8Unorm, PixelFormat::bgra8Unorm, PixelFormat::rgba16Float }) {
+    for (PixelFormat format :
+         { PixelFormat::r8Unorm, PixelFormat::rgba8Unorm, PixelFormat::bgra8Unorm, PixelFormat::rgba16Float, PixelFormat::r16Float }) {
         SCOPED_TRACE(static_cast<int>(format));
         const std::size_t pixel = bytesPerPixel(format);
         const int w = 5, h = 3;
@@ -104,7 +105,8 @@ TEST(GpuTexture, RegionsReadAtAStrideMatchTheWholeRead)
         { { 0, 0, 1, 1 }, 0 }, { { 6, 4, 3, 2 }, 0 }, { { 1, 5, 8, 1 }, 0 }, { { 8, 0, 1, 6 }, 0 },
         { { 0, 0, 9, 6 }, 0 }, { { 1, 1, 3, 2 }, 1 },
     };
-    for (PixelFormat format : { PixelFormat::r8Unorm, PixelFormat::rgba8Unorm, PixelFormat::bgra8Unorm, PixelFormat::rgba16Float }) {
+    for (PixelFormat format :
+         { PixelFormat::r8Unorm, PixelFormat::rgba8Unorm, PixelFormat::bgra8Unorm, PixelFormat::rgba16Float, PixelFormat::r16Float }) {
         const std::size_t pixel = bytesPerPixel(format);
         const int w = 9, h = 6;
         auto texture = device().makeTexture(GpuTextureDescriptor::texture2D(format, w, h, true));
@@ -114,12 +116,17 @@ TEST(GpuTexture, RegionsReadAtAStrideMatchTheWholeRead)
             std::vector<std::uint8_t> bytes(pixel * std::size_t(lw * lh));
             for (std::size_t i = 0; i < bytes.size(); ++i)
                 bytes[i] = static_cast<std::uint8_t>(i * 13 + 5 + level * 71);
-            if (format == PixelFormat::rgba16Float)   // finite halves, all different
+            if (format == PixelFormat::rgba16Float || format == PixelFormat::r16Float)   // finite halves, all different
                 for (std::size_t i = 0; i < bytes.size() / 2; ++i) {
                     const std::uint16_t half = static_cast<std::uint16_t>(0x3c00 + (i << 4) + level);
                     std::memcpy(&bytes[i * 2], &half, 2);
                 }
             texture->replace({ 0, 0, lw, lh }, level, bytes.data(), pixel * std::size_t(lw));
+            // The level comes back as it was sent: the texel's size and channels as the CPU
+            // sees them.
+            std::vector<std::uint8_t> back(bytes.size(), 0xee);
+            texture->getBytes(back.data(), pixel * std::size_t(lw), { 0, 0, lw, lh }, level);
+            ASSERT_EQ(back, bytes) << "format " << static_cast<int>(format) << " level " << level;
         }
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << " region " << c.region.x << ","

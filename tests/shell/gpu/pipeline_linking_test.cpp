@@ -22,8 +22,9 @@
 
 namespace {
 
-// The room: burning, out from the start, or put out after its first frames.
-enum class Surface { lofi, room, roomOut, roomPutOut, fireplace, overlay };
+// The room: burning, out from the start, or put out after its first frames; or burning, and
+// after its first frames its pile hovered, a fade to another time begun, or its fire smoking.
+enum class Surface { lofi, room, roomOut, roomPutOut, roomHover, roomFade, roomSmoke, fireplace, overlay };
 
 const char* groupName(PipelineGroup group)
 {
@@ -105,8 +106,11 @@ ScreenInfo firstScreen()
     }
     case Surface::room:
     case Surface::roomOut:
-    case Surface::roomPutOut: {
-        model.lit = surface == Surface::room || surface == Surface::roomPutOut;
+    case Surface::roomPutOut:
+    case Surface::roomHover:
+    case Surface::roomFade:
+    case Surface::roomSmoke: {
+        model.lit = surface != Surface::roomOut;
         auto window = std::make_unique<RoomWindow>(firstScreen(), RoomScene::load(QStringLiteral("lodge")), model, nullptr);
         window->roomView().show(QStringLiteral("night"));
         if (shown) {
@@ -120,6 +124,28 @@ ScreenInfo firstScreen()
                 wait([&] { return window->framesDrawn() >= then + 3; });
                 if (!GPU::shared().roomBaseCold.isLinked() || !GPU::shared().fireLayerSmokeOnly.isLinked())
                     std::fprintf(stderr, "the fire out is not linked\n");
+            }
+            // Passes the room stopped listing while it did not draw with them: listed again
+            // with the state that draws them, so linked before its first frame so drawn.
+            const GPU& gpu = GPU::shared();
+            const LazyPipeline* needed = nullptr;
+            if (surface == Surface::roomHover) {
+                window->roomView().setHover(RoomView::Hit::pile);
+                needed = &gpu.roomBaseRect;
+            } else if (surface == Surface::roomFade) {
+                window->roomView().show(QStringLiteral("day"));
+                needed = &gpu.roomBaseRect;
+            } else if (surface == Surface::roomSmoke) {
+                model.smoke = 0.8;
+                needed = &gpu.fireLayerHazeSmoke;
+            }
+            if (needed) {
+                if (needed->isLinked())
+                    std::_Exit(6);   // not let go before: the case shows nothing
+                const int then = window->framesDrawn();
+                wait([&] { return window->framesDrawn() >= then + 3; });
+                if (!needed->isLinked())
+                    std::_Exit(7);
             }
         }
         report();
@@ -176,9 +202,9 @@ TEST(PipelineLinkingDeathTest, EachSurfaceLinksItsOwnGroupBeforeItsFirstFrame)
         // The lodge: its own window and fire, not the open fire's nor the rain's, no paper
         // while none burns; the kept frame's passes for the fire burning, or for it out.
         { "room, full tier", Surface::room, true, "full", "groups \\[\\] linked 7 read-linked 0" },
-        { "room, economical tier", Surface::room, true, "economical", "groups \\[\\] linked 20 read-linked 0" },
-        { "room, fire out", Surface::roomOut, true, "economical", "groups \\[\\] linked 16 read-linked 0" },
-        { "room, fire put out", Surface::roomPutOut, true, "economical", "groups \\[\\] linked 22 read-linked 0" },
+        { "room, economical tier", Surface::room, true, "economical", "groups \\[\\] linked 15 read-linked 0" },
+        { "room, fire out", Surface::roomOut, true, "economical", "groups \\[\\] linked 13 read-linked 0" },
+        { "room, fire put out", Surface::roomPutOut, true, "economical", "groups \\[\\] linked 17 read-linked 0" },
         { "room window not shown", Surface::room, false, "economical", "groups \\[\\] linked 0 read-linked 0" },
         { "fireplace window", Surface::fireplace, true, "", "groups \\[fireplace\\] linked 13 read-linked 0" },
         { "fireplace window not shown", Surface::fireplace, false, "", "groups \\[\\] linked 0 read-linked 0" },
@@ -212,8 +238,12 @@ TEST(PipelineLinkingDeathTest, ARoomWindowLetsGoOfWhatItNoLongerDrawsWith)
         const char* expected;
     } cases[] = {
         { "room, full tier", Surface::room, "full", "groups \\[\\] linked 6 read-linked 0" },
-        { "room, economical tier", Surface::room, "economical", "groups \\[\\] linked 18 read-linked 0" },
-        { "room, fire put out", Surface::roomPutOut, "economical", "groups \\[\\] linked 20 read-linked 0" },
+        { "room, economical tier", Surface::room, "economical", "groups \\[\\] linked 9 read-linked 0" },
+        { "room, fire put out", Surface::roomPutOut, "economical", "groups \\[\\] linked 14 read-linked 0" },
+        // The passes of states it was not in: the pile hovered, a fade, smoke.
+        { "room, pile hovered", Surface::roomHover, "economical", "read-linked 0" },
+        { "room, fading to day", Surface::roomFade, "economical", "read-linked 0" },
+        { "room, smoking", Surface::roomSmoke, "economical", "read-linked 0" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
