@@ -126,11 +126,9 @@ struct Noise {
     Noise() = default;
     explicit Noise(Kind k) : kind(k) {}
 
-    float next(XRand& rng) { return shape(draw(rng)); }
-    // next() in its two steps: the draw from the generator, in [-1, 1), and the noise made of it.
-    static float draw(XRand& rng) { return 2.0f * rng.unit() - 1.0f; }
-    float shape(float w)
+    float next(XRand& rng)
     {
+        const float w = 2.0f * rng.unit() - 1.0f;
         switch (kind) {
         case Kind::white:
             return w;

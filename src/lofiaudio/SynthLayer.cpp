@@ -79,20 +79,13 @@ void SynthLayer::render(float* mix, float* send, int n)
 }
 
 Bed::Bed(std::string key, const LofiFlags& flags, std::vector<Part> parts, int voiceCapacity)
-    : SynthLayer(std::move(key), flags, voiceCapacity), parts(std::move(parts)), draws_(2 * size_t(kBufferFrames), 0.0f)
+    : SynthLayer(std::move(key), flags, voiceCapacity), parts(std::move(parts))
 {
 }
 
 void Bed::generate(float* out, int n)
 {
-    for (size_t k = 0; k < parts.size(); ++k) {
-        Part& p = parts[k];
-        // A longer piece would draw the second part's noise before the first's was done.
-        if (n <= kBufferFrames && k + 1 < parts.size() && pairs(p) && pairs(parts[k + 1])) {
-            generatePair(p, parts[k + 1], out, n);
-            ++k;
-            continue;
-        }
+    for (Part& p : parts) {
         switch (p.filters.size()) {
         case 0: generatePart<0>(p, out, n); break;
         case 1: generatePart<1>(p, out, n); break;
@@ -102,81 +95,6 @@ void Bed::generate(float* out, int n)
     }
     if (onBlock)
         onBlock(*this, n);
-}
-
-bool Bed::pairs(const Part& part)
-{
-    return part.noise && !part.osc && (part.filters.size() == 1 || part.filters.size() == 2);
-}
-
-void Bed::generatePair(Part& a, Part& b, float* out, int n)
-{
-    if (a.filters.size() == 1)
-        b.filters.size() == 1 ? generatePair<1, 1>(a, b, out, n) : generatePair<1, 2>(a, b, out, n);
-    else
-        b.filters.size() == 1 ? generatePair<2, 1>(a, b, out, n) : generatePair<2, 2>(a, b, out, n);
-}
-
-// The two parts as generatePart would make them one after the other, in one pass: the first
-// part's draws come before the second's, as they would, and each sample gets the first
-// part's value added before the second's. Every value is worked out as it would be.
-template <int FiltersA, int FiltersB>
-void Bed::generatePair(Part& a, Part& b, float* out, int n)
-{
-    constexpr int sweepFrames = 32;
-    float* const drawsA = draws_.data();
-    float* const drawsB = draws_.data() + kBufferFrames;
-    XRand r = rng;
-    for (int i = 0; i < n; ++i)
-        drawsA[i] = Noise::draw(r);
-    for (int i = 0; i < n; ++i)
-        drawsB[i] = Noise::draw(r);
-    rng = r;
-    Biquad chainA[FiltersA];
-    Biquad chainB[FiltersB];
-    for (int k = 0; k < FiltersA; ++k)
-        chainA[k] = a.filters[size_t(k)];
-    for (int k = 0; k < FiltersB; ++k)
-        chainB[k] = b.filters[size_t(k)];
-    Noise noiseA = *a.noise;
-    Noise noiseB = *b.noise;
-    const bool lfoA = a.gainLFO.has_value();
-    const bool lfoB = b.gainLFO.has_value();
-    LFO gainA = lfoA ? *a.gainLFO : LFO();
-    LFO gainB = lfoB ? *b.gainLFO : LFO();
-    float amplitudesA[sweepFrames];
-    float amplitudesB[sweepFrames];
-    for (int o = 0; o < n; o += sweepFrames) {
-        const int m = std::min(sweepFrames, n - o);
-        for (int j = 0; j < m; ++j)
-            amplitudesA[j] = lfoA ? a.gain + gainA.sample() : a.gain;
-        for (int j = 0; j < m; ++j)
-            amplitudesB[j] = lfoB ? b.gain + gainB.sample() : b.gain;
-        if (a.freqLFO)
-            chainA[0].set(a.baseF + a.freqLFO->block(m), a.q);
-        if (b.freqLFO)
-            chainB[0].set(b.baseF + b.freqLFO->block(m), b.q);
-        for (int i = o; i < o + m; ++i) {
-            float x = noiseA.shape(drawsA[i]);
-            for (int k = 0; k < FiltersA; ++k)
-                x = chainA[k](x);
-            float y = noiseB.shape(drawsB[i]);
-            for (int k = 0; k < FiltersB; ++k)
-                y = chainB[k](y);
-            out[i] += x * amplitudesA[i - o];
-            out[i] += y * amplitudesB[i - o];
-        }
-    }
-    for (int k = 0; k < FiltersA; ++k)
-        a.filters[size_t(k)] = chainA[k];
-    for (int k = 0; k < FiltersB; ++k)
-        b.filters[size_t(k)] = chainB[k];
-    *a.noise = noiseA;
-    *b.noise = noiseB;
-    if (lfoA)
-        *a.gainLFO = gainA;
-    if (lfoB)
-        *b.gainLFO = gainB;
 }
 
 // One part for n frames. With a known number of filters the part's state (noise, filters,

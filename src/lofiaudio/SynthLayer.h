@@ -88,14 +88,6 @@ public:
 private:
     template <int Filters>
     void generatePart(Part& part, float* out, int n);
-    // Two noise parts in one pass: each filter's chain waits on its previous sample, and two
-    // independent chains side by side take about the time of one.
-    static bool pairs(const Part& part);
-    template <int FiltersA, int FiltersB>
-    void generatePair(Part& a, Part& b, float* out, int n);
-    void generatePair(Part& a, Part& b, float* out, int n);
-
-    std::vector<float> draws_; // the pair's draws, a piece of each part
 };
 
 // A fire's low roar that follows the scene's fire flag, with crackles and pops.
