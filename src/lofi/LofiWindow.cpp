@@ -144,6 +144,8 @@ bool LofiWindow::isOccluded() const
 void LofiWindow::occlusionChanged(bool occluded)
 {
     updateTimer();
+    // The controller's own pace follows (it watches a window that may be seen).
+    emit occludedChanged(occluded);
     if (!view_)
         return;
     // Nothing is drawn while hidden: the frames and what goes with them (some 30 MB at

@@ -81,6 +81,10 @@ public:
     // either (a window that is covered from the start).
     void afterFirstPicture(std::function<void()> then);
 
+signals:
+    // Other windows came to hide it entirely, or no longer do.
+    void occludedChanged(bool occluded);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -560,6 +560,23 @@ void LofiAudio::update()
     }
 }
 
+bool LofiAudio::busy() const
+{
+    // Layers held beyond the listed ones are fading out or wait to be freed.
+    if (!loading_.empty() || held_.size() != synths_.size())
+        return true;
+    // A fade is over within a thousandth of its level (a step of 0.15 of that is
+    // inaudible; the ticks that still come take it the rest of the way).
+    for (const auto& [key, p] : players_) {
+        if (!p->file || std::abs(p->target - p->level) >= 0.001f)
+            return true;
+        if (!p->active && p->level > 0.001f)
+            return true;
+    }
+    // Nothing wanted any more: the pause is counted in ticks.
+    return engine_.isRunning() && players_.empty() && shared_.empty();
+}
+
 void LofiAudio::render(int frames, AudioBufferList& buffers) noexcept
 {
     float* left = buffers.count > 0 ? buffers.data[0] : nullptr;

@@ -104,6 +104,11 @@ public:
     // Every tick: fades the loop players, frees what finished, keeps the engine running
     // while anything sounds and pauses it after 40 quiet ticks.
     void update();
+    // Whether update() still has work at every tick: a loop being read, a player fading or
+    // yet to start, a layer fading out or waiting to be freed, quiet ticks counting towards
+    // the pause. While nothing of that is under way the sound plays on by itself, and the
+    // ticks may come far apart (a loop's next copy is queued seconds before it is due).
+    bool busy() const;
 
     // What is wanted of one sound: its key ("<scene>.<sound>"), the sound, and the gain
     // (v², before a synthesised layer's trim).

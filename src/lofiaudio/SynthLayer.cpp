@@ -55,10 +55,21 @@ void SynthLayer::render(float* mix, float* send, int n)
         voices.render(dry.data(), wet.data(), m, rng);
         const float to = target.load(std::memory_order_relaxed);
         float g = gain;
-        for (int i = 0; i < m; ++i) {
-            g += (to - g) * k;
-            mix[o + i] += dry[size_t(i)] * g;
-            send[o + i] += wet[size_t(i)] * g;
+        if (g + (to - g) * k == g) {
+            // Settled (a step no longer moves it): every step of the piece would leave the
+            // gain as it is, so it is applied as it is, without the chain from sample to sample.
+            float* const mixTo = mix + o;
+            float* const sendTo = send + o;
+            for (int i = 0; i < m; ++i)
+                mixTo[i] += dry[size_t(i)] * g;
+            for (int i = 0; i < m; ++i)
+                sendTo[i] += wet[size_t(i)] * g;
+        } else {
+            for (int i = 0; i < m; ++i) {
+                g += (to - g) * k;
+                mix[o + i] += dry[size_t(i)] * g;
+                send[o + i] += wet[size_t(i)] * g;
+            }
         }
         gain = g;
         o += m;
@@ -107,8 +118,15 @@ void Bed::generatePart(Part& p, float* out, int n)
     LFO gainLFO = hasGainLFO ? *p.gainLFO : LFO();
     const float gain = p.gain;
     XRand r = rng;
+    // The gain LFO's amplitudes for a run are worked out before it: its sine is a call, and
+    // a call among the samples would have all of the state above stored and loaded again
+    // around it at every sample.
+    float amplitudes[sweepFrames];
     for (int o = 0; o < n; o += sweepFrames) {
         const int m = std::min(sweepFrames, n - o);
+        if (hasGainLFO)
+            for (int j = 0; j < m; ++j)
+                amplitudes[j] = gain + gainLFO.sample();
         float offset = 0.0f;
         if (p.freqLFO) {
             const float v = p.freqLFO->block(m);
@@ -133,7 +151,7 @@ void Bed::generatePart(Part& p, float* out, int n)
                 for (Biquad& f : p.filters)
                     x = f(x);
             }
-            const float amplitude = hasGainLFO ? gain + gainLFO.sample() : gain;
+            const float amplitude = hasGainLFO ? amplitudes[i - o] : gain;
             out[i] += x * amplitude;
         }
     }

@@ -33,6 +33,7 @@ namespace {
 struct Range {
     unsigned long from = 0, to = 0;
     bool candidate = false;   // a mapping of one of the files that cannot be written
+    int file = -1;            // the first of the files its path holds
     std::size_t resident = 0, own = 0;
 };
 
@@ -62,11 +63,15 @@ std::vector<Range> fileMappings(std::initializer_list<std::string_view> files)
             std::string_view path(line + pathAt);
             while (!path.empty() && (path.back() == '\n' || path.back() == ' '))
                 path.remove_suffix(1);
-            Range r { from, to, false, 0, 0 };
+            Range r { from, to, false, -1, 0, 0 };
             // Private or shared, but never writable: nothing in it can differ from the file.
-            for (std::string_view file : files)
-                r.candidate = r.candidate || (!file.empty() && path.find(file) != std::string_view::npos);
-            r.candidate = r.candidate && perms[1] != 'w';
+            int index = 0;
+            for (std::string_view file : files) {
+                if (r.file < 0 && !file.empty() && path.find(file) != std::string_view::npos)
+                    r.file = index;
+                ++index;
+            }
+            r.candidate = r.file >= 0 && perms[1] != 'w';
             ranges.push_back(r);
             continue;
         }
@@ -84,13 +89,17 @@ std::vector<Range> fileMappings(std::initializer_list<std::string_view> files)
 
 } // namespace
 
-std::size_t releaseFilePages(std::initializer_list<std::string_view> files)
+namespace {
+
+// Lets go of the mappings of file `file` (an index into the files they were read for; any
+// of them for -1).
+std::size_t release(const std::vector<Range>& ranges, int file)
 {
     std::size_t released = 0;
-    for (const Range& r : fileMappings(files)) {
+    for (const Range& r : ranges) {
         // A read-only mapping with pages of its own was written before it was protected (a
         // library's relocations): dropping those would give the file's bytes back instead.
-        if (!r.candidate || r.own > 0 || r.resident == 0)
+        if (!r.candidate || (file >= 0 && r.file != file) || r.own > 0 || r.resident == 0)
             continue;
         if (madvise(reinterpret_cast<void*>(r.from), r.to - r.from, MADV_DONTNEED) == 0)
             released += r.resident;
@@ -98,17 +107,24 @@ std::size_t releaseFilePages(std::initializer_list<std::string_view> files)
     return released;
 }
 
-namespace {
-
-// Resident bytes of the read-only mappings of files whose path holds `file` (as released above).
-std::size_t residentPages(std::string_view file)
+// Resident bytes of the read-only mappings of file `file` (as released above).
+std::size_t resident(const std::vector<Range>& ranges, int file)
 {
     std::size_t total = 0;
-    for (const Range& r : fileMappings({ file }))
-        if (r.candidate)
+    for (const Range& r : ranges)
+        if (r.candidate && r.file == file)
             total += r.resident;
     return total;
 }
+
+} // namespace
+
+std::size_t releaseFilePages(std::initializer_list<std::string_view> files)
+{
+    return release(fileMappings(files), -1);
+}
+
+namespace {
 
 int releases = 0;
 QTimer* releaseTimer = nullptr;
@@ -117,23 +133,27 @@ int followUpMs = 0;
 
 void releaseCompiler()
 {
-    releaseFilePages("/libLLVM");
+    // One reading of the mappings for all three files: the kernel walks every page of the
+    // process to write it (tens of milliseconds), and letting go of one file's pages does
+    // not change what the others hold.
+    const std::vector<Range> ranges = fileMappings({ "/libLLVM", "/swrast_dri", "/libgallium" });
+    release(ranges, 0);
     // The driver's code, per file: let go again only if little of what went last time came
     // back (its compiling code), never when its drawing code faults straight in.
     struct Driver {
-        const char* file;
+        int file;
         std::size_t released = 0;
         bool alone = false;
     };
-    static Driver drivers[] = { { "/swrast_dri" }, { "/libgallium" } };
+    static Driver drivers[] = { { 1 }, { 2 } };
     for (Driver& d : drivers) {
         if (d.alone)
             continue;
-        if (d.released > 0 && residentPages(d.file) * 4 > d.released) {
+        if (d.released > 0 && resident(ranges, d.file) * 4 > d.released) {
             d.alone = true;
             continue;
         }
-        d.released = releaseFilePages(d.file);
+        d.released = release(ranges, d.file);
     }
     ++releases;
 }

@@ -468,6 +468,9 @@ void AppDelegate::applyMode(bool rebuild)
         lofiWindow_ = lofiCatalogue_->makeWindow(screenList.front(), *lofiSpec_);
         if (lofiWindow_) {
             lofiWindow_->orderFront();
+            // Hidden, the scene needs no window list and the tick may rest; seen again, the
+            // next tick comes at once and brings the scene's full frame rate back.
+            lofiWindow_->onOcclusionChanged([this] { wakeTick(); });
             // The scene's sound follows the flags of its script, which a window that shows
             // its painting first makes after that picture; the sound starts then.
             LofiDesk* playing = lofiWindow_.get();

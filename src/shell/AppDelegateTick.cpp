@@ -105,7 +105,10 @@ void AppDelegate::tick()
     // and needs no list until it is reported seen again (under a compositing manager it is
     // never reported hidden).
     const bool roomSeen = room_ && room_->isVisible();
-    if (TickRules::windowListNeeded(roomSeen, bool(lofiWindow_), anySnow)) {
+    // So does a lofi scene: it draws nothing until seen again, and then it draws at once
+    // and wakes the tick (its sound plays on meanwhile).
+    const bool lofiSeen = lofiWindow_ && !lofiWindow_->isOccluded();
+    if (TickRules::windowListNeeded(roomSeen, lofiSeen, anySnow)) {
         const bool leftDown = pointerNow().buttons.testFlag(Qt::LeftButton);
         if (TickRules::fetchWindowList(true, leftDown, now, lastWindowFetch_)) {
             list = windowList_.onScreenWindows();
@@ -179,13 +182,13 @@ void AppDelegate::tick()
     // resting poll decided from has changed.
     TickRules::TickActivity activity;
     activity.fireActive = model_.lit || model_.intensity() > 0 || model_.smoke > 0;
-    activity.windowList = TickRules::windowListNeeded(roomSeen, bool(lofiWindow_), anySnow);
+    activity.windowList = TickRules::windowListNeeded(roomSeen, lofiSeen, anySnow);
     activity.overlaysBusy = std::any_of(overlays_.begin(), overlays_.end(), [](const OverlaySlot& slot) {
         const ScreenOverlay& v = *slot.window;
         return !v.isPaused() || v.snowActive() || v.hasWipes() || v.ballsOrSteam();
     });
     activity.dragging = (room_ && room_->isDragging()) || (tolvek_ && tolvek_->isDragging());
-    activity.audio = audio_->isRunning();
+    activity.audio = audio_->isRunning() || lofiAudio_->busy();
     activity.pointerActive = pollTimer_.isActive();
     activity.sinceInput = now - lastInput_;
     const bool idle = !TickRules::tickBusy(activity);

@@ -198,6 +198,10 @@ public:
     virtual QString sceneId() const = 0;
     virtual QRectF frame() const = 0;  // global
     virtual bool isVisible() const = 0;
+    // Other windows hide it entirely, as the window system reports it (it then draws
+    // nothing by itself); `changed` runs whenever that changes.
+    virtual bool isOccluded() const { return false; }
+    virtual void onOcclusionChanged(std::function<void()> changed) { (void)changed; }
     virtual void orderFront() = 0;
     virtual void orderOut() = 0;
     virtual bool isPaused() const = 0;
@@ -251,6 +255,9 @@ public:
     virtual void refresh() = 0;
     // Once per tick.
     virtual void update() = 0;
+    // Whether update() has work at every tick (a fade, a read); otherwise the sound plays on
+    // by itself and the tick may rest.
+    virtual bool busy() const { return false; }
 };
 
 // ------------------------------------------------------------------ window coverage

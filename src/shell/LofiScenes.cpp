@@ -17,6 +17,12 @@ LofiDeskWindow::~LofiDeskWindow() = default;
 QString LofiDeskWindow::sceneId() const { return window_->spec().id; }
 QRectF LofiDeskWindow::frame() const { return frame_; }
 bool LofiDeskWindow::isVisible() const { return window_->isVisible(); }
+bool LofiDeskWindow::isOccluded() const { return window_->isOccluded(); }
+
+void LofiDeskWindow::onOcclusionChanged(std::function<void()> changed)
+{
+    QObject::connect(window_.get(), &LofiWindow::occludedChanged, window_.get(), [changed = std::move(changed)] { changed(); });
+}
 void LofiDeskWindow::orderFront() { window_->orderFront(); }
 void LofiDeskWindow::orderOut() { window_->orderOut(); }
 bool LofiDeskWindow::isPaused() const { return window_->isPaused(); }
@@ -150,3 +156,4 @@ void LofiAudioEngine::setScene(const std::optional<LofiSceneInfo>& scene, LofiDe
 
 void LofiAudioEngine::refresh() { audio_->refresh(); }
 void LofiAudioEngine::update() { audio_->update(); }
+bool LofiAudioEngine::busy() const { return audio_->busy(); }

@@ -20,6 +20,8 @@ public:
     QString sceneId() const override;
     QRectF frame() const override;
     bool isVisible() const override;
+    bool isOccluded() const override;
+    void onOcclusionChanged(std::function<void()> changed) override;
     void orderFront() override;
     void orderOut() override;
     bool isPaused() const override;
@@ -82,6 +84,7 @@ public:
     void setScene(const std::optional<LofiSceneInfo>& scene, LofiDesk* window) override;
     void refresh() override;
     void update() override;
+    bool busy() const override;
 
     LofiAudio& audio() { return *audio_; }
 

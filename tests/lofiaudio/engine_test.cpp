@@ -270,6 +270,57 @@ TEST(LofiAudio, AVolumeChangeRetargetsWithoutRepublishing)
     EXPECT_NEAR(audio.player(QStringLiteral("den.rain"))->target, 0.81f, 1e-6);
 }
 
+// The controller's tick may rest while the sound plays on by itself, but not while a read,
+// a fade or the count towards the pause needs every tick.
+TEST(LofiAudio, BusyWhileAReadAFadeOrThePauseNeedsTheTicksOnly)
+{
+    LofiRig rig;
+    LofiAudio& audio = rig.make();
+    EXPECT_FALSE(audio.busy()) << "nothing plays";
+    rig.show(den());
+    EXPECT_TRUE(audio.busy()) << "the recording is being read";
+    rig.loadLoops();
+    const QString rain = QStringLiteral("den.rain");
+    const auto settleFor = [&](int most) {
+        int ticks = 0;
+        while (audio.busy() && ticks < most) {
+            rig.tick();
+            ++ticks;
+        }
+        return ticks;
+    };
+    // The fade in to 0.36 by 15 % a tick: within a thousandth after 36 ticks.
+    EXPECT_EQ(settleFor(200), 36);
+    EXPECT_NEAR(audio.player(rain)->level, 0.36f, 0.001f);
+    EXPECT_TRUE(audio.player(rain)->active);
+    // Playing on: ticks a second apart leave it as it is.
+    for (int k = 0; k < 5; ++k) {
+        rig.audio->update();
+        rig.pull(48000);
+        EXPECT_FALSE(audio.busy());
+    }
+    EXPECT_TRUE(audio.isRunning());
+    EXPECT_TRUE(rig.audio->playerNode(rain)->isPlaying());
+
+    // A volume changed: busy until the new level is reached.
+    rig.defaults.setFloat(QStringLiteral("lofi.den.vol.rain"), 0.9f);
+    audio.refresh();
+    EXPECT_TRUE(audio.busy());
+    EXPECT_GT(settleFor(200), 20);
+    EXPECT_NEAR(audio.player(rain)->level, 0.81f, 0.001f);
+
+    // Everything switched off: busy through the fades and the quiet ticks, till the pause.
+    audio.setSpec(std::nullopt);
+    audio.setFlags(nullptr);
+    audio.refresh();
+    EXPECT_TRUE(audio.busy());
+    settleFor(400);
+    EXPECT_FALSE(audio.busy());
+    EXPECT_FALSE(audio.isRunning());
+    EXPECT_EQ(audio.heldLayers(), 0);
+    EXPECT_TRUE(audio.playerKeys().empty());
+}
+
 TEST(LofiAudio, TheRenderThreadKeepsItsListWhileTheLockIsTaken)
 {
     LofiRig rig;

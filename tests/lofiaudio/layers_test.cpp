@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -253,6 +254,74 @@ TEST(SynthLayer, GainReachesSixtyThreePercentAfterTau)
         EXPECT_EQ(r.mix.back(), layer.gain);
         EXPECT_EQ(r.mix[0], 0.5f * (1.0f - std::exp(-1.0f / (tau * 48000.0f))));
     }
+}
+
+// A layer with a moving continuous part and a tone into the send: both buses carry sound.
+class MovingLayer : public SynthLayer {
+public:
+    using SynthLayer::SynthLayer;
+    void generate(float* out, int n) override
+    {
+        for (int i = 0; i < n; ++i, ++frame)
+            out[i] += std::sin(0.01f * float(frame)) * (frame % 7 == 0 ? -0.5f : 0.9f);
+    }
+    long frame = 0;
+};
+
+TEST(SynthLayer, ASettledGainGivesThePlainLoopsSamplesBitForBit)
+{
+    // Twins: one renders as the program does, the other's gain goes step by step through
+    // every sample, as written plainly. The gain settles (a step no longer moves it), is
+    // sent elsewhere and settles again; the blocks are of uneven sizes.
+    LofiFlags flags;
+    MovingLayer fast("test", flags), plain("test", flags);
+    for (SynthLayer* layer : {static_cast<SynthLayer*>(&fast), static_cast<SynthLayer*>(&plain)}) {
+        layer->rng = XRand(99);
+        layer->tau = 0.01f;
+        layer->target = 0.8f;
+        layer->play(Tone({.delay = 300, .len = 200000, .attack = 192, .peak = 0.5f, .env = Tone::Env::held(0),
+                          .f0 = 440, .f1 = 440, .wet = 0.6f}));
+    }
+    const auto plainRender = [&](float* mix, float* send, int n) {
+        std::fill_n(plain.dry.data(), n, 0.0f);
+        std::fill_n(plain.wet.data(), n, 0.0f);
+        plain.generate(plain.dry.data(), n);
+        plain.voices.render(plain.dry.data(), plain.wet.data(), n, plain.rng);
+        const float k = 1.0f - std::exp(-1.0f / (plain.tau.load() * 48000.0f));
+        const float to = plain.target.load();
+        for (int i = 0; i < n; ++i) {
+            plain.gain += (to - plain.gain) * k;
+            mix[i] += plain.dry[size_t(i)] * plain.gain;
+            send[i] += plain.wet[size_t(i)] * plain.gain;
+        }
+    };
+    const int blocks[] = {512, 31, 4096, 1000, 1};
+    std::vector<float> mixA(4096), sendA(4096), mixB(4096), sendB(4096);
+    int unmoved = 0, pieces = 0;
+    for (int done = 0, b = 0; done < 4 * 48000; ++b) {
+        if (done >= 2 * 48000 && fast.target.load() == 0.8f)
+            fast.target = plain.target = 0.3f;
+        const int n = blocks[b % 5];
+        for (int i = 0; i < n; ++i) {
+            mixA[size_t(i)] = mixB[size_t(i)] = i % 3 == 0 ? -0.0f : 0.125f;
+            sendA[size_t(i)] = sendB[size_t(i)] = i % 5 == 0 ? -0.0f : 0.25f;
+        }
+        const float before = fast.gain;
+        fast.render(mixA.data(), sendA.data(), n);
+        plainRender(mixB.data(), sendB.data(), n);
+        unmoved += n > 1 && fast.gain == before;
+        pieces += n > 1;
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(std::memcmp(&mixA[size_t(i)], &mixB[size_t(i)], sizeof(float)), 0)
+                << "mix at frame " << done + i << ": " << mixA[size_t(i)] << " vs " << mixB[size_t(i)];
+            ASSERT_EQ(std::memcmp(&sendA[size_t(i)], &sendB[size_t(i)], sizeof(float)), 0)
+                << "send at frame " << done + i << ": " << sendA[size_t(i)] << " vs " << sendB[size_t(i)];
+        }
+        ASSERT_EQ(fast.gain, plain.gain) << "after frame " << done + n;
+        done += n;
+    }
+    EXPECT_GT(unmoved, pieces / 2) << "the gain seldom settled: the test saw only the moving gain";
+    EXPECT_NEAR(fast.gain, 0.3f, 1e-5f);
 }
 
 TEST(SynthLayer, LongRendersGoInPiecesOfTheLayersBuffers)

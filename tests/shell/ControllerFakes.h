@@ -268,6 +268,15 @@ public:
     QString sceneId() const override { return id_; }
     QRectF frame() const override { return frameRect; }
     bool isVisible() const override { return visible; }
+    bool isOccluded() const override { return occluded; }
+    void onOcclusionChanged(std::function<void()> changed) override { occlusionChanged = std::move(changed); }
+    // Other windows come to hide it entirely, or no longer do, as the window system says.
+    void setOccluded(bool value)
+    {
+        occluded = value;
+        if (occlusionChanged)
+            occlusionChanged();
+    }
     void orderFront() override { log_.push_back("lofi.front " + id_.toStdString()); }
     void orderOut() override { log_.push_back("lofi.out " + id_.toStdString()); }
     bool isPaused() const override { return paused; }
@@ -301,6 +310,8 @@ public:
     std::shared_ptr<LofiFlags> flags = std::make_shared<LofiFlags>();
     QRectF frameRect;
     bool visible = true;
+    bool occluded = false;
+    std::function<void()> occlusionChanged;
     bool paused = false;
     int pauseWrites = 0;
     int fps = 60;
@@ -362,7 +373,9 @@ public:
     }
     void refresh() override { log_.push_back("lofiSound.refresh " + playing.toStdString()); }
     void update() override { ++updates; }
+    bool busy() const override { return fading; }
     bool on = true;
+    bool fading = false;
     QString playing;
     LofiDesk* flagsFrom = nullptr;
     int updates = 0;

@@ -1210,6 +1210,70 @@ TEST(AppDelegate, WhileNothingShownFollowsThePointerTheRestingPollDoesNotLookAtI
     EXPECT_EQ(room->hover, PollRules::Hit::none);
 }
 
+// A lofi scene hidden entirely behind other windows (as the window system reports it)
+// draws nothing: the tick fetches no window list for it, and rests while its sound plays
+// on by itself. Seen again, the tick wakes at once and the scene gets its rate back.
+TEST(AppDelegate, AHiddenSceneNeedsNoListAndTheTickRestsWhileItsSoundIsSteady)
+{
+    ControllerRig rig;
+    rig.withLofi = true;
+    AppDelegate& app = rig.make();
+    rig.events->pointerWatch = true;
+    app.applicationDidFinishLaunching();
+    app.pollMouse();
+    app.pollMouse();
+    ASSERT_FALSE(app.pollTimerActive());
+    FakeLofiDesk* desk = rig.lofi->last;
+    ASSERT_NE(desk, nullptr);
+    ASSERT_TRUE(desk->occlusionChanged) << "nothing wakes the tick when the scene is seen again";
+    // Past the input's grace and the fire sound's quiet ticks; seen, the scene keeps the
+    // tick brisk for its list.
+    std::vector<float> buffer(2 * 4800);
+    const auto tickFor = [&](double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            static_cast<NullAudioDevice&>(app.audio().engine().device()).pull(buffer.data(), 2400);
+            rig.tickAfter(app.tickIdle() ? 1.0 : 0.05);
+        }
+    };
+    tickFor(TickRules::inputGraceSeconds + 3);
+    EXPECT_FALSE(app.tickIdle());
+    EXPECT_EQ(desk->fps, TickRules::sceneRate(PowerMode::full));
+
+    // Covered by a maximised window: first seen covered by the list, then reported hidden.
+    rig.covered = true;
+    tickFor(0.3);
+    EXPECT_TRUE(app.lofiCovered());
+    EXPECT_EQ(desk->fps, TickRules::coveredFramesPerSecond);
+    desk->setOccluded(true);
+    const int fetches = rig.windows.fetches;
+    tickFor(3);
+    EXPECT_EQ(rig.windows.fetches, fetches) << "a hidden scene still had the window list fetched";
+    EXPECT_TRUE(app.tickIdle());
+    EXPECT_EQ(app.tickIntervalMs(), 1000);
+
+    // A fade or a read of the sound needs every tick, also while hidden.
+    rig.lofiSound->fading = true;
+    tickFor(1);
+    EXPECT_FALSE(app.tickIdle());
+    const int updates = rig.lofiSound->updates;
+    rig.tickAfter(0.05);
+    EXPECT_EQ(rig.lofiSound->updates, updates + 1);
+    rig.lofiSound->fading = false;
+    tickFor(0.1);
+    EXPECT_TRUE(app.tickIdle());
+    EXPECT_EQ(rig.windows.fetches, fetches);
+
+    // Uncovered: the tick is brisk at once, and its next look finds the scene seen.
+    rig.covered = false;
+    desk->setOccluded(false);
+    EXPECT_FALSE(app.tickIdle());
+    EXPECT_EQ(app.tickIntervalMs(), 50);
+    rig.tickAfter(0.05);
+    EXPECT_GT(rig.windows.fetches, fetches);
+    EXPECT_FALSE(app.lofiCovered());
+    EXPECT_EQ(desk->fps, TickRules::sceneRate(PowerMode::full));
+}
+
 TEST(AppDelegate, WithoutPointerEventsThePollNeverRests)
 {
     ControllerRig rig;

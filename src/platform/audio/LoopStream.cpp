@@ -352,19 +352,25 @@ void LoopStream::run()
     // Refilled a second at a time rather than a little at every look: the decoder's
     // tables stay warm for the whole batch, which costs about half the CPU.
     const int64_t batch = std::max<int64_t>(1, std::min<int64_t>(capacity_ / 3, std::llround(format().sampleRate)));
+    const double rate = format().sampleRate;
     std::unique_lock<std::mutex> lock(mutex_);
-    int64_t lastRead = -1;
     while (!stop_) {
         lock.unlock();
         const int64_t read = readPos_.load(std::memory_order_acquire);
         const bool restart = requested_.load(std::memory_order_acquire) != served_;
         const bool due = restart || written_ - std::max(read, freeFrom_) <= capacity_ - batch;
-        const bool moved = (due && fill() > 0) || read != lastRead || restart;
-        lastRead = read;
+        const bool filled = due && fill() > 0;
+        // The ring holds seconds: played in real time, the next batch is due seconds from
+        // now. Until then it is looked at four times a second, as a start-over has the head's
+        // second to be served; after a refill, again soon (a reader that starts catches up).
+        int wait = 50;
+        if (!filled) {
+            const int64_t ahead = written_ - std::max(readPos_.load(std::memory_order_acquire), freeFrom_);
+            const double untilDue = double(ahead - (capacity_ - batch)) / rate;
+            wait = int(std::clamp(untilDue * 1000.0, 50.0, 250.0));
+        }
         lock.lock();
-        // The ring holds seconds; a look twenty times a second keeps it well ahead, and a
-        // start-over has the head's second to be served. A stream nobody reads looks less often.
-        wake_.wait_for(lock, std::chrono::milliseconds(moved ? 50 : 250), [this] { return stop_; });
+        wake_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return stop_; });
     }
 }
 
