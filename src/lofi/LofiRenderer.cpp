@@ -764,6 +764,8 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
             return screen ? gpu.lofiRectMaskedScreen : gpu.lofiRectMaskedOver;
         if (mask == 0 && kind == LofiPrim::line && !screen && gpu.lofiLineOver)
             return gpu.lofiLineOver;
+        if (mask > 0 && kind == LofiPrim::line && !screen && gpu.lofiLineMaskedOver)
+            return gpu.lofiLineMaskedOver;
         return general;
     };
     std::size_t start = first;
@@ -782,7 +784,10 @@ void LofiRenderer::drawRuns(GpuRenderEncoder& encoder, const Prepared& frame, st
             drawPrims(encoder, pipeline, frame.prims, start, stop - start, u, 6, PrimitiveType::triangle);
             if (stop < frame.nN + frame.nA)
                 encoder.finishDrawn();
-        } else
+        } else if (pipeline == gpu.lofiLineMaskedOver.get())
+            // One instance of six vertices a line: a software rasteriser pays for every instance.
+            drawPrims(encoder, pipeline, frame.prims, start, 1, u, int(6 * (stop - start)), PrimitiveType::triangle);
+        else
             drawPrims(encoder, pipeline, frame.prims, start, stop - start, u, octagon ? 8 : 4);
         start = stop;
     }

@@ -165,6 +165,8 @@ public:
     LazyPipeline lofiRectMaskedOver;
     LazyPipeline lofiRectMaskedScreen;
     LazyPipeline lofiLineOver;
+    // Lines through a mask composited over, six vertices each (a triangle list, lofiListVertex).
+    LazyPipeline lofiLineMaskedOver;
     // lofiPrimOff's primitives as one list of triangles (lofiListVertex), where a software
     // rasteriser pays for every instance.
     LazyPipeline lofiPrimOffList;

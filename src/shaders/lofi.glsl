@@ -230,6 +230,21 @@ vec4 lofiLineFrag()
     return vec4(lofiColor.rgb * a, a);
 }
 
+// A line through a mask: lofiLineFrag's capsule times the mask, as lofiFrag has it (rain
+// beyond a window is a few hundred of them a frame, and the general function costs a software
+// rasteriser several times as much for each pixel).
+vec4 lofiLineMaskedFrag()
+{
+    float k = lofiKindMask.y;
+    vec4 m = texture(lofiMasks_f2, lofiUnit / lofiScene);
+    float maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+    vec2 l = lofiLocal;
+    float dist = length(vec2(max(abs(l.x) - lofiPar.y, 0.0), l.y)) - lofiPar.x;
+    float cov = clamp(0.5 - dist, 0.0, 1.0) * min(1.0, 2.0 * lofiPar.x + 0.35);
+    float a = lofiColor.a * cov * maskAt;
+    return vec4(lofiColor.rgb * a, a);
+}
+
 // A rectangle through a mask, its edges soft over a pixel.
 vec4 lofiRectMaskedFrag()
 {

@@ -241,7 +241,7 @@ TEST(GPU, LinksAGroupOnlyWhenAsked)
             { PipelineGroup::room, 11, { &gpu.roomBase, &gpu.roomTop, &gpu.paper, &gpu.logNoiseBake, &gpu.bgSnow } },
             { PipelineGroup::roomKept, 22, { &gpu.roomBaseRect, &gpu.bgSnowList, &gpu.fireLayerSmokeOnly, &gpu.roomLightTermsExact } },
             { PipelineGroup::overlay, 11, { &gpu.frostBake, &gpu.snowDraw, &gpu.snowFireflies, &gpu.frostFirelightRects } },
-            { PipelineGroup::lofi, 25, { &gpu.lofiPrimOff, &gpu.lofiComposeScreen, &gpu.lofiGlowScreen, &gpu.lofiStripMasked, &gpu.lofiLayersKept } },
+            { PipelineGroup::lofi, 26, { &gpu.lofiPrimOff, &gpu.lofiComposeScreen, &gpu.lofiGlowScreen, &gpu.lofiStripMasked, &gpu.lofiLayersKept } },
         };
         const Case& c = cases[g];
         ASSERT_EQ(c.group, group);

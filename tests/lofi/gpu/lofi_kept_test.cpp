@@ -358,7 +358,24 @@ TEST(LofiKeptFrame, CheapPassesDrawThePlainPictureAndRedrawOnlyNearWhatMoves)
         n.rect(30, 150.25f, 120, 180, { 0.1f, 0.1f, 0.3f }, 0.35f);
         n.mask = a.mask = 0;
     };
+    // Rain beyond two windows: slanted lines thick and thinner than a pixel, falling through
+    // the edges of the masks they are drawn through (the first half through one, the rest
+    // through the other).
+    const Draw rain = [frame](Sketch& n, Sketch&, float, float) {
+        const int i = *frame;
+        for (int k = 0; k < 24; ++k) {
+            n.mask = k < 12 ? 1 : 2;
+            const float x = 8 + float(k * 5.5f), y = float((k * 37 + 17 * i) % 250) - 20.3f;
+            n.line({ x, y }, { x + 1.7f, y + 9 + float(k % 4) * 7 }, 0.25f + 0.15f * float(k % 5),
+                   { 0.78f, 0.83f, 1 }, 0.25f + 0.03f * float(k % 6));
+        }
+        n.mask = 0;
+    };
     const std::vector<Case> cases = {
+        { "rain through masks", false, { 480, 270 },
+          { LofiMask::poly({ { 0.03f, 0.15f }, { 0.22f, 0.05f }, { 0.28f, 0.7f }, { 0.05f, 0.95f } }),
+            LofiMask::rects({ { 0.1f, 0.3f, 0.2f, 0.6f } }) },
+          rain, 191 },
         { "strips through a mask", false, { 480, 270 }, { LofiMask::rects({ { 0, 0, 0.2f, 1 } }) }, rows, 160 },
         { "soft blobs, rectangles through a mask", false, { 480, 270 },
           { LofiMask::poly({ { 0.05f, 0.1f }, { 0.3f, 0.2f }, { 0.25f, 0.9f }, { 0.02f, 0.8f } }) }, blobs, 191 },

@@ -197,7 +197,7 @@ TEST(PipelineLinkingDeathTest, EachSurfaceLinksItsOwnGroupBeforeItsFirstFrame)
         const char* tier;   // VELMORA_DRAW_TIER, "" for the chooser's own choice
         const char* expected;
     } cases[] = {
-        { "lofi scene", Surface::lofi, true, "", "groups \\[lofi\\] linked 25 read-linked 0" },
+        { "lofi scene", Surface::lofi, true, "", "groups \\[lofi\\] linked 26 read-linked 0" },
         { "lofi window not shown", Surface::lofi, false, "", "groups \\[\\] linked 0 read-linked 0" },
         // The lodge: its own window and fire, not the open fire's nor the rain's, no paper
         // while none burns; the kept frame's passes for the fire burning, or for it out.
