@@ -442,6 +442,9 @@ private:
         QSize size;
         int columns = 0, rows = 0;
         std::vector<float> reach;     // largest difference of a channel, lit against cold, 0…1
+        // The same from the light terms the processor composes from, byte for byte (no
+        // margin); empty until they are read.
+        std::vector<float> termsReach;
         std::vector<float> spill;     // largest falloff of the spill in the tile, 0…1
         std::vector<std::array<float, 4>> drawn;   // light low, high; light · flicker low, high
     };

@@ -722,6 +722,29 @@ QRegion RoomView::lightRegion(const RoomUniforms& u, bool runs)
     if (!prepareLightTiles(u))
         return QRegion(drawable);
     LightTiles& t = lightTiles_;
+    // Where the processor composes the painting it reads the terms' bytes and nothing
+    // else: the tile's largest difference among them bounds the change, with no margin
+    // for a filtered read or another decoder.
+    const LightTerms& terms = lightTerms_;
+    if (runs && t.termsReach.empty() && terms.ready && terms.key.size == t.size && terms.key.time == t.time) {
+        t.termsReach.assign(t.reach.size(), 0);
+        const std::size_t w = std::size_t(t.size.width());
+        for (int y = 0; y < t.size.height(); ++y) {
+            const std::size_t row = std::size_t(y / lightTile) * std::size_t(t.columns);
+            const std::uint8_t* c = &terms.cold[std::size_t(y) * w * 3];
+            const std::uint8_t* l = &terms.lit[std::size_t(y) * w * 3];
+            for (int column = 0; column < t.columns; ++column) {
+                const std::size_t x0 = std::size_t(column * lightTile) * 3;
+                const std::size_t x1 = std::min(std::size_t((column + 1) * lightTile), w) * 3;
+                int largest = 0;
+                for (std::size_t j = x0; j < x1; ++j)
+                    largest = std::max(largest, std::abs(int(l[j]) - int(c[j])));
+                float& reach = t.termsReach[row + std::size_t(column)];
+                reach = std::max(reach, largest / 255.0f);
+            }
+        }
+    }
+    const std::vector<float>& reachOf = runs && !t.termsReach.empty() ? t.termsReach : t.reach;
     const float L = hold_.held.light, Lf = hold_.held.light * hold_.held.spill;
     // Per row of tiles one span, from the first tile drawn again to the last: few rectangles
     // (each costs a draw, a read-back and a put), the tiles between drawn with the light too.
@@ -748,7 +771,7 @@ QRegion RoomView::lightRegion(const RoomUniforms& u, bool runs)
                 const float dL = std::max(std::abs(L - d[0]), std::abs(L - d[1]));
                 const float dLf = std::max(std::abs(Lf - d[2]), std::abs(Lf - d[3]));
                 const float s = t.spill[i] * std::max(Lf, d[3]);
-                const float moved = dL * t.reach[i] * (1 + 0.61f * s) + dLf * t.spill[i] * 0.17f;
+                const float moved = dL * reachOf[i] * (1 + 0.61f * s) + dLf * t.spill[i] * 0.17f;
                 redraw = moved * 255 >= 1;
             }
             if (redraw) {
