@@ -96,6 +96,20 @@ VOut lofiGlowVertex(int vertexId, int instanceId)
 #endif
 
 #ifdef STAGE_FRAGMENT
+// The channel of the masks a primitive is seen through (1 to 4: red, green, blue, alpha).
+float lofiMaskChannel(vec4 m, float k)
+{
+    return k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+}
+
+// A line's cover at l: a capsule, its edge soft over a pixel; lines thinner than a pixel
+// fade rather than vanish.
+float lofiLineCover(vec2 l)
+{
+    float dist = length(vec2(max(abs(l.x) - lofiPar.y, 0.0), l.y)) - lofiPar.x;
+    return clamp(0.5 - dist, 0.0, 1.0) * min(1.0, 2.0 * lofiPar.x + 0.35);
+}
+
 vec4 lofiFrag()
 {
     vec2 l = lofiLocal;
@@ -108,7 +122,7 @@ vec4 lofiFrag()
     if (k > 0.5) {
         vec2 uv = lofiUnit / lofiScene;
         vec4 m = lofiPixel > 0.5 ? texture(lofiMasks_f2_nearest, uv) : texture(lofiMasks_f2, uv);
-        maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+        maskAt = lofiMaskChannel(m, k);
     }
     if (kind < 0.5) {
         vec2 e = h - abs(l);
@@ -122,9 +136,7 @@ vec4 lofiFrag()
         float dist = lofiPar.x > 0.0 ? abs(e) - lofiPar.x * 0.5 : e;
         cov = clamp(0.5 - dist, 0.0, 1.0);
     } else if (kind < 3.5) {
-        float dist = length(vec2(max(abs(l.x) - lofiPar.y, 0.0), l.y)) - lofiPar.x;
-        // Lines thinner than a pixel fade rather than vanish.
-        cov = clamp(0.5 - dist, 0.0, 1.0) * min(1.0, 2.0 * lofiPar.x + 0.35);
+        cov = lofiLineCover(l);
     } else if (kind < 4.5) {
         if (lofiPar.x < 0.0) {
             float r = length(l) / h.x;
@@ -167,7 +179,7 @@ vec4 lofiStripMaskedFrag()
 {
     float k = lofiKindMask.y;
     vec4 m = texture(lofiMasks_f2, lofiUnit / lofiScene);
-    float maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+    float maskAt = lofiMaskChannel(m, k);
     float a = lofiColor.a * maskAt;
     return vec4(texture(lofiPlate_f0, (lofiUnit - lofiPar.xy) / lofiScene).rgb * a, a);
 }
@@ -190,7 +202,7 @@ vec4 lofiRectGlowFrag()
     float k = lofiKindMask.y;
     if (k > 0.5) {
         vec4 m = texture(lofiMasks_f2_nearest, lofiUnit / lofiScene);
-        maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+        maskAt = lofiMaskChannel(m, k);
     }
     float cov;
     if (lofiKindMask.x < 0.5) {
@@ -223,10 +235,7 @@ vec4 lofiBlobFrag()
 // A line without a mask: a capsule, its edge soft over a pixel; thinner than a pixel, faint.
 vec4 lofiLineFrag()
 {
-    vec2 l = lofiLocal;
-    float dist = length(vec2(max(abs(l.x) - lofiPar.y, 0.0), l.y)) - lofiPar.x;
-    float cov = clamp(0.5 - dist, 0.0, 1.0) * min(1.0, 2.0 * lofiPar.x + 0.35);
-    float a = lofiColor.a * cov;
+    float a = lofiColor.a * lofiLineCover(lofiLocal);
     return vec4(lofiColor.rgb * a, a);
 }
 
@@ -237,11 +246,8 @@ vec4 lofiLineMaskedFrag()
 {
     float k = lofiKindMask.y;
     vec4 m = texture(lofiMasks_f2, lofiUnit / lofiScene);
-    float maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
-    vec2 l = lofiLocal;
-    float dist = length(vec2(max(abs(l.x) - lofiPar.y, 0.0), l.y)) - lofiPar.x;
-    float cov = clamp(0.5 - dist, 0.0, 1.0) * min(1.0, 2.0 * lofiPar.x + 0.35);
-    float a = lofiColor.a * cov * maskAt;
+    float maskAt = lofiMaskChannel(m, k);
+    float a = lofiColor.a * lofiLineCover(lofiLocal) * maskAt;
     return vec4(lofiColor.rgb * a, a);
 }
 
@@ -250,7 +256,7 @@ vec4 lofiRectMaskedFrag()
 {
     float k = lofiKindMask.y;
     vec4 m = texture(lofiMasks_f2, lofiUnit / lofiScene);
-    float maskAt = k < 1.5 ? m.r : (k < 2.5 ? m.g : (k < 3.5 ? m.b : m.a));
+    float maskAt = lofiMaskChannel(m, k);
     vec2 e = lofiHalf - abs(lofiLocal);
     float cov = clamp(e.x + 0.5, 0.0, 1.0) * clamp(e.y + 0.5, 0.0, 1.0);
     float a = lofiColor.a * cov * maskAt;
