@@ -223,6 +223,8 @@ bool RoomView::prepareLightTerms(const RoomUniforms& u)
     t = LightTerms {};
     t.key = key;
     t.failed = true;
+    // The light step's reach was measured from the terms being replaced.
+    lightTiles_.termsReach.clear();
     const GPU& gpu = GPU::shared();
     const int w = drawableSize_.width(), h = drawableSize_.height();
     if (w < 1 || h < 1 || !texA_.cold || !texA_.lit)
