@@ -119,6 +119,12 @@ bool LofiOpaqueRows::drawable(const LofiPrim& p, const Place& place) const
     // A row whose texture coordinates stay within the painting is drawn by the fast path;
     // beyond it the rasteriser takes its general path for some tiles of the row (left to it).
     const float hx = p.geo.z + place.margin, hy = p.geo.w + place.margin;
+    // Rows cut at the target's edges are left to the rasteriser too: it sets up a cut row's
+    // coordinates from its cut corners, a rounding apart from the whole row's.
+    const float x0 = place.originX + p.geo.x - hx, x1 = place.originX + p.geo.x + hx;
+    const float y0 = place.originY + p.geo.y - hy, y1 = place.originY + p.geo.y + hy;
+    if (x0 < 0.5f || y0 < 0.5f || x1 > float(place.target.width()) - 0.5f || y1 > float(place.target.height()) - 0.5f)
+        return false;
     const float u0 = (p.geo.x - hx - p.par.x) / place.sceneWidth, u1 = (p.geo.x + hx - p.par.x) / place.sceneWidth;
     const float v0 = (p.geo.y - hy - p.par.y) / place.sceneHeight, v1 = (p.geo.y + hy - p.par.y) / place.sceneHeight;
     return u0 >= 0 && u1 <= 1 && v0 >= 0 && v1 <= 1;

@@ -302,6 +302,8 @@ std::optional<LofiRenderer::Prepared> LofiRenderer::prepare(const GpuCommandBuff
         script->frame(n, a, W, H, time, dt, on);
     else
         script->flags->clear();
+    if (!pixel)
+        cutOpaqueStrips(n.prims, frame);
     if (debugMasks) {
         const int masks = std::min<int>(int(spec.masks.size()), 4);
         for (int k = 1; k <= masks; ++k) {
@@ -409,6 +411,34 @@ LofiPrim stripOver(const LofiPrim& like, float x0, float y0, float x1, float y1,
 }
 
 } // namespace
+
+void LofiRenderer::cutOpaqueStrips(std::vector<LofiPrim>& prims, const Prepared& frame)
+{
+    // Rows reaching past the target's edges (a curtain at the painting's side, swaying out)
+    // are cut at them: the same pixels drawn from the same place in the painting. A software
+    // rasteriser clips a quad reaching out of its viewport into triangles, which it draws by
+    // its general path, many times the cost of a rectangle and a level or so apart from it.
+    constexpr float m = 1;   // the painted scenes' margin (LofiU::aa)
+    const float ox = frame.place.x, oy = frame.place.y;
+    const float w = float(frame.target.width()), h = float(frame.target.height());
+    for (LofiPrim& p : prims) {
+        if (!opaqueStrip(p))
+            continue;
+        const float x0 = ox + p.geo.x - (p.geo.z + m), x1 = ox + p.geo.x + (p.geo.z + m);
+        const float y0 = oy + p.geo.y - (p.geo.w + m), y1 = oy + p.geo.y + (p.geo.w + m);
+        if (!(x0 < 0 || x1 > w || y0 < 0 || y1 > h))
+            continue;
+        // A quarter of a pixel inside, so that no rounding puts a corner out again; no pixel
+        // centre lies there.
+        const float cx0 = std::max(x0, 0.25f), cx1 = std::min(x1, w - 0.25f);
+        const float cy0 = std::max(y0, 0.25f), cy1 = std::min(y1, h - 0.25f);
+        // Rows wholly outside are left as they are: they show no pixel. (A cut row narrower
+        // than its margins has a half size below zero; its quad is still the cut one.)
+        if (!(cx1 > cx0) || !(cy1 > cy0))
+            continue;
+        p = stripOver(p, cx0 - ox, cy0 - oy, cx1 - ox, cy1 - oy, m);
+    }
+}
 
 void LofiRenderer::trimOpaqueStrips(const std::vector<LofiPrim>& prims, std::vector<LofiPrim>& out)
 {

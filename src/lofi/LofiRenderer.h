@@ -181,6 +181,7 @@ private:
     // Unmarks the tiles this frame's opaque strips cover entirely.
     void uncoverOpaqueRows(LofiDamage& damage, const Prepared& frame) const;
     // The primitives with each opaque strip cut to what the next one does not paint over.
+    static void cutOpaqueStrips(std::vector<LofiPrim>& prims, const Prepared& frame);
     static void trimOpaqueStrips(const std::vector<LofiPrim>& prims, std::vector<LofiPrim>& out);
     // Strips through a mask cut to the columns where the mask is not clear, and left out where
     // it is clear all along them: what lies outside adds nothing to the picture. Where the mask

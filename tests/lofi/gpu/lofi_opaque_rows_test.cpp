@@ -2,6 +2,7 @@
 // processor: the picture the rasteriser's fast path draws for them, with what lies before them
 // covered and what comes after them over them.
 #include "LofiRig.h"
+#include "lofi/LofiOpaqueRows.h"
 
 #include <cmath>
 
@@ -79,6 +80,109 @@ TEST(LofiOpaqueRows, RowsDrawnOnTheProcessorAreTheRasterisersPicture)
             EXPECT_LE(again.largest, 1) << again.first.toStdString();
             EXPECT_LT(again.over, w * h / 100) << again.first.toStdString();
         }
+    }
+}
+
+// Rows of a painting larger than the target reaching past the target's edges (a curtain at
+// the side swaying out, its soft margin beyond the edge): they are cut at the edges, covering
+// the same pixels, and the rasteriser draws them as rectangles, by its fast path. Left whole,
+// it clips them into triangles and draws them by its general path, up to three levels apart
+// from that path and at many times the cost.
+TEST(LofiOpaqueRows, RowsReachingPastTheTargetAreCutAndDrawnByTheFastPath)
+{
+    struct Case {
+        const char* name;
+        QSize painting, target;
+        bool across;   // rows reaching past the left and right edges, else the top and bottom
+    };
+    const std::vector<Case> cases = {
+        { "painting wider than the target", { 640, 360 }, { 400, 300 }, true },
+        { "painting taller than the target", { 320, 180 }, { 480, 200 }, false },
+    };
+    struct Row {
+        float x, y, hx, hy;   // the whole row's centre and half size, scene units
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = c.target.width(), h = c.target.height();
+        const auto place = LofiRenderer::fill(QSizeF(c.painting), QSizeF(c.target), 0, false);
+        ASSERT_TRUE(c.across ? place.x < -8 : place.y < -8) << "the painting must overhang the target";
+        const auto whole = std::make_shared<std::vector<Row>>();
+        const Draw draw = [whole, c, place, w, h](Sketch& n, Sketch&, float, float) {
+            whole->clear();
+            // Rows three pixels high, swaying by up to 2.7 pixels, every one reaching past an edge
+            // of the target by its margin at least; in target pixels, then placed.
+            const auto row = [&](float x0, float x1, float y0, float dx) {
+                const Row r { (x0 + x1) / 2 + dx - place.x, y0 + 1.5f - place.y, (x1 - x0) / 2, 1.5f };
+                n.strip(r.x, r.y, r.hx, r.hy, dx, 0, 1);
+                whole->push_back(r);
+            };
+            for (int i = 0; i < 40; ++i) {
+                const float dx = 2.7f * std::sin(0.7f * float(i));
+                if (c.across) {
+                    // Down the left and right edges.
+                    row(-3.5f, 70.5f, 20.0f + 3 * float(i), dx);
+                    row(float(w) - 90.3f, float(w) + 3.5f, 30.0f + 3 * float(i), -dx);
+                } else {
+                    // Along the top and bottom edges, each over the last.
+                    row(8.0f * float(i), 8.0f * float(i) + 12.3f, -2.4f + 0.02f * float(i), dx);
+                    row(8.0f * float(i) + 4.6f, 8.0f * float(i) + 14.1f, float(h) - 1.6f - 0.02f * float(i), -dx);
+                }
+            }
+        };
+        const QImage painting = busyPainting(c.painting.width(), c.painting.height());
+        Rig plain(painting, draw);
+        ASSERT_TRUE(plain.renderer);
+        plain.renderer->leanPasses = false;
+        const QImage drawn = plain.render(w, h);
+        const std::vector<LofiPrim>& rows = plain.renderer->n.prims;
+        ASSERT_EQ(rows.size(), whole->size());
+
+        // The same pixels as the whole rows, and within the target.
+        const auto span = [](float a, float b, int size) {
+            const auto first = [](float e) { return int(std::ceil(e - 0.5f)); };
+            return std::pair { std::max(first(a), 0), std::min(first(b), size) - 1 };
+        };
+        int cut = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const LofiPrim& p = rows[i];
+            const Row& r = (*whole)[i];
+            const float m = 1;
+            const auto x = span(place.x + p.geo.x - p.geo.z - m, place.x + p.geo.x + p.geo.z + m, w);
+            const auto y = span(place.y + p.geo.y - p.geo.w - m, place.y + p.geo.y + p.geo.w + m, h);
+            EXPECT_EQ(x, span(place.x + r.x - r.hx - m, place.x + r.x + r.hx + m, w)) << "row " << i;
+            EXPECT_EQ(y, span(place.y + r.y - r.hy - m, place.y + r.y + r.hy + m, h)) << "row " << i;
+            const float x0 = place.x + p.geo.x - p.geo.z - m, x1 = place.x + p.geo.x + p.geo.z + m;
+            const float y0 = place.y + p.geo.y - p.geo.w - m, y1 = place.y + p.geo.y + p.geo.w + m;
+            EXPECT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= float(w) && y1 <= float(h)) << "row " << i << " still reaches out";
+            cut += p.geo.x != r.x || p.geo.y != r.y;
+        }
+        EXPECT_EQ(cut, int(rows.size())) << "every row reaches past an edge";
+
+        // The fast path's picture of the rows, drawn on the processor over what the rasteriser
+        // drew, the target a tile bigger on every side (the rows then lie inside it; the
+        // rasteriser's tiles keep their places).
+        auto plate = std::make_shared<LofiPlate>();
+        const QImage texels = painting.convertToFormat(QImage::Format_ARGB32);
+        plate->width = texels.width();
+        plate->height = texels.height();
+        for (int yy = 0; yy < texels.height(); ++yy) {
+            const auto* line = reinterpret_cast<const std::uint32_t*>(texels.constScanLine(yy));
+            plate->texels.insert(plate->texels.end(), line, line + texels.width());
+        }
+        LofiOpaqueRows model;
+        model.setPainting(plate);
+        constexpr int tile = 64;
+        const LofiOpaqueRows::Place shifted { QSize(w + 2 * tile, h + 2 * tile), place.x + tile, place.y + tile,
+                                              place.width, place.height, 1 };
+        for (const LofiPrim& p : rows)
+            ASSERT_TRUE(model.drawable(p, shifted)) << "a row the fast path's picture cannot be made of";
+        QImage expected = drawn.convertToFormat(QImage::Format_ARGB32);
+        model.draw(rows.data(), rows.size(), shifted, QRect(tile, tile, w, h),
+                   reinterpret_cast<std::uint32_t*>(expected.bits()));
+        const Difference d = compare(drawn, expected);
+        EXPECT_LE(d.largest, 1) << d.first.toStdString();
+        EXPECT_LT(d.over, w * h / 100) << d.first.toStdString();
     }
 }
 
