@@ -150,8 +150,25 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
             const std::uint8_t* cov = &t.coverage[std::size_t(r.y() + y - covBox.y()) * cw + std::size_t(r.x() - covBox.x())];
             std::uint32_t* out = t.forWindow ? &t.shown[at] : reinterpret_cast<std::uint32_t*>(&t.out[std::size_t(y) * rowBytes]);
             const std::uint32_t* plain = &t.plain[at];
-            for (int x = 0; x < r.width(); ++x)
-                out[x] = cov[x] == 0 ? plain[x] : paneColour(t.still[at + std::size_t(x)], t.frost[at + std::size_t(x)], cov[x]);
+            const std::array<std::uint16_t, 4>* still = &t.still[at];
+            const std::uint16_t* frost = &t.frost[at];
+            const int width = r.width();
+            int x = 0;
+            while (x < width) {
+                // Sixteen pixels with no flake behind them at a time: their plain colours.
+                if (x + 16 <= width) {
+                    std::uint64_t c[2];
+                    std::memcpy(c, cov + x, 16);
+                    if ((c[0] | c[1]) == 0) {
+                        std::memcpy(out + x, plain + x, 16 * 4);
+                        x += 16;
+                        continue;
+                    }
+                }
+                const int end = std::min(width, x + 16);
+                for (; x < end; ++x)
+                    out[x] = cov[x] == 0 ? plain[x] : paneColour(still[x], frost[x], cov[x]);
+            }
         }
         if (!t.forWindow)
             kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.out.data(), rowBytes);
