@@ -475,8 +475,6 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     auto live = uniforms(drawableSize_, shaderTime());
     if (!live)
         return std::nullopt;
-    // The panes the last frame left out of the kept frame for the window go in, but where
-    // this frame's panes alone change (composePanes then draws them over them).
     paneTerms_.fresh = QRegion();
     if (tier_ == DrawTiers::Tier::full) {
         keepPanes();
@@ -508,6 +506,8 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         && u.pix.x < 1.5f;
     // The snowy panes likewise, from their still parts and the snow's coverage.
     const bool panesOnCpu = panesOnProcessor() && variants.plainPanes && !regions.panes.isEmpty() && u.pix.x < 1.5f;
+    // Panes an earlier frame left out of the kept frame for the window go into it now, unless
+    // only the panes change again and are composed over them.
     if (!paneTerms_.pending.isEmpty() && !(panesOnCpu && regions.all == regions.panes && redraw == Redraw::moving))
         keepPanes();
     const GpuCommandBufferPtr layerCommands = fireOnCpu || panesOnCpu ? GPU::shared().queue->commandBuffer() : nullptr;
