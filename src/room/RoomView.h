@@ -185,7 +185,11 @@ public:
     int logNoiseRows() const { return logNoiseRows_; }
     // Made on first use, remade when their size changes.
     const std::vector<GpuTexturePtr>& fireTargets() const { return fireLayer_.targets; }
-    const GpuTexturePtr& snowCoverage() const { return snowCov_; }
+    const GpuTexturePtr& snowCoverage()
+    {
+        uploadCoverage();
+        return snowCov_;
+    }
 
     // --- Rendering ------------------------------------------------------------------
     // The record of one frame for a drawable of that many pixels at that shader time;
@@ -236,7 +240,24 @@ public:
     // first.
     std::optional<std::vector<QRect>> renderFrame(const GpuCommandBufferPtr& commands);
     // The frame renderFrame() keeps; none before the first.
-    const GpuTexturePtr& frameTexture() const { return kept_.texture; }
+    const GpuTexturePtr& frameTexture()
+    {
+        keepPanes();
+        return kept_.texture;
+    }
+    // The same without the panes left out of it for the window (panesForWindow).
+    const GpuTexturePtr& frameTextureAsIs() const { return kept_.texture; }
+    // Whether renderFrame() may leave the panes it composes on the CPU out of the kept frame,
+    // for a window that takes its frames as pixels to be given them straight (writePanes):
+    // neither sent to the GPU nor read back from it.
+    void setPanesForWindow(bool on) { paneTerms_.forWindow = on; }
+    // The panes the last renderFrame() left out of the kept frame (drawable pixels).
+    const QRegion& panesForWindow() const { return paneTerms_.fresh; }
+    // Writes those panes (a region within them) into a frame's pixels (B, G, R, A, top row
+    // first, bytesPerRow apart, of the drawable's size).
+    void writePanes(std::uint8_t* pixels, std::size_t bytesPerRow, const QRegion& region) const;
+    // Puts every pane left out into the kept frame.
+    void keepPanes();
     // The next renderFrame() redraws everything (with the light it holds).
     void invalidate() { kept_.valid = false; }
     // The room's light as the kept frame shows it: the firelight on the painting, held in
@@ -365,6 +386,9 @@ private:
     int logNoiseRows_ = 1;
     GpuTexturePtr snowCov_;
     bool coverageOnCpu_ = false;   // the coverage was placed on the processor: paneTerms_ holds it
+    bool coverageSent_ = true;     // and snowCov_ holds it too (only a GPU pass reads it there)
+    // Sends the coverage placed on the processor to snowCov_, for a pass that reads it.
+    void uploadCoverage();
     RoomLogPile pile_;
     QString timeA_;
     QString timeB_;
@@ -584,6 +608,11 @@ private:
         std::vector<std::uint8_t> coverage;
         std::vector<std::uint8_t> out;
         int frames = 0;
+        // Panes for the window (setPanesForWindow): composed into shown (the window box's
+        // pixels), those not yet in the kept frame, those of the last frame.
+        bool forWindow = false;
+        std::vector<std::uint32_t> shown;
+        QRegion pending, fresh;
     };
     PaneTerms paneTerms_;
     // Draws the panes over the region (within window, the window box) into the kept frame;

@@ -475,8 +475,11 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     auto live = uniforms(drawableSize_, shaderTime());
     if (!live)
         return std::nullopt;
-    if (tier_ == DrawTiers::Tier::full)
+    paneTerms_.fresh = QRegion();
+    if (tier_ == DrawTiers::Tier::full) {
+        keepPanes();
         return renderWhole(commands, *live);
+    }
 
     // The light and the frost as the kept frame holds them, then what moved since the last
     // frame, then the layers those parts are drawn from, then the parts themselves.
@@ -503,6 +506,10 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         && u.pix.x < 1.5f;
     // The snowy panes likewise, from their still parts and the snow's coverage.
     const bool panesOnCpu = panesOnProcessor() && variants.plainPanes && !regions.panes.isEmpty() && u.pix.x < 1.5f;
+    // Panes an earlier frame left out of the kept frame for the window go into it now, unless
+    // only the panes change again and are composed over them.
+    if (!paneTerms_.pending.isEmpty() && !(panesOnCpu && regions.all == regions.panes && redraw == Redraw::moving))
+        keepPanes();
     const GpuCommandBufferPtr layerCommands = fireOnCpu || panesOnCpu ? GPU::shared().queue->commandBuffer() : nullptr;
     const auto layers = encodeKeptLayers(layerCommands ? layerCommands : commands, u, parts, regions, extra, variants);
     if (layerCommands) {
@@ -518,6 +525,8 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     if (!regions.fire.isEmpty())
         firebox_.composedOnCpu = fireComposed;
     const bool panesComposed = panesOnCpu && layers->coverage && composePanes(u, parts.window, regions.panes);
+    if (!panesComposed)
+        keepPanes();
     if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed,
                         panesComposed))
         return std::nullopt;
@@ -951,9 +960,11 @@ bool RoomView::encodeKeptPass(const GpuCommandBufferPtr& commands, const RoomUni
     bindFrame(*encoder, u, parts, layers.coverage);
     encoder->setFragmentBytes(extra, 5);
     auto orEmpty = [&](const GpuTexturePtr& texture) -> const GpuTexturePtr& { return texture ? texture : emptyTex_; };
-    // The panes' pass below reads their layer.
-    if (!panesDrawn && !regions.panes.isEmpty())
+    // The panes' pass below reads their layer and the snow's coverage.
+    if (!panesDrawn && !regions.panes.isEmpty()) {
         uploadPaneLayer();
+        uploadCoverage();
+    }
     encoder->setFragmentTexture(orEmpty(firebox_.logs), 16);
     encoder->setFragmentTexture(orEmpty(paneLayer_.still[0]), 17);
     encoder->setFragmentTexture(orEmpty(paneLayer_.still[1]), 18);

@@ -85,6 +85,9 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
     if (!window.intersected(covBox).contains(region.boundingRect()))
         return false;
     const std::size_t n = std::size_t(w) * std::size_t(h);
+    // Panes left out of the kept frame lie in the old box's pixels.
+    if (t.window != window)
+        keepPanes();
     if (!t.ready || t.window != window || paneLayer_.drawnSinceRead) {
         t.window = window;
         t.still.resize(n);
@@ -134,19 +137,77 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
                 t.plain[i] = paneColour(t.still[i], t.frost[i], 0);
         }
     t.plainDone += region;
+    // For the window the panes go into the box's pixels, which it is given (writePanes) and
+    // the kept frame when something reads it (keepPanes); otherwise into the kept frame.
+    if (t.forWindow)
+        t.shown.resize(n);
     for (const QRect& r : region) {
         const std::size_t rowBytes = std::size_t(r.width()) * 4;
-        t.out.resize(rowBytes * std::size_t(r.height()));
+        if (!t.forWindow)
+            t.out.resize(rowBytes * std::size_t(r.height()));
         for (int y = 0; y < r.height(); ++y) {
             const std::size_t at = std::size_t(r.y() + y - window.y()) * std::size_t(w) + std::size_t(r.x() - window.x());
             const std::uint8_t* cov = &t.coverage[std::size_t(r.y() + y - covBox.y()) * cw + std::size_t(r.x() - covBox.x())];
-            std::uint32_t* out = reinterpret_cast<std::uint32_t*>(&t.out[std::size_t(y) * rowBytes]);
+            std::uint32_t* out = t.forWindow ? &t.shown[at] : reinterpret_cast<std::uint32_t*>(&t.out[std::size_t(y) * rowBytes]);
             const std::uint32_t* plain = &t.plain[at];
-            for (int x = 0; x < r.width(); ++x)
-                out[x] = cov[x] == 0 ? plain[x] : paneColour(t.still[at + std::size_t(x)], t.frost[at + std::size_t(x)], cov[x]);
+            const std::array<std::uint16_t, 4>* still = &t.still[at];
+            const std::uint16_t* frost = &t.frost[at];
+            const int width = r.width();
+            int x = 0;
+            while (x < width) {
+                // Sixteen pixels with no flake behind them at a time: their plain colours.
+                if (x + 16 <= width) {
+                    std::uint64_t c[2];
+                    std::memcpy(c, cov + x, 16);
+                    if ((c[0] | c[1]) == 0) {
+                        std::memcpy(out + x, plain + x, 16 * 4);
+                        x += 16;
+                        continue;
+                    }
+                }
+                const int end = std::min(width, x + 16);
+                for (; x < end; ++x)
+                    out[x] = cov[x] == 0 ? plain[x] : paneColour(still[x], frost[x], cov[x]);
+            }
         }
-        kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.out.data(), rowBytes);
+        if (!t.forWindow)
+            kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, t.out.data(), rowBytes);
+    }
+    if (t.forWindow) {
+        t.pending += region;
+        t.fresh += region;
+    } else {
+        t.pending -= region;
     }
     ++t.frames;
     return true;
+}
+
+void RoomView::writePanes(std::uint8_t* pixels, std::size_t bytesPerRow, const QRegion& region) const
+{
+    const PaneTerms& t = paneTerms_;
+    const std::size_t w = std::size_t(t.window.width());
+    if (t.shown.size() != w * std::size_t(t.window.height()))
+        return;
+    for (const QRect& r : region.intersected(t.window))
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const std::size_t at = std::size_t(y - t.window.y()) * w + std::size_t(r.x() - t.window.x());
+            std::memcpy(pixels + std::size_t(y) * bytesPerRow + std::size_t(r.x()) * 4, &t.shown[at], std::size_t(r.width()) * 4);
+        }
+}
+
+void RoomView::keepPanes()
+{
+    PaneTerms& t = paneTerms_;
+    if (t.pending.isEmpty())
+        return;
+    if (kept_.texture && t.shown.size() == std::size_t(t.window.width()) * std::size_t(t.window.height()))
+        for (const QRect& r : t.pending) {
+            const std::size_t at = std::size_t(r.y() - t.window.y()) * std::size_t(t.window.width())
+                + std::size_t(r.x() - t.window.x());
+            kept_.texture->replace({ r.x(), r.y(), r.width(), r.height() }, 0, &t.shown[at],
+                                   std::size_t(t.window.width()) * 4);
+        }
+    t.pending = QRegion();
+    t.fresh = QRegion();
 }

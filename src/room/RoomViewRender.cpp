@@ -244,6 +244,7 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
     // The coverage goes into the texture as well, for the passes that read it.
     const bool onProcessor = !rain && tier_ != DrawTiers::Tier::full && snowOnProcessor();
     coverageOnCpu_ = false;
+    coverageSent_ = true;
     std::vector<std::uint8_t>& cpu = paneTerms_.coverage;
     if (onProcessor)
         cpu.assign(std::size_t(box.width()) * std::size_t(box.height()), 0);
@@ -324,12 +325,24 @@ bool RoomView::encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect
         }
     }
     if (onProcessor) {
-        snowCov_->replace({ 0, 0, box.width(), box.height() }, 0, cpu.data(), std::size_t(box.width()));
+        // Sent to the texture only for a pass that reads it: panes composed on the CPU read
+        // it here.
         coverageOnCpu_ = true;
+        coverageSent_ = false;
         return true;
     }
     encoder->endEncoding();
     return true;
+}
+
+void RoomView::uploadCoverage()
+{
+    const std::vector<std::uint8_t>& cpu = paneTerms_.coverage;
+    if (coverageSent_ || !coverageOnCpu_ || !snowCov_
+        || cpu.size() != std::size_t(snowCov_->width()) * std::size_t(snowCov_->height()))
+        return;
+    snowCov_->replace({ 0, 0, snowCov_->width(), snowCov_->height() }, 0, cpu.data(), std::size_t(snowCov_->width()));
+    coverageSent_ = true;
 }
 
 
@@ -369,6 +382,7 @@ void RoomView::encode(const GpuRenderPassDescriptor& pass, const GpuCommandBuffe
         const QRect box = integral(u.winBox).intersected(parts.drawable);
         if (!box.isEmpty() && !skip.contains(QStringLiteral("snow"))) {
             coverage = encodeWindowSnow(commands, box, u.scale, windowWeatherTime(u.time));
+            uploadCoverage();
             u.snowBox = f4(box);
         }
     }

@@ -167,10 +167,22 @@ bool RoomWindow::drawFrame()
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
     if (!commands)
         return false;
+    // Where frames go in as pixels unstretched, the panes composed on the CPU go straight
+    // into the window: not sent to the kept frame to be read back at once.
+    const QSize windowPixels(int(std::lround(width() * devicePixelRatio())), int(std::lround(height() * devicePixelRatio())));
+    const bool mirrorShowsRoom = mirror_ && mirror_->mirrorsRoom() && mirror_->isShowingRoom();
+    view_->setPanesForWindow(surface_->presentsPixels() && windowPixels == size && !fullPresent_ && !mirrorShowsRoom);
     auto damage = view_->renderFrame(commands);
+    view_->setPanesForWindow(false);
     if (!damage)
         return false;
-    GpuDrawablePtr drawable = surface_->drawableFor(view_->frameTexture());
+    QRegion damaged;
+    for (const QRect& r : *damage)
+        damaged += r;
+    const bool panesOnly = !fullPresent_ && !damaged.isEmpty() && damaged == view_->panesForWindow();
+    if (!panesOnly && (fullPresent_ || !damaged.isEmpty()))
+        view_->keepPanes();
+    GpuDrawablePtr drawable = surface_->drawableFor(view_->frameTextureAsIs());
     if (!drawable)
         return false;
     std::vector<GpuRegion> regions;
@@ -178,12 +190,27 @@ bool RoomWindow::drawFrame()
         damage = std::vector<QRect> { QRect(QPoint(0, 0), size) };
     for (const QRect& r : *damage)
         regions.push_back({ r.x(), r.y(), r.width(), r.height() });
-    commands->present(drawable, regions);
+    // Whether the panes went into the window (a window that stopped taking pixels is given
+    // the kept frame below).
+    auto panesPut = std::make_shared<bool>(false);
+    if (panesOnly) {
+        commands->presentComposed(drawable, [this, panesPut, damaged, rects = *damage](std::uint8_t* pixels,
+                                                                                        std::size_t bytesPerRow, QSize) {
+            view_->writePanes(pixels, bytesPerRow, damaged);
+            *panesPut = true;
+            return rects;
+        });
+    } else {
+        commands->present(drawable, regions);
+    }
     if (mirror_ && mirror_->mirrorsRoom()) {
         GpuSurface& panel = mirror_->surface();
         if (panel.drawableSize() != size)
             panel.setDrawableSize(size);
-        if (GpuDrawablePtr mirrored = panel.drawableFor(view_->frameTexture())) {
+        // The mirror shows the kept frame: the panes go into it first where it shows them.
+        if (mirror_->needsFill_ || mirror_->isShowingRoom() || !mirrorSpots(*damage).empty())
+            view_->keepPanes();
+        if (GpuDrawablePtr mirrored = panel.drawableFor(view_->frameTextureAsIs())) {
             if (mirror_->isShowingRoom()) {
                 if (mirror_->needsFill_)
                     commands->present(mirrored);
@@ -201,6 +228,14 @@ bool RoomWindow::drawFrame()
     }
     commands->commit();
     meter.committed(*commands);
+    if (panesOnly && !*panesPut) {
+        view_->keepPanes();
+        if (GpuCommandBufferPtr again = GPU::shared().queue->commandBuffer()) {
+            if (GpuDrawablePtr kept = surface_->drawableFor(view_->frameTextureAsIs()))
+                again->present(kept, regions);
+            again->commit();
+        }
+    }
     fullPresent_ = false;
     if (++framesDrawn_ == 1) {
         pictureShown();

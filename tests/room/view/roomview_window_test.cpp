@@ -1,6 +1,8 @@
 // The frame driver presenting into a window, as the room's window will drive it.
 #include "RoomViewRig.h"
+#include "platform/Screens.h"
 #include "platform/gpu/GpuTestSupport.h"
+#include "room/RoomWindow.h"
 
 #include <QPixmap>
 #include <QScreen>
@@ -49,4 +51,64 @@ TEST(RoomViewWindow, FrameDriverPresentsIntoAWindowsDrawable)
     };
     EXPECT_TRUE(gputest::spinUntil(glows, 3000));
     window.hide();
+}
+
+TEST(RoomViewWindow, PanesPutStraightIntoTheWindowAreTheKeptFrames)
+{
+    // By day with the fire out only the snow behind the panes moves. The panes composed on
+    // the processor go into the window as pixels without passing through the kept frame:
+    // after each such step the window must show what the kept frame holds once they are put
+    // into it, everywhere, and the panes must have moved on.
+    const std::vector<ScreenInfo> screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    Defaults store;
+    ManualClock wall { 1.7e9 }, media { 100 };
+    FireModel model { store, wall };
+    model.fuel = 3000;
+    model.lit = false;
+    model.catchUp = 0;
+    model.charAmt = 0.3;
+    model.smoke = 0;
+    model.frost = 0.8;
+    // The economical tier composes the panes on the processor (the full one draws them whole).
+    qputenv("VELMORA_DRAW_TIER", "economical");
+    RoomWindow room(screens.front(), RoomScene::load(QStringLiteral("lodge")), model, nullptr, media);
+    qunsetenv("VELMORA_DRAW_TIER");
+    room.setPaused(true);
+    RoomView& view = room.roomView();
+    view.show(QStringLiteral("day"));
+    view.advance(30);
+    room.orderFront();
+    ASSERT_TRUE(gputest::spinUntil([&] { return room.isExposed(); }));
+    ASSERT_TRUE(room.drawFrame());
+    GPU::shared().queue->waitUntilInFlightAtMost(0);
+
+    int straight = 0, moved = 0;
+    QImage lastPanes;
+    for (int step = 0; step < 10; ++step) {
+        // A little over a snow step: each frame falls in the next one.
+        media.advance(1.05 / RoomView::snowStepsPerSecond);
+        ASSERT_TRUE(room.drawFrame());
+        GPU::shared().queue->waitUntilInFlightAtMost(0);
+        const QRect panes = view.panesForWindow().boundingRect();
+        if (panes.isEmpty())
+            continue;
+        ++straight;
+        SCOPED_TRACE("step " + std::to_string(step));
+        const QImage shown = room.screen()->grabWindow(room.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        // Reading the kept frame puts the panes into it.
+        const QImage kept = view.frameTexture()->toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(view.panesForWindow().isEmpty());
+        ASSERT_EQ(shown.size(), kept.size());
+        int differ = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            differ += std::memcmp(shown.constScanLine(y), kept.constScanLine(y), std::size_t(kept.width()) * 4) != 0;
+        EXPECT_EQ(differ, 0) << "rows that differ";
+        const QImage now = kept.copy(panes);
+        moved += !lastPanes.isNull() && now != lastPanes;
+        lastPanes = now;
+    }
+    EXPECT_GE(straight, 8);
+    EXPECT_GE(moved, 6);
+    room.orderOut();
 }
