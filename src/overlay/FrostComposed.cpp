@@ -131,6 +131,19 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
             std::memcpy(pixels + std::size_t(row) * bytesPerRow + std::size_t(x) * 4,
                         underCopy_.data() + std::size_t(row) * stride + std::size_t(x) * 4, std::size_t(width) * 4);
     };
+    // The window's pixels are the copy but for the flakes painted last: the pixels saved
+    // under those go back first (the blocks that moved are copied over them after).
+    const bool restore = !composing_.whole && composing_.afterComposed && underFlakes_.valid
+        && underFlakes_.pixels == pixels && underFlakes_.bytesPerRow == bytesPerRow && underFlakes_.size == size;
+    underFlakes_.valid = false;
+    if (restore) {
+        const std::uint8_t* saved = underFlakes_.bytes.data();
+        for (const QRect& r : underFlakes_.rects) {
+            const std::size_t n = std::size_t(r.width()) * 4;
+            for (int row = r.y(); row <= r.bottom(); ++row, saved += n)
+                std::memcpy(pixels + std::size_t(row) * bytesPerRow + std::size_t(r.x()) * 4, saved, n);
+        }
+    }
     std::vector<QRect> rects;
     if (composing_.whole) {
         rects.emplace_back(QPoint(0, 0), size);
@@ -157,10 +170,32 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
                 rects.emplace_back(r.x / 2, r.y / 2, (r.width + 1) / 2, (r.height + 1) / 2);
         }
         for (const GpuRegion& r : composing_.sprites) {
-            copy(r.x, r.y, r.width, r.height);
+            if (!restore)
+                copy(r.x, r.y, r.width, r.height);
             rects.emplace_back(r.x, r.y, r.width, r.height);
         }
     }
+    // What the flakes are painted over, saved for the next frame (all of it before any is
+    // painted: overlapping flakes then save the same pixels of the copy).
+    underFlakes_.rects.clear();
+    std::size_t savedBytes = 0;
+    const QRect all(QPoint(0, 0), size);
+    for (const QRect& r : keptSprites_.rects)
+        if (const QRect clipped = r.intersected(all); !clipped.isEmpty()) {
+            underFlakes_.rects.push_back(clipped);
+            savedBytes += std::size_t(clipped.width()) * std::size_t(clipped.height()) * 4;
+        }
+    underFlakes_.bytes.resize(savedBytes);
+    std::uint8_t* save = underFlakes_.bytes.data();
+    for (const QRect& r : underFlakes_.rects) {
+        const std::size_t n = std::size_t(r.width()) * 4;
+        for (int row = r.y(); row <= r.bottom(); ++row, save += n)
+            std::memcpy(save, pixels + std::size_t(row) * bytesPerRow + std::size_t(r.x()) * 4, n);
+    }
+    underFlakes_.pixels = pixels;
+    underFlakes_.bytesPerRow = bytesPerRow;
+    underFlakes_.size = size;
+    underFlakes_.valid = true;
     if (sprites_)
         sprites_->paint(pixels, bytesPerRow, size);
     return rects;
