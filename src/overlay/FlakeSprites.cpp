@@ -202,7 +202,7 @@ inline void blendTwo(const std::uint8_t* s, std::uint8_t* d, std::uint16_t o)
 
 } // namespace
 
-void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const
+void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size, std::uint8_t* saveUnder) const
 {
     for (const Placed& p : placed_) {
         const Cell& c = cells_[p.cell];
@@ -213,6 +213,12 @@ void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize si
         for (int y = top; y < bottom; ++y) {
             const std::uint8_t* s = &texels_[c.offset + (std::size_t(y) * c.w + std::size_t(left)) * 4];
             std::uint8_t* d = pixels + std::size_t(y0 + y) * bytesPerRow + std::size_t(x0 + left) * 4;
+            if (saveUnder && right > left) {
+                // The row is in the cache for the blend that follows.
+                const std::size_t n = std::size_t(right - left) * 4;
+                std::memcpy(saveUnder, d, n);
+                saveUnder += n;
+            }
             int x = left;
             for (; x + 2 <= right; x += 2, s += 8, d += 8)
                 blendTwo(s, d, std::uint16_t(o));

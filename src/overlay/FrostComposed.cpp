@@ -137,11 +137,14 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
         && underFlakes_.pixels == pixels && underFlakes_.bytesPerRow == bytesPerRow && underFlakes_.size == size;
     underFlakes_.valid = false;
     if (restore) {
-        const std::uint8_t* saved = underFlakes_.bytes.data();
-        for (const QRect& r : underFlakes_.rects) {
-            const std::size_t n = std::size_t(r.width()) * 4;
-            for (int row = r.y(); row <= r.bottom(); ++row, saved += n)
-                std::memcpy(pixels + std::size_t(row) * bytesPerRow + std::size_t(r.x()) * 4, saved, n);
+        // Flake by flake from the last painted: one painted over another saved its paint.
+        const std::uint8_t* saved = underFlakes_.bytes.data() + underFlakes_.bytes.size();
+        for (auto r = underFlakes_.rects.rbegin(); r != underFlakes_.rects.rend(); ++r) {
+            const std::size_t n = std::size_t(r->width()) * 4;
+            saved -= n * std::size_t(r->height());
+            const std::uint8_t* from = saved;
+            for (int row = r->y(); row <= r->bottom(); ++row, from += n)
+                std::memcpy(pixels + std::size_t(row) * bytesPerRow + std::size_t(r->x()) * 4, from, n);
         }
     }
     std::vector<QRect> rects;
@@ -175,8 +178,7 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
             rects.emplace_back(r.x, r.y, r.width, r.height);
         }
     }
-    // What the flakes are painted over, saved for the next frame (all of it before any is
-    // painted: overlapping flakes then save the same pixels of the copy).
+    // What the flakes are painted over, saved for the next frame as they are painted.
     underFlakes_.rects.clear();
     std::size_t savedBytes = 0;
     const QRect all(QPoint(0, 0), size);
@@ -186,18 +188,12 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
             savedBytes += std::size_t(clipped.width()) * std::size_t(clipped.height()) * 4;
         }
     underFlakes_.bytes.resize(savedBytes);
-    std::uint8_t* save = underFlakes_.bytes.data();
-    for (const QRect& r : underFlakes_.rects) {
-        const std::size_t n = std::size_t(r.width()) * 4;
-        for (int row = r.y(); row <= r.bottom(); ++row, save += n)
-            std::memcpy(save, pixels + std::size_t(row) * bytesPerRow + std::size_t(r.x()) * 4, n);
-    }
     underFlakes_.pixels = pixels;
     underFlakes_.bytesPerRow = bytesPerRow;
     underFlakes_.size = size;
-    underFlakes_.valid = true;
+    underFlakes_.valid = sprites_ && sprites_->count() == keptSprites_.rects.size();
     if (sprites_)
-        sprites_->paint(pixels, bytesPerRow, size);
+        sprites_->paint(pixels, bytesPerRow, size, underFlakes_.valid ? underFlakes_.bytes.data() : nullptr);
     return rects;
 }
 
