@@ -156,21 +156,23 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
         // that moved and the flakes' rectangles go in from the copy, not all of the joined
         // rectangles the window system is given.
         if (!moved.isEmpty()) {
+            // The window system is given the tiles round the blocks (what it shows beside
+            // the blocks is what these pixels hold): joined on the tiles' coarser grid, far
+            // fewer rectangles to join.
+            OverlayDamage tiles(size);
             for (int r = 0; r < moved.rows(); ++r) {
                 const int y = r * block, rows = std::min(block, size.height() - y);
-                for (int c = 0; c < moved.columns();) {
-                    if (!moved.marked(c, r)) {
-                        ++c;
-                        continue;
-                    }
+                for (int c = moved.nextMarked(0, r); c < moved.columns(); c = moved.nextMarked(c, r)) {
                     const int c0 = c;
                     while (c < moved.columns() && moved.marked(c, r))
                         ++c;
-                    copy(c0 * block, y, std::min(c * block, size.width()) - c0 * block, rows);
+                    const int x = c0 * block, width = std::min(c * block, size.width()) - x;
+                    copy(x, y, width, rows);
+                    tiles.add(QRect(x, y, width, rows));
                 }
             }
-            for (const GpuRegion& r : moved.regions(joinGap, 4 * joinSpare))
-                rects.emplace_back(r.x / 2, r.y / 2, (r.width + 1) / 2, (r.height + 1) / 2);
+            for (const GpuRegion& r : tiles.regions(joinGap, joinSpare))
+                rects.emplace_back(r.x, r.y, r.width, r.height);
         }
         for (const GpuRegion& r : composing_.sprites) {
             if (!restore)

@@ -120,6 +120,22 @@ void OverlayDamage::subtract(const OverlayDamage& other)
     marked_ = combine(cells_, other.cells_, [](std::uint64_t a, std::uint64_t b) { return a & (b ^ ones); });
 }
 
+int OverlayDamage::nextMarked(int column, int row) const
+{
+    const std::uint8_t* cells = cells_.data() + std::size_t(row) * std::size_t(columns_);
+    int c = std::max(column, 0);
+    while (c < columns_ && (c & 7) != 0 && !cells[c])
+        ++c;
+    for (std::uint64_t word = 0; c + 8 <= columns_; c += 8) {
+        std::memcpy(&word, cells + c, 8);
+        if (word != 0)
+            break;
+    }
+    while (c < columns_ && !cells[c])
+        ++c;
+    return c;
+}
+
 std::vector<GpuRegion> OverlayDamage::regions(int joinGap, int spare) const
 {
     std::vector<GpuRegion> out;
@@ -139,9 +155,9 @@ std::vector<GpuRegion> OverlayDamage::regions(int joinGap, int spare) const
         const int y = r * tile;
         const int h = std::min(tile, pixels_.height() - y);
         std::size_t o = 0;
-        for (int c = 0; c < columns_;) {
+        for (int c = nextMarked(0, r); c < columns_;) {
             if (!row[c]) {
-                ++c;
+                c = nextMarked(c, r);
                 continue;
             }
             const int c0 = c;
