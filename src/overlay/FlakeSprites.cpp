@@ -23,6 +23,13 @@ bool sameVertex(const SnowVertex& a, const SnowVertex& b)
         && a.b.z == b.b.z && a.b.w == b.b.w;
 }
 
+// The nearest whole number to v >= -0.5, halves up (std::lround for these, without a call
+// into the maths library for every flake's four roundings).
+inline int nearest(double v)
+{
+    return int(v + 0.5);
+}
+
 } // namespace
 
 bool FlakeSprites::bake(double scale)
@@ -141,17 +148,17 @@ bool FlakeSprites::place(const SnowVertex* v, std::size_t n)
         }
         const double cx = double(tl.a.x + tr.a.x) / 2 * scale_, cy = double(tl.a.y + bl.a.y) / 2 * scale_;
         int ix = int(std::floor(cx)), iy = int(std::floor(cy));
-        int px = int(std::lround((cx - ix) * phases)), py = int(std::lround((cy - iy) * phases));
+        int px = nearest((cx - ix) * phases), py = nearest((cy - iy) * phases);
         if (px == phases)
             px = 0, ++ix;
         if (py == phases)
             py = 0, ++iy;
-        const int ri = std::clamp(int(std::lround((r - minRadius) / radiusStep)), 0, radii - 1);
+        const int ri = std::clamp(nearest((r - minRadius) / radiusStep), 0, radii - 1);
         Placed p;
         p.cell = std::uint32_t(ri * phases * phases + py * phases + px);
         p.x = ix - origin_;
         p.y = iy - origin_;
-        p.opacity = std::uint16_t(std::lround(opacity * 256));
+        p.opacity = std::uint16_t(nearest(opacity * 256));
         if (p.opacity > 0 && cells_[p.cell].w > 0)
             placed_.push_back(p);
     }
@@ -195,7 +202,7 @@ inline void blendTwo(const std::uint8_t* s, std::uint8_t* d, std::uint16_t o)
 
 } // namespace
 
-void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const
+void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size, std::uint8_t* saveUnder) const
 {
     for (const Placed& p : placed_) {
         const Cell& c = cells_[p.cell];
@@ -206,6 +213,12 @@ void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize si
         for (int y = top; y < bottom; ++y) {
             const std::uint8_t* s = &texels_[c.offset + (std::size_t(y) * c.w + std::size_t(left)) * 4];
             std::uint8_t* d = pixels + std::size_t(y0 + y) * bytesPerRow + std::size_t(x0 + left) * 4;
+            if (saveUnder && right > left) {
+                // The row is in the cache for the blend that follows.
+                const std::size_t n = std::size_t(right - left) * 4;
+                std::memcpy(saveUnder, d, n);
+                saveUnder += n;
+            }
             int x = left;
             for (; x + 2 <= right; x += 2, s += 8, d += 8)
                 blendTwo(s, d, std::uint16_t(o));

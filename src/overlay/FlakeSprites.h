@@ -49,7 +49,10 @@ public:
 
     // Blends the placed flakes, in order, over `pixels` (B, G, R, A premultiplied, top row
     // first, `size` pixels, bytesPerRow apart); what falls outside is left out.
-    void paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size) const;
+    // With saveUnder, each flake first copies there the pixels it covers (its rects()
+    // clipped to the frame, rows packed, flake after flake): put back in the reverse order
+    // they give the pixels as they were.
+    void paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size, std::uint8_t* saveUnder = nullptr) const;
 
     // The half-width (points) of the quad the particle pipeline draws a flake of radius r in.
     static float quadHalf(float r) { return 1.7f * r + 1; }

@@ -131,6 +131,22 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
             std::memcpy(pixels + std::size_t(row) * bytesPerRow + std::size_t(x) * 4,
                         underCopy_.data() + std::size_t(row) * stride + std::size_t(x) * 4, std::size_t(width) * 4);
     };
+    // The window's pixels are the copy but for the flakes painted last: the pixels saved
+    // under those go back first (the blocks that moved are copied over them after).
+    const bool restore = !composing_.whole && composing_.afterComposed && underFlakes_.valid
+        && underFlakes_.pixels == pixels && underFlakes_.bytesPerRow == bytesPerRow && underFlakes_.size == size;
+    underFlakes_.valid = false;
+    if (restore) {
+        // Flake by flake from the last painted: one painted over another saved its paint.
+        const std::uint8_t* saved = underFlakes_.bytes.data() + underFlakes_.bytes.size();
+        for (auto r = underFlakes_.rects.rbegin(); r != underFlakes_.rects.rend(); ++r) {
+            const std::size_t n = std::size_t(r->width()) * 4;
+            saved -= n * std::size_t(r->height());
+            const std::uint8_t* from = saved;
+            for (int row = r->y(); row <= r->bottom(); ++row, from += n)
+                std::memcpy(pixels + std::size_t(row) * bytesPerRow + std::size_t(r->x()) * 4, from, n);
+        }
+    }
     std::vector<QRect> rects;
     if (composing_.whole) {
         rects.emplace_back(QPoint(0, 0), size);
@@ -140,29 +156,46 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
         // that moved and the flakes' rectangles go in from the copy, not all of the joined
         // rectangles the window system is given.
         if (!moved.isEmpty()) {
+            // The window system is given the tiles round the blocks (what it shows beside
+            // the blocks is what these pixels hold): joined on the tiles' coarser grid, far
+            // fewer rectangles to join.
+            OverlayDamage tiles(size);
             for (int r = 0; r < moved.rows(); ++r) {
                 const int y = r * block, rows = std::min(block, size.height() - y);
-                for (int c = 0; c < moved.columns();) {
-                    if (!moved.marked(c, r)) {
-                        ++c;
-                        continue;
-                    }
+                for (int c = moved.nextMarked(0, r); c < moved.columns(); c = moved.nextMarked(c, r)) {
                     const int c0 = c;
                     while (c < moved.columns() && moved.marked(c, r))
                         ++c;
-                    copy(c0 * block, y, std::min(c * block, size.width()) - c0 * block, rows);
+                    const int x = c0 * block, width = std::min(c * block, size.width()) - x;
+                    copy(x, y, width, rows);
+                    tiles.add(QRect(x, y, width, rows));
                 }
             }
-            for (const GpuRegion& r : moved.regions(joinGap, 4 * joinSpare))
-                rects.emplace_back(r.x / 2, r.y / 2, (r.width + 1) / 2, (r.height + 1) / 2);
+            for (const GpuRegion& r : tiles.regions(joinGap, joinSpare))
+                rects.emplace_back(r.x, r.y, r.width, r.height);
         }
         for (const GpuRegion& r : composing_.sprites) {
-            copy(r.x, r.y, r.width, r.height);
+            if (!restore)
+                copy(r.x, r.y, r.width, r.height);
             rects.emplace_back(r.x, r.y, r.width, r.height);
         }
     }
+    // What the flakes are painted over, saved for the next frame as they are painted.
+    underFlakes_.rects.clear();
+    std::size_t savedBytes = 0;
+    const QRect all(QPoint(0, 0), size);
+    for (const QRect& r : keptSprites_.rects)
+        if (const QRect clipped = r.intersected(all); !clipped.isEmpty()) {
+            underFlakes_.rects.push_back(clipped);
+            savedBytes += std::size_t(clipped.width()) * std::size_t(clipped.height()) * 4;
+        }
+    underFlakes_.bytes.resize(savedBytes);
+    underFlakes_.pixels = pixels;
+    underFlakes_.bytesPerRow = bytesPerRow;
+    underFlakes_.size = size;
+    underFlakes_.valid = sprites_ && sprites_->count() == keptSprites_.rects.size();
     if (sprites_)
-        sprites_->paint(pixels, bytesPerRow, size);
+        sprites_->paint(pixels, bytesPerRow, size, underFlakes_.valid ? underFlakes_.bytes.data() : nullptr);
     return rects;
 }
 

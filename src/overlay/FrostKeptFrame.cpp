@@ -83,6 +83,7 @@ void FrostView::encodeKept(const GpuTexturePtr& frame, GpuCommandBuffer& command
         std::vector<QRect> spriteRects;
         sprites_->rects(spriteRects);
         composing_.sprites.clear();
+        composing_.afterComposed = keptSprites_.valid;
         if (!keptSprites_.valid)
             composing_.sprites = kept_.tiles.regions(joinGap, joinSpare);
         spriteDamage(keptSprites_.valid ? keptSprites_.rects : std::vector<QRect>(), spriteRects, f.pixels,

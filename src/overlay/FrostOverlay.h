@@ -425,7 +425,22 @@ private:
         bool known = false;
         bool whole = false;
         std::vector<GpuRegion> sprites;
+        // The frame before was composed too: its flakes' pixels are known (keptSprites_).
+        bool afterComposed = false;
     } composing_;
+    // The window's pixels under the flakes the last composePixels() painted, saved before
+    // they were painted (rectangles clipped to the frame, their pixels packed): the next one
+    // puts them back from here rather than from the copy of the layer, whose rows lie far
+    // apart in memory (a miss or two per row of every flake). The pixels they were saved
+    // from, to know they are still the window's.
+    struct UnderFlakes {
+        std::vector<QRect> rects;
+        std::vector<std::uint8_t> bytes;
+        const std::uint8_t* pixels = nullptr;
+        std::size_t bytesPerRow = 0;
+        QSize size;
+        bool valid = false;
+    } underFlakes_;
     // The pixels of the flakes the last frame painted, when it was composed on the processor.
     struct KeptSprites {
         std::vector<QRect> rects;

@@ -120,6 +120,22 @@ void OverlayDamage::subtract(const OverlayDamage& other)
     marked_ = combine(cells_, other.cells_, [](std::uint64_t a, std::uint64_t b) { return a & (b ^ ones); });
 }
 
+int OverlayDamage::nextMarked(int column, int row) const
+{
+    const std::uint8_t* cells = cells_.data() + std::size_t(row) * std::size_t(columns_);
+    int c = std::max(column, 0);
+    while (c < columns_ && (c & 7) != 0 && !cells[c])
+        ++c;
+    for (std::uint64_t word = 0; c + 8 <= columns_; c += 8) {
+        std::memcpy(&word, cells + c, 8);
+        if (word != 0)
+            break;
+    }
+    while (c < columns_ && !cells[c])
+        ++c;
+    return c;
+}
+
 std::vector<GpuRegion> OverlayDamage::regions(int joinGap, int spare) const
 {
     std::vector<GpuRegion> out;
@@ -139,9 +155,9 @@ std::vector<GpuRegion> OverlayDamage::regions(int joinGap, int spare) const
         const int y = r * tile;
         const int h = std::min(tile, pixels_.height() - y);
         std::size_t o = 0;
-        for (int c = 0; c < columns_;) {
+        for (int c = nextMarked(0, r); c < columns_;) {
             if (!row[c]) {
-                ++c;
+                c = nextMarked(c, r);
                 continue;
             }
             const int c0 = c;
@@ -207,6 +223,22 @@ void OverlayDamage::joinNear(std::vector<GpuRegion>& rects, std::size_t spare)
         const int h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
         return w > 0 && h > 0 ? std::size_t(w) * std::size_t(h) : std::size_t(0);
     };
+    // The rectangles of each top, in the order of their left edges, and the widest of them:
+    // of a row of them only those within reach to the side are looked at (a frame of
+    // scattered glints has thousands, nearly all too far to the side of each other). The
+    // ones passed over are exactly those the test below would pass over.
+    std::vector<std::size_t> groupStart;
+    std::vector<std::size_t> groupOf(rects.size());
+    std::vector<int> widest;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        if (i == 0 || rects[i].y != rects[i - 1].y) {
+            groupStart.push_back(i);
+            widest.push_back(0);
+        }
+        groupOf[i] = groupStart.size() - 1;
+        widest.back() = std::max(widest.back(), rects[i].width);
+    }
+    groupStart.push_back(rects.size());
     std::vector<std::uint8_t> gone(rects.size(), 0);
     for (std::size_t i = 0; i < rects.size(); ++i) {
         if (gone[i])
@@ -215,25 +247,40 @@ void OverlayDamage::joinNear(std::vector<GpuRegion>& rects, std::size_t spare)
         while (grew) {
             grew = false;
             GpuRegion& a = rects[i];
-            for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                if (gone[j])
-                    continue;
-                const GpuRegion& b = rects[j];
-                if (b.y > a.y + a.height + int(spare / std::size_t(std::max(1, a.width))))
-                    break;   // later ones start lower still
-                // The columns between the two, as tall as `a` at least, are in the box and
-                // in neither: most of the ones in reach lie too far to the side.
-                const int gap = std::max(b.x - (a.x + a.width), a.x - (b.x + b.width));
-                if (gap > 0 && std::size_t(gap) * std::size_t(a.height) > spare)
-                    continue;
-                const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-                const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
-                const std::size_t box = std::size_t(x1 - x0) * std::size_t(y1 - y0);
-                if (box > area(a) + area(b) - overlap(a, b) + spare)
-                    continue;
-                a = GpuRegion { x0, y0, x1 - x0, y1 - y0 };
-                gone[j] = 1;
-                grew = true;
+            bool below = false;
+            for (std::size_t g = groupOf[i]; g + 1 < groupStart.size() && !below; ++g) {
+                // Of this row, those whose right edge may lie within reach of a's left.
+                const int reach = int(spare / std::size_t(std::max(1, a.height)));
+                const long from = long(a.x) - reach - widest[g];
+                const auto first = std::lower_bound(rects.begin() + std::ptrdiff_t(groupStart[g]),
+                                                    rects.begin() + std::ptrdiff_t(groupStart[g + 1]), from,
+                                                    [](const GpuRegion& r, long x) { return long(r.x) < x; });
+                for (std::size_t j = std::max(i + 1, std::size_t(first - rects.begin())); j < groupStart[g + 1]; ++j) {
+                    if (gone[j])
+                        continue;
+                    const GpuRegion& b = rects[j];
+                    if (b.y > a.y + a.height + int(spare / std::size_t(std::max(1, a.width)))) {
+                        below = true;   // later ones start lower still
+                        break;
+                    }
+                    // The columns between the two, as tall as `a` at least, are in the box and
+                    // in neither: most of the ones in reach lie too far to the side (and to
+                    // the right of one too far, the rest of its row).
+                    const int gap = std::max(b.x - (a.x + a.width), a.x - (b.x + b.width));
+                    if (gap > 0 && std::size_t(gap) * std::size_t(a.height) > spare) {
+                        if (b.x > a.x + a.width)
+                            break;
+                        continue;
+                    }
+                    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+                    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+                    const std::size_t box = std::size_t(x1 - x0) * std::size_t(y1 - y0);
+                    if (box > area(a) + area(b) - overlap(a, b) + spare)
+                        continue;
+                    a = GpuRegion { x0, y0, x1 - x0, y1 - y0 };
+                    gone[j] = 1;
+                    grew = true;
+                }
             }
         }
     }

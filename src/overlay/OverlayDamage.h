@@ -53,6 +53,9 @@ public:
         cell = 1;
     }
     std::size_t markedTiles() const { return marked_; }
+    // The first marked tile of `row` from `column` on (columns() when there is none): a
+    // sparse row is passed over eight tiles at a time.
+    int nextMarked(int column, int row) const;
 
     // Rectangles of pixels, clipped to the frame, that cover every marked tile: runs along
     // each row of tiles (two runs apart by no more than joinGap unmarked tiles make one),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -153,6 +154,86 @@ TEST(OverlayDamage, TwoTilesJoinOnEitherSideWhileTheBoxWastesNoMoreThanTheSpare)
         expectCovers(d, joined);
         EXPECT_EQ(std::size_t(joined[0].width) * std::size_t(joined[0].height), 2 * T * T + c.waste);
         EXPECT_EQ(d.regions(0, int(c.waste) - 1).size(), 2u);
+    }
+}
+
+// The greedy join over every later rectangle, looked at one by one: what regions() with
+// spare must give however it skips the ones out of reach.
+std::vector<GpuRegion> joinedOneByOne(std::vector<GpuRegion> rects, std::size_t spare)
+{
+    std::sort(rects.begin(), rects.end(), [](const GpuRegion& a, const GpuRegion& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    const auto area = [](const GpuRegion& r) { return std::size_t(r.width) * std::size_t(r.height); };
+    std::vector<bool> gone(rects.size(), false);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        for (bool grew = !gone[i]; grew;) {
+            grew = false;
+            GpuRegion& a = rects[i];
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const GpuRegion& b = rects[j];
+                if (gone[j])
+                    continue;
+                const QRect ra(a.x, a.y, a.width, a.height), rb(b.x, b.y, b.width, b.height);
+                const QRect box = ra.united(rb), common = ra.intersected(rb);
+                const std::size_t shared = common.isEmpty() ? 0 : std::size_t(common.width()) * std::size_t(common.height());
+                if (std::size_t(box.width()) * std::size_t(box.height()) > area(a) + area(b) - shared + spare)
+                    continue;
+                a = GpuRegion { box.x(), box.y(), box.width(), box.height() };
+                gone[j] = true;
+                grew = true;
+            }
+        }
+    }
+    std::vector<GpuRegion> out;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (!gone[i])
+            out.push_back(rects[i]);
+    return out;
+}
+
+// Scattered tiles (the glints of a twinkle), small clusters (flakes) and a few wide runs:
+// joining only those within reach gives the rectangles joining every pair would.
+TEST(OverlayDamage, JoiningNearRectanglesGivesWhatTryingEveryLaterOneGives)
+{
+    struct Case {
+        const char* name;
+        QSize pixels;
+        int scattered, clusters, runs;
+        int spare;
+        unsigned seed;
+    };
+    const std::vector<Case> cases {
+        { "sparse glints, small spare", { 1920, 1080 }, 600, 0, 0, 512, 1 },
+        { "dense glints, large spare", { 1920, 1080 }, 2500, 0, 4, 2048, 2 },
+        { "flakes and runs", { 1280, 720 }, 100, 300, 12, 512, 3 },
+        { "crowded small frame", { 320, 200 }, 400, 40, 3, 4096, 4 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t state = c.seed * 2654435761u;
+        const auto random = [&](int n) {
+            state = state * 1664525u + 1013904223u;
+            return int((state >> 8) % std::uint32_t(n));
+        };
+        OverlayDamage d(c.pixels);
+        for (int i = 0; i < c.scattered; ++i)
+            d.add(QRect(random(c.pixels.width()), random(c.pixels.height()), 1, 1));
+        for (int i = 0; i < c.clusters; ++i)
+            d.add(QRect(random(c.pixels.width()), random(c.pixels.height()), 2 + random(20), 2 + random(20)));
+        for (int i = 0; i < c.runs; ++i)
+            d.add(QRect(random(c.pixels.width() / 2), random(c.pixels.height()), 100 + random(c.pixels.width() / 2), T));
+        const std::vector<GpuRegion> plain = d.regions();
+        ASSERT_GT(plain.size(), 50u);
+        const std::vector<GpuRegion> want = joinedOneByOne(plain, std::size_t(c.spare));
+        const std::vector<GpuRegion> got = d.regions(0, c.spare);
+        ASSERT_LT(want.size(), plain.size());   // some joined
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(QRect(got[i].x, got[i].y, got[i].width, got[i].height),
+                      QRect(want[i].x, want[i].y, want[i].width, want[i].height)) << i;
+        }
+        expectCovers(d, got);
     }
 }
 

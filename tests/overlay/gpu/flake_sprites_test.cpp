@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 using namespace gputest;
@@ -549,5 +550,60 @@ TEST_F(FlakeSpritesTest, CreepingColdComposedOnTheProcessorPaintsItsEdgePixelByP
         EXPECT_GE(composedFrames, frames - 2);
         EXPECT_GT(readBack.levelTilesDrawn(), 0);
         EXPECT_LT(composed.levelTilesDrawn() * 3, readBack.levelTilesDrawn());
+    }
+}
+
+// The window system shows only the rectangles a composed frame gives: they must hold every
+// pixel that changed, whether flakes moved, glints twinkled, snow landed on the caps or the
+// cold crept (its edge painted block by block).
+TEST_F(FlakeSpritesTest, TheRectanglesOfAComposedFrameHoldEveryPixelThatChanged)
+{
+    const int w = 640, h = 400;
+    struct Case {
+        const char* name;
+        float from, perFrame;   // the level and how far it creeps each frame
+    };
+    const std::vector<Case> cases {
+        { "snow over still ice", 1.2f, 0 },
+        { "snow while the cold grows", 0.8f, 0.004f },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoWays t = twoWays(w, h, 11);
+        const std::vector<SnowSurface> edges { window(1, 60, 150, 300, 200), window(2, 400, 90, 200, 120) };
+        // What the window system shows: the rectangles given, taken from the frame's pixels.
+        std::vector<std::uint8_t> seen(t.shown.size());
+        int composedFrames = 0;
+        std::size_t given = 0;
+        for (int i = 0; i < 80; ++i) {
+            for (FrostView* v : t.both()) {
+                v->surfaces = edges;
+                v->snowRate = 1;
+                v->amount = 1.5f;
+                v->snowMelt = 0.04f;
+                v->level = c.from + c.perFrame * float(i);
+            }
+            clock.advance(1.0 / 30);
+            const Shown now = next(t);
+            if (now.onProcessor) {
+                ++composedFrames;
+                for (const QRect& r : now.composed) {
+                    ASSERT_TRUE(QRect(0, 0, w, h).contains(r)) << "frame " << i;
+                    for (int y = r.top(); y <= r.bottom(); ++y)
+                        std::memcpy(&seen[(std::size_t(y) * w + std::size_t(r.x())) * 4],
+                                    &t.shown[(std::size_t(y) * w + std::size_t(r.x())) * 4], std::size_t(r.width()) * 4);
+                    given += std::size_t(r.width()) * std::size_t(r.height());
+                }
+            } else {
+                seen = t.shown;   // read back where drawn: the damage it gives is the frame's
+            }
+            std::size_t missed = 0;
+            for (std::size_t p = 0; p < seen.size(); p += 4)
+                missed += std::memcmp(&seen[p], &t.shown[p], 4) != 0;
+            ASSERT_EQ(missed, 0u) << "frame " << i;
+        }
+        EXPECT_GE(composedFrames, 70);
+        // Rectangles, not the whole frame each time.
+        EXPECT_LT(given, std::size_t(composedFrames) * std::size_t(w) * std::size_t(h) / 4);
     }
 }
