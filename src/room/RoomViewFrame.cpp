@@ -204,10 +204,14 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
                     QPoint(clampedInt(std::ceil(x1), -pixelReach, pixelReach) - 1, clampedInt(std::ceil(y1), -pixelReach, pixelReach) - 1))
                   .intersected(all);
     }
-    for (const QRect& r : rectsOf(QRegion(all).subtracted(QRegion(box))))
-        draw(smoke ? gpu.fireLayerHazeSmoke : gpu.fireLayerHaze, r);
-    if (!box.isEmpty())
-        draw(smoke ? gpu.fireLayerBodiesSmoke : gpu.fireLayerBodies, box);
+    // The haze (and smoke) everywhere, then everything over the part of each row of the box
+    // that the flames can reach there (the bodies' pass works that out a row at a time).
+    draw(smoke ? gpu.fireLayerHazeSmoke : gpu.fireLayerHaze, all);
+    if (!box.isEmpty()) {
+        encoder->setPipelineState(smoke ? gpu.fireLayerBodiesSmoke : gpu.fireLayerBodies);
+        encoder->setVertexBytes(f4(box), 0);
+        encoder->drawPrimitives(PrimitiveType::triangle, 0, 6 * box.height());
+    }
     encoder->endEncoding();
 }
 

@@ -119,8 +119,8 @@ std::vector<PipelineRecipe> roomVariantPipelines()
         { &GPU::roomFireKeptPlain, "rectVertex", "roomFireKeptPlainDraw", one(bgra), "roomFireKeptPlainDraw" },
         { &GPU::fireLayerHaze, "rectVertex", "fireLayerHaze", fireLayerTargets, "fireLayerHaze" },
         { &GPU::fireLayerHazeSmoke, "rectVertex", "fireLayerHazeSmoke", fireLayerTargets, "fireLayerHazeSmoke" },
-        { &GPU::fireLayerBodies, "rectVertex", "fireLayerBodies", fireLayerTargets, "fireLayerBodies" },
-        { &GPU::fireLayerBodiesSmoke, "rectVertex", "fireLayerBodiesSmoke", fireLayerTargets, "fireLayerBodiesSmoke" },
+        { &GPU::fireLayerBodies, "fireRowsVertex", "fireLayerBodies", fireLayerTargets, "fireLayerBodies" },
+        { &GPU::fireLayerBodiesSmoke, "fireRowsVertex", "fireLayerBodiesSmoke", fireLayerTargets, "fireLayerBodiesSmoke" },
         { &GPU::fireLayerSmokeOnly, "rectVertex", "fireLayerSmokeOnly", fireLayerTargets, "fireLayerSmokeOnly" },
     };
 }

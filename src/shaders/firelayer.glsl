@@ -10,12 +10,99 @@ layout(std140) uniform FireLayerSize_f1 {
 };
 uniform sampler2D fireLayerNoise_f0_linearRepeat;
 
+// The two bodies of flame in a layer of W x H points: base (xy) and size (half width, height)
+// of the big dim one behind, then of the main one; fh is the main one's height, ceilY where
+// the ceiling has faded them out.
+struct FireBodies {
+    vec4 back;
+    vec4 front;
+    float fh;
+    float ceilY;
+};
+
+FireBodies fireBodiesOf(float W, float H, float I, float pileTop, bool open)
+{
+    FireBodies b;
+    b.ceilY = (1.0 - roomU.flameCeil) * H;
+    vec2 fb = vec2(0.0, max(0.10 * H, pileTop - 0.16 * H));
+    float fh = H * (0.16 + 0.50 * I) * (open ? 1.2 : 1.0);
+    // The tallest tips fade out under the ceiling.
+    if (roomU.flameCeil > 0.01)
+        fh = min(fh, 1.1 * (b.ceilY - fb.y));
+    float hw = W * (0.14 + 0.08 * I) * (open ? 1.25 : 1.0);
+    b.fh = fh;
+    b.back = vec4(fb + vec2(0.035 * W, 0.03 * H), 0.95 * hw, 0.92 * fh);
+    b.front = vec4(fb, 0.88 * hw, fh);
+    return b;
+}
+
+// The bodies' times and seeds.
+float fireBackTime() { return 0.85 * roomU.time + 11.0; }
+const float fireBackSeed = 7.3;
+const float fireFrontSeed = 1.7;
+
+// The bodies' pass a row of texels at a time (fireRowsVertex): the sway of each body, which
+// varies only from row to row, back body first.
+flat VARY vec2 fireRowSway;
+
+#ifdef STAGE_VERTEX
+// Vertex buffer 0: the rows drawn (x, y, width, height in texels, origin top left). The
+// vertices read the pass's own records (the room's, the layer's size, the noise), which GL
+// binds for the whole program.
+layout(std140) uniform FireRowsBox_v0 {
+    vec4 fireRowsBox;
+};
+
+// Six vertices a row, its row-th: two triangles over the part of the row either body can
+// reach with its sway there (|q.x + sway| < 1, -0.3 <= q.y <= 1.4, under the ceiling), a
+// texel more each side; nothing where neither can.
+VOut fireRowsVertex(int vertexId, int instanceId)
+{
+    int row = vertexId / 6;
+    int k = vertexId - 6 * row;   // corners TL TR BL, TR BR BL
+    float top = fireRowsBox.y + float(row);
+    float W = roomU.firebox.z / roomU.scale;
+    float H = roomU.firebox.w / roomU.scale;
+    // p.y at the row's texel centres, as the fragments work it out.
+    float py = (1.0 - (top + 0.5) / fireLayerSize.y) * H;
+    bool open = roomU.openFire > 0.5;
+    float I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
+    float pileTop = (1.0 - roomU.logTop) * H;
+    FireBodies bodies = fireBodiesOf(W, H, I, pileTop, open);
+    vec4 bb = bodies.back, fr = bodies.front;
+    float backTime = fireBackTime();
+
+    float qb = (py - bb.y) / bb.w;
+    float qf = (py - fr.y) / fr.w;
+    fireRowSway = vec2(fireBodySway(fireLayerNoise_f0_linearRepeat, qb, backTime, fireBackSeed),
+                       fireBodySway(fireLayerNoise_f0_linearRepeat, qf, roomU.time, fireFrontSeed));
+    // The reach in points across the row.
+    float left = 1e9, right = -1e9;
+    if (qb >= -0.3 && qb <= 1.4) {
+        left = min(left, bb.x + (-1.0 - fireRowSway.x) * bb.z);
+        right = max(right, bb.x + (1.0 - fireRowSway.x) * bb.z);
+    }
+    if (qf >= -0.3 && qf <= 1.4) {
+        left = min(left, fr.x + (-1.0 - fireRowSway.y) * fr.z);
+        right = max(right, fr.x + (1.0 - fireRowSway.y) * fr.z);
+    }
+    float x0 = max(floor((left / W + 0.5) * fireLayerSize.x) - 1.0, fireRowsBox.x);
+    float x1 = min(ceil((right / W + 0.5) * fireLayerSize.x) + 1.0, fireRowsBox.x + fireRowsBox.z);
+    if (right < left || py >= bodies.ceilY || x1 < x0)
+        x1 = x0;
+    vec2 corner = vec2((k == 1 || k == 3 || k == 4) ? x1 : x0, (k == 2 || k == 4 || k == 5) ? top + 1.0 : top);
+    return VOut(pixelToClip(corner, fireLayerSize));
+}
+#endif
+
 #ifdef STAGE_FRAGMENT
 // Three premultiplied targets: back (the flames behind the logs), front (the main flame
 // alone) and smoke (smoke with alpha plus the additive haze of light). The flags leave out
 // what the caller knows cannot show where it draws: the bodies of flame (outside their
-// box), the haze (no flames), the smoke (none rising).
-void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies, bool canHaze, bool canSmoke)
+// box), the haze (no flames), the smoke (none rising). With rowSway the bodies' sway of this
+// row comes from the row's vertices (fireRowsVertex), back body first.
+void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies, bool canHaze, bool canSmoke,
+                   bool rowSway, vec2 sway)
 {
     back = vec4(0.0);
     front = vec4(0.0);
@@ -32,26 +119,29 @@ void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies
     vec2 dl = (p - vec2(0.0, max(0.12 * H, pileTop - 0.18 * H) + 0.12 * H)) / vec2(0.45 * W, 0.6 * H);
     float light = I * roomU.lit * roomU.fx.x * exp(-1.3 * dot(dl, dl));
 
-    float ceilY = (1.0 - roomU.flameCeil) * H;
+    FireBodies bodies = fireBodiesOf(W, H, I, pileTop, open);
+    float ceilY = bodies.ceilY;
     float cf = 1.0 - smoothstep(ceilY - 0.14 * H, ceilY, p.y);
-
-    vec2 fb = vec2(0.0, max(0.10 * H, pileTop - 0.16 * H));
-    float fh = H * (0.16 + 0.50 * I) * (open ? 1.2 : 1.0);
-    // The tallest tips fade out under the ceiling.
-    if (roomU.flameCeil > 0.01)
-        fh = min(fh, 1.1 * (ceilY - fb.y));
-    float hw = W * (0.14 + 0.08 * I) * (open ? 1.25 : 1.0);
+    float fh = bodies.fh;
 
     bool flames = burning && I > 0.001;
     if (canBodies && flames) {
         // A big dim body behind, a little to one side and cooler, and the main body.
-        vec4 b = fireBody(fireLayerNoise_f0_linearRepeat, p, fb + vec2(0.035 * W, 0.03 * H), 0.95 * hw, 0.92 * fh,
-                          0.85 * roomU.time + 11.0, 7.3, 0.7) * (0.7 * cf);
-        vec4 m = fireBody(fireLayerNoise_f0_linearRepeat, p, fb, 0.88 * hw, fh, roomU.time, 1.7, 1.0) * cf;
+        vec4 bb = bodies.back, fr = bodies.front;
+        float backTime = fireBackTime();
+        vec4 b, m;
+        if (rowSway) {
+            b = fireBodySwayed(fireLayerNoise_f0_linearRepeat, p, bb.xy, bb.z, bb.w, backTime, fireBackSeed, 0.7, sway.x);
+            m = fireBodySwayed(fireLayerNoise_f0_linearRepeat, p, fr.xy, fr.z, fr.w, roomU.time, fireFrontSeed, 1.0, sway.y);
+        } else {
+            b = fireBody(fireLayerNoise_f0_linearRepeat, p, bb.xy, bb.z, bb.w, backTime, fireBackSeed, 0.7);
+            m = fireBody(fireLayerNoise_f0_linearRepeat, p, fr.xy, fr.z, fr.w, roomU.time, fireFrontSeed, 1.0);
+        }
+        b *= 0.7 * cf;
+        m *= cf;
         back = m + b * (1.0 - m.a);
         front = m;
     }
-
     // Smoke after the fire is put out, or from a starving fire.
     float s = roomU.smoke;
     if (burning && I < 0.3)
@@ -83,34 +173,34 @@ void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies
 
 void fireLayer(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, true);
+    fireLayerWith(back, front, smoke, true, true, true, false, vec2(0.0));
 }
 
-// The fire layer in parts (drawn over rectangles): around the flames' box only the haze and
-// the smoke, inside it everything; a fire that is out gives only smoke.
+// The fire layer in parts: the haze and the smoke over rectangles, then everything over the
+// rows the flames can reach (fireRowsVertex); a fire that is out gives only smoke.
 void fireLayerHaze(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, true, false);
+    fireLayerWith(back, front, smoke, false, true, false, false, vec2(0.0));
 }
 
 void fireLayerHazeSmoke(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, true, true);
+    fireLayerWith(back, front, smoke, false, true, true, false, vec2(0.0));
 }
 
 void fireLayerBodies(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, false);
+    fireLayerWith(back, front, smoke, true, true, false, true, fireRowSway);
 }
 
 void fireLayerBodiesSmoke(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, true);
+    fireLayerWith(back, front, smoke, true, true, true, true, fireRowSway);
 }
 
 void fireLayerSmokeOnly(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, false, true);
+    fireLayerWith(back, front, smoke, false, false, true, false, vec2(0.0));
 }
 #endif
 
