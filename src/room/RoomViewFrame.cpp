@@ -204,13 +204,15 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
                     QPoint(clampedInt(std::ceil(x1), -pixelReach, pixelReach) - 1, clampedInt(std::ceil(y1), -pixelReach, pixelReach) - 1))
                   .intersected(all);
     }
-    // The haze (and smoke) everywhere, then everything over the part of each row of the box
-    // that the flames can reach there (the bodies' pass works that out a row at a time).
-    draw(smoke ? gpu.fireLayerHazeSmoke : gpu.fireLayerHaze, all);
+    // The haze (and smoke) around the part of each band of four rows that the flames can
+    // reach there, then everything over that part (the passes work it out a band at a time).
+    encoder->setPipelineState(smoke ? gpu.fireLayerHazeSmoke : gpu.fireLayerHaze);
+    encoder->setVertexBytes(f4(box), 0);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 12 * ((fh + 3) / 4));
     if (!box.isEmpty()) {
         encoder->setPipelineState(smoke ? gpu.fireLayerBodiesSmoke : gpu.fireLayerBodies);
-        encoder->setVertexBytes(f4(box), 0);
-        encoder->drawPrimitives(PrimitiveType::triangle, 0, 6 * box.height());
+        const int bands = (box.y() + box.height() + 3) / 4 - box.y() / 4;
+        encoder->drawPrimitives(PrimitiveType::triangle, 0, 6 * bands);
     }
     encoder->endEncoding();
 }

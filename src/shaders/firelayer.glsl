@@ -41,57 +41,102 @@ float fireBackTime() { return 0.85 * roomU.time + 11.0; }
 const float fireBackSeed = 7.3;
 const float fireFrontSeed = 1.7;
 
-// The bodies' pass a row of texels at a time (fireRowsVertex): the sway of each body, which
-// varies only from row to row, back body first.
-flat VARY vec2 fireRowSway;
+// The bodies' pass in bands of four rows of texels (fireRowsVertex): the sway of each body,
+// which varies only from row to row, for the band's rows from the top. A software
+// rasteriser shades blocks of four rows whole, so a band, not a row, is what it draws
+// without waste.
+flat VARY vec4 fireRowSwayBack;
+flat VARY vec4 fireRowSwayFront;
 
 #ifdef STAGE_VERTEX
-// Vertex buffer 0: the rows drawn (x, y, width, height in texels, origin top left). The
-// vertices read the pass's own records (the room's, the layer's size, the noise), which GL
-// binds for the whole program.
+// Vertex buffer 0: the box the flames' rows lie in (x, y, width, height in texels, origin
+// top left), drawn in the bands of four rows that hold it. The vertices read the pass's own
+// records (the room's, the layer's size, the noise), which GL binds for the whole program.
 layout(std140) uniform FireRowsBox_v0 {
     vec4 fireRowsBox;
 };
 
-// Six vertices a row, its row-th: two triangles over the part of the row either body can
-// reach with its sway there (|q.x + sway| < 1, -0.3 <= q.y <= 1.4, under the ceiling), a
-// texel more each side; nothing where neither can.
-VOut fireRowsVertex(int vertexId, int instanceId)
+// The columns of the band of four rows from texel row top that either body can reach: the
+// sway moves a body by at most 0.275 q.y of its half width (fireBodySway), so it is empty
+// beyond (1 + 0.28 q.y) half widths of its base, outside -0.3 <= q.y <= 1.4 and above the
+// ceiling; a texel more each side. Worked out without the noise, the same for both passes.
+// Empty (x == y) outside the box's rows.
+vec2 fireRowsSpan(float top)
 {
-    int row = vertexId / 6;
-    int k = vertexId - 6 * row;   // corners TL TR BL, TR BR BL
-    float top = fireRowsBox.y + float(row);
     float W = roomU.firebox.z / roomU.scale;
     float H = roomU.firebox.w / roomU.scale;
-    // p.y at the row's texel centres, as the fragments work it out.
-    float py = (1.0 - (top + 0.5) / fireLayerSize.y) * H;
     bool open = roomU.openFire > 0.5;
     float I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
     float pileTop = (1.0 - roomU.logTop) * H;
     FireBodies bodies = fireBodiesOf(W, H, I, pileTop, open);
     vec4 bb = bodies.back, fr = bodies.front;
-    float backTime = fireBackTime();
-
-    float qb = (py - bb.y) / bb.w;
-    float qf = (py - fr.y) / fr.w;
-    fireRowSway = vec2(fireBodySway(fireLayerNoise_f0_linearRepeat, qb, backTime, fireBackSeed),
-                       fireBodySway(fireLayerNoise_f0_linearRepeat, qf, roomU.time, fireFrontSeed));
-    // The reach in points across the row.
     float left = 1e9, right = -1e9;
-    if (qb >= -0.3 && qb <= 1.4) {
-        left = min(left, bb.x + (-1.0 - fireRowSway.x) * bb.z);
-        right = max(right, bb.x + (1.0 - fireRowSway.x) * bb.z);
-    }
-    if (qf >= -0.3 && qf <= 1.4) {
-        left = min(left, fr.x + (-1.0 - fireRowSway.y) * fr.z);
-        right = max(right, fr.x + (1.0 - fireRowSway.y) * fr.z);
+    for (int r = 0; r < 4; ++r) {
+        // p.y at the row's texel centres, as the fragments work it out.
+        float py = (1.0 - (top + float(r) + 0.5) / fireLayerSize.y) * H;
+        float qb = (py - bb.y) / bb.w;
+        float qf = (py - fr.y) / fr.w;
+        if (py >= bodies.ceilY)
+            continue;
+        if (qb >= -0.3 && qb <= 1.4) {
+            float reach = (1.0 + 0.28 * saturate(qb)) * bb.z;
+            left = min(left, bb.x - reach);
+            right = max(right, bb.x + reach);
+        }
+        if (qf >= -0.3 && qf <= 1.4) {
+            float reach = (1.0 + 0.28 * saturate(qf)) * fr.z;
+            left = min(left, fr.x - reach);
+            right = max(right, fr.x + reach);
+        }
     }
     float x0 = max(floor((left / W + 0.5) * fireLayerSize.x) - 1.0, fireRowsBox.x);
     float x1 = min(ceil((right / W + 0.5) * fireLayerSize.x) + 1.0, fireRowsBox.x + fireRowsBox.z);
-    if (right < left || py >= bodies.ceilY || x1 < x0)
-        x1 = x0;
-    vec2 corner = vec2((k == 1 || k == 3 || k == 4) ? x1 : x0, (k == 2 || k == 4 || k == 5) ? top + 1.0 : top);
+    bool inBox = top + 4.0 > fireRowsBox.y && top < fireRowsBox.y + fireRowsBox.w;
+    return (right < left || x1 <= x0 || !inBox) ? vec2(x0) : vec2(x0, x1);
+}
+
+// Corner k of the band from column x0 to x1, rows top to top + 4: TL TR BL, TR BR BL.
+VOut fireRowsCorner(int k, float x0, float x1, float top)
+{
+    vec2 corner = vec2((k == 1 || k == 3 || k == 4) ? x1 : x0, (k == 2 || k == 4 || k == 5) ? top + 4.0 : top);
     return VOut(pixelToClip(corner, fireLayerSize));
+}
+
+// The flames: six vertices a band, the band-th from the one holding the box's top row, two
+// triangles over its span (fireRowsSpan), each row's sways worked out here.
+VOut fireRowsVertex(int vertexId, int instanceId)
+{
+    int band = vertexId / 6;
+    int k = vertexId - 6 * band;
+    float top = 4.0 * (floor(fireRowsBox.y / 4.0) + float(band));
+    float W = roomU.firebox.z / roomU.scale;
+    float H = roomU.firebox.w / roomU.scale;
+    bool open = roomU.openFire > 0.5;
+    float I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
+    float pileTop = (1.0 - roomU.logTop) * H;
+    FireBodies bodies = fireBodiesOf(W, H, I, pileTop, open);
+    vec4 bb = bodies.back, fr = bodies.front;
+    for (int r = 0; r < 4; ++r) {
+        float py = (1.0 - (top + float(r) + 0.5) / fireLayerSize.y) * H;
+        fireRowSwayBack[r] = fireBodySway(fireLayerNoise_f0_linearRepeat, (py - bb.y) / bb.w, fireBackTime(), fireBackSeed);
+        fireRowSwayFront[r] = fireBodySway(fireLayerNoise_f0_linearRepeat, (py - fr.y) / fr.w, roomU.time, fireFrontSeed);
+    }
+    vec2 span = fireRowsSpan(top);
+    return fireRowsCorner(k, span.x, span.y, top);
+}
+
+// Around the flames: twelve vertices a band, the band-th of the layer, two triangles left
+// of its span and two right (overlapping it by a texel), or the whole band where it has none.
+VOut fireRowsAroundVertex(int vertexId, int instanceId)
+{
+    int band = vertexId / 12;
+    int k = vertexId - 12 * band;
+    float top = 4.0 * float(band);
+    vec2 span = fireRowsSpan(top);
+    float w = fireLayerSize.x;
+    bool none = span.y <= span.x;
+    vec2 part = none ? (k < 6 ? vec2(0.0, w) : vec2(w)) : (k < 6 ? vec2(0.0, span.x + 1.0) : vec2(span.y - 1.0, w));
+    return fireRowsCorner(k < 6 ? k : k - 6, part.x, part.y, top);
 }
 #endif
 
@@ -99,10 +144,10 @@ VOut fireRowsVertex(int vertexId, int instanceId)
 // Three premultiplied targets: back (the flames behind the logs), front (the main flame
 // alone) and smoke (smoke with alpha plus the additive haze of light). The flags leave out
 // what the caller knows cannot show where it draws: the bodies of flame (outside their
-// box), the haze (no flames), the smoke (none rising). With rowSway the bodies' sway of this
-// row comes from the row's vertices (fireRowsVertex), back body first.
+// box), the haze (no flames), the smoke (none rising). With rowSway the bodies' sways of the
+// four rows of this band come from its vertices (fireRowsVertex).
 void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies, bool canHaze, bool canSmoke,
-                   bool rowSway, vec2 sway)
+                   bool rowSway, vec4 swayBack, vec4 swayFront)
 {
     back = vec4(0.0);
     front = vec4(0.0);
@@ -131,8 +176,9 @@ void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies
         float backTime = fireBackTime();
         vec4 b, m;
         if (rowSway) {
-            b = fireBodySwayed(fireLayerNoise_f0_linearRepeat, p, bb.xy, bb.z, bb.w, backTime, fireBackSeed, 0.7, sway.x);
-            m = fireBodySwayed(fireLayerNoise_f0_linearRepeat, p, fr.xy, fr.z, fr.w, roomU.time, fireFrontSeed, 1.0, sway.y);
+            int r = int(gl_FragCoord.y) & 3;
+            b = fireBodySwayed(fireLayerNoise_f0_linearRepeat, p, bb.xy, bb.z, bb.w, backTime, fireBackSeed, 0.7, swayBack[r]);
+            m = fireBodySwayed(fireLayerNoise_f0_linearRepeat, p, fr.xy, fr.z, fr.w, roomU.time, fireFrontSeed, 1.0, swayFront[r]);
         } else {
             b = fireBody(fireLayerNoise_f0_linearRepeat, p, bb.xy, bb.z, bb.w, backTime, fireBackSeed, 0.7);
             m = fireBody(fireLayerNoise_f0_linearRepeat, p, fr.xy, fr.z, fr.w, roomU.time, fireFrontSeed, 1.0);
@@ -142,6 +188,7 @@ void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies
         back = m + b * (1.0 - m.a);
         front = m;
     }
+
     // Smoke after the fire is put out, or from a starving fire.
     float s = roomU.smoke;
     if (burning && I < 0.3)
@@ -173,34 +220,35 @@ void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies
 
 void fireLayer(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, true, false, vec2(0.0));
+    fireLayerWith(back, front, smoke, true, true, true, false, vec4(0.0), vec4(0.0));
 }
 
-// The fire layer in parts: the haze and the smoke over rectangles, then everything over the
-// rows the flames can reach (fireRowsVertex); a fire that is out gives only smoke.
+// The fire layer in parts: the haze and the smoke around where the flames can reach
+// (fireRowsAroundVertex), then everything there (fireRowsVertex); a fire that is out gives
+// only smoke.
 void fireLayerHaze(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, true, false, false, vec2(0.0));
+    fireLayerWith(back, front, smoke, false, true, false, false, vec4(0.0), vec4(0.0));
 }
 
 void fireLayerHazeSmoke(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, true, true, false, vec2(0.0));
+    fireLayerWith(back, front, smoke, false, true, true, false, vec4(0.0), vec4(0.0));
 }
 
 void fireLayerBodies(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, false, true, fireRowSway);
+    fireLayerWith(back, front, smoke, true, true, false, true, fireRowSwayBack, fireRowSwayFront);
 }
 
 void fireLayerBodiesSmoke(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, true, true, fireRowSway);
+    fireLayerWith(back, front, smoke, true, true, true, true, fireRowSwayBack, fireRowSwayFront);
 }
 
 void fireLayerSmokeOnly(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, false, true, false, vec2(0.0));
+    fireLayerWith(back, front, smoke, false, false, true, false, vec4(0.0), vec4(0.0));
 }
 #endif
 
