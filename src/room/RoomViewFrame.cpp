@@ -204,16 +204,10 @@ void RoomView::encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUn
                     QPoint(clampedInt(std::ceil(x1), -pixelReach, pixelReach) - 1, clampedInt(std::ceil(y1), -pixelReach, pixelReach) - 1))
                   .intersected(all);
     }
-    // The haze (and smoke) around the part of each band of four rows that the flames can
-    // reach there, then everything over that part (the passes work it out a band at a time).
-    encoder->setPipelineState(smoke ? gpu.fireLayerHazeSmoke : gpu.fireLayerHaze);
-    encoder->setVertexBytes(f4(box), 0);
-    encoder->drawPrimitives(PrimitiveType::triangle, 0, 12 * ((fh + 3) / 4));
-    if (!box.isEmpty()) {
-        encoder->setPipelineState(smoke ? gpu.fireLayerBodiesSmoke : gpu.fireLayerBodies);
-        const int bands = (box.y() + box.height() + 3) / 4 - box.y() / 4;
-        encoder->drawPrimitives(PrimitiveType::triangle, 0, 6 * bands);
-    }
+    for (const QRect& r : rectsOf(QRegion(all).subtracted(QRegion(box))))
+        draw(smoke ? gpu.fireLayerHazeSmoke : gpu.fireLayerHaze, r);
+    if (!box.isEmpty())
+        draw(smoke ? gpu.fireLayerBodiesSmoke : gpu.fireLayerBodies, box);
     encoder->endEncoding();
 }
 

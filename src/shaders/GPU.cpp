@@ -117,10 +117,10 @@ std::vector<PipelineRecipe> roomVariantPipelines()
         { &GPU::roomFireKeptNoSparks, "rectVertex", "roomFireKeptNoSparksDraw", one(bgra), "roomFireKeptNoSparksDraw" },
         { &GPU::roomFireKeptNoBed, "rectVertex", "roomFireKeptNoBedDraw", one(bgra), "roomFireKeptNoBedDraw" },
         { &GPU::roomFireKeptPlain, "rectVertex", "roomFireKeptPlainDraw", one(bgra), "roomFireKeptPlainDraw" },
-        { &GPU::fireLayerHaze, "fireRowsAroundVertex", "fireLayerHaze", fireLayerTargets, "fireLayerHaze" },
-        { &GPU::fireLayerHazeSmoke, "fireRowsAroundVertex", "fireLayerHazeSmoke", fireLayerTargets, "fireLayerHazeSmoke" },
-        { &GPU::fireLayerBodies, "fireRowsVertex", "fireLayerBodies", fireLayerTargets, "fireLayerBodies" },
-        { &GPU::fireLayerBodiesSmoke, "fireRowsVertex", "fireLayerBodiesSmoke", fireLayerTargets, "fireLayerBodiesSmoke" },
+        { &GPU::fireLayerHaze, "rectVertex", "fireLayerHaze", fireLayerTargets, "fireLayerHaze" },
+        { &GPU::fireLayerHazeSmoke, "rectVertex", "fireLayerHazeSmoke", fireLayerTargets, "fireLayerHazeSmoke" },
+        { &GPU::fireLayerBodies, "rectVertex", "fireLayerBodies", fireLayerTargets, "fireLayerBodies" },
+        { &GPU::fireLayerBodiesSmoke, "rectVertex", "fireLayerBodiesSmoke", fireLayerTargets, "fireLayerBodiesSmoke" },
         { &GPU::fireLayerSmokeOnly, "rectVertex", "fireLayerSmokeOnly", fireLayerTargets, "fireLayerSmokeOnly" },
     };
 }

@@ -73,21 +73,14 @@ vec4 flameField(vec2 p, vec2 base, float w, float hgt, float t, float seed)
     return vec4(flameRamp(0.92 * tt), smoothstep(0.0, 0.22, tt) * (0.75 + 0.25 * tt));
 }
 
-// How far a body leans at height q.y (in its heights): the same along a row, so a caller
-// that draws row by row works it out once a row.
-float fireBodySway(sampler2D nz, float qy, float t, float seed)
-{
-    return (fbmT(nz, vec2(1.3 * qy - 0.9 * t, 0.3 * t + seed), 3) - 0.5) * 0.55 * saturate(qy);
-}
-
 // One body of fire over a pile of logs: tongues that lean, merge and tear into wisps, a hot
-// core low in the middle, translucent cooler edges. Premultiplied. Here with its row's sway
-// (fireBodySway) given; fireBody works it out.
-vec4 fireBodySwayed(sampler2D nz, vec2 p, vec2 base, float halfW, float hgt, float t, float seed, float heatK, float sway)
+// core low in the middle, translucent cooler edges. Premultiplied.
+vec4 fireBody(sampler2D nz, vec2 p, vec2 base, float halfW, float hgt, float t, float seed, float heatK)
 {
     vec2 q = vec2((p.x - base.x) / halfW, (p.y - base.y) / hgt);
     if (q.y < -0.3 || q.y > 1.4 || abs(q.x) > 1.45)
         return vec4(0.0);
+    float sway = (fbmT(nz, vec2(1.3 * q.y - 0.9 * t, 0.3 * t + seed), 3) - 0.5) * 0.55 * saturate(q.y);
     float x = q.x + sway;
     // Tongues keep their size in points however large the fire is drawn.
     float sx = max(1.0, halfW / 100.0);
@@ -112,14 +105,6 @@ vec4 fireBodySwayed(sampler2D nz, vec2 p, vec2 base, float halfW, float hgt, flo
     float a = smoothstep(0.0, 0.08, f) * mix(0.6, 1.0, smoothstep(0.04, 0.3, f));
     // Alpha below the colour's weight: bright fire lightens what lies behind it.
     return vec4(fireRamp(heat) * a, 0.9 * a);
-}
-
-vec4 fireBody(sampler2D nz, vec2 p, vec2 base, float halfW, float hgt, float t, float seed, float heatK)
-{
-    float qy = (p.y - base.y) / hgt;
-    if (qy < -0.3 || qy > 1.4)
-        return vec4(0.0);
-    return fireBodySwayed(nz, p, base, halfW, hgt, t, seed, heatK, fireBodySway(nz, qy, t, seed));
 }
 
 // The coal bed under a grate, W x H, hot 0 to 1; it also lights the floor around it.

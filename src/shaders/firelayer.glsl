@@ -10,144 +10,12 @@ layout(std140) uniform FireLayerSize_f1 {
 };
 uniform sampler2D fireLayerNoise_f0_linearRepeat;
 
-// The two bodies of flame in a layer of W x H points: base (xy) and size (half width, height)
-// of the big dim one behind, then of the main one; fh is the main one's height, ceilY where
-// the ceiling has faded them out.
-struct FireBodies {
-    vec4 back;
-    vec4 front;
-    float fh;
-    float ceilY;
-};
-
-FireBodies fireBodiesOf(float W, float H, float I, float pileTop, bool open)
-{
-    FireBodies b;
-    b.ceilY = (1.0 - roomU.flameCeil) * H;
-    vec2 fb = vec2(0.0, max(0.10 * H, pileTop - 0.16 * H));
-    float fh = H * (0.16 + 0.50 * I) * (open ? 1.2 : 1.0);
-    // The tallest tips fade out under the ceiling.
-    if (roomU.flameCeil > 0.01)
-        fh = min(fh, 1.1 * (b.ceilY - fb.y));
-    float hw = W * (0.14 + 0.08 * I) * (open ? 1.25 : 1.0);
-    b.fh = fh;
-    b.back = vec4(fb + vec2(0.035 * W, 0.03 * H), 0.95 * hw, 0.92 * fh);
-    b.front = vec4(fb, 0.88 * hw, fh);
-    return b;
-}
-
-// The bodies' times and seeds.
-float fireBackTime() { return 0.85 * roomU.time + 11.0; }
-const float fireBackSeed = 7.3;
-const float fireFrontSeed = 1.7;
-
-// The bodies' pass in bands of four rows of texels (fireRowsVertex): the sway of each body,
-// which varies only from row to row, for the band's rows from the top. A software
-// rasteriser shades blocks of four rows whole, so a band, not a row, is what it draws
-// without waste.
-flat VARY vec4 fireRowSwayBack;
-flat VARY vec4 fireRowSwayFront;
-
-#ifdef STAGE_VERTEX
-// Vertex buffer 0: the box the flames' rows lie in (x, y, width, height in texels, origin
-// top left), drawn in the bands of four rows that hold it. The vertices read the pass's own
-// records (the room's, the layer's size, the noise), which GL binds for the whole program.
-layout(std140) uniform FireRowsBox_v0 {
-    vec4 fireRowsBox;
-};
-
-// The columns of the band of four rows from texel row top that either body can reach: the
-// sway moves a body by at most 0.275 q.y of its half width (fireBodySway), so it is empty
-// beyond (1 + 0.28 q.y) half widths of its base, outside -0.3 <= q.y <= 1.4 and above the
-// ceiling; a texel more each side. Worked out without the noise, the same for both passes.
-// Empty (x == y) outside the box's rows.
-vec2 fireRowsSpan(float top)
-{
-    float W = roomU.firebox.z / roomU.scale;
-    float H = roomU.firebox.w / roomU.scale;
-    bool open = roomU.openFire > 0.5;
-    float I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
-    float pileTop = (1.0 - roomU.logTop) * H;
-    FireBodies bodies = fireBodiesOf(W, H, I, pileTop, open);
-    vec4 bb = bodies.back, fr = bodies.front;
-    float left = 1e9, right = -1e9;
-    for (int r = 0; r < 4; ++r) {
-        // p.y at the row's texel centres, as the fragments work it out.
-        float py = (1.0 - (top + float(r) + 0.5) / fireLayerSize.y) * H;
-        float qb = (py - bb.y) / bb.w;
-        float qf = (py - fr.y) / fr.w;
-        if (py >= bodies.ceilY)
-            continue;
-        if (qb >= -0.3 && qb <= 1.4) {
-            float reach = (1.0 + 0.28 * saturate(qb)) * bb.z;
-            left = min(left, bb.x - reach);
-            right = max(right, bb.x + reach);
-        }
-        if (qf >= -0.3 && qf <= 1.4) {
-            float reach = (1.0 + 0.28 * saturate(qf)) * fr.z;
-            left = min(left, fr.x - reach);
-            right = max(right, fr.x + reach);
-        }
-    }
-    float x0 = max(floor((left / W + 0.5) * fireLayerSize.x) - 1.0, fireRowsBox.x);
-    float x1 = min(ceil((right / W + 0.5) * fireLayerSize.x) + 1.0, fireRowsBox.x + fireRowsBox.z);
-    bool inBox = top + 4.0 > fireRowsBox.y && top < fireRowsBox.y + fireRowsBox.w;
-    return (right < left || x1 <= x0 || !inBox) ? vec2(x0) : vec2(x0, x1);
-}
-
-// Corner k of the band from column x0 to x1, rows top to top + 4: TL TR BL, TR BR BL.
-VOut fireRowsCorner(int k, float x0, float x1, float top)
-{
-    vec2 corner = vec2((k == 1 || k == 3 || k == 4) ? x1 : x0, (k == 2 || k == 4 || k == 5) ? top + 4.0 : top);
-    return VOut(pixelToClip(corner, fireLayerSize));
-}
-
-// The flames: six vertices a band, the band-th from the one holding the box's top row, two
-// triangles over its span (fireRowsSpan), each row's sways worked out here.
-VOut fireRowsVertex(int vertexId, int instanceId)
-{
-    int band = vertexId / 6;
-    int k = vertexId - 6 * band;
-    float top = 4.0 * (floor(fireRowsBox.y / 4.0) + float(band));
-    float W = roomU.firebox.z / roomU.scale;
-    float H = roomU.firebox.w / roomU.scale;
-    bool open = roomU.openFire > 0.5;
-    float I = saturate(roomU.intensity + 0.25 * roomU.burst * roomU.lit);
-    float pileTop = (1.0 - roomU.logTop) * H;
-    FireBodies bodies = fireBodiesOf(W, H, I, pileTop, open);
-    vec4 bb = bodies.back, fr = bodies.front;
-    for (int r = 0; r < 4; ++r) {
-        float py = (1.0 - (top + float(r) + 0.5) / fireLayerSize.y) * H;
-        fireRowSwayBack[r] = fireBodySway(fireLayerNoise_f0_linearRepeat, (py - bb.y) / bb.w, fireBackTime(), fireBackSeed);
-        fireRowSwayFront[r] = fireBodySway(fireLayerNoise_f0_linearRepeat, (py - fr.y) / fr.w, roomU.time, fireFrontSeed);
-    }
-    vec2 span = fireRowsSpan(top);
-    return fireRowsCorner(k, span.x, span.y, top);
-}
-
-// Around the flames: twelve vertices a band, the band-th of the layer, two triangles left
-// of its span and two right (overlapping it by a texel), or the whole band where it has none.
-VOut fireRowsAroundVertex(int vertexId, int instanceId)
-{
-    int band = vertexId / 12;
-    int k = vertexId - 12 * band;
-    float top = 4.0 * float(band);
-    vec2 span = fireRowsSpan(top);
-    float w = fireLayerSize.x;
-    bool none = span.y <= span.x;
-    vec2 part = none ? (k < 6 ? vec2(0.0, w) : vec2(w)) : (k < 6 ? vec2(0.0, span.x + 1.0) : vec2(span.y - 1.0, w));
-    return fireRowsCorner(k < 6 ? k : k - 6, part.x, part.y, top);
-}
-#endif
-
 #ifdef STAGE_FRAGMENT
 // Three premultiplied targets: back (the flames behind the logs), front (the main flame
 // alone) and smoke (smoke with alpha plus the additive haze of light). The flags leave out
 // what the caller knows cannot show where it draws: the bodies of flame (outside their
-// box), the haze (no flames), the smoke (none rising). With rowSway the bodies' sways of the
-// four rows of this band come from its vertices (fireRowsVertex).
-void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies, bool canHaze, bool canSmoke,
-                   bool rowSway, vec4 swayBack, vec4 swayFront)
+// box), the haze (no flames), the smoke (none rising).
+void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies, bool canHaze, bool canSmoke)
 {
     back = vec4(0.0);
     front = vec4(0.0);
@@ -164,27 +32,22 @@ void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies
     vec2 dl = (p - vec2(0.0, max(0.12 * H, pileTop - 0.18 * H) + 0.12 * H)) / vec2(0.45 * W, 0.6 * H);
     float light = I * roomU.lit * roomU.fx.x * exp(-1.3 * dot(dl, dl));
 
-    FireBodies bodies = fireBodiesOf(W, H, I, pileTop, open);
-    float ceilY = bodies.ceilY;
+    float ceilY = (1.0 - roomU.flameCeil) * H;
     float cf = 1.0 - smoothstep(ceilY - 0.14 * H, ceilY, p.y);
-    float fh = bodies.fh;
+
+    vec2 fb = vec2(0.0, max(0.10 * H, pileTop - 0.16 * H));
+    float fh = H * (0.16 + 0.50 * I) * (open ? 1.2 : 1.0);
+    // The tallest tips fade out under the ceiling.
+    if (roomU.flameCeil > 0.01)
+        fh = min(fh, 1.1 * (ceilY - fb.y));
+    float hw = W * (0.14 + 0.08 * I) * (open ? 1.25 : 1.0);
 
     bool flames = burning && I > 0.001;
     if (canBodies && flames) {
         // A big dim body behind, a little to one side and cooler, and the main body.
-        vec4 bb = bodies.back, fr = bodies.front;
-        float backTime = fireBackTime();
-        vec4 b, m;
-        if (rowSway) {
-            int r = int(gl_FragCoord.y) & 3;
-            b = fireBodySwayed(fireLayerNoise_f0_linearRepeat, p, bb.xy, bb.z, bb.w, backTime, fireBackSeed, 0.7, swayBack[r]);
-            m = fireBodySwayed(fireLayerNoise_f0_linearRepeat, p, fr.xy, fr.z, fr.w, roomU.time, fireFrontSeed, 1.0, swayFront[r]);
-        } else {
-            b = fireBody(fireLayerNoise_f0_linearRepeat, p, bb.xy, bb.z, bb.w, backTime, fireBackSeed, 0.7);
-            m = fireBody(fireLayerNoise_f0_linearRepeat, p, fr.xy, fr.z, fr.w, roomU.time, fireFrontSeed, 1.0);
-        }
-        b *= 0.7 * cf;
-        m *= cf;
+        vec4 b = fireBody(fireLayerNoise_f0_linearRepeat, p, fb + vec2(0.035 * W, 0.03 * H), 0.95 * hw, 0.92 * fh,
+                          0.85 * roomU.time + 11.0, 7.3, 0.7) * (0.7 * cf);
+        vec4 m = fireBody(fireLayerNoise_f0_linearRepeat, p, fb, 0.88 * hw, fh, roomU.time, 1.7, 1.0) * cf;
         back = m + b * (1.0 - m.a);
         front = m;
     }
@@ -220,35 +83,34 @@ void fireLayerWith(out vec4 back, out vec4 front, out vec4 smoke, bool canBodies
 
 void fireLayer(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, true, false, vec4(0.0), vec4(0.0));
+    fireLayerWith(back, front, smoke, true, true, true);
 }
 
-// The fire layer in parts: the haze and the smoke around where the flames can reach
-// (fireRowsAroundVertex), then everything there (fireRowsVertex); a fire that is out gives
-// only smoke.
+// The fire layer in parts (drawn over rectangles): around the flames' box only the haze and
+// the smoke, inside it everything; a fire that is out gives only smoke.
 void fireLayerHaze(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, true, false, false, vec4(0.0), vec4(0.0));
+    fireLayerWith(back, front, smoke, false, true, false);
 }
 
 void fireLayerHazeSmoke(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, true, true, false, vec4(0.0), vec4(0.0));
+    fireLayerWith(back, front, smoke, false, true, true);
 }
 
 void fireLayerBodies(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, false, true, fireRowSwayBack, fireRowSwayFront);
+    fireLayerWith(back, front, smoke, true, true, false);
 }
 
 void fireLayerBodiesSmoke(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, true, true, true, true, fireRowSwayBack, fireRowSwayFront);
+    fireLayerWith(back, front, smoke, true, true, true);
 }
 
 void fireLayerSmokeOnly(out vec4 back, out vec4 front, out vec4 smoke)
 {
-    fireLayerWith(back, front, smoke, false, false, true, false, vec4(0.0), vec4(0.0));
+    fireLayerWith(back, front, smoke, false, false, true);
 }
 #endif
 

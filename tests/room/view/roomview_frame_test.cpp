@@ -775,10 +775,9 @@ TEST(RoomViewFrame, TheLogsLayerDrawnInPiecesIsTheLayerDrawnWhole)
     }
 }
 
-// The fire layer as the kept frame draws it (haze over everything, then the flames row by
-// row over what they can reach, each row's sway worked out once) against the single pass
-// over every texel: within one level in every target, for a big fire, a starving one with
-// smoke, one under a low ceiling and an open fire.
+// The fire layer as the kept frame draws it (the haze around the flames' box, everything
+// inside it) against the single pass over every texel: within one level in every target,
+// for a big fire, a starving one with smoke, one under a low ceiling and an open fire.
 TEST(RoomViewFrame, TheFireLayerDrawnInPartsIsTheLayerDrawnWhole)
 {
     struct Case {
