@@ -774,3 +774,65 @@ TEST(RoomViewFrame, TheLogsLayerDrawnInPiecesIsTheLayerDrawnWhole)
         EXPECT_EQ(differ, 0u) << covered << " texels covered";
     }
 }
+
+// The fire layer as the kept frame draws it (the haze around the flames' box, everything
+// inside it) against the single pass over every texel: within one level in every target,
+// for a big fire, a starving one with smoke, one under a low ceiling and an open fire.
+TEST(RoomViewFrame, TheFireLayerDrawnInPartsIsTheLayerDrawnWhole)
+{
+    struct Case {
+        const char* room;
+        double catchUp;
+        bool smoke;
+    };
+    const Case cases[] = {
+        { "lodge", 1.0, false },
+        { "lodge", 0.0, true },
+        { "maple", 1.0, false },
+        { "pixelcamp", 1.0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room + std::string(c.smoke ? " with smoke" : ""));
+        Rig rig(QString::fromLatin1(c.room), QSizeF(960, 540));
+        ASSERT_TRUE(rig.view);
+        rig.burning();
+        rig.model.catchUp = c.catchUp;
+        rig.settle(QStringLiteral("night"));
+        for (int i = 0; i < 3; ++i) {
+            rig.media.advance(0.37);
+            frame(rig);
+        }
+        const auto u = rig.view->frameUniforms();
+        ASSERT_TRUE(u);
+        ASSERT_EQ(rig.view->fireTargets().size(), 3u);
+        std::vector<std::vector<float>> parts;
+        for (const auto& target : rig.view->fireTargets())
+            parts.push_back(target->readFloats());
+        // The whole room's passes draw the layer again, in one pass, into the same targets.
+        rig.render(*u);
+        for (std::size_t t = 0; t < 3; ++t) {
+            const auto whole = rig.view->fireTargets()[t]->readFloats();
+            ASSERT_EQ(whole.size(), parts[t].size());
+            float largest = 0;
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                if (std::abs(whole[i] - parts[t][i]) > largest) {
+                    largest = std::abs(whole[i] - parts[t][i]);
+                    at = i;
+                }
+            EXPECT_LE(largest, 1.0f / 255) << "target " << t << ", texel " << at / 4 << " of "
+                                           << rig.view->fireTargets()[t]->width() << " a row";
+        }
+        // Flames to compare, and smoke where the fire starves.
+        float flame = 0, smoke = 0;
+        for (std::size_t i = 3; i < parts[1].size(); i += 4) {
+            flame = std::max(flame, parts[1][i]);
+            smoke = std::max(smoke, parts[2][i]);
+        }
+        EXPECT_GT(flame, 0.5f);
+        if (c.smoke)
+            EXPECT_GT(smoke, 0.01f);
+        else
+            EXPECT_EQ(smoke, 0.0f);
+    }
+}
