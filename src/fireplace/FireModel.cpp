@@ -217,6 +217,10 @@ void FireModel::save()
 
 bool FireModel::saveChanges()
 {
+    // A fire that is out only cools and frosts over, as the next launch's replay from the
+    // stored stamp takes it: while it keeps to that, writing it again would add nothing.
+    if (!lit && !defaults_.hasPendingWrites() && replaysFromStore())
+        return false;
     storeState();
     // The store only counts values that differ; anything else pending is written with it.
     if (!defaults_.hasPendingWrites() && defaults_.has(keySavedAt))
@@ -243,39 +247,61 @@ FireModel::Replay FireModel::load()
 {
     if (!defaults_.has(keyFuel))
         return {};
-
-    // Every key is read before anything is written back, and the fields are set
-    // directly: the setters would save and overwrite keys not read yet.
-    const double savedAt = storedNumber(defaults_, keySavedAt, 0, 0, unbounded);
-    fuel = storedNumber(defaults_, keyFuel, logSeconds, 0, maxFuel);
-    lit = defaults_.boolValue(keyLit).value_or(false);
-    warmth = storedNumber(defaults_, keyWarmth, 0, 0, 1);
-    ember = storedNumber(defaults_, keyEmber, 0, 0, emberSeconds);
-    charAmt = storedNumber(defaults_, keyChar, 0, 0, 1);
-    frost = storedNumber(defaults_, keyFrost, 0.65, 0, maxLevel);
-    mist = storedNumber(defaults_, keyMist, 0, 0, maxLevel);
-    const double speed = storedNumber(defaults_, keySpeed, 1, -unbounded, unbounded);
-    speed_ = validSpeed(speed) ? speed : 1;
-    frostEnabled_ = defaults_.boolValue(keyFrostEnabled).value_or(true);
-    catchUp = lit ? 1 : 0;
-
-    Replay replay;
-    if (savedAt > 0) {
-        // A clock set back before the last save gives no replay.
-        const double away = std::min(wall_.now() - savedAt, maxAbsence);
-        if (away > 0) {
-            double remaining = away;
-            while (remaining > 0) {
-                const double step = std::min(replayStep, remaining);
-                advance(step);
-                remaining -= step;
-                ++replay.steps;
-            }
-            replay.seconds = away;
-        }
-    }
+    const Replay replay = replayAbsence(restore(defaults_));
     // Saved after the replay, so that a program stopped before its next periodic save
     // does not replay the same absence again at the following launch.
     save();
     return replay;
+}
+
+double FireModel::restore(const Defaults& store)
+{
+    // Every key is read before anything is written back, and the fields are set
+    // directly: the setters would save and overwrite keys not read yet.
+    const double savedAt = storedNumber(store, keySavedAt, 0, 0, unbounded);
+    fuel = storedNumber(store, keyFuel, logSeconds, 0, maxFuel);
+    lit = store.boolValue(keyLit).value_or(false);
+    warmth = storedNumber(store, keyWarmth, 0, 0, 1);
+    ember = storedNumber(store, keyEmber, 0, 0, emberSeconds);
+    charAmt = storedNumber(store, keyChar, 0, 0, 1);
+    frost = storedNumber(store, keyFrost, 0.65, 0, maxLevel);
+    mist = storedNumber(store, keyMist, 0, 0, maxLevel);
+    const double speed = storedNumber(store, keySpeed, 1, -unbounded, unbounded);
+    speed_ = validSpeed(speed) ? speed : 1;
+    frostEnabled_ = store.boolValue(keyFrostEnabled).value_or(true);
+    catchUp = lit ? 1 : 0;
+    return savedAt;
+}
+
+FireModel::Replay FireModel::replayAbsence(double savedAt)
+{
+    Replay replay;
+    if (!(savedAt > 0))
+        return replay;
+    // A clock set back before the last save gives no replay.
+    const double away = std::min(wall_.now() - savedAt, maxAbsence);
+    if (!(away > 0))
+        return replay;
+    double remaining = away;
+    while (remaining > 0) {
+        const double step = std::min(replayStep, remaining);
+        advance(step);
+        remaining -= step;
+        ++replay.steps;
+    }
+    replay.seconds = away;
+    return replay;
+}
+
+bool FireModel::replaysFromStore() const
+{
+    if (!defaults_.has(keyFuel) || !defaults_.has(keySavedAt))
+        return false;
+    Defaults scratch;
+    FireModel next(scratch, wall_);
+    next.replayAbsence(next.restore(defaults_));
+    const auto near = [](double a, double b) { return std::abs(a - b) <= replaySlack; };
+    return next.lit == lit && next.speed_ == speed_ && next.frostEnabled_ == frostEnabled_ && near(next.fuel, fuel)
+        && near(next.warmth, warmth) && near(next.ember, ember) && near(next.charAmt, charAmt)
+        && near(next.frost, frost) && near(next.mist, mist);
 }

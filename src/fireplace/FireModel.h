@@ -22,6 +22,9 @@ public:
     static constexpr double maxAbsence = 172800;  // replay at most 48 hours
     static constexpr double replayStep = 10;      // seconds per replay step
     static constexpr double maxSpeed = 120;       // fastest time speed the program offers
+    // How far a fire that is out may stray from its stored state's replay before it is written
+    // again: under a percent of the glass's levels, less than 15 s of their drift.
+    static constexpr double replaySlack = 0.01;
 
     // The state is saved to `defaults`, stamped with `wall` (seconds since 1970).
     explicit FireModel(Defaults& defaults, const Clock& wall = Clock::wall());
@@ -89,12 +92,20 @@ public:
     // The periodic save: writes the state only when it differs from the stored one. A fire
     // at rest (out, the room cold, the glass at its fullest) is not written again, so its
     // stamp stays at its last change, from which the next launch replays to the same state.
+    // Nor is a fire that is out while it stays within replaySlack of what the next launch
+    // would replay from the stored state (the room cooling, the glass frosting over).
     // True when it wrote.
     bool saveChanges();
 
 private:
     // Every saved field but the stamp, into the store.
     void storeState();
+    // Sets the fields from `store` as load() reads them; the stored stamp, 0 for none.
+    double restore(const Defaults& store);
+    // Advances over the wall-clock time since `savedAt` as load() does.
+    Replay replayAbsence(double savedAt);
+    // Whether the stored state, replayed to now, comes within replaySlack of this one.
+    bool replaysFromStore() const;
 
     double speed_ = 1;
     bool frostEnabled_ = true;

@@ -153,6 +153,7 @@ void Defaults::load()
     file.close();
     if (parsed.values && parsed.dropped.isEmpty()) {
         values_ = *parsed.values;
+        onDisk_ = values_;
         return;
     }
     if (parsed.values) {
@@ -337,6 +338,11 @@ bool Defaults::sync()
     }
     if (timer_)
         timer_->stop();
+    // Values changed and changed back before the batch went out: the file holds them already.
+    if (!failing_ && onDisk_ == values_) {
+        dirty_ = false;
+        return true;
+    }
     QDir().mkpath(QFileInfo(path_).absolutePath());
     // The old file stays whole when the new one cannot be written (a full disk).
     if (const auto why = SafeFile::write(path_, QJsonDocument(values_).toJson(QJsonDocument::Indented))) {
@@ -350,5 +356,7 @@ bool Defaults::sync()
         Log::error(QStringLiteral("Velmora: %1 is written again").arg(path_));
     failing_ = false;
     dirty_ = false;
+    onDisk_ = values_;
+    ++writes_;
     return true;
 }

@@ -56,6 +56,8 @@ public:
     QString path() const { return path_; }
     // Whether the last write failed (a failure is logged once per streak).
     bool isFailing() const { return failing_; }
+    // How many times this store has written its file.
+    int writes() const { return writes_; }
     // How long changes wait before they are written together.
     static constexpr int batchMilliseconds = 1000;
     // Damaged files kept aside: "<name>.damaged", "<name>.damaged-2" … "<name>.damaged-<max>".
@@ -72,5 +74,8 @@ private:
     bool dirty_ = false;
     bool readOnly_ = false;
     bool failing_ = false;
+    int writes_ = 0;
+    // What the file holds, as read or last written; nothing when not known.
+    std::optional<QJsonObject> onDisk_;
     std::unique_ptr<QTimer> timer_;
 };

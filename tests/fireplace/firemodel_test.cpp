@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -854,4 +855,66 @@ TEST_F(FireModelTest, APeriodicSaveWritesOnlyChangesAndAFireAtRestReplaysToItsel
     EXPECT_EQ(again.mist, model.mist);
     EXPECT_EQ(again.ember, model.ember);
     EXPECT_EQ(again.charAmt, model.charAmt);
+}
+
+// A fire run the way the tick runs it (a step a second), saved every 15 s to a file for half
+// an hour: how often the file is written, and what a kill at any of those moments would lose.
+TEST(FireModelSaving, AFireThatIsOutIsWrittenOnlyWhenTheNextLaunchWouldNotReplayIt)
+{
+    struct Case {
+        const char* name;
+        Given given;
+        double warmth, frost, mist, speed;
+        int fewest, most;  // writes by the periodic saves
+    };
+    constexpr int saves = 120;
+    const Case cases[] = {
+        // The glass keeps frosting and misting over for twenty minutes: the replay does the same.
+        {"out in a cold room", {.fuel = 1800}, 0, 0.65, 0, 1, 0, 0},
+        {"out, the glass thick already", {.fuel = 0}, 0, 1.9, 1.2, 1, 0, 0},
+        // The replay's coarser steps cross the warmth's thresholds late: written while it strays.
+        {"out, the room still warm", {.fuel = 900}, 1, 0.2, 0.3, 1, 0, 8},
+        // The replay runs in real seconds: time sped up is written until the glass is full.
+        {"out at time speed 20", {.fuel = 1800}, 0, 0.65, 0, 20, 2, 8},
+        {"burning", {.fuel = 3000, .lit = true, .catchUp = 1}, 0.8, 0.2, 0, 1, saves, saves},
+    };
+    // As in the program: with an event loop the store batches, and each save is one write.
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("defaults.json"));
+        Defaults store(path);
+        ManualClock clock{epoch};
+        FireModel model(store, clock);
+        apply(model, c.given);
+        model.warmth = c.warmth;
+        model.frost = c.frost;
+        model.mist = c.mist;
+        model.setSpeed(c.speed);  // saves, as the launch does
+        const int atLaunch = store.writes();
+        ASSERT_GT(atLaunch, 0);
+        for (int i = 1; i <= saves * 15; ++i) {
+            clock.advance(1);
+            model.advance(model.speed());
+            if (i % 15 != 0)
+                continue;
+            model.saveChanges();
+            // Killed now: the next launch reads the file and replays from its stamp.
+            const auto file = Defaults::readOnly(path);
+            ASSERT_TRUE(file);
+            FireModel next(*file, clock);
+            next.load();
+            ASSERT_EQ(next.lit, model.lit) << "at " << i << " s";
+            EXPECT_NEAR(next.fuel, model.fuel, FireModel::replaySlack) << "at " << i << " s";
+            EXPECT_NEAR(next.warmth, model.warmth, FireModel::replaySlack) << "at " << i << " s";
+            EXPECT_NEAR(next.frost, model.frost, FireModel::replaySlack) << "at " << i << " s";
+            EXPECT_NEAR(next.mist, model.mist, FireModel::replaySlack) << "at " << i << " s";
+        }
+        EXPECT_GE(store.writes() - atLaunch, c.fewest);
+        EXPECT_LE(store.writes() - atLaunch, c.most);
+    }
 }

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -366,4 +367,61 @@ TEST(Defaults, ReadOnlyStoreNeverWrites)
     EXPECT_EQ(store->doubleValue(QStringLiteral("fuel")), 100.0);
     EXPECT_FALSE(Defaults::readOnly(dir.filePath(QStringLiteral("none.json"))));
     EXPECT_FALSE(Defaults::readOnly(writeFile(dir, "bad.json", "[1,2]")));
+}
+
+// The file is written for a value that changed, and only then.
+TEST(Defaults, TheFileIsWrittenOnlyForAValueThatChanged)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.json"));
+    {
+        Defaults first(path);
+        first.setDouble(QStringLiteral("fuel"), 1800);
+        first.setStringMap(QStringLiteral("originals"), {{QStringLiteral("A"), QStringLiteral("file:///a.png")}});
+        ASSERT_TRUE(first.sync());
+        EXPECT_EQ(first.writes(), 1);
+    }
+    // A later launch, as every one starts: the file read, then values set as they are.
+    Defaults store(path);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int writes;
+    };
+    const Step steps[] = {
+        {"the same values set again", [&] {
+             store.setDouble(QStringLiteral("fuel"), 1800);
+             store.setStringMap(QStringLiteral("originals"), {{QStringLiteral("A"), QStringLiteral("file:///a.png")}});
+         }, 0},
+        {"a key absent removed", [&] { store.remove(QStringLiteral("snowOn")); }, 0},
+        {"changed and changed back before the batch went out", [&] {
+             store.setDouble(QStringLiteral("fuel"), 1700);
+             store.setBool(QStringLiteral("snowOn"), true);
+             store.setDouble(QStringLiteral("fuel"), 1800);
+             store.remove(QStringLiteral("snowOn"));
+         }, 0},
+        {"a value changed", [&] { store.setDouble(QStringLiteral("fuel"), 1700); }, 1},
+        {"changed, back to what was written", [&] {
+             store.setDouble(QStringLiteral("fuel"), 1800);
+             store.setDouble(QStringLiteral("fuel"), 1700);
+         }, 0},
+        {"a key added", [&] { store.setBool(QStringLiteral("snowOn"), true); }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = store.writes();
+        step.act();
+        EXPECT_TRUE(store.sync());
+        EXPECT_FALSE(store.hasPendingWrites());
+        EXPECT_EQ(store.writes() - before, step.writes);
+    }
+    // What the last write put there is on disk.
+    Defaults again(path);
+    EXPECT_EQ(again.doubleValue(QStringLiteral("fuel")), 1700.0);
+    EXPECT_EQ(again.boolValue(QStringLiteral("snowOn")), true);
+    EXPECT_EQ(again.stringMap(QStringLiteral("originals"))->at(QStringLiteral("A")), QStringLiteral("file:///a.png"));
 }

@@ -466,6 +466,52 @@ TEST(AppDelegate, AFireAtRestIsNotWrittenAgain)
     EXPECT_GT(savedAt(rig.defaults), first);
 }
 
+TEST(AppDelegate, AFireThatIsOutIsNotWrittenWhileTheGlassFrostsOver)
+{
+    // A lofi scene at rest over a fire that is out: the glass keeps frosting and misting over
+    // for twenty minutes, as the next launch's replay from the stored stamp would have it.
+    ControllerRig rig;
+    rig.withLofi = true;
+    rig.defaults.setString(QStringLiteral("lofiScene"), QStringLiteral("alley"));
+    rig.fire.fuel = 1800;
+    rig.fire.warmth = 0;
+    rig.fire.frost = 0.65;
+    rig.fire.mist = 0;
+    rig.launch();
+    rig.wall.advance(16);
+    rig.tickAfter(16);
+    const double first = savedAt(rig.defaults);
+    ASSERT_GT(first, 0);
+    for (int i = 0; i < 900; ++i) {  // at the idle tick's pace
+        rig.wall.advance(1);
+        rig.tickAfter(1);
+    }
+    EXPECT_EQ(savedAt(rig.defaults), first);
+    EXPECT_GT(rig.fire.frost, 1.5) << "the glass did frost over";
+    // Killed now, the next launch comes to this glass.
+    {
+        Defaults copy;
+        for (auto it = rig.defaults.values().begin(); it != rig.defaults.values().end(); ++it)
+            if (it.value().isDouble())
+                copy.setDouble(it.key(), it.value().toDouble());
+            else if (it.value().isBool())
+                copy.setBool(it.key(), it.value().toBool());
+        FireModel next(copy, rig.wall);
+        next.load();
+        EXPECT_NEAR(next.frost, rig.fire.frost, FireModel::replaySlack);
+        EXPECT_NEAR(next.mist, rig.fire.mist, FireModel::replaySlack);
+        EXPECT_NEAR(next.warmth, rig.fire.warmth, FireModel::replaySlack);
+    }
+    // Time sped up is more than the replay makes of it: written by the next periodic save.
+    rig.fire.setSpeed(20);
+    const double sped = savedAt(rig.defaults);
+    for (int i = 0; i < 16; ++i) {
+        rig.wall.advance(1);
+        rig.tickAfter(1);
+    }
+    EXPECT_GT(savedAt(rig.defaults), sped);
+}
+
 TEST(AppDelegate, TheSoundGetsTheIntensityUnlessSilenced)
 {
     ControllerRig rig;

@@ -222,6 +222,17 @@ QSurfaceFormat GpuDevice::surfaceFormat()
 
 namespace {
 std::atomic<bool> systemDefaultWasAsked { false };
+GpuDevice* madeDevice = nullptr;
+
+// Run as the application object goes, before its display connection closes. Closing it stops
+// Mesa's software rasteriser threads; a drawing still queued then can leave them waiting for
+// one another for ever (one wakes to the stop and leaves, the others woke to the drawing and
+// wait for it), and the process with them. So nothing drawn is left in flight.
+void finishBeforeTheDisplayCloses()
+{
+    if (madeDevice)
+        madeDevice->finish();
+}
 }
 
 bool GpuDevice::systemDefaultAsked()
@@ -243,14 +254,21 @@ GpuDevice* GpuDevice::systemDefault(QString* why)
     std::call_once(once, [] {
         systemDefaultWasAsked = true;
         auto made = std::unique_ptr<GpuDevice>(new GpuDevice);
-        if (made->impl_->create(&failure))
+        if (made->impl_->create(&failure)) {
             device = made.release();   // lives as long as the process
-        else
+            madeDevice = device;
+            qAddPostRoutine(finishBeforeTheDisplayCloses);
+        } else
             Log::error(QStringLiteral("GPU: ") + failure);
     });
     if (!device && why)
         *why = failure;
     return device;
+}
+
+void GpuDevice::finish()
+{
+    impl_->current("finish").glFinish();
 }
 
 QString GpuDevice::rendererName()

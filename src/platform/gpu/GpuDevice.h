@@ -49,6 +49,9 @@ public:
     int librariesAsked() const { return librariesAsked_; }
     int pipelinesAsked() const { return pipelinesAsked_; }
 
+    // Waits until everything committed so far has been drawn. The one device does so by
+    // itself as the application object goes.
+    void finish();
     // The GL renderer's name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     QString rendererName();
     // Whether the GL renderer draws on the CPU (llvmpipe, softpipe, swrast).
