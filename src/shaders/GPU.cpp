@@ -470,6 +470,15 @@ int GPU::releaseUnlisted(std::initializer_list<PipelineGroup> groups) const
     return released;
 }
 
+std::vector<std::string> GPU::linkedPipelineNames() const
+{
+    std::vector<std::string> names;
+    for (const PipelineRecipe& recipe : allRecipes())
+        if ((this->*recipe.field).pipeline_)
+            names.emplace_back(recipe.messageName);
+    return names;
+}
+
 QString GPU::linked() const
 {
     // The compiled stages are kept for the pipelines just linked only: a later link

@@ -100,6 +100,8 @@ public:
     // rather than by link() of their group.
     int pipelinesLinked() const { return linked_; }
     int pipelinesLinkedOnFirstRead() const { return linkedOnRead_; }
+    // The names of the pipelines linked now, in build order (for reports).
+    std::vector<std::string> linkedPipelineNames() const;
     static int pipelineCount();
 
     // The formats of the room fire layer's three targets, in target order.

@@ -47,8 +47,12 @@ void report()
     for (int g = 0; g < pipelineGroupCount; ++g)
         if (gpu.isLinked(PipelineGroup(g)))
             groups += std::string(groups.empty() ? "" : " ") + groupName(PipelineGroup(g));
-    std::fprintf(stderr, "groups [%s] linked %d read-linked %d\n", groups.c_str(), gpu.pipelinesLinked(),
-                 gpu.pipelinesLinkedOnFirstRead());
+    std::string names;
+    for (const std::string& name : gpu.linkedPipelineNames())
+        names += " " + name;
+    // The names after the figures, so that a failure says which passes were held.
+    std::fprintf(stderr, "groups [%s] linked %d read-linked %d:%s\n", groups.c_str(), gpu.pipelinesLinked(),
+                 gpu.pipelinesLinkedOnFirstRead(), names.c_str());
     std::fflush(stderr);
 }
 
@@ -63,8 +67,9 @@ ScreenInfo firstScreen()
 }
 
 // Makes the surface, shows it when asked, lets it draw `frames` frames, then reports and
-// ends the process.
-[[noreturn]] void run(Surface surface, bool shown, int frames)
+// ends the process. With `settle`, a burning room goes on drawing until one of its release
+// windows passed as in a quiet run (below).
+[[noreturn]] void run(Surface surface, bool shown, int frames, bool settle = false)
 {
     // Generous: hundreds of frames on a loaded machine.
     const auto wait = [](auto done) {
@@ -116,6 +121,21 @@ ScreenInfo firstScreen()
         if (shown) {
             window->orderFront();
             wait([&] { return window->framesDrawn() >= frames; });
+            if (settle && surface == Surface::room) {
+                // On a loaded machine a frame can fall back on passes the room does not draw
+                // with at rest, and a window in which one did keeps them to the next release. A few more windows: what is held after two releases in a
+                // row that held the same is what the room holds at rest.
+                int held = GPU::shared().pipelinesLinked();
+                for (int k = 0; k < 6; ++k) {
+                    const int next = (window->framesDrawn() / RoomWindow::releaseEveryFrames + 1)
+                        * RoomWindow::releaseEveryFrames + 1;
+                    wait([&] { return window->framesDrawn() >= next; });
+                    const int now = GPU::shared().pipelinesLinked();
+                    if (now == held)
+                        break;
+                    held = now;
+                }
+            }
             if (surface == Surface::roomPutOut) {
                 // Its light fades for seconds: the passes of the room unlit are linked
                 // in the meantime, not in the frame that first draws it so.
@@ -250,7 +270,7 @@ TEST(PipelineLinkingDeathTest, ARoomWindowLetsGoOfWhatItNoLongerDrawsWith)
         EXPECT_EXIT(
             {
                 qputenv("VELMORA_DRAW_TIER", c.tier);
-                run(c.surface, true, frames);
+                run(c.surface, true, frames, true);
             },
             testing::ExitedWithCode(0), c.expected);
     }
