@@ -34,6 +34,33 @@ void drop(QLocalSocket* socket)
     socket->deleteLater();
 }
 
+constexpr const char* servedKey = "velmoraServed";
+
+// Answers the request once its line is all there, or lets go of anything else; false while
+// the line is not all there yet.
+bool serve(QLocalSocket* socket, const std::function<void()>& showWelcome)
+{
+    if (socket->property(servedKey).toBool())
+        return true;
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > longestLine) {
+            drop(socket);
+            return true;
+        }
+        return false;
+    }
+    const QByteArray line = socket->readLine(longestLine + 1);
+    if (line != request) {
+        drop(socket);
+        return true;
+    }
+    socket->setProperty(servedKey, true);
+    socket->write(answer);
+    socket->disconnectFromServer();
+    showWelcome();
+    return true;
+}
+
 } // namespace
 
 namespace InstanceDoor {
@@ -62,24 +89,20 @@ std::unique_ptr<QLocalServer> open(const QString& socketPath, QObject* context, 
                 drop(socket);
                 continue;
             }
-            // A peer that says nothing is let go after a while.
-            QTimer::singleShot(5000, socket, [socket] { drop(socket); });
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, context, [socket, showWelcome] {
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > longestLine)
-                        drop(socket);
+            // A peer that says nothing is let go after a while. The wait counts from when the
+            // connection was taken: a main thread held up past it (a loaded machine) may not
+            // have read yet what the peer sent in time, so that is read first.
+            QTimer::singleShot(5000, socket, [socket, showWelcome] {
+                if (socket->property(servedKey).toBool())
                     return;
-                }
-                const QByteArray line = socket->readLine(longestLine + 1);
-                if (line != request) {
+                if (!socket->canReadLine())
+                    socket->waitForReadyRead(0);
+                if (!socket->property(servedKey).toBool() && !serve(socket, showWelcome))
                     drop(socket);
-                    return;
-                }
-                socket->write(answer);
-                socket->disconnectFromServer();
-                showWelcome();
             });
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, context,
+                             [socket, showWelcome] { serve(socket, showWelcome); });
         }
     });
     return server;

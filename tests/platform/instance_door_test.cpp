@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -115,6 +116,41 @@ TEST(InstanceDoor, AnythingButTheRequestIsDroppedUnanswered)
     EXPECT_EQ(shown, 0);
     // The door still answers the request after them.
     EXPECT_EQ(exchange(path, "show-welcome\n"), QByteArray("ok\n"));
+    EXPECT_TRUE(serveUntil([&] { return shown == 1; }));
+}
+
+// A request that came while the running instance was held up (its main thread busy for longer
+// than a silent peer is given) is still answered: it was sent in time.
+TEST(InstanceDoor, ARequestSentWhileTheInstanceWasHeldUpIsAnswered)
+{
+    const auto app = eventLoop();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velmora.socket"));
+    QObject context;
+    int shown = 0;
+    const auto door = InstanceDoor::open(path, &context, [&] { ++shown; });
+    ASSERT_TRUE(door);
+    std::promise<void> go;
+    auto answer = std::async(std::launch::async, [&path, sent = go.get_future()]() mutable {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(10000))
+            return QByteArray("no connection");
+        sent.wait();
+        socket.write("show-welcome\n");
+        socket.waitForBytesWritten(10000);
+        QByteArray got;
+        while (socket.waitForReadyRead(10000))
+            got += socket.readAll();
+        return got + socket.readAll();
+    });
+    // The connection is taken; then the request comes while this thread does not serve events
+    // for longer than the door waits for a silent peer.
+    ASSERT_TRUE(serveUntil([&] { return !door->findChildren<QLocalSocket*>().isEmpty(); }));
+    go.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    ASSERT_TRUE(serveUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(answer.get(), QByteArray("ok\n"));
     EXPECT_TRUE(serveUntil([&] { return shown == 1; }));
 }
 
