@@ -232,7 +232,32 @@ void fireRow(const FireRow& row, int from, int n, const RowSparks* sparks)
         storePixels(fireColour<F4>(in, x, sparks), in.out + std::size_t(x) * 4);
 }
 
+// A row of the layer between two rows of texels: out = r0 + (r1 − r0) · w.
+void lerpRows(const F4* r0, const F4* r1, float w, F4* out, std::size_t from, std::size_t to)
+{
+    const F4 wy { w, w, w, w };
+    for (std::size_t i = from; i < to; ++i)
+        out[i] = r0[i] + (r1[i] - r0[i]) * wy;
+}
+
 #if defined(__GNUC__)
+// As above two texel lanes at a time in the processor's wider vectors.
+__attribute__((target("avx2"))) void lerpRowsWide(const F4* r0, const F4* r1, float w, F4* out, std::size_t from,
+                                                  std::size_t to)
+{
+    const F8 wy { w, w, w, w, w, w, w, w };
+    std::size_t i = from;
+    for (; i + 2 <= to; i += 2) {
+        F8 a, b;
+        std::memcpy(&a, &r0[i], sizeof a);
+        std::memcpy(&b, &r1[i], sizeof b);
+        const F8 v = a + (b - a) * wy;
+        std::memcpy(&out[i], &v, sizeof v);
+    }
+    for (; i < to; ++i)
+        out[i] = r0[i] + (r1[i] - r0[i]) * F4 { w, w, w, w };
+}
+
 // Two pixels at a time in the processor's wider vectors; the last odd one as above.
 __attribute__((target("avx2"))) void fireRowWide(const FireRow& row, int n)
 {
@@ -458,9 +483,12 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             const Tap tap = tapAt((pxY - fb.y) / fb.w, fh);
             const V4* r0 = &t.layer[std::size_t(tap.i0) * std::size_t(fw) * 3];
             const V4* r1 = &t.layer[std::size_t(tap.i1) * std::size_t(fw) * 3];
-            const V4 wy = splat(tap.w);
-            for (std::size_t i = texel0; i < texel1; ++i)
-                row[i] = r0[i] + (r1[i] - r0[i]) * wy;
+#if defined(__GNUC__)
+            if (wide)
+                lerpRowsWide(r0, r1, tap.w, row.data(), texel0, texel1);
+            else
+#endif
+                lerpRows(r0, r1, tap.w, row.data(), texel0, texel1);
             const std::size_t termsRow = std::size_t(r.y() + y - box.y()) * bw + std::size_t(r.x() - box.x());
             // This row's room, walls and logs, widened.
             const std::size_t rw = std::size_t(r.width());
