@@ -72,7 +72,8 @@ struct FireRow {
     const F4* rooms;    // the room, the walls and the logs at each pixel of the row
     const F4* walls;
     const F4* logs;
-    const F4* glow;     // the coal bed's glow times the heat, over four lanes
+    const float* glow;  // the coal bed's glow per unit of heat
+    float hot;
     const F4* layer;    // the fire layer filtered to this row: back, front, smoke per texel
     const Tap* columns;
     const F4* across;   // the columns' filter weights, over four lanes
@@ -105,6 +106,18 @@ template <class V> __attribute__((always_inline)) inline V splatV(float v)
         return V { v, v, v, v };
     else
         return V { v, v, v, v, v, v, v, v };
+}
+
+// The glow at pixel x (and x + 1) times the heat, each over its pixel's four lanes.
+template <class V> __attribute__((always_inline)) inline V glowAt(const FireRow& in, int x)
+{
+    const float g0 = in.hot * in.glow[x];
+    if constexpr (pixelsIn<V> == 1)
+        return V { g0, g0, g0, g0 };
+    else {
+        const float g1 = in.hot * in.glow[x + 1];
+        return V { g0, g0, g0, g0, g1, g1, g1, g1 };
+    }
 }
 
 template <class V> __attribute__((always_inline)) inline V join(const F4* a, const F4* b)
@@ -146,7 +159,7 @@ __attribute__((always_inline)) inline V fireColour(const FireRow& in, int x, con
     const V g = lane3(inside);
     const V one = splatV<V>(1), k = splatV<V>(in.k);
     // The fire behind over the bed's glow, the logs over that, the front flames.
-    V acc = back + widen<V>(in.glowColour) * (join<V>(&in.glow[x], &in.glow[x + P - 1]) * (one - lane3(back)));
+    V acc = back + widen<V>(in.glowColour) * (glowAt<V>(in, x) * (one - lane3(back)));
     acc = logs + acc * (one - lane3(logs));
     acc = front * k + acc * (one - lane3(front) * k);
     // The grate in front of wood and fire, then the smoke and haze.
@@ -201,6 +214,17 @@ __attribute__((always_inline)) inline void storePixels(F8 colour, std::uint8_t* 
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128()));
 }
 
+// Four bytes as floats of the whole, b / 255: widened in the vector lanes (a float each
+// converted alone costs several times as much).
+F4 unitFloats(const std::uint8_t* bytes)
+{
+    std::int32_t v;
+    std::memcpy(&v, bytes, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero), zero);
+    return F4(_mm_cvtepi32_ps(wide)) * (1.0f / 255.0f);
+}
+
 void fireRow(const FireRow& row, int from, int n, const RowSparks* sparks)
 {
     const FireRow in = row;
@@ -208,7 +232,32 @@ void fireRow(const FireRow& row, int from, int n, const RowSparks* sparks)
         storePixels(fireColour<F4>(in, x, sparks), in.out + std::size_t(x) * 4);
 }
 
+// A row of the layer between two rows of texels: out = r0 + (r1 − r0) · w.
+void lerpRows(const F4* r0, const F4* r1, float w, F4* out, std::size_t from, std::size_t to)
+{
+    const F4 wy { w, w, w, w };
+    for (std::size_t i = from; i < to; ++i)
+        out[i] = r0[i] + (r1[i] - r0[i]) * wy;
+}
+
 #if defined(__GNUC__)
+// As above two texel lanes at a time in the processor's wider vectors.
+__attribute__((target("avx2"))) void lerpRowsWide(const F4* r0, const F4* r1, float w, F4* out, std::size_t from,
+                                                  std::size_t to)
+{
+    const F8 wy { w, w, w, w, w, w, w, w };
+    std::size_t i = from;
+    for (; i + 2 <= to; i += 2) {
+        F8 a, b;
+        std::memcpy(&a, &r0[i], sizeof a);
+        std::memcpy(&b, &r1[i], sizeof b);
+        const F8 v = a + (b - a) * wy;
+        std::memcpy(&out[i], &v, sizeof v);
+    }
+    for (; i < to; ++i)
+        out[i] = r0[i] + (r1[i] - r0[i]) * F4 { w, w, w, w };
+}
+
 // Two pixels at a time in the processor's wider vectors; the last odd one as above.
 __attribute__((target("avx2"))) void fireRowWide(const FireRow& row, int n)
 {
@@ -376,11 +425,9 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     fireLayer_.targets[2]->getBytes(t.smoke.data(), std::size_t(fw) * 4, { 0, 0, fw, fh });
     t.layer.resize(texels * 3);
     for (std::size_t i = 0; i < texels; ++i) {
-        const std::uint8_t* f = &t.front[i * 4];
-        const std::uint8_t* m = &t.smoke[i * 4];
         t.layer[i * 3] = V4 { t.back[i * 4], t.back[i * 4 + 1], t.back[i * 4 + 2], t.back[i * 4 + 3] };
-        t.layer[i * 3 + 1] = V4 { float(f[0]), float(f[1]), float(f[2]), float(f[3]) } * (1.0f / 255.0f);
-        t.layer[i * 3 + 2] = V4 { float(m[0]), float(m[1]), float(m[2]), float(m[3]) } * (1.0f / 255.0f);
+        t.layer[i * 3 + 1] = unitFloats(&t.front[i * 4]);
+        t.layer[i * 3 + 2] = unitFloats(&t.smoke[i * 4]);
     }
 
     const Float4 fb = u.firebox;
@@ -399,7 +446,7 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     std::vector<const Float4*> rowSparks;
 
     std::vector<Tap> columns;
-    std::vector<V4> across, glowHot;
+    std::vector<V4> across;
     std::vector<V4> row(static_cast<std::size_t>(fw) * 3);
 #if defined(__GNUC__)
     static const bool wideVectors = __builtin_cpu_supports("avx2");
@@ -410,7 +457,6 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
     for (const QRect& r : region.intersected(box)) {
         columns.resize(std::size_t(r.width()));
         across.resize(std::size_t(r.width()));
-        glowHot.resize(std::size_t(r.width()));
         for (int x = 0; x < r.width(); ++x) {
             columns[std::size_t(x)] = tapAt(((float(r.x() + x) + 0.5f) - fb.x) / fb.z, fw);
             across[std::size_t(x)] = splat(columns[std::size_t(x)].w);
@@ -437,9 +483,12 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             const Tap tap = tapAt((pxY - fb.y) / fb.w, fh);
             const V4* r0 = &t.layer[std::size_t(tap.i0) * std::size_t(fw) * 3];
             const V4* r1 = &t.layer[std::size_t(tap.i1) * std::size_t(fw) * 3];
-            const V4 wy = splat(tap.w);
-            for (std::size_t i = texel0; i < texel1; ++i)
-                row[i] = r0[i] + (r1[i] - r0[i]) * wy;
+#if defined(__GNUC__)
+            if (wide)
+                lerpRowsWide(r0, r1, tap.w, row.data(), texel0, texel1);
+            else
+#endif
+                lerpRows(r0, r1, tap.w, row.data(), texel0, texel1);
             const std::size_t termsRow = std::size_t(r.y() + y - box.y()) * bw + std::size_t(r.x() - box.x());
             // This row's room, walls and logs, widened.
             const std::size_t rw = std::size_t(r.width());
@@ -449,9 +498,7 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             qFloatFromFloat16(reinterpret_cast<float*>(rooms), &t.room[termsRow * 4], qsizetype(rw * 4));
             qFloatFromFloat16(reinterpret_cast<float*>(walls), &t.walls[termsRow * 4], qsizetype(rw * 4));
             qFloatFromFloat16(reinterpret_cast<float*>(logsRow), &t.logs[termsRow * 4], qsizetype(rw * 4));
-            for (std::size_t x = 0; x < rw; ++x)
-                glowHot[x] = splat(hot * t.glow[termsRow + x]);
-            const FireRow in { rooms, walls, logsRow, glowHot.data(), row.data(), columns.data(), across.data(), k, dark,
+            const FireRow in { rooms, walls, logsRow, &t.glow[termsRow], hot, row.data(), columns.data(), across.data(), k, dark,
                                glowColour, &t.out[std::size_t(y) * rowBytes] };
             const RowSparks rowSparksAt { &rowSparks, r.x(), py, centreX, sc, cf, sparkColour };
 #if defined(__GNUC__)

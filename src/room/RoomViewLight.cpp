@@ -128,6 +128,50 @@ __attribute__((target("avx2"))) std::size_t composeBytesWide(const std::uint8_t*
     }
     return j;
 }
+
+// Eight bytes of the compose below, as eight 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m128i composeRun(__m128i c8, __m128i l8, const float* f, __m256 L,
+                                                                        __m256 sY, __m256 k, __m256 e)
+{
+    const __m256 full = _mm256_set1_ps(255.0f);
+    const __m256 c = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(c8));
+    const __m256 l = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(l8));
+    const __m256 R = _mm256_add_ps(c, _mm256_mul_ps(L, _mm256_sub_ps(l, c)));
+    const __m256 s = _mm256_mul_ps(_mm256_loadu_ps(f), sY);
+    const __m256 gain = _mm256_mul_ps(_mm256_mul_ps(s, _mm256_add_ps(_mm256_mul_ps(k, R), e)), _mm256_sub_ps(full, R));
+    const __m256i v = _mm256_cvtps_epi32(_mm256_add_ps(R, gain));
+    return _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// As above eight pixels (24 bytes) at a time, each spill constant in a register of its own
+// and the pixels written straight out with their opaque alpha. Gives how many pixels it made.
+__attribute__((target("avx2"))) std::size_t composePixelsWide(const std::uint8_t* cold, const std::uint8_t* lit,
+                                                              const float* fall, float light, float sy, std::uint8_t* out,
+                                                              std::size_t n)
+{
+    const __m256 L = _mm256_set1_ps(light), sY = _mm256_set1_ps(sy);
+    const __m256 k0 = _mm256_loadu_ps(&spillKs[0]), k1 = _mm256_loadu_ps(&spillKs[8]), k2 = _mm256_loadu_ps(&spillKs[16]);
+    const __m256 e0 = _mm256_loadu_ps(&spillEs[0]), e1 = _mm256_loadu_ps(&spillEs[8]), e2 = _mm256_loadu_ps(&spillEs[16]);
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(std::int32_t(0xff000000u));
+    std::size_t p = 0;
+    for (; p + 8 <= n; p += 8) {
+        const std::size_t j = p * 3;
+        const __m128i c8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cold + j));
+        const __m128i l8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lit + j));
+        const __m128i c8b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cold + j + 16));
+        const __m128i l8b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(lit + j + 16));
+        const __m128i a = composeRun(c8, l8, fall + j, L, sY, k0, e0);
+        const __m128i b = composeRun(_mm_srli_si128(c8, 8), _mm_srli_si128(l8, 8), fall + j + 8, L, sY, k1, e1);
+        const __m128i c = composeRun(c8b, l8b, fall + j + 16, L, sY, k2, e2);
+        const __m128i first = _mm_packus_epi16(a, b), second = _mm_packus_epi16(c, c);
+        // Bytes 0…11 are pixels 0…3, bytes 12…23 pixels 4…7.
+        const __m128i upper = _mm_alignr_epi8(second, first, 12);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p * 4), _mm_or_si128(_mm_shuffle_epi8(first, order), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + p * 4 + 16), _mm_or_si128(_mm_shuffle_epi8(upper, order), opaque));
+    }
+    return p;
+}
 #endif
 
 // One row of n pixels of the frame from the x-th pixel of row y on, as the shader's
@@ -146,11 +190,16 @@ void composeRow(Terms& t, std::size_t x, std::size_t y, std::size_t n, LightWeig
     std::uint8_t* bytes = t.row.data();
     const std::size_t m = n * 3;
     std::size_t j = 0;
+    // The pixels made straight into the frame's bytes: the rest are composed from there on.
+    std::size_t done = 0;
 #if defined(__SSE2__)
 #if defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide && RoomView::wideLightCompose())
-        j = composeBytesWide(cold, lit, fall, w.L, sy, bytes, m);
+    if (wide && RoomView::wideLightCompose()) {
+        done = composePixelsWide(cold, lit, fall, w.L, sy, out, n);
+        j = done * 3;
+        j += composeBytesWide(cold + j, lit + j, fall + j, w.L, sy, bytes + j, m - j);
+    }
 #endif
     // Eight bytes at a time in two runs of four floats; the packs saturate, which is the clamp.
     const __m128i zero = _mm_setzero_si128();
@@ -179,7 +228,7 @@ void composeRow(Terms& t, std::size_t x, std::size_t y, std::size_t n, LightWeig
         const float v = R + fall[j] * sy * (spillK[j % 3] * R + spillE[j % 3] * 255) * (255 - R);
         bytes[j] = std::uint8_t(std::clamp(std::lrint(v), 0L, 255L));
     }
-    expandOpaque(bytes, out, n);
+    expandOpaque(bytes + done * 3, out + done * 4, n - done);
 }
 
 // A byte's value as a half float (the panes' still layer).
