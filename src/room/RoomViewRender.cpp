@@ -190,6 +190,7 @@ void addSnowLayer(std::uint8_t* coverage, QSize size, const BgSnowU& layer, int 
     const float t = layer.time, scale = layer.scale;
     const int shiftX = int(std::floor(37.0f * seed)), shiftY = int(std::floor(91.0f * seed));
     const float reach = r + 0.8f, inner = 0.25f * r;
+    const float beyond = reach * reach * 1.0001f;
     const float driftX = 0.16f * v * t + 5.0f * std::sin(0.37f * t + seed), driftY = v * t;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
@@ -210,10 +211,17 @@ void addSnowLayer(std::uint8_t* coverage, QSize size, const BgSnowU& layer, int 
             const int y0 = std::max(0, int(std::floor(py - span - 0.5f))), y1 = std::min(size.height() - 1, int(std::ceil(py + span)));
             for (int y = y0; y <= y1; ++y) {
                 const float dy = (float(y) + 0.5f - py) / scale;
+                // A sum of squares at or past beyond is past the reach whatever the roundings
+                // (its margin is far above a float's step): no root taken there.
+                if (dy * dy >= beyond)
+                    continue;
                 std::uint8_t* row = coverage + std::size_t(y) * std::size_t(size.width());
                 for (int x = x0; x <= x1; ++x) {
                     const float dx = (float(x) + 0.5f - px) / scale;
-                    const float d = std::sqrt(dx * dx + dy * dy);
+                    const float squares = dx * dx + dy * dy;
+                    if (squares >= beyond)
+                        continue;
+                    const float d = std::sqrt(squares);
                     if (d >= reach)
                         continue;
                     const float k = std::clamp((d - inner) / (reach - inner), 0.0f, 1.0f);
