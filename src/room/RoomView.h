@@ -310,6 +310,15 @@ public:
     static bool& logsInPieces();
     // The logs layer over the opening's box as last drawn (none before).
     const GpuTexturePtr& logsLayer() const { return firebox_.logs; }
+    // Times the logs layer was drawn so far (for measurements).
+    int logsLayerDraws() const { return firebox_.draws; }
+    // The logs layer (of the opening's box, its pixels) in pieces, each with the logs whose
+    // boxes hold it (bit i: logs[i]), for the first 32 logs (for measurements and tests).
+    struct LogPiece {
+        std::uint32_t logs = 0;
+        QRegion region;
+    };
+    static std::vector<LogPiece> logPieces(const RoomUniforms& u, const QRect& box, const std::vector<LogLayerGPU>& logs);
     // The same for snowy panes (composePanes).
     static bool& panesOnProcessor();
     // The economical tier's snow behind the panes placed on the processor (encodeWindowSnow).
@@ -554,6 +563,7 @@ private:
         bool drawnSinceRead = true;   // drawn again since the CPU's copy was read
         bool stillByGpu = true;       // and the still parts by the GPU's pass
         bool composedOnCpu = false;   // the last frame that redrew the opening composed it on the CPU
+        int draws = 0;                // times the logs layer was drawn
     };
     FireboxLayers firebox_;
     // The opening composed on the CPU (a fireplace, plain room, no art pixel grid): the still
@@ -687,13 +697,6 @@ private:
     void bindRoomTextures(GpuRenderEncoder& encoder, bool coverage) const;
     bool encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const RoomExtraU& extra,
                          const QRect& box, const std::vector<LogLayerGPU>& logs);
-    // The logs layer (of the opening's box, its pixels) in pieces, each with the logs whose
-    // boxes hold it (bit i: logs[i]), for the first 32 logs.
-    struct LogPiece {
-        std::uint32_t logs = 0;
-        QRegion region;
-    };
-    static std::vector<LogPiece> logPieces(const RoomUniforms& u, const QRect& box, const std::vector<LogLayerGPU>& logs);
     BurnServices* burnServices_ = nullptr;
     std::mt19937 random_ { std::random_device {}() };
     // Queued steps hold this weakly: a view that has gone is left alone.

@@ -235,6 +235,7 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
         return true;
     firebox_.lastDrawn = now;
     firebox_.drawnSinceRead = true;
+    ++firebox_.draws;
     const GpuTexturePtr& log0 = logTex_.empty() ? emptyTex_ : logTex_[0];
     const Float2 target { float(box.width()), float(box.height()) };
 

@@ -4,7 +4,11 @@
 
 #include "room/view/RoomViewRig.h"
 
+#include "room/RoomRegions.h"
+
 #include <QSet>
+
+#include <bit>
 
 #include <vector>
 
@@ -34,6 +38,9 @@ struct KeptFrames {
     // The frames that moved the light on a step (no whole redraw).
     double stepCpuPerFrame = 0;
     int stepFrames = 0;
+    // Of the frames that drew only what moves, those that drew the logs layer again.
+    double logsCpuPerFrame = 0;
+    int logsFrames = 0;
 };
 
 // n frames of the kept frame at 24 frames a second of the view's clock, each committed and
@@ -42,11 +49,11 @@ KeptFrames keptFrames(Rig& rig, int n)
 {
     KeptFrames out;
     const int before = rig.view->fullRedraws(), stepsBefore = rig.view->lightSteps();
-    double pixels = 0, movingCpu = 0, movingPixels = 0, stepCpu = 0;
+    double pixels = 0, movingCpu = 0, movingPixels = 0, stepCpu = 0, logsCpu = 0;
     const bench::Meter meter;
     for (int i = 0; i < n; ++i) {
         const bench::Meter one;
-        const int whole = rig.view->fullRedraws(), steps = rig.view->lightSteps();
+        const int whole = rig.view->fullRedraws(), steps = rig.view->lightSteps(), logs = rig.view->logsLayerDraws();
         rig.media.advance(1.0 / 24);
         rig.view->step();
         auto commands = GPU::shared().queue->commandBuffer();
@@ -62,6 +69,10 @@ KeptFrames keptFrames(Rig& rig, int n)
             movingCpu += one.cpuMs();
             movingPixels += drawn;
             ++out.movingFrames;
+            if (rig.view->logsLayerDraws() != logs) {
+                logsCpu += one.cpuMs();
+                ++out.logsFrames;
+            }
         } else if (rig.view->fullRedraws() == whole) {
             stepCpu += one.cpuMs();
             ++out.stepFrames;
@@ -75,6 +86,8 @@ KeptFrames keptFrames(Rig& rig, int n)
     }
     if (out.stepFrames > 0)
         out.stepCpuPerFrame = stepCpu / out.stepFrames;
+    if (out.logsFrames > 0)
+        out.logsCpuPerFrame = logsCpu / out.logsFrames;
     out.fullRedraws = rig.view->fullRedraws() - before;
     out.lightSteps = rig.view->lightSteps() - stepsBefore;
     return out;
@@ -88,6 +101,10 @@ void printFrames(const char* what, const KeptFrames& f, int n)
     if (f.movingFrames > 0 && f.movingFrames < n)
         bench::print("  of which %d frames drew only what moves: %.2f ms of CPU a frame, %.0f pixels", f.movingFrames,
                      f.movingCpuPerFrame, f.movingPixelsPerFrame);
+    if (f.logsFrames > 0 && f.logsFrames < f.movingFrames)
+        bench::print("    %d of them drew the logs layer again: %.2f ms of CPU a frame; the others %.2f ms", f.logsFrames,
+                     f.logsCpuPerFrame,
+                     (f.movingCpuPerFrame * f.movingFrames - f.logsCpuPerFrame * f.logsFrames) / (f.movingFrames - f.logsFrames));
     if (f.stepFrames > 0)
         bench::print("  and %d frames moved the light a step: %.2f ms of CPU a frame", f.stepFrames, f.stepCpuPerFrame);
 }
@@ -177,6 +194,49 @@ BENCH_CASE(roomNight, "the room's kept frame at 1920 x 1080 as the CPU table's l
     RoomView::panesOnProcessor() = true;
     bench::print("frames composed on the CPU before: the opening %d (its still parts made there %d times), the panes %d",
                  fires, stills, panes);
+    bench::print("on %s", qPrintable(bench::rendererName()));
+}
+
+BENCH_CASE(roomLogsLayer, "the lodge burning at night, 1920 x 1080: kept frames that draw the logs layer again each frame, in pieces and whole")
+{
+    Rig rig(QStringLiteral("lodge"));
+    bench::require(bool(rig.view), QStringLiteral("the lodge does not load"));
+    rig.burning();
+    rig.model.frost = 0;
+    rig.settle(QStringLiteral("night"));
+    bench::require(rig.view->drawableSize() == QSize(1920, 1080), QStringLiteral("the room is not 1920 x 1080"));
+    const RoomUniforms u0 = rig.uniforms();
+    const auto logs = rig.view->logLayers(u0.firebox, u0.scale);
+    const QRect box = roomregions::regionPx(u0.firebox, u0);
+    double run = 0;
+    int draws = 0;
+    for (const auto& piece : RoomView::logPieces(u0, box, logs))
+        for (const QRect& r : piece.region) {
+            run += double(r.width()) * r.height() * std::popcount(piece.logs);
+            ++draws;
+        }
+    bench::print("in pieces: %.0f log-pixels run a redraw in %d rectangles; whole: %.0f", run, draws,
+                 double(box.width()) * box.height() * double(logs.size()));
+    // The pile as it lies: with it given, every frame draws the layer again. Each way in
+    // turn; the layer drawn whole tells the part of its cost that is not the logs' pixels.
+    const int shown = int(logs.size());
+    const float burn = rig.view->topBurn();
+    keptFrames(rig, 6);
+    double with[2] = { 0, 0 }, without[2] = { 0, 0 };
+    const int rounds = 4, n = 48;
+    for (int round = 0; round < rounds; ++round)
+        for (int k = 0; k < 2; ++k) {
+            RoomView::logsInPieces() = k == 0;
+            rig.view->debugPile = std::pair { shown, burn };
+            with[k] += keptFrames(rig, n).movingCpuPerFrame / rounds;
+            rig.view->debugPile.reset();
+            without[k] += keptFrames(rig, n).movingCpuPerFrame / rounds;
+        }
+    RoomView::logsInPieces() = true;
+    for (int k = 0; k < 2; ++k)
+        bench::print("%s: frames drawing only what moves %.2f ms of CPU, with the logs layer drawn every frame %.2f ms "
+                     "(the layer %.2f ms)",
+                     k == 0 ? "in pieces" : "whole", without[k], with[k], with[k] - without[k]);
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
 

@@ -3,10 +3,13 @@
 #include "RoomViewRig.h"
 #include "platform/Thumbnails.h"
 #include "room/Burning.h"
+#include "room/RoomRegions.h"
 
 #include <QDir>
 #include <QRegion>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -772,6 +775,78 @@ TEST(RoomViewFrame, TheLogsLayerDrawnInPiecesIsTheLayerDrawnWhole)
             differ += pieces[i] != whole[i];
         EXPECT_GT(covered, 1000u) << "no logs drawn";
         EXPECT_EQ(differ, 0u) << covered << " texels covered";
+    }
+}
+
+TEST(RoomViewFrame, TheLogsLayerPiecesHoldEveryLogWhereItLiesAndOnlyNearIt)
+{
+    // The lodge's pile, many logs crossing, a pixel-art room: every pixel whose centre
+    // (snapped as the shader snaps it) falls on a log lies in exactly one piece, one that
+    // runs that log; and no log runs beyond its upright box, grown as the pieces grow it.
+    const struct {
+        const char* room;
+        std::optional<std::pair<int, float>> pile;
+    } cases[] = {
+        { "lodge", std::nullopt },
+        { "maple", std::pair { 6, 0.2f } },
+        { "pixelcabin", std::pair { 4, 0.4f } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        Rig rig(QString::fromLatin1(c.room), QSizeF(1920, 1080));
+        ASSERT_TRUE(rig.view);
+        rig.burning();
+        rig.settle(QStringLiteral("night"));
+        rig.view->debugPile = c.pile;
+        const RoomUniforms u = rig.uniforms();
+        const std::vector<LogLayerGPU> logs = rig.view->logLayers(u.firebox, u.scale);
+        ASSERT_GE(logs.size(), 3u);
+        const QRect box = roomregions::regionPx(u.firebox, u);
+        const auto pieces = RoomView::logPieces(u, box, logs);
+
+        std::vector<std::uint32_t> sets(std::size_t(box.width()) * std::size_t(box.height()), 0);
+        std::vector<int> owners(sets.size(), 0);
+        double run = 0;
+        for (const auto& piece : pieces)
+            for (const QRect& r : piece.region) {
+                run += double(r.width()) * r.height() * std::popcount(piece.logs);
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        ASSERT_TRUE(QRect(0, 0, box.width(), box.height()).contains(x, y));
+                        const std::size_t at = std::size_t(y) * std::size_t(box.width()) + std::size_t(x);
+                        sets[at] = piece.logs;
+                        ++owners[at];
+                    }
+            }
+        EXPECT_EQ(*std::max_element(owners.begin(), owners.end()), 1) << "a pixel drawn by two pieces";
+
+        auto snap = [&](float v, float origin) {
+            return u.pix.x < 1.5f ? v : origin + (std::floor((v - origin) / u.pix.x) + 0.5f) * u.pix.x;
+        };
+        double upright = 0;
+        std::size_t onLogs = 0, missed = 0;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            const LogLayerGPU& log = logs[i];
+            const float cs = std::abs(log.rot.x), sn = std::abs(log.rot.y);
+            // Grown as the pieces are (two pixels, and an art pixel where pixels are snapped),
+            // and rounded out to whole pixels, or art pixels.
+            const float grow = 2 + (u.pix.x >= 1.5f ? std::ceil(u.pix.x) : 0.0f) + (u.pix.x >= 1.5f ? u.pix.x : 1.0f);
+            upright += double(cs * log.rect.z + sn * log.rect.w + 2 * grow) * double(sn * log.rect.z + cs * log.rect.w + 2 * grow);
+            for (int y = 0; y < box.height(); ++y)
+                for (int x = 0; x < box.width(); ++x) {
+                    const float px = snap(float(box.x() + x) + 0.5f, u.pix.y), py = snap(float(box.y() + y) + 0.5f, u.pix.z);
+                    const float dx = px - log.rect.x, dy = py - log.rect.y;
+                    const float lx = (dx * log.rot.x + dy * log.rot.y) / log.rect.z + 0.5f;
+                    const float ly = (-dx * log.rot.y + dy * log.rot.x) / log.rect.w + 0.5f;
+                    if (lx < 0 || ly < 0 || lx > 1 || ly > 1)
+                        continue;
+                    ++onLogs;
+                    missed += (sets[std::size_t(y) * std::size_t(box.width()) + std::size_t(x)] >> i & 1u) == 0;
+                }
+        }
+        EXPECT_GT(onLogs, 10000u);
+        EXPECT_EQ(missed, 0u) << "of " << onLogs << " pixels on logs";
+        EXPECT_LE(run, upright) << "log-pixels run against the upright boxes' " << upright;
     }
 }
 
