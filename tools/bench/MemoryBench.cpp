@@ -21,7 +21,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <malloc.h>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,42 @@ Resident resident()
     return r;
 }
 
+// The process's anonymous mappings with 1 MB or more resident (the heap, texel stores,
+// frames, arenas of threads), largest first: which of them a step gave back.
+void printResidentMappings()
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    struct Mapping {
+        QByteArray name;
+        double mb = 0;
+    };
+    std::vector<Mapping> found;
+    bool anonymous = false;
+    QByteArray name;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        // A mapping's first line: its range, permissions, offset, device, inode and path.
+        if (parts.size() >= 5 && parts[0].contains('-') && !parts[0].endsWith(':')) {
+            anonymous = parts.size() == 5 || parts[5].startsWith('[');
+            name = parts.size() == 5 ? QByteArray("anon") : parts[5];
+            continue;
+        }
+        if (anonymous && parts.size() >= 2 && parts[0] == "Rss:") {
+            const double mb = parts[1].toDouble() / 1024;
+            if (mb >= 1)
+                found.push_back({ name, mb });
+            anonymous = false;
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const Mapping& a, const Mapping& b) { return a.mb > b.mb; });
+    QByteArray list;
+    for (const Mapping& m : found)
+        list += m.name + ' ' + QByteArray::number(m.mb, 'f', 1) + "  ";
+    bench::print("  %-20s anonymous mappings resident (MB): %s", "", list.constData());
+}
+
 void printHeap(const char* when, int pipelines)
 {
     const struct mallinfo2 m = mallinfo2();
@@ -61,6 +99,7 @@ void printHeap(const char* when, int pipelines)
                  "RSS %6.1f MB  PSS %6.1f MB  private dirty %6.1f MB",
                  when, pipelines, mb(double(m.uordblks) + double(m.hblkhd)), mb(double(m.arena)), mb(double(m.hblkhd)),
                  r.rss, r.pss, r.privateDirty);
+    printResidentMappings();
 }
 
 } // namespace
