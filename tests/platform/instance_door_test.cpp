@@ -44,14 +44,18 @@ bool serveUntil(Done done)
     return true;
 }
 
-// What a peer gets back for `bytes`, sent from another thread.
-QByteArray exchange(const QString& path, const QByteArray& bytes)
+// What a peer gets back for `bytes`, sent from another thread once `go` is ready (at once
+// without one).
+std::future<QByteArray> sendFromAnotherThread(const QString& path, const QByteArray& bytes,
+                                              std::shared_future<void> go = {})
 {
-    auto answer = std::async(std::launch::async, [&] {
+    return std::async(std::launch::async, [path, bytes, go] {
         QLocalSocket socket;
         socket.connectToServer(path);
         if (!socket.waitForConnected(10000))
             return QByteArray("no connection");
+        if (go.valid())
+            go.wait();
         socket.write(bytes);
         socket.waitForBytesWritten(10000);
         QByteArray got;
@@ -59,6 +63,22 @@ QByteArray exchange(const QString& path, const QByteArray& bytes)
             got += socket.readAll();
         return got + socket.readAll();
     });
+}
+
+// A door open in a fresh folder, counting the tours it opens.
+struct OpenDoor {
+    std::unique_ptr<QCoreApplication> app = eventLoop();
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("velmora.socket"));
+    QObject context;
+    int shown = 0;
+    std::unique_ptr<QLocalServer> door = InstanceDoor::open(path, &context, [this] { ++shown; });
+};
+
+// The same, the answer served by this thread's events.
+QByteArray exchange(const QString& path, const QByteArray& bytes)
+{
+    auto answer = sendFromAnotherThread(path, bytes);
     serveUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return answer.get();
 }
@@ -103,13 +123,10 @@ TEST(InstanceDoor, ARequestOpensTheTourOnceAndOnlyTheOwnerMayConnect)
 
 TEST(InstanceDoor, AnythingButTheRequestIsDroppedUnanswered)
 {
-    const auto app = eventLoop();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("velmora.socket"));
-    QObject context;
-    int shown = 0;
-    const auto door = InstanceDoor::open(path, &context, [&] { ++shown; });
-    ASSERT_TRUE(door);
+    OpenDoor d;
+    ASSERT_TRUE(d.door);
+    const QString& path = d.path;
+    const int& shown = d.shown;
     EXPECT_EQ(exchange(path, "quit\n"), QByteArray());
     EXPECT_EQ(exchange(path, "show-welcome now\n"), QByteArray());
     EXPECT_EQ(exchange(path, QByteArray(200, 'x')), QByteArray());
@@ -123,27 +140,13 @@ TEST(InstanceDoor, AnythingButTheRequestIsDroppedUnanswered)
 // than a silent peer is given) is still answered: it was sent in time.
 TEST(InstanceDoor, ARequestSentWhileTheInstanceWasHeldUpIsAnswered)
 {
-    const auto app = eventLoop();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("velmora.socket"));
-    QObject context;
-    int shown = 0;
-    const auto door = InstanceDoor::open(path, &context, [&] { ++shown; });
-    ASSERT_TRUE(door);
+    OpenDoor d;
+    ASSERT_TRUE(d.door);
+    const QString& path = d.path;
+    const int& shown = d.shown;
+    const auto& door = d.door;
     std::promise<void> go;
-    auto answer = std::async(std::launch::async, [&path, sent = go.get_future()]() mutable {
-        QLocalSocket socket;
-        socket.connectToServer(path);
-        if (!socket.waitForConnected(10000))
-            return QByteArray("no connection");
-        sent.wait();
-        socket.write("show-welcome\n");
-        socket.waitForBytesWritten(10000);
-        QByteArray got;
-        while (socket.waitForReadyRead(10000))
-            got += socket.readAll();
-        return got + socket.readAll();
-    });
+    auto answer = sendFromAnotherThread(path, "show-welcome\n", go.get_future().share());
     // The connection is taken; then the request comes while this thread does not serve events
     // for longer than the door waits for a silent peer.
     ASSERT_TRUE(serveUntil([&] { return !door->findChildren<QLocalSocket*>().isEmpty(); }));

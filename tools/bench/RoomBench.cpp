@@ -16,12 +16,13 @@ using namespace roomtest;
 
 namespace {
 
-// The lodge burning at night, snow behind its panes, frost on them.
-void burningLodgeAtNight(Rig& rig)
+// The lodge burning at night, snow behind its panes, frost on them (none: the CPU table's
+// lodge-night).
+void burningLodgeAtNight(Rig& rig, double frost = 0.8)
 {
     bench::require(bool(rig.view), QStringLiteral("the lodge does not load"));
     rig.burning();
-    rig.model.frost = 0.8;
+    rig.model.frost = frost;
     rig.settle(QStringLiteral("night"));
     bench::require(rig.view->drawableSize() == QSize(1920, 1080), QStringLiteral("the room is not 1920 x 1080"));
 }
@@ -173,11 +174,7 @@ BENCH_CASE(roomFrame, "the room's kept frame at 1920 x 1080, the lodge burning a
 BENCH_CASE(roomNight, "the room's kept frame at 1920 x 1080 as the CPU table's lodge-night case: the lodge burning at night, no frost")
 {
     Rig rig(QStringLiteral("lodge"));
-    bench::require(bool(rig.view), QStringLiteral("the lodge does not load"));
-    rig.burning();
-    rig.model.frost = 0;
-    rig.settle(QStringLiteral("night"));
-    bench::require(rig.view->drawableSize() == QSize(1920, 1080), QStringLiteral("the room is not 1920 x 1080"));
+    burningLodgeAtNight(rig, 0);
     keptFrames(rig, 6);   // warm up
     printFrames("burning", keptFrames(rig, 96), 96);
     // The same with the light composed four floats at a time (processors without wider vectors).
@@ -200,11 +197,7 @@ BENCH_CASE(roomNight, "the room's kept frame at 1920 x 1080 as the CPU table's l
 BENCH_CASE(roomLogsLayer, "the lodge burning at night, 1920 x 1080: kept frames that draw the logs layer again each frame, in pieces and whole")
 {
     Rig rig(QStringLiteral("lodge"));
-    bench::require(bool(rig.view), QStringLiteral("the lodge does not load"));
-    rig.burning();
-    rig.model.frost = 0;
-    rig.settle(QStringLiteral("night"));
-    bench::require(rig.view->drawableSize() == QSize(1920, 1080), QStringLiteral("the room is not 1920 x 1080"));
+    burningLodgeAtNight(rig, 0);
     const RoomUniforms u0 = rig.uniforms();
     const auto logs = rig.view->logLayers(u0.firebox, u0.scale);
     const QRect box = roomregions::regionPx(u0.firebox, u0);
