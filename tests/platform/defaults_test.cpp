@@ -25,6 +25,14 @@ QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& 
     return path;
 }
 
+// An application object, whose event loop sends the store's batched writes.
+struct EventLoop {
+    int argc = 1;
+    char name[5] = "test";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app {argc, argv};
+};
+
 } // namespace
 
 TEST(Defaults, TypedValuesSurviveARestart)
@@ -338,10 +346,7 @@ TEST(Defaults, NonFiniteNumbersAreNotStored)
 
 TEST(Defaults, WritesAreBatchedWhileAnEventLoopRuns)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    EventLoop loop;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
     Defaults store(path);
@@ -372,10 +377,7 @@ TEST(Defaults, ReadOnlyStoreNeverWrites)
 // The file is written for a value that changed, and only then.
 TEST(Defaults, TheFileIsWrittenOnlyForAValueThatChanged)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    EventLoop loop;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.json"));
     {

@@ -157,6 +157,15 @@ protected:
     }
 };
 
+// Snow falling at the usual rate and amount onto these windows' edges, melting slowly.
+void snowOver(FrostView& v, const std::vector<SnowSurface>& edges)
+{
+    v.surfaces = edges;
+    v.snowRate = 1;
+    v.amount = 1.5f;
+    v.snowMelt = 0.04f;
+}
+
 } // namespace
 
 TEST_F(FlakeSpritesTest, PlacedFlakesShowWhatThePipelineDraws)
@@ -439,10 +448,7 @@ TEST_F(FlakeSpritesTest, GlintsPaintedOnTheProcessorFollowWhatMovesTheLayer)
         int painted = 0;
         for (int i = 0; i < 75; ++i) {
             for (FrostView* v : t.both()) {
-                v->surfaces = edges;
-                v->snowRate = 1;
-                v->amount = 1.5f;
-                v->snowMelt = 0.04f;
+                snowOver(*v, edges);
                 v->level = 1.2f;
                 v->glow = 0;
                 c.at(*v, i);
@@ -577,10 +583,7 @@ TEST_F(FlakeSpritesTest, TheRectanglesOfAComposedFrameHoldEveryPixelThatChanged)
         std::size_t given = 0;
         for (int i = 0; i < 80; ++i) {
             for (FrostView* v : t.both()) {
-                v->surfaces = edges;
-                v->snowRate = 1;
-                v->amount = 1.5f;
-                v->snowMelt = 0.04f;
+                snowOver(*v, edges);
                 v->level = c.from + c.perFrame * float(i);
             }
             clock.advance(1.0 / 30);
