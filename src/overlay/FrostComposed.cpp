@@ -123,6 +123,8 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
         paintEdge(moved);
     if (glints_.behind && (glints_.repaint || !composing_.reads.empty()))
         paintGlints(moved);
+    else if (!glints_.behind)
+        glints_.steadyHeld = false;   // read back without the glints painted over
     if (composing_.pixels.capacity() > (std::size_t(1) << 20))
         std::vector<std::uint8_t>().swap(composing_.pixels);   // a whole read-back's worth is not kept
 
@@ -263,10 +265,22 @@ void FrostView::paintEdge(OverlayDamage& moved)
 void FrostView::paintGlints(OverlayDamage& moved)
 {
     const std::vector<FrostRenderer::GlintPixel>& glints = renderer_->glintPixels();
+    // What does not move with the time alone is worked out again only when the level or the
+    // glints listed change: a twinkle then costs a sine per glint the ice covers.
+    if (glints_.baseLevel != layerInputs_.level || glints_.baseListing != renderer_->glintListings()
+        || glints_.bases.size() != glints.size()) {
+        glints_.bases.resize(glints.size());
+        for (std::size_t i = 0; i < glints.size(); ++i)
+            glints_.bases[i] = FrostRenderer::glintBase(glints[i], layerInputs_.level);
+        glints_.baseLevel = layerInputs_.level;
+        glints_.baseListing = renderer_->glintListings();
+        glints_.colourTime = -1;
+        glints_.steadyHeld = false;
+    }
     if (glints_.colourTime != layerInputs_.time || glints_.colours.size() != glints.size()) {
         glints_.colours.resize(glints.size());
         for (std::size_t i = 0; i < glints.size(); ++i)
-            glints_.colours[i] = FrostRenderer::glintColour(glints[i], layerInputs_);
+            glints_.colours[i] = FrostRenderer::glintColour(glints_.bases[i], layerInputs_.time);
         glints_.colourTime = layerInputs_.time;
     }
     // A copy of the layer of lying snow holds the caps' tiles as drawn (their glints drawn
@@ -292,14 +306,26 @@ void FrostView::paintGlints(OverlayDamage& moved)
         std::memcpy(at, colour, 4);
         moved.markTile(2 * g.x / OverlayDamage::tile, 2 * g.y / OverlayDamage::tile);
     };
-    if (glints_.repaint) {
+    if (glints_.repaint && !glints_.steadyHeld) {
         for (std::size_t i = 0; i < glints.size(); ++i)
             paint(i);
         glints_.repaint = false;
+        glints_.steadyHeld = true;
         return;
+    }
+    if (glints_.repaint) {
+        // Glints without a sparkle (most of them, where the ice has not reached) keep their
+        // colour while the level holds: the copy holds it since they were all painted, but
+        // where it was read back since (those below).
+        for (std::size_t i = 0; i < glints.size(); ++i)
+            if (glints_.bases[i].sparkle != 0)
+                paint(i);
+        glints_.repaint = false;
     }
     // Between twinkles only what was read back may have brought older glints in: the glints
     // of those tiles alone, found by their rows (the renderer lists them row by row).
+    if (composing_.reads.empty())
+        return;
     OverlayDamage read(underCopySize_);
     for (const GpuRegion& r : composing_.reads)
         read.add(QRect(r.x, r.y, r.width, r.height));

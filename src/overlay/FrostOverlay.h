@@ -457,6 +457,14 @@ private:
         bool repaint = false;
         std::vector<std::uint32_t> colours;
         float colourTime = -1;
+        // The glints' parts that hold while only the time moves, for this level and listing.
+        std::vector<FrostRenderer::GlintBase> bases;
+        float baseLevel = -1;
+        std::uint64_t baseListing = 0;
+        // Every glint was painted into the copy with these bases, and the copy changed since
+        // only where it was read back (and its glints painted again) or where the edge was
+        // painted (in their colours): the glints without a sparkle hold theirs.
+        bool steadyHeld = false;
         // The crisp edge is painted by the processor too (the level crept): tiles of the
         // layer may lag the layer's level (tileLevel_), and the copy's edge pixels there
         // hold edgeLevel.

@@ -7,6 +7,7 @@
 #include <QFloat16>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -256,6 +257,9 @@ void FrostRenderer::readCoverage()
     tileGlint_.clear();
     glintPixels_.clear();
     glintRows_.clear();
+    // Counted across renderers: a renderer made afresh at the same address lists anew.
+    static std::atomic<std::uint64_t> listings { 0 };
+    glintListings_ = ++listings;
     glintsNumeric_ = false;
     thresholdOf_ = nullptr;
     if (!fieldTex_ || fieldTex_->width() != widthPx_ || fieldTex_->height() != heightPx_)
@@ -391,29 +395,44 @@ float smoothstep(float e0, float e1, float x)
     const float t = saturate((x - e0) / (e1 - e0));
     return t * t * (3.0f - 2.0f * t);
 }
-std::uint32_t unorm(float x) { return std::uint32_t(std::lround(saturate(x) * 255.0f)); }
+// Rounded half up as std::lround does for these: a float in [0, 255] plus a half is exact
+// in double precision.
+std::uint32_t unorm(float x) { return std::uint32_t(double(saturate(x) * 255.0f) + 0.5); }
 
 } // namespace
 
-std::uint32_t FrostRenderer::glintColour(const GlintPixel& pixel, const FrostUniforms& u)
+FrostRenderer::GlintBase FrostRenderer::glintBase(const GlintPixel& pixel, float level)
 {
     // frostIce() of the shader without heat, wipes or firelight.
     const float* f = pixel.f;
-    const float front = u.level - f[0];
+    const float front = level - f[0];
+    GlintBase base;
     // Where the ice has not reached (no cover), nothing shows: most of the glass while the
     // cold creeps in.
     if (!(front > 0.0f))
-        return 0;
+        return base;
     const float cover = smoothstep(0.0f, 0.025f, front);
     const float depth = smoothstep(0.02f, 0.6f, front);
     const float haze = (0.10f + (0.48f - 0.10f) * depth) * (0.6f + 0.8f * (f[3] - 0.5f));
-    const float a = cover * saturate(haze + f[1] * 0.75f);
+    base.a = cover * saturate(haze + f[1] * 0.75f);
     const float white = saturate(f[1] * 1.3f + depth * 0.25f);
-    const float sp = f[2] != 0 ? f[2] * cover * (0.5f + 0.5f * std::sin(u.time * 2.3f + f[3] * 50.0f)) : 0.0f;
-    const float r = (0.80f + 0.20f * white) * a + sp;
-    const float g = (0.88f + 0.12f * white) * a + sp;
-    const float b = (0.97f + 0.03f * white) * a + sp;
-    return unorm(b) | unorm(g) << 8 | unorm(r) << 16 | unorm(saturate(a + sp)) << 24;
+    base.r = (0.80f + 0.20f * white) * base.a;
+    base.g = (0.88f + 0.12f * white) * base.a;
+    base.b = (0.97f + 0.03f * white) * base.a;
+    base.sparkle = f[2] != 0 ? f[2] * cover : 0.0f;
+    base.phase = f[3] * 50.0f;
+    return base;
+}
+
+std::uint32_t FrostRenderer::glintColour(const GlintBase& base, float time)
+{
+    const float sp = base.sparkle != 0 ? base.sparkle * (0.5f + 0.5f * std::sin(time * 2.3f + base.phase)) : 0.0f;
+    return unorm(base.b + sp) | unorm(base.g + sp) << 8 | unorm(base.r + sp) << 16 | unorm(saturate(base.a + sp)) << 24;
+}
+
+std::uint32_t FrostRenderer::glintColour(const GlintPixel& pixel, const FrostUniforms& u)
+{
+    return glintColour(glintBase(pixel, u.level), u.time);
 }
 
 bool FrostRenderer::coverage(const FrostUniforms& uniforms, OverlayDamage& area, bool glintsOnly)

@@ -126,6 +126,18 @@ public:
     const std::vector<std::size_t>& glintRows() const { return glintRows_; }
     // The colour of any pixel of unlit, unwiped ice (the glints' formula holds for all of it).
     static std::uint32_t glintColour(const GlintPixel& pixel, const FrostUniforms& uniforms);
+    // glintColour() in two steps, for a twinkle that moves the time alone: what depends on
+    // the level (the colour without its sparkle, the sparkle's strength, 0 where it never
+    // shows, and its phase), then the colour at a time. The same float steps in the same
+    // order: the same colour to the bit.
+    struct GlintBase {
+        float r = 0, g = 0, b = 0, a = 0;
+        float sparkle = 0, phase = 0;
+    };
+    static GlintBase glintBase(const GlintPixel& pixel, float level);
+    static std::uint32_t glintColour(const GlintBase& base, float time);
+    // Changes whenever glintPixels() is listed again (by any renderer).
+    std::uint64_t glintListings() const { return glintListings_; }
     // The pixels of ice whose level (the pattern's first channel) lies within [lo, hi],
     // with their texels: where a creeping level moves the crisp growth edge, which a view
     // composing on the processor paints pixel by pixel (glintColour()). Null when not known
@@ -216,6 +228,7 @@ private:
     std::vector<float> tileCeiling_;
     const GpuTexture* thresholdOf_ = nullptr;
     std::vector<GlintPixel> glintPixels_;
+    std::uint64_t glintListings_ = 0;
     std::vector<std::size_t> glintRows_;
     bool glintsNumeric_ = false;
     // The band edgeBand() keeps, the levels it holds and the pattern it was read from.

@@ -86,6 +86,9 @@ void RoomHotspotWindow::orderFront()
 {
     updateRestRects();
     show();
+    // Showing a window made after the room's showed can clear the shape it was given
+    // before it was mapped: given again.
+    applyRegions();
     raise();
 }
 

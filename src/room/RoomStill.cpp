@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 QImage RoomView::stillPicture() const
@@ -49,17 +50,31 @@ QImage RoomView::stillPicture() const
         const std::uint32_t ag = (((p >> 8) & 0x00ff00ffu) * (256 - w) + ((q >> 8) & 0x00ff00ffu) * w) >> 8;
         return (rb & 0x00ff00ffu) | ((ag & 0x00ff00ffu) << 8);
     };
-    for (int y = 0; y < out.height(); ++y) {
-        const Tap& ty = ys[std::size_t(y)];
-        const auto* top = reinterpret_cast<const std::uint32_t*>(plate.constScanLine(ty.a));
-        const auto* bottom = reinterpret_cast<const std::uint32_t*>(plate.constScanLine(ty.b));
-        auto* line = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const Tap& tx = xs[std::size_t(x)];
-            const std::uint32_t upper = mix(top[tx.a], top[tx.b], tx.w);
-            const std::uint32_t lower = mix(bottom[tx.a], bottom[tx.b], tx.w);
-            line[x] = mix(upper, lower, ty.w) | 0xff000000u;
+    // In bands of rows on a few threads (it stands between the start and the first picture);
+    // every row is the same as in one pass.
+    const int width = out.width(), height = out.height();
+    uchar* const bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const auto band = [&](int from, int to) {
+        for (int y = from; y < to; ++y) {
+            const Tap& ty = ys[std::size_t(y)];
+            const auto* top = reinterpret_cast<const std::uint32_t*>(plate.constScanLine(ty.a));
+            const auto* bottom = reinterpret_cast<const std::uint32_t*>(plate.constScanLine(ty.b));
+            auto* line = reinterpret_cast<std::uint32_t*>(bits + y * stride);
+            for (int x = 0; x < width; ++x) {
+                const Tap& tx = xs[std::size_t(x)];
+                const std::uint32_t upper = mix(top[tx.a], top[tx.b], tx.w);
+                const std::uint32_t lower = mix(bottom[tx.a], bottom[tx.b], tx.w);
+                line[x] = mix(upper, lower, ty.w) | 0xff000000u;
+            }
         }
-    }
+    };
+    const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < bands; ++i)
+        helpers.emplace_back(band, height * i / bands, height * (i + 1) / bands);
+    band(0, height / bands);
+    for (std::thread& helper : helpers)
+        helper.join();
     return out;
 }

@@ -52,7 +52,10 @@ RoomView::RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireMod
     // The passes are linked by the window that shows the view, those of its state only
     // (pipelinesToShow()); the log noise's bake links its own.
     bakeLater_ = bakeLater;
-    loadLogs();
+    if (bakeLater_)
+        logsWait_ = true;
+    else
+        loadLogs();
     updateDrawableSize();
 }
 
@@ -273,9 +276,24 @@ void RoomView::finishLoading()
 
 void RoomView::loadWaiting()
 {
+    if (std::exchange(logsWait_, false))
+        loadLogs();
     if (std::exchange(referenceWaits_, false))
         if (auto path = scene_->existing(scene_->name() + QStringLiteral("-day-cold.jpg")))
             referenceAvg_ = fireboxAverage(*path, scene_->layout().firebox);
+    if (std::exchange(coldWaits_, false)) {
+        // The painting the still was drawn from, not decoded again.
+        GpuTextureLoaderOptions options;
+        options.storageMode = StorageMode::privateStorage;
+        texA_.cold = GpuTextureLoader(*GPU::shared().device).newTexture(stillSource_, options);
+        if (!texA_.cold) {
+            Log::error(QStringLiteral("Velmora: the room painting %1 has no texture").arg(scene_->url(timeA_, false)));
+            timeA_.clear();
+            stillSource_ = QImage();
+            firstPairWaits_ = false;
+            return;
+        }
+    }
     if (!std::exchange(firstPairWaits_, false) || !texA_.cold)
         return;
     const QString coldPath = scene_->url(timeA_, false), litPath = scene_->url(timeA_, true);
@@ -394,9 +412,21 @@ std::optional<RoomView::PaintingPair> RoomView::loadPair(const QString& time)
         return std::nullopt;
     };
     const QString coldPath = scene_->url(time, false);
+    if (!texA_.cold && bakeLater_) {
+        // A window's first painting: decoded for its still, as the file holds it (the still
+        // is put in that format); the texture waits for finishLoading(), made from it.
+        QImage decoded = QImageReader(coldPath).read();
+        if (decoded.isNull())
+            return unreadable(coldPath);
+        stillSource_ = std::move(decoded);
+        coldWaits_ = firstPairWaits_ = true;
+        imageSize_ = QSizeF(stillSource_.size());
+        updateDrawableSize();
+        return PaintingPair {};
+    }
     GpuTexturePtr cold;
     if (!texA_.cold) {
-        // The first painting is kept as decoded for the window's still, until its first frame.
+        // The first painting is kept as decoded for a still, until the first frame.
         QImage decoded = GpuTextureLoader::decode(coldPath);
         GpuTextureLoaderOptions options;
         options.storageMode = StorageMode::privateStorage;
@@ -408,19 +438,48 @@ std::optional<RoomView::PaintingPair> RoomView::loadPair(const QString& time)
     }
     if (!cold)
         return unreadable(coldPath);
-    GpuTexturePtr lit;
-    // The window's still needs the cold painting only: the lit one waits with the rest.
-    if (bakeLater_ && !texA_.cold && !stillSource_.isNull()) {
-        firstPairWaits_ = true;
-    } else {
-        const QString litPath = scene_->url(time, true);
-        lit = litPath == coldPath ? cold : loadTexture(litPath);
-        if (!lit)
-            return unreadable(litPath);
-    }
+    const QString litPath = scene_->url(time, true);
+    GpuTexturePtr lit = litPath == coldPath ? cold : loadTexture(litPath);
+    if (!lit)
+        return unreadable(litPath);
     imageSize_ = QSizeF(cold->width(), cold->height());
     updateDrawableSize();
     return PaintingPair { std::move(cold), std::move(lit) };
+}
+
+int RoomView::letGoOfUnreadPaintings()
+{
+    const std::array<GpuTexture*, 2> shown { texA_.cold.get(), texA_.lit.get() };
+    int parked = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        GpuTexture* texture = shown[i];
+        const bool same = texture && texture == paintingLooked_[i] && texture->drawsRead() == paintingReads_[i];
+        paintingLooked_[i] = texture;
+        paintingReads_[i] = texture ? texture->drawsRead() : 0;
+        // The lit picture may be the cold one again; a fade reads both pairs every frame.
+        if (!same || texB_.cold || texture->isParked() || (i == 1 && texture == shown[0]))
+            continue;
+        texture->park([path = scene_->url(timeA_, i == 1), refills = paintingRefills_](GpuTexture& t) {
+            ++*refills;
+            // The same file through the same decoder: the same texels as first uploaded.
+            const QImage image = GpuTextureLoader::decode(path);
+            if (image.width() != t.width() || image.height() != t.height()) {
+                Log::error(QStringLiteral("Velmora: the room painting %1 cannot be read again").arg(path));
+                return;
+            }
+            t.replace({ 0, 0, t.width(), t.height() }, 0, image.constBits(), std::size_t(image.bytesPerLine()));
+        });
+        ++parked;
+    }
+    // The driver's finished batches may still hold the storage of what was let go.
+    if (parked > 0)
+        GPU::shared().device->releaseFinishedBatches();
+    return parked;
+}
+
+bool RoomView::paintingParked() const
+{
+    return (texA_.cold && texA_.cold->isParked()) || (texA_.lit && texA_.lit->isParked());
 }
 
 // --- Per-frame state --------------------------------------------------------------------
@@ -431,7 +490,7 @@ void RoomView::show(const QString& time)
     if (t == timeA_ || t == timeB_)
         return;
     // A painting shown already but still waiting is loaded first: the fade starts from it.
-    if (texA_.cold)
+    if (texA_.cold || coldWaits_)
         loadWaiting();
     auto pair = loadPair(t);
     if (!pair)

@@ -60,8 +60,9 @@ public:
     // frame driver's and the shader clock's (the media clock in the program).
     // With `bakeLater` the log noise waits for finishLoading(): a window bakes it after its
     // still picture shows (the bake links a pipeline and so compiles the shader library). So
-    // do the reference colour and, of the first painting show() gives, the lit picture and
-    // the tint: the still needs the cold painting only.
+    // do the reference colour, the log pictures, the grate and the glass mask and, of the
+    // first painting show() gives, the lit picture, the tint and the cold picture's texture:
+    // the still needs the cold painting decoded only, and no GPU context.
     RoomView(QSizeF frame, std::shared_ptr<const RoomScene> scene, FireModel& model, FireAudio* audio,
              const Clock& clock = Clock::media(), bool bakeLater = false);
     RoomView(const RoomView&) = delete;
@@ -214,6 +215,17 @@ public:
     // until its first frame, which waits for the GPU's programs. Format_RGB32 of
     // drawableSize(); null without a painting, or once dropStill() let its source go.
     QImage stillPicture() const;
+    // Lets go of the GPU's copies of the shown paintings that no draw read over a whole look
+    // since the last (GpuTexture::park): in a plain room the processor gives the kept frame
+    // its painting from the light terms, so they go unread while the room stays plain (16 MB
+    // at 1920 x 1080). The next draw that reads one decodes it again from its file first
+    // (a hover of the pile, a cross-fade, the full tier). A window calls this now and then;
+    // gives how many it let go. Never during a cross-fade.
+    int letGoOfUnreadPaintings();
+    // Whether a shown painting's texels are let go now, and how many times one was given
+    // again (for measurements and tests).
+    bool paintingParked() const;
+    int paintingRefills() const { return *paintingRefills_; }
     // Lets go of the decoded painting the still is drawn from (15 MB for 2560 x 1440).
     void dropStill() { stillSource_ = QImage(); }
     bool hasStill() const { return !stillSource_.isNull(); }
@@ -365,8 +377,8 @@ private:
     std::optional<PaintingPair> loadPair(const QString& time);
     std::array<float, 4> tint(const QString& time) const;
     std::array<float, 4> tint(const QImage& cold) const;
-    // What waits with `bakeLater` besides the log noise: the reference colour, the first
-    // painting's lit picture and tint.
+    // What waits with `bakeLater` besides the log noise: the reference colour, the log
+    // pictures, the first painting's textures and tint.
     void loadWaiting();
     bool encodeWindowSnow(const GpuCommandBufferPtr& commands, const QRect& boxPx, float scale, float time);
     GpuTexturePtr loadTexture(const QString& path) const;
@@ -385,9 +397,15 @@ private:
     std::vector<GpuTexturePtr> logTex_;
     QSet<QString> unreadable_;   // paintings that failed to load, told once
     QImage stillSource_;         // the first cold painting as decoded, until the first frame
+    // drawsRead() of texA_'s cold and lit textures at the last look (letGoOfUnreadPaintings).
+    std::array<std::uint64_t, 2> paintingReads_ { ~std::uint64_t(0), ~std::uint64_t(0) };
+    std::array<const GpuTexture*, 2> paintingLooked_ {};
+    std::shared_ptr<int> paintingRefills_ = std::make_shared<int>(0);
     bool bakeLater_ = false;
     bool referenceWaits_ = false;  // referenceAvg_ not read yet
     bool firstPairWaits_ = false;  // texA_.lit and tintA_ not loaded yet
+    bool coldWaits_ = false;       // nor texA_.cold: the first painting is stillSource_ alone
+    bool logsWait_ = false;        // the log pictures, grate and glass mask not loaded yet
     int bakeRows_ = 0;           // log noise rows waiting for finishLoading()
     GpuTexturePtr grateTex_;
     GpuTexturePtr glassTex_;
@@ -564,6 +582,9 @@ private:
         bool stillByGpu = true;       // and the still parts by the GPU's pass
         bool composedOnCpu = false;   // the last frame that redrew the opening composed it on the CPU
         int draws = 0;                // times the logs layer was drawn
+        // Where the logs layer may hold texels that are not empty, once known.
+        QRegion logsDrawn;
+        bool logsKnown = false;
     };
     FireboxLayers firebox_;
     // The opening composed on the CPU (a fireplace, plain room, no art pixel grid): the still

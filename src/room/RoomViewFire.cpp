@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
 
@@ -136,7 +137,21 @@ template <class V> __attribute__((always_inline)) inline V widen(F4 v)
         return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3);
 }
 
-// The opening's chain at pixel x (and x + 1), as roomFireTail gives it.
+// c < 0 ? 0 : c, then c > 1 ? 1 : c, in one max and one min a lane (a compare and a blend
+// each otherwise). max(0, c) and min(1, c) give c where c is not a number, as the compares do.
+__attribute__((always_inline)) inline F4 clampUnit(F4 c)
+{
+    return F4(_mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), __m128(c))));
+}
+
+#if defined(__GNUC__)
+__attribute__((target("avx2"), always_inline)) inline F8 clampUnit(F8 c)
+{
+    return F8(_mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), __m256(c))));
+}
+#endif
+
+// The opening's chain at pixel x (and x + 1), as roomFireTail gives it, before the clamp.
 // In is the caller's own copy: the bytes written out cannot change it.
 template <class V>
 __attribute__((always_inline)) inline V fireColour(const FireRow& in, int x, const RowSparks* sparks)
@@ -190,9 +205,7 @@ __attribute__((always_inline)) inline V fireColour(const FireRow& in, int x, con
     acc = m + acc * (one - lane3(m));
     const V fire = acc + inside * widen<V>(in.dark) * (one - lane3(acc));
     V colour = inBox > splatV<V>(0) ? room * (one - inBox) + fire * inBox : room;
-    colour = colour < 0 ? splatV<V>(0) : colour;
-    colour = colour > one ? one : colour;
-    return colour * 255.0f + 0.5f;
+    return colour;
 }
 
 // Truncated as a cast would; R, G, B to B, G, R and an opaque alpha.
@@ -229,7 +242,7 @@ void fireRow(const FireRow& row, int from, int n, const RowSparks* sparks)
 {
     const FireRow in = row;
     for (int x = from; x < n; ++x)
-        storePixels(fireColour<F4>(in, x, sparks), in.out + std::size_t(x) * 4);
+        storePixels(clampUnit(fireColour<F4>(in, x, sparks)) * 255.0f + 0.5f, in.out + std::size_t(x) * 4);
 }
 
 // A row of the layer between two rows of texels: out = r0 + (r1 − r0) · w.
@@ -259,14 +272,14 @@ __attribute__((target("avx2"))) void lerpRowsWide(const F4* r0, const F4* r1, fl
 }
 
 // Two pixels at a time in the processor's wider vectors; the last odd one as above.
-__attribute__((target("avx2"))) void fireRowWide(const FireRow& row, int n)
+__attribute__((target("avx2"))) void fireRowWide(const FireRow& row, int from, int n)
 {
     const FireRow in = row;
-    int x = 0;
+    int x = from;
     for (; x + 2 <= n; x += 2)
-        storePixels(fireColour<F8>(in, x, nullptr), in.out + std::size_t(x) * 4);
+        storePixels(clampUnit(fireColour<F8>(in, x, nullptr)) * 255.0f + 0.5f, in.out + std::size_t(x) * 4);
     for (; x < n; ++x)
-        storePixels(fireColour<F4>(in, x, nullptr), in.out + std::size_t(x) * 4);
+        storePixels(clampUnit(fireColour<F4>(in, x, nullptr)) * 255.0f + 0.5f, in.out + std::size_t(x) * 4);
 }
 #endif
 
@@ -503,8 +516,27 @@ bool RoomView::composeFire(const RoomUniforms& u, const QRect& box, const QRegio
             const RowSparks rowSparksAt { &rowSparks, r.x(), py, centreX, sc, cf, sparkColour };
 #if defined(__GNUC__)
             if (wide && rowSparks.empty()) {
-                fireRowWide(in, r.width());
+                fireRowWide(in, 0, r.width());
                 continue;
+            }
+            if (wide) {
+                // A spark adds nothing beyond 1.8 points of it: only the columns within reach
+                // of this row's sparks (a pixel more each side) take the one-pixel way.
+                float lo = rowSparks.front()->x, hi = lo;
+                for (const Float4* s : rowSparks) {
+                    lo = std::min(lo, s->x);
+                    hi = std::max(hi, s->x);
+                }
+                const float left = centreX - 0.5f - float(r.x());
+                const float from = std::floor((lo - 1.8f) * sc + left) - 1, to = std::ceil((hi + 1.8f) * sc + left) + 2;
+                if (std::isfinite(from) && std::isfinite(to)) {
+                    const int x0 = int(std::clamp(from, 0.0f, float(r.width())));
+                    const int x1 = int(std::clamp(to, float(x0), float(r.width())));
+                    fireRowWide(in, 0, x0);
+                    fireRow(in, x0, x1, &rowSparksAt);
+                    fireRowWide(in, x1, r.width());
+                    continue;
+                }
             }
 #endif
             fireRow(in, 0, r.width(), rowSparks.empty() ? nullptr : &rowSparksAt);

@@ -223,6 +223,7 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
         descriptor.storageMode = StorageMode::privateStorage;
         texture = gpu.device->makeTexture(descriptor);
         firebox_.lastDrawn = -1e9;
+        firebox_.logsKnown = false;
         return bool(texture);
     };
     if (!make(firebox_.logs, GPU::logsLayerFormat) || !make(firebox_.still[0], GPU::fireStillFormats[0])
@@ -265,15 +266,22 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     // pixel shows only the logs whose boxes hold it: the layer is cut where the boxes' edges
     // lie, and each piece drawn with the logs over it, in their order. A log adds nothing
     // outside its box, so each pixel comes out as with the whole list.
-    GpuRenderPassDescriptor pass;
-    pass.colorAttachments[0] = { firebox_.logs, LoadAction::clear, StoreAction::store, { 0, 0, 0, 0 } };
-    auto encoder = commands->makeRenderEncoder(pass);
-    if (!encoder)
-        return false;
     std::vector<LogPiece> pieces = logPieces(u, box, logs);
     // Or every log over the whole layer.
     if (!logsInPieces() && !logs.empty())
         pieces = { { (logs.size() >= 32 ? 0u : 1u << logs.size()) - 1u, QRegion(0, 0, box.width(), box.height()) } };
+    // The pieces overwrite their texels; the rest stays empty from the last clear, which is
+    // needed again only where the pieces drawn last lay and these do not (the pile moved).
+    QRegion region;
+    for (const LogPiece& piece : pieces)
+        region += piece.region;
+    const bool clear = !firebox_.logsKnown || !firebox_.logsDrawn.subtracted(region).isEmpty();
+    GpuRenderPassDescriptor pass;
+    pass.colorAttachments[0] = { firebox_.logs, clear ? LoadAction::clear : LoadAction::load, StoreAction::store,
+                                 { 0, 0, 0, 0 } };
+    auto encoder = commands->makeRenderEncoder(pass);
+    if (!encoder)
+        return false;
     if (!pieces.empty()) {
         encoder->setFragmentBytes(extra, 5);
         encoder->setFragmentTexture(log0, 4);
@@ -297,6 +305,13 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
         }
     }
     encoder->endEncoding();
+    // Known once the pass runs: a buffer dropped uncommitted leaves the layer as it was.
+    commands->process([this, layer = std::weak_ptr(firebox_.logs), region] {
+        if (layer.lock() != firebox_.logs)
+            return;
+        firebox_.logsDrawn = region;
+        firebox_.logsKnown = true;
+    });
     return true;
 }
 

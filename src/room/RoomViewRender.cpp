@@ -54,7 +54,8 @@ float RoomView::topBurn() const
 
 std::optional<RoomUniforms> RoomView::uniforms(QSize drawableSize, float time) const
 {
-    if (!texA_.cold)
+    // A painting decoded for a still places the record before its texture is made.
+    if (!texA_.cold && !coldWaits_)
         return std::nullopt;
     const RoomLayout& layout = scene_->layout();
     const double W = frame_.width(), H = frame_.height();
@@ -442,7 +443,7 @@ void RoomView::step()
 
 bool RoomView::draw(const GpuDrawablePtr& drawable)
 {
-    if (!drawable || !drawable->texture())
+    if (!drawable || !drawable->texture() || !texA_.cold)
         return false;
     GpuCommandBufferPtr commands = GPU::shared().queue->commandBuffer();
     if (!commands)

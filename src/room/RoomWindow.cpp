@@ -1,6 +1,8 @@
 #include "room/RoomWindow.h"
 
 #include "platform/Memory.h"
+#include "platform/gpu/GpuDevice.h"
+#include "platform/gpu/GpuSurface.h"
 
 #include "platform/x11/WindowOcclusion.h"
 #include "platform/x11/WindowRoles.h"
@@ -26,11 +28,18 @@ constexpr int restMilliseconds = 1000;
 RoomWindow::RoomWindow(const ScreenInfo& screen, std::shared_ptr<const RoomScene> scene, FireModel& model,
                        FireAudio* audio, const Clock& clock)
 {
-    const GPU& gpu = GPU::shared();
     // The surface before the native window: it decides what kind of window this is. The
     // room covers the desktop entirely: an opaque window, which with a software renderer
-    // costs the X server no compositing and is told when other windows hide it.
-    surface_ = std::make_unique<GpuSurface>(*gpu.device, this, SurfaceOpacity::opaque);
+    // costs the X server no compositing and is told when other windows hide it. Where the
+    // display alone tells that a software renderer will draw, the window is made plain
+    // without the GPU context: its still goes up before the driver is loaded (a good part
+    // of a second), which then happens once it shows.
+    if (!GpuDevice::systemDefaultAsked() && GpuSurface::plainBeforeDevice()) {
+        surface_ = std::make_unique<GpuSurface>(this);
+        surfaceWaits_ = true;
+    } else {
+        surface_ = std::make_unique<GpuSurface>(*GPU::shared().device, this, SurfaceOpacity::opaque);
+    }
     surface_->clearColor = { 0, 0, 0, 1 };
     setFlags(Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setTitle(QStringLiteral("Velmora Room"));
@@ -151,6 +160,7 @@ bool RoomWindow::drawFrame()
 {
     if (!isExposed())
         return false;
+    attachSurface();
     view_->step();
     const QSize size = view_->drawableSize();
     if (surface_->drawableSize() != size)
@@ -246,11 +256,13 @@ bool RoomWindow::drawFrame()
     }
     // Now and then, after a frame: the room's programs that no room window listed since the
     // last look (the other tier's once one is chosen, the log noise's bake, the light terms'
-    // once made) go, and the heap gives back what they held.
+    // once made) go, and the heap gives back what they held; so do the paintings' texels no
+    // draw read.
     if (++framesSinceRelease_ >= releaseEveryFrames) {
         framesSinceRelease_ = 0;
         if (GPU::shared().releaseUnlisted({ PipelineGroup::room, PipelineGroup::roomKept }) > 0)
             Memory::trimHeap();
+        view_->letGoOfUnreadPaintings();
     }
     return true;
 }
@@ -317,11 +329,18 @@ void RoomWindow::showEvent(QShowEvent* event)
     // Linked before the first frame, those of the tier the chooser starts with; with a
     // still to show first, once it shows.
     if (framesDrawn_ > 0 || !view_->hasStill()) {
+        attachSurface();
         view_->finishLoading();
         view_->setTier(chooser_.tier());
         linkPipelines();
     }
     QWindow::showEvent(event);
+}
+
+void RoomWindow::attachSurface()
+{
+    if (std::exchange(surfaceWaits_, false))
+        surface_->attach(*GPU::shared().device);
 }
 
 void RoomWindow::linkPipelines()
@@ -338,8 +357,10 @@ void RoomWindow::showStill()
     if (still_.isNull())
         return;
     const bool shown = surface_->showPicture(still_);
-    // The picture is on its way to the screen: now the log noise and the programs of the
-    // first frame, then what waited for the picture.
+    // The picture is on its way to the screen: now the GPU context if not made yet, the
+    // textures, the log noise and the programs of the first frame, then what waited for
+    // the picture.
+    attachSurface();
     view_->finishLoading();
     view_->setTier(chooser_.tier());
     linkPipelines();

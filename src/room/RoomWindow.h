@@ -95,6 +95,8 @@ private:
     void fillMirror();
     // The parts of the rectangles (drawable pixels) within the hot-spot window's spots.
     std::vector<GpuRegion> mirrorSpots(const std::vector<QRect>& rects) const;
+    // Gives the surface made before the GPU context the context (made now if need be).
+    void attachSurface();
     // Links what the view can draw next (its tier, scene and fire) that is not linked yet.
     void linkPipelines();
     // Until the first frame: the view's still picture of the painting, then the links.
@@ -105,6 +107,7 @@ private:
     void pictureShown();
 
     std::unique_ptr<GpuSurface> surface_;
+    bool surfaceWaits_ = false;   // made without the GPU context, not given it yet
     std::unique_ptr<RoomView> view_;
     WindowOcclusion* occlusion_ = nullptr;
     QPointer<RoomHotspotWindow> mirror_;

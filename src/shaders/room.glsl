@@ -425,10 +425,13 @@ void roomLogsOver(inout vec4 acc, vec2 px, RoomFireLight fl)
     float light = fl.light;
     float emb = fl.emb;
     float pileTop = fl.pileTop;
-    int nLogs = int(roomU.logCount + 0.5);
-    for (int i = 0; i < 8; ++i) {
-        if (i >= nLogs)
-            break;
+    // Tested at the end of each turn: a software rasteriser runs a loop's body once more
+    // for a test at its top that every pixel fails (its branches are masks, not jumps).
+    int nLogs = min(int(roomU.logCount + 0.5), 8);
+    if (nLogs <= 0)
+        return;
+    int i = 0;
+    do {
         vec4 rect = roomLogs[i].rect;
         vec4 rot = roomLogs[i].rot;
         vec4 st = roomLogs[i].st;
@@ -486,7 +489,7 @@ void roomLogsOver(inout vec4 acc, vec2 px, RoomFireLight fl)
         if (edge > 0.002)
             over(acc, vec3(1.0, 0.42, 0.10) * (0.5 + 1.5 * roomU.lit) + vec3(0.15, 0.13, 0.12) * (1.0 - roomU.lit),
                  saturate(1.4 * edge));
-    }
+    } while (++i < nLogs);
 }
 
 // How much of px the opening shows: soft over 3 points; an arch gives its upper corners

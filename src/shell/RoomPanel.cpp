@@ -1,5 +1,6 @@
 #include "shell/RoomPanel.h"
 
+#include "platform/gpu/GpuDevice.h"
 #include "room/RoomHotspotWindow.h"
 #include "room/RoomWindow.h"
 
@@ -7,10 +8,30 @@
 
 RoomPanel::RoomPanel(const ScreenInfo& screen, std::shared_ptr<const RoomScene> scene, FireModel& model,
                      FireAudio& audio)
-    : window_(std::make_unique<RoomWindow>(screen, std::move(scene), model, &audio)),
-      hotspot_(std::make_unique<RoomHotspotWindow>(screen))
+    : screen_(screen), window_(std::make_unique<RoomWindow>(screen, std::move(scene), model, &audio))
 {
+    // The hot-spot window is a GL window: a room window that shows its still before the GPU
+    // context is made (GpuDevice::systemDefaultAsked()) has it made after that picture.
+    if (GpuDevice::systemDefaultAsked())
+        makeHotspot();
+    else
+        window_->afterFirstPicture([this] { makeHotspot(); });
+}
+
+void RoomPanel::makeHotspot()
+{
+    if (hotspot_)
+        return;
+    hotspot_ = std::make_unique<RoomHotspotWindow>(screen_);
     hotspot_->setRoom(window_.get());
+    if (window_->isVisible())
+        hotspot_->orderFront();
+}
+
+RoomHotspotWindow& RoomPanel::hotspot()
+{
+    makeHotspot();
+    return *hotspot_;
 }
 
 RoomPanel::~RoomPanel()
@@ -39,12 +60,17 @@ PollRules::Hit RoomPanel::hitKind(QPointF viewPoint) const
 
 bool RoomPanel::isDragging() const { return window_->roomView().drag() != RoomView::Drag::none; }
 void RoomPanel::setHover(PollRules::Hit hit) { window_->roomView().setHover(RoomView::Hit(int(hit))); }
-bool RoomPanel::hotspotIgnoresMouse() const { return hotspot_->ignoresMouse(); }
+// Until the hot-spot window is made, as it starts: taking no mouse, no file over it.
+bool RoomPanel::hotspotIgnoresMouse() const { return !hotspot_ || hotspot_->ignoresMouse(); }
 
-bool RoomPanel::isFileDragOver() const { return hotspot_->isFileDragOver(); }
+bool RoomPanel::isFileDragOver() const { return hotspot_ && hotspot_->isFileDragOver(); }
 
-void RoomPanel::endFileDrag() { hotspot_->endFileDrag(); }
-void RoomPanel::setHotspotIgnoresMouse(bool ignores) { hotspot_->setIgnoresMouse(ignores); }
+void RoomPanel::endFileDrag()
+{
+    if (hotspot_)
+        hotspot_->endFileDrag();
+}
+void RoomPanel::setHotspotIgnoresMouse(bool ignores) { hotspot().setIgnoresMouse(ignores); }
 void RoomPanel::poke() { window_->roomView().poke(); }
 
 void RoomPanel::showTime(const QString& time) { window_->roomView().show(time); }

@@ -16,7 +16,8 @@ public:
     ~RoomPanel() override;
 
     RoomWindow& window() { return *window_; }
-    RoomHotspotWindow& hotspot() { return *hotspot_; }
+    // Made now if it waits for the room's first picture.
+    RoomHotspotWindow& hotspot();
 
     QRectF frame() const override;
     bool isVisible() const override;
@@ -44,6 +45,9 @@ public:
     void afterFirstPicture(std::function<void()> then) override;
 
 private:
+    void makeHotspot();
+
+    ScreenInfo screen_;
     // The hot-spot window goes first: it holds only a weak link to the room window.
     std::unique_ptr<RoomWindow> window_;
     std::unique_ptr<RoomHotspotWindow> hotspot_;

@@ -200,5 +200,17 @@ BENCH_FRESH_CASE(roomMemory, "the lodge burning at night, its first picture and 
     loop.exec();
     GPU::shared().queue->waitUntilInFlightAtMost(0);
     printHeap("programs let go", GPU::shared().pipelinesLinked());
+    // And the paintings no draw read over a whole look since (the second look lets them go).
+    const int looked = window->framesDrawn() + 2 * RoomWindow::releaseEveryFrames + 2;
+    QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (window->framesDrawn() >= looked || since.elapsed() > 180000)
+            loop.quit();
+    });
+    loop.exec();
+    GPU::shared().queue->waitUntilInFlightAtMost(0);
+    printHeap("paintings let go", GPU::shared().pipelinesLinked());
+    bench::print("paintings' texels let go: %s, given again %d times", window->roomView().paintingParked() ? "yes" : "no",
+                 window->roomView().paintingRefills());
     window->orderOut();
 }

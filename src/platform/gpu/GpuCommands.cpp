@@ -603,6 +603,8 @@ void GpuCommandBuffer::commit()
                             out.records.push_back({ sampler.unit, recordIndex(slot) });
                     } else {
                         const GpuTexturePtr& texture = textures[stageIndex(sampler.stage)][sampler.index];
+                        if (texture)
+                            texture->countRead();
                         out.textures.push_back({ sampler.unit, GL_TEXTURE_2D, texture ? texture->glName() : d.emptyTexture,
                                                  d.sampler(static_cast<SamplerKind>(sampler.kind)) });
                     }

@@ -328,6 +328,16 @@ GpuTexturePtr GpuDevice::makeTexture(const GpuTextureDescriptor& d)
         || d.mipmapLevelCount > fullChain)
         return nullptr;
 
+    const GLuint name = textureStorage(d);
+    if (name == 0)
+        return nullptr;
+    return GpuTexturePtr(new GpuTexture(*this, d, name));
+}
+
+std::uint32_t GpuDevice::textureStorage(const GpuTextureDescriptor& d)
+{
+    auto& gl = impl_->current("textureStorage");
+    clearErrors(gl);
     const GlFormat f = glFormat(d.pixelFormat);
     GLuint name = 0;
     gl.glGenTextures(1, &name);
@@ -342,9 +352,40 @@ GpuTexturePtr GpuDevice::makeTexture(const GpuTextureDescriptor& d)
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     if (gl.glGetError() != GL_NO_ERROR) {
         gl.glDeleteTextures(1, &name);
-        return nullptr;
+        return 0;
     }
-    return GpuTexturePtr(new GpuTexture(*this, d, name));
+    return name;
+}
+
+void GpuDevice::releaseFinishedBatches(int batches)
+{
+    auto& gl = impl_->current("releaseFinishedBatches");
+    // The first clear is long enough (a 4 MB target) that the tiny ones are queued behind it,
+    // each in a batch of its own, before it is done.
+    GLuint names[2] = {};
+    gl.glGenTextures(2, names);
+    const GLsizei sides[2] = { 1024, 1 };
+    for (int i = 0; i < 2; ++i) {
+        gl.glBindTexture(GL_TEXTURE_2D, names[i]);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sides[i], sides[i], 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, impl_->drawFramebuffer);
+    for (int i = 1; i < GpuRenderPassDescriptor::maxColorAttachments; ++i)
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D, 0, 0);
+    const GLenum first = GL_COLOR_ATTACHMENT0;
+    gl.glDrawBuffers(1, &first);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GLfloat clear[4] = {};
+    for (int i = 0; i <= batches; ++i) {
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, names[i == 0 ? 0 : 1], 0);
+        gl.glClearBufferfv(GL_COLOR, 0, clear);
+        gl.glFlush();
+    }
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl.glDeleteTextures(2, names);
 }
 
 GpuLibraryPtr GpuDevice::makeLibrary(std::string_view source, QString* error)

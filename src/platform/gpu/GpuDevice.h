@@ -52,6 +52,13 @@ public:
     // Waits until everything committed so far has been drawn. The one device does so by
     // itself as the application object goes.
     void finish();
+    // Lets the driver give back what its finished work still holds: the software rasteriser
+    // keeps the textures a batch of drawing read until it takes that batch up again, and it
+    // takes the first idle one first, so a batch left from a busy moment can keep a deleted
+    // texture's storage for the process's life. One long clear and `batches` tiny ones
+    // behind it (each waiting on it) take that many batches up again. A few ms; call it
+    // after deleting big textures, never inside a frame.
+    void releaseFinishedBatches(int batches = 8);
     // The GL renderer's name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     QString rendererName();
     // Whether the GL renderer draws on the CPU (llvmpipe, softpipe, swrast).
@@ -65,7 +72,11 @@ public:
     ~GpuDevice();
 
 private:
+    friend class GpuTexture;
     GpuDevice();
+    // A new GL texture of that descriptor's size, format and levels, its texels undefined;
+    // 0 when GL refuses it.
+    std::uint32_t textureStorage(const GpuTextureDescriptor& descriptor);
     std::unique_ptr<Impl> impl_;
     int librariesAsked_ = 0;
     int pipelinesAsked_ = 0;

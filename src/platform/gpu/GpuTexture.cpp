@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 GpuTextureDescriptor GpuTextureDescriptor::texture2D(PixelFormat format, int width, int height, bool mipmapped)
 {
@@ -28,11 +29,36 @@ GpuTexture::~GpuTexture()
 {
     auto& gl = device_.impl().current("~GpuTexture");
     GLuint name = name_;
+    if (name != 0)
+        gl.glDeleteTextures(1, &name);
+}
+
+void GpuTexture::park(std::function<void(GpuTexture&)> refill)
+{
+    if (!refill || isParked())
+        return;
+    auto& gl = device_.impl().current("GpuTexture::park");
+    // Deleting the name is what gives the driver's storage back; a new one is made on refill.
+    GLuint name = name_;
     gl.glDeleteTextures(1, &name);
+    name_ = 0;
+    refill_ = std::move(refill);
+}
+
+void GpuTexture::unpark() const
+{
+    if (!refill_)
+        return;
+    // Taken first: the refill's replace() comes back through here.
+    const auto refill = std::exchange(refill_, nullptr);
+    name_ = device_.textureStorage(descriptor_);
+    if (name_ != 0)
+        refill(const_cast<GpuTexture&>(*this));
 }
 
 void GpuTexture::replace(const GpuRegion& r, int mipLevel, const void* bytes, std::size_t bytesPerRow)
 {
+    unpark();
     auto& gl = device_.impl().current("GpuTexture::replace");
     const int w = std::max(1, width() >> mipLevel);
     const int h = std::max(1, height() >> mipLevel);
@@ -41,7 +67,7 @@ void GpuTexture::replace(const GpuRegion& r, int mipLevel, const void* bytes, st
         || r.x + r.width > w || r.y + r.height > h || bytesPerRow % pixel != 0 || bytesPerRow / pixel < std::size_t(r.width))
         return;
     const GlFormat f = glFormat(pixelFormat());
-    gl.glBindTexture(GL_TEXTURE_2D, name_);
+    gl.glBindTexture(GL_TEXTURE_2D, glName());
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytesPerRow / pixel));
     // GL's row 0 is the first row in memory: the top, as everywhere in this program.
@@ -52,6 +78,7 @@ void GpuTexture::replace(const GpuRegion& r, int mipLevel, const void* bytes, st
 
 void GpuTexture::getBytes(void* bytes, std::size_t bytesPerRow, const GpuRegion& r, int mipLevel) const
 {
+    unpark();
     auto& gl = device_.impl().current("GpuTexture::getBytes");
     const int w = std::max(1, width() >> mipLevel);
     const int h = std::max(1, height() >> mipLevel);
@@ -68,7 +95,7 @@ void GpuTexture::getBytes(void* bytes, std::size_t bytesPerRow, const GpuRegion&
         GLint before = 0;
         gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &before);
         gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, impl.readFramebuffer);
-        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glName(), 0);
         const bool complete = gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (complete) {
             gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
@@ -84,7 +111,7 @@ void GpuTexture::getBytes(void* bytes, std::size_t bytesPerRow, const GpuRegion&
     }
     // Not filled first: every byte is written by the read.
     const std::unique_ptr<std::byte[]> level(new std::byte[std::size_t(w) * std::size_t(h) * pixel]);
-    gl.glBindTexture(GL_TEXTURE_2D, name_);
+    gl.glBindTexture(GL_TEXTURE_2D, glName());
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glGetTexImage(GL_TEXTURE_2D, mipLevel, f.format, f.type, level.get());
     gl.glBindTexture(GL_TEXTURE_2D, 0);
@@ -97,10 +124,11 @@ void GpuTexture::getBytes(void* bytes, std::size_t bytesPerRow, const GpuRegion&
 
 void GpuTexture::generateMipmaps()
 {
+    unpark();
     auto& gl = device_.impl().current("GpuTexture::generateMipmaps");
     if (mipmapLevelCount() < 2)
         return;
-    gl.glBindTexture(GL_TEXTURE_2D, name_);
+    gl.glBindTexture(GL_TEXTURE_2D, glName());
     gl.glGenerateMipmap(GL_TEXTURE_2D);
     gl.glBindTexture(GL_TEXTURE_2D, 0);
 }
@@ -140,7 +168,7 @@ std::vector<float> GpuTexture::readFloats() const
     auto& gl = device_.impl().current("GpuTexture::readFloats");
     const int channels = channelCount(pixelFormat());
     std::vector<float> values(std::size_t(width()) * std::size_t(height()) * std::size_t(channels));
-    gl.glBindTexture(GL_TEXTURE_2D, name_);
+    gl.glBindTexture(GL_TEXTURE_2D, glName());
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
     gl.glGetTexImage(GL_TEXTURE_2D, 0, channels == 1 ? GL_RED : GL_RGBA, GL_FLOAT, values.data());
     gl.glBindTexture(GL_TEXTURE_2D, 0);

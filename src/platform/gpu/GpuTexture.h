@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct GpuTextureDescriptor {
@@ -54,7 +55,27 @@ public:
     // normalised for the 8-bit formats (one value per texel for r16Float too).
     std::vector<float> readFloats() const;
 
-    std::uint32_t glName() const { return name_; }
+    // A big picture the program can give again (decoded anew from its file) need not stay
+    // in memory while nothing reads it: park() lets go of the texels, keeping the size and
+    // format. Before the next draw that reads the texture, or anything else that uses its
+    // texels (a pass on it, a copy, replace, a read-back), `refill` is called on it to give
+    // them again through replace(); until then the texture reads as zeros. Not for render
+    // targets whose contents only the GPU has.
+    void park(std::function<void(GpuTexture&)> refill);
+    bool isParked() const { return bool(refill_); }
+    // Gives the texels again now if they were let go (calls the refill once).
+    void unpark() const;
+    // How many committed draws have read the texture so far (a draw whose program samples
+    // its slot).
+    std::uint64_t drawsRead() const { return drawsRead_; }
+    void countRead() const { ++drawsRead_; }
+
+    // The GL name, after unpark(): a parked texture has none.
+    std::uint32_t glName() const
+    {
+        unpark();
+        return name_;
+    }
 
 private:
     friend class GpuDevice;
@@ -62,5 +83,7 @@ private:
 
     GpuDevice& device_;
     GpuTextureDescriptor descriptor_;
-    std::uint32_t name_;
+    mutable std::uint32_t name_;
+    mutable std::function<void(GpuTexture&)> refill_;
+    mutable std::uint64_t drawsRead_ = 0;
 };

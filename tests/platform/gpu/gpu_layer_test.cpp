@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <malloc.h>
 #include <thread>
 
 using namespace gputest;
@@ -694,6 +695,79 @@ vec4 samples()
     EXPECT_NEAR(got[3], 0.0, 1e-3);
 }
 
+// A parked texture is given again, from its refill, before whatever uses its texels: a draw
+// whose program samples it (counted as a read), a read-back, an upload of part of it. A draw
+// that only binds it (its program reads no such slot) neither counts nor brings it back.
+TEST(GpuTexture, AParkedTextureIsGivenAgainBeforeWhatReadsIt)
+{
+    const std::string source = prelude + R"(
+#if defined(ENTRY_sampleAt) && defined(STAGE_FRAGMENT)
+uniform sampler2D picture_f0_nearest;
+vec4 sampleAt() { return texelFetch(picture_f0_nearest, ivec2(gl_FragCoord.xy), 0); }
+#endif
+vec4 grey() { return vec4(0.5); }
+)";
+    auto lib = library(source);
+    auto reads = pipeline(lib, "cover", "sampleAt", { { PixelFormat::rgba8Unorm } });
+    auto ignores = pipeline(lib, "cover", "grey", { { PixelFormat::rgba8Unorm } });
+    auto queue = device().makeCommandQueue();
+    const int w = 5, h = 3;
+    std::vector<std::uint8_t> texels(std::size_t(w * h * 4));
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = std::uint8_t(i * 37 + 11);
+    auto picture = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, w, h));
+    ASSERT_TRUE(picture);
+    picture->replace({ 0, 0, w, h }, 0, texels.data(), std::size_t(w) * 4);
+    int refills = 0;
+    auto refill = [&](GpuTexture& t) {
+        ++refills;
+        t.replace({ 0, 0, w, h }, 0, texels.data(), std::size_t(w) * 4);
+    };
+    auto drawWith = [&](const GpuPipelinePtr& p) {
+        auto t = target(PixelFormat::rgba8Unorm, w, h);
+        runPass(queue, GpuRenderPassDescriptor::clearing(t, {}), [&](GpuRenderEncoder& e) {
+            e.setPipelineState(p);
+            e.setFragmentTexture(picture, 0);
+            e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+        });
+        std::vector<std::uint8_t> got(texels.size());
+        t->getBytes(got.data(), std::size_t(w) * 4, { 0, 0, w, h });
+        return got;
+    };
+
+    EXPECT_EQ(drawWith(reads), texels);
+    EXPECT_EQ(picture->drawsRead(), 1u);
+    picture->park(refill);
+    ASSERT_TRUE(picture->isParked());
+    // Bound but not read: still let go, no read counted.
+    drawWith(ignores);
+    EXPECT_TRUE(picture->isParked());
+    EXPECT_EQ(picture->drawsRead(), 1u);
+    EXPECT_EQ(refills, 0);
+    // Read: given again first, once, and the draw sees every texel as uploaded.
+    EXPECT_EQ(drawWith(reads), texels);
+    EXPECT_FALSE(picture->isParked());
+    EXPECT_EQ(picture->drawsRead(), 2u);
+    EXPECT_EQ(drawWith(reads), texels);
+    EXPECT_EQ(refills, 1);
+
+    // A read-back of a parked texture gives the refilled texels.
+    picture->park(refill);
+    std::vector<std::uint8_t> back(texels.size(), 0xee);
+    picture->getBytes(back.data(), std::size_t(w) * 4, { 0, 0, w, h });
+    EXPECT_EQ(back, texels);
+    EXPECT_EQ(refills, 2);
+
+    // An upload of part of a parked texture lands on the refilled rest.
+    picture->park(refill);
+    const std::uint8_t one[4] = { 1, 2, 3, 4 };
+    picture->replace({ 2, 1, 1, 1 }, 0, one, 4);
+    EXPECT_EQ(refills, 3);
+    std::vector<std::uint8_t> want = texels;
+    std::copy_n(one, 4, &want[std::size_t((1 * w + 2) * 4)]);
+    EXPECT_EQ(drawWith(reads), want);
+}
+
 // What a pipeline refuses, with a message that says why.
 TEST(GpuPipeline, FailuresSayWhy)
 {
@@ -874,4 +948,58 @@ TEST(GpuPass, ProcessorWorkRunsInItsPlaceAtCommitOnly)
         EXPECT_TRUE(dropped->process([&] { ++runs; }));
     }
     EXPECT_EQ(runs, 1);
+}
+
+// The software rasteriser keeps what a batch of drawing read until it takes the batch up
+// again, first idle batch first: a big texture read at a busy moment (the last of many
+// passes in flight) and then deleted keeps its storage while single passes follow, until
+// the finished batches are let go.
+TEST(GpuDevice, ABigTextureReadAtABusyMomentGivesItsStorageBackOnceBatchesAreLetGo)
+{
+    // The texture's storage a mapping of its own, as the program has it.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    const std::string source = prelude + R"(
+#if defined(ENTRY_sampleAt) && defined(STAGE_FRAGMENT)
+uniform sampler2D picture_f0_nearest;
+vec4 sampleAt() { return texelFetch(picture_f0_nearest, ivec2(gl_FragCoord.xy), 0); }
+#endif
+)";
+    auto lib = library(source);
+    auto reads = pipeline(lib, "cover", "sampleAt", { { PixelFormat::rgba8Unorm } });
+    auto queue = device().makeCommandQueue();
+    const int side = 2048;
+    const double pictureBytes = double(side) * side * 4;
+    auto mapped = [] { return double(mallinfo2().hblkhd); };
+    const double before = mapped();
+    auto picture = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, side, side));
+    ASSERT_TRUE(picture);
+    ASSERT_GE(mapped() - before, pictureBytes);
+    auto busy = target(PixelFormat::rgba8Unorm, 1024, 1024);
+    auto small = target(PixelFormat::rgba8Unorm, 4, 4);
+    // Big clears queued one behind the other, the read last: each its own batch.
+    auto commands = queue->commandBuffer();
+    for (int i = 0; i < 5; ++i)
+        commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(busy, { 0.1 * i, 0, 0, 1 }))->endEncoding();
+    auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(small, {}));
+    encoder->setPipelineState(reads);
+    encoder->setFragmentTexture(picture, 0);
+    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+    encoder->endEncoding();
+    commands->commit();
+    commands->waitUntilCompleted();
+    // Quiet frames after, one pass at a time, reading another texture; and the big one goes.
+    auto other = target(PixelFormat::rgba8Unorm, 4, 4);
+    for (int i = 0; i < 3; ++i)
+        runPass(queue, GpuRenderPassDescriptor::clearing(small, {}), [&](GpuRenderEncoder& e) {
+            e.setPipelineState(reads);
+            e.setFragmentTexture(other, 0);
+            e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+        });
+    const double held = mapped();
+    picture.reset();
+    device().releaseFinishedBatches();
+    runPass(queue, GpuRenderPassDescriptor::clearing(small, {}), [](GpuRenderEncoder&) {});
+    queue->waitUntilInFlightAtMost(0);
+    // The release's own long clear may still be held, a quarter of the picture's size.
+    EXPECT_GE(held - mapped(), 0.7 * pictureBytes) << "given back: " << (held - mapped()) / 1048576 << " MB";
 }

@@ -573,7 +573,8 @@ TEST(RoomViewFrame, TheOpeningComposedOnTheProcessorShowsWhatTheGpuDraws)
 TEST(RoomViewFrame, TheOpeningComposedTwoPixelsAtATimeGivesTheSameBytes)
 {
     // Odd widths leave a last pixel to each run of rectangles; smoke and the dying fire take
-    // the grate and smoke lanes, the sparks rows the one-pixel way.
+    // the grate and smoke lanes; a row's pixels near its sparks take the one-pixel way, the
+    // rest of that row the wide one.
     const struct {
         const char* room;
         const char* time;
@@ -590,7 +591,7 @@ TEST(RoomViewFrame, TheOpeningComposedTwoPixelsAtATimeGivesTheSameBytes)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.room) + " " + c.time);
         std::vector<std::uint8_t> kept[2];
-        int composed[2] = {};
+        int composed[2] = {}, sparkFrames[2] = {};
         for (int wide = 0; wide < 2; ++wide) {
             RoomView::wideFireCompose() = wide == 1;
             Rig rig(QString::fromLatin1(c.room), c.frame);
@@ -604,12 +605,17 @@ TEST(RoomViewFrame, TheOpeningComposedTwoPixelsAtATimeGivesTheSameBytes)
             for (int i = 0; i < 8; ++i) {
                 rig.media.advance(1.0 / 24);
                 frame(rig);
+                sparkFrames[wide] += RoomView::sparkData(rig.uniforms()).empty() ? 0 : 1;
             }
             composed[wide] = rig.view->firesComposed() - before;
             kept[wide] = pixels(rig.view->frameTexture());
         }
         EXPECT_GE(composed[1], 8);
         EXPECT_EQ(composed[0], composed[1]);
+        // A burning fire throws sparks: their rows go the one-pixel way only near them.
+        if (!c.smoking) {
+            EXPECT_GE(sparkFrames[1], 8);
+        }
         ASSERT_EQ(kept[0].size(), kept[1].size());
         const auto [largest, count] = difference(kept[0], kept[1], 0);
         EXPECT_EQ(largest, 0) << count << " pixels differ";
@@ -778,6 +784,57 @@ TEST(RoomViewFrame, TheLogsLayerDrawnInPiecesIsTheLayerDrawnWhole)
     }
 }
 
+TEST(RoomViewFrame, TheLogsLayerRedrawnOverAnotherPileHoldsOnlyTheNewPile)
+{
+    // The layer is cleared only where the pieces drawn before lay and the new ones do not:
+    // a pile that loses logs, one that gains them, one that only burns on. Each time the
+    // layer drawn over the old pile equals the new pile drawn whole over every texel.
+    const struct {
+        const char* room;
+        std::pair<int, float> before, after;
+    } cases[] = {
+        { "maple", { 6, 0.2f }, { 3, 0.2f } },
+        { "maple", { 2, 0.2f }, { 6, 0.5f } },
+        { "lodge", { 4, 0.1f }, { 4, 0.7f } },
+        { "pixelcabin", { 5, 0.3f }, { 2, 0.3f } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + std::to_string(c.before.first) + " to " + std::to_string(c.after.first));
+        Rig rig(QString::fromLatin1(c.room), QSizeF(960, 540));
+        ASSERT_TRUE(rig.view);
+        rig.burning();
+        rig.settle(QStringLiteral("night"));
+        rig.view->debugPile = c.before;
+        for (int i = 0; i < 3; ++i) {
+            rig.media.advance(1.0 / 24);
+            frame(rig);
+        }
+        rig.view->debugPile = c.after;
+        auto layer = [&] {
+            frame(rig);
+            const GpuTexturePtr& texture = rig.view->logsLayer();
+            EXPECT_TRUE(texture);
+            std::vector<std::uint16_t> texels(texture ? std::size_t(texture->width()) * std::size_t(texture->height()) * 4 : 0);
+            if (texture)
+                texture->getBytes(texels.data(), std::size_t(texture->width()) * 8, { 0, 0, texture->width(), texture->height() });
+            return texels;
+        };
+        const auto over = layer();
+        RoomView::logsInPieces() = false;
+        rig.view->invalidate();
+        const auto whole = layer();
+        RoomView::logsInPieces() = true;
+        ASSERT_EQ(over.size(), whole.size());
+        std::size_t covered = 0, differ = 0;
+        for (std::size_t i = 3; i < whole.size(); i += 4)
+            covered += whole[i] != 0;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            differ += over[i] != whole[i];
+        EXPECT_GT(covered, 500u) << "no logs drawn";
+        EXPECT_EQ(differ, 0u) << covered << " texels covered";
+    }
+}
+
 TEST(RoomViewFrame, TheLogsLayerPiecesHoldEveryLogWhereItLiesAndOnlyNearIt)
 {
     // The lodge's pile, many logs crossing, a pixel-art room: every pixel whose centre
@@ -909,5 +966,61 @@ TEST(RoomViewFrame, TheFireLayerDrawnInPartsIsTheLayerDrawnWhole)
             EXPECT_GT(smoke, 0.01f);
         else
             EXPECT_EQ(smoke, 0.0f);
+    }
+}
+
+// A burning room at rest draws its painting from the light terms: the GPU's paintings go
+// unread and are let go. Whatever reads them again (the pile's highlight, a cross-fade, the
+// full tier) gets them back first, so the frames are those of a room that kept them, byte
+// for byte; and while the room rests they are not brought back.
+TEST(RoomViewFrame, PaintingsLetGoWhileUnreadComeBackForWhatReadsThem)
+{
+    const struct {
+        const char* name;
+        std::function<void(RoomView&)> act;
+    } cases[] = {
+        { "pile hovered", [](RoomView& v) { v.setHover(RoomView::Hit::pile); } },
+        { "cross-fade", [](RoomView& v) { v.show(QStringLiteral("dawn")); } },
+        { "full tier", [](RoomView& v) { v.setTier(DrawTiers::Tier::full); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig parked(QStringLiteral("lodge"), QSizeF(961, 541)), kept(QStringLiteral("lodge"), QSizeF(961, 541));
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                for (Rig* rig : { &parked, &kept }) {
+                    rig->media.advance(1.0 / 24);
+                    frame(*rig);
+                }
+            }
+        };
+        for (Rig* rig : { &parked, &kept }) {
+            rig->burning();
+            rig->settle(QStringLiteral("night"));
+        }
+        frames(4);
+        ASSERT_TRUE(parked.view->lightFromTerms());
+        // The first look only notes what was read; the next lets go of what nothing read since.
+        EXPECT_EQ(parked.view->letGoOfUnreadPaintings(), 0);
+        frames(6);
+        EXPECT_EQ(parked.view->letGoOfUnreadPaintings(), 2);
+        ASSERT_TRUE(parked.view->paintingParked());
+        frames(6);
+        EXPECT_TRUE(parked.view->paintingParked());
+        EXPECT_EQ(parked.view->paintingRefills(), 0);
+        auto [largest, count] = difference(pixels(parked.view->frameTexture()), pixels(kept.view->frameTexture()), 0);
+        EXPECT_EQ(largest, 0) << count << " pixels differ at rest";
+
+        c.act(*parked.view);
+        c.act(*kept.view);
+        frames(3);
+        EXPECT_FALSE(parked.view->paintingParked());
+        EXPECT_GE(parked.view->paintingRefills(), 1);
+        std::tie(largest, count) = difference(pixels(parked.view->frameTexture()), pixels(kept.view->frameTexture()), 0);
+        EXPECT_EQ(largest, 0) << count << " pixels differ";
+        // Read every frame now: nothing is let go.
+        EXPECT_EQ(parked.view->letGoOfUnreadPaintings(), 0);
+        frames(2);
+        EXPECT_EQ(parked.view->letGoOfUnreadPaintings(), 0);
     }
 }

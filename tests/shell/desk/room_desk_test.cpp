@@ -9,6 +9,8 @@
 #include "platform/Screens.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/desktoppicture/DesktopPicture.h"
+#include "platform/gpu/GpuDevice.h"
+#include "platform/gpu/GpuSurface.h"
 #include "platform/x11/DesktopEvents.h"
 #include "platform/x11/WindowRoles.h"
 #include "room/RoomHotspotWindow.h"
@@ -21,12 +23,17 @@
 #include "fireplace/TolvekWindow.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -442,5 +449,84 @@ TEST(RoomFirstPicture, TheBasketWindowShowsNothingOfItsOwnBeforeTheRoomsFirstFra
     ASSERT_GT(panel.window().framesDrawn(), 0);
     EXPECT_TRUE(TestDisplay::waitFor([&] { return shown() > 0; }, 5000)) << "the spots never came back";
     xcb_disconnect(c);
+    panel.orderOut();
+}
+
+// A new user's first picture: where the display alone tells that a software renderer will draw
+// (Xvfb offers no GPU), the room window puts its still up before the GPU context exists
+// (loading the driver takes a good part of a second), and the hot-spot window (a GL window)
+// is made after it. The screen then shows the same still a view that loaded everything at
+// once gives, and the room goes on to its first frame.
+TEST(RoomFirstPicture, TheStillGoesUpBeforeTheGpuContextIsMade)
+{
+    if (GpuDevice::systemDefaultAsked())
+        GTEST_SKIP() << "an earlier test of this process made the GPU context";
+    ASSERT_TRUE(GpuSurface::plainBeforeDevice()) << "Xvfb offers no GPU's direct rendering";
+    const auto screens = Screens::all();
+    ASSERT_FALSE(screens.empty());
+    QString error;
+    auto scene = RoomScene::load(QStringLiteral("lodge"), {QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms")}, &error);
+    ASSERT_TRUE(scene) << error.toStdString();
+    Defaults defaults;
+    FireModel model{defaults};
+    FireAudio::Setup setup;
+    setup.defaults = &defaults;
+    setup.device = std::make_unique<NullAudioDevice>();
+    setup.findLoop = [](const QString&) { return std::nullopt; };
+    FireAudio audio(std::move(setup));
+    RoomPanel panel(screens.front(), scene, model, audio);
+    panel.showTime(QStringLiteral("night"));
+    panel.setPaused(true);   // the first frame waits
+    int pictured = 0;
+    panel.afterFirstPicture([&] { ++pictured; });
+
+    // Whether the GPU context existed when the window was first exposed (its still is put in
+    // that exposure, before anything else).
+    struct ExposeWatch final : QObject {
+        std::optional<bool> gpuAtExposure;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose && !gpuAtExposure)
+                gpuAtExposure = GpuDevice::systemDefaultAsked();
+            return false;
+        }
+    } watch;
+    panel.window().installEventFilter(&watch);
+    panel.orderFront();
+    EXPECT_FALSE(GpuDevice::systemDefaultAsked()) << "the room's windows made the GPU context";
+    ASSERT_TRUE(TestDisplay::waitFor([&] { return pictured > 0; }, 20000));
+    panel.window().removeEventFilter(&watch);
+    ASSERT_TRUE(watch.gpuAtExposure);
+    EXPECT_FALSE(*watch.gpuAtExposure) << "the GPU context was made before the still went up";
+    EXPECT_TRUE(GpuDevice::systemDefaultAsked()) << "made once the still is up";
+    EXPECT_EQ(panel.window().framesDrawn(), 0);
+    EXPECT_TRUE(panel.hotspot().isVisible());
+
+    // The same still as a view that loaded its painting's textures at once.
+    RoomView eager(screens.front().qtFrame.size(), scene, model, nullptr);
+    eager.setBackingScale(screens.front().scale);
+    eager.show(QStringLiteral("night"));
+    const QImage still = eager.stillPicture();
+    ASSERT_FALSE(still.isNull());
+    const QSize size = screens.front().qtFrame.size().toSize();
+    const QImage expected = still.size() == size ? still : still.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int largest = -1;
+    EXPECT_TRUE(TestDisplay::waitFor([&] {
+        const QImage shown = panel.window().screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32)
+                                 .copy(QRect(QPoint(0, 0), size));
+        largest = 0;
+        for (int y = 0; y < size.height(); y += 3) {
+            const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+            for (int x = 0; x < size.width(); x += 3)
+                largest = std::max({ largest, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                     std::abs(qBlue(a[x]) - qBlue(b[x])) });
+        }
+        return largest <= 2;
+    }, 10000)) << "the screen differs from the still by up to " << largest << " levels";
+
+    panel.setPaused(false);
+    ASSERT_TRUE(panel.window().drawFrame());
+    EXPECT_GT(panel.window().framesDrawn(), 0);
     panel.orderOut();
 }
