@@ -204,7 +204,26 @@ inline void blendTwo(const std::uint8_t* s, std::uint8_t* d, std::uint16_t o)
 
 void FlakeSprites::paint(std::uint8_t* pixels, std::size_t bytesPerRow, QSize size, std::uint8_t* saveUnder) const
 {
-    for (const Placed& p : placed_) {
+    // The flakes lie scattered over a frame far larger than the caches: the rows of one a
+    // few flakes on are fetched while this one is painted.
+    if (size.isEmpty())
+        return;
+    constexpr std::size_t ahead = 4;
+    const auto fetch = [&](const Placed& p) {
+        const Cell& c = cells_[p.cell];
+        const int x0 = std::clamp(p.x + c.x0, 0, size.width() - 1);
+        const int x1 = std::clamp(p.x + c.x0 + c.w - 1, 0, size.width() - 1);
+        const int y0 = std::max(0, p.y + c.y0), y1 = std::min(size.height(), p.y + c.y0 + c.h);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = pixels + std::size_t(y) * bytesPerRow;
+            __builtin_prefetch(row + std::size_t(x0) * 4, 1);
+            __builtin_prefetch(row + std::size_t(x1) * 4, 1);
+        }
+    };
+    for (std::size_t i = 0; i < placed_.size(); ++i) {
+        if (i + ahead < placed_.size())
+            fetch(placed_[i + ahead]);
+        const Placed& p = placed_[i];
         const Cell& c = cells_[p.cell];
         const int x0 = p.x + c.x0, y0 = p.y + c.y0;
         const int left = std::max(0, -x0), top = std::max(0, -y0);

@@ -140,8 +140,20 @@ std::vector<QRect> FrostView::composePixels(std::uint8_t* pixels, std::size_t by
     underFlakes_.valid = false;
     if (restore) {
         // Flake by flake from the last painted: one painted over another saved its paint.
+        // Their rows lie scattered over the window's pixels: those of a flake a few on are
+        // fetched while this one goes back.
         const std::uint8_t* saved = underFlakes_.bytes.data() + underFlakes_.bytes.size();
-        for (auto r = underFlakes_.rects.rbegin(); r != underFlakes_.rects.rend(); ++r) {
+        const std::vector<QRect>& flakes = underFlakes_.rects;
+        constexpr std::size_t ahead = 4;
+        for (auto r = flakes.rbegin(); r != flakes.rend(); ++r) {
+            if (std::size_t(flakes.rend() - r) > ahead) {
+                const QRect& next = r[ahead];
+                for (int row = next.y(); row <= next.bottom(); ++row) {
+                    std::uint8_t* at = pixels + std::size_t(row) * bytesPerRow;
+                    __builtin_prefetch(at + std::size_t(next.x()) * 4, 1);
+                    __builtin_prefetch(at + std::size_t(next.right()) * 4, 1);
+                }
+            }
             const std::size_t n = std::size_t(r->width()) * 4;
             saved -= n * std::size_t(r->height());
             const std::uint8_t* from = saved;
@@ -270,16 +282,27 @@ void FrostView::paintGlints(OverlayDamage& moved)
     if (glints_.baseLevel != layerInputs_.level || glints_.baseListing != renderer_->glintListings()
         || glints_.bases.size() != glints.size()) {
         glints_.bases.resize(glints.size());
-        for (std::size_t i = 0; i < glints.size(); ++i)
+        glints_.sparkling.clear();
+        for (std::size_t i = 0; i < glints.size(); ++i) {
             glints_.bases[i] = FrostRenderer::glintBase(glints[i], layerInputs_.level);
+            if (glints_.bases[i].sparkle != 0)
+                glints_.sparkling.push_back(std::uint32_t(i));
+        }
         glints_.baseLevel = layerInputs_.level;
         glints_.baseListing = renderer_->glintListings();
         glints_.colourTime = -1;
+        glints_.coloursOfBases = false;
         glints_.steadyHeld = false;
     }
-    if (glints_.colourTime != layerInputs_.time || glints_.colours.size() != glints.size()) {
+    if (glints_.colours.size() != glints.size() || !glints_.coloursOfBases) {
         glints_.colours.resize(glints.size());
         for (std::size_t i = 0; i < glints.size(); ++i)
+            glints_.colours[i] = FrostRenderer::glintColour(glints_.bases[i], layerInputs_.time);
+        glints_.colourTime = layerInputs_.time;
+        glints_.coloursOfBases = true;
+    } else if (glints_.colourTime != layerInputs_.time) {
+        // Without a sparkle the time does not enter a glint's colour.
+        for (const std::uint32_t i : glints_.sparkling)
             glints_.colours[i] = FrostRenderer::glintColour(glints_.bases[i], layerInputs_.time);
         glints_.colourTime = layerInputs_.time;
     }
@@ -317,9 +340,18 @@ void FrostView::paintGlints(OverlayDamage& moved)
         // Glints without a sparkle (most of them, where the ice has not reached) keep their
         // colour while the level holds: the copy holds it since they were all painted, but
         // where it was read back since (those below).
-        for (std::size_t i = 0; i < glints.size(); ++i)
-            if (glints_.bases[i].sparkle != 0)
-                paint(i);
+        // Their pixels lie scattered over the copy, most of them out of the caches: each is
+        // fetched a few glints ahead of its turn.
+        const std::vector<std::uint32_t>& sparkling = glints_.sparkling;
+        constexpr std::size_t ahead = 16;
+        for (std::size_t k = 0; k < sparkling.size(); ++k) {
+            if (k + ahead < sparkling.size()) {
+                const FrostRenderer::GlintPixel& g = glints[sparkling[k + ahead]];
+                if (g.x < underCopySize_.width() && g.y < underCopySize_.height())
+                    __builtin_prefetch(underCopy_.data() + std::size_t(g.y) * stride + std::size_t(g.x) * 4, 1);
+            }
+            paint(sparkling[k]);
+        }
         glints_.repaint = false;
     }
     // Between twinkles only what was read back may have brought older glints in: the glints

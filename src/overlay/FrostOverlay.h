@@ -457,8 +457,11 @@ private:
         bool repaint = false;
         std::vector<std::uint32_t> colours;
         float colourTime = -1;
+        bool coloursOfBases = false;   // colours holds every glint's for the bases of now
         // The glints' parts that hold while only the time moves, for this level and listing.
         std::vector<FrostRenderer::GlintBase> bases;
+        // Those of the bases with a sparkle (the only colours a twinkle moves), in order.
+        std::vector<std::uint32_t> sparkling;
         float baseLevel = -1;
         std::uint64_t baseListing = 0;
         // Every glint was painted into the copy with these bases, and the copy changed since

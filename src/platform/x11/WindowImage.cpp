@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 using x11::Reply;
@@ -36,6 +37,9 @@ struct WindowImage::Private {
     std::vector<std::uint8_t> local;
     // Something was put from the shared image that the server may not have read yet.
     bool pending = false;
+    // Asked right after the last put, so that its answer, which comes once the server has
+    // read the puts, is usually in by the next frame: no wait for a round trip then.
+    std::optional<xcb_get_input_focus_cookie_t> sync;
 
     bool checkVisual(xcb_visualid_t visual)
     {
@@ -71,6 +75,10 @@ struct WindowImage::Private {
 
     void releaseSegment()
     {
+        if (sync) {
+            xcb_discard_reply(x->get(), sync->sequence);
+            sync.reset();
+        }
         if (segment) {
             xcb_shm_detach(x->get(), segment);
             x->flush();
@@ -111,12 +119,24 @@ struct WindowImage::Private {
     // The put requests for these rectangles of the staging image, not yet flushed.
     void send(const std::vector<QRect>& rects);
 
+    // Asks now for the answer waitForServer() takes, after all that was put (one asked
+    // before the last puts would not do).
+    void askAfterPuts()
+    {
+        if (!pending)
+            return;
+        if (sync)
+            xcb_discard_reply(x->get(), sync->sequence);
+        sync = xcb_get_input_focus(x->get());
+    }
+
     void waitForServer()
     {
         if (!pending)
             return;
-        Reply<xcb_get_input_focus_reply_t> reply(
-            xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
+        const xcb_get_input_focus_cookie_t cookie = sync ? *sync : xcb_get_input_focus(x->get());
+        sync.reset();
+        Reply<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(x->get(), cookie, nullptr));
         x->dropQueuedEvents();
         pending = false;
     }
@@ -234,6 +254,7 @@ void WindowImage::put(const std::vector<QRect>& rects)
     if (!isValid() || d->size.isEmpty())
         return;
     d->send(rects);
+    d->askAfterPuts();
     d->x->flush();
     d->x->dropQueuedEvents();
 }
@@ -261,6 +282,7 @@ void WindowImage::put(const std::vector<QRect>& rects, const std::vector<QRect>&
                              static_cast<uint32_t>(region.size()), region.data());
     d->send(rects);
     xcb_ungrab_server(c);
+    d->askAfterPuts();
     d->x->flush();
     d->x->dropQueuedEvents();
 }
