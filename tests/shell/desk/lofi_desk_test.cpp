@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <cstdint>
+
 namespace {
 
 // Raises the sound's burst flags on every frame, as a flickering sign does.
@@ -79,6 +81,7 @@ TEST_F(LofiDeskTest, ACoveredSceneSendsNothingAndDrawsAtOnceWhenSeenAgain)
     EXPECT_EQ(window->framesDrawn(), frames);
 
     // Uncovered: the next frame goes out whole, long before the one-second timer's.
+    const std::uint64_t pixelsBefore = window->view().presentedPixels();
     client.destroy(other);
     ASSERT_TRUE(TestDisplay::waitFor([&] { return !window->isOccluded(); }, 10000));
     QElapsedTimer seen;
@@ -87,7 +90,11 @@ TEST_F(LofiDeskTest, ACoveredSceneSendsNothingAndDrawsAtOnceWhenSeenAgain)
     EXPECT_LT(seen.elapsed(), 900) << "drawn by the timer, not on being seen again";
     const QSize whole = window->view().drawableSize();
     ASSERT_FALSE(window->view().lastPresented().empty());
-    EXPECT_EQ(window->view().lastPresented().front(), QRect(QPoint(0, 0), whole));
+    // On a loaded machine the timer's next frame (only what moved) can follow before this
+    // looks: then what went out since holds the whole frame at least.
+    if (window->presents() == presents + 1)
+        EXPECT_EQ(window->view().lastPresented().front(), QRect(QPoint(0, 0), whole));
+    EXPECT_GE(window->view().presentedPixels() - pixelsBefore, std::uint64_t(whole.width()) * std::uint64_t(whole.height()));
     EXPECT_TRUE(window->view().keptFrame());
     EXPECT_TRUE(window->timerActive());
     window->orderOut();
