@@ -283,6 +283,20 @@ __attribute__((target("avx2"))) void fireRowWide(const FireRow& row, int from, i
 }
 #endif
 
+// A byte's value over 255 as a half float, converted as the rows are (qFloatToFloat16).
+const std::array<qfloat16, 256>& byteHalves()
+{
+    static const std::array<qfloat16, 256> table = [] {
+        std::array<float, 256> values;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = float(i) / 255.0f;
+        std::array<qfloat16, 256> halves;
+        qFloatToFloat16(halves.data(), values.data(), qsizetype(values.size()));
+        return halves;
+    }();
+    return table;
+}
+
 } // namespace
 
 bool& RoomView::wideFireCompose()
@@ -408,7 +422,7 @@ bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
         lightX[x] = amount * std::exp(-1.3f * dx * dx);
     }
     std::vector<std::uint8_t> bytes(roomDue ? w * 4 : 0);
-    std::vector<float> room(roomDue ? w * 4 : 0);
+    const std::array<qfloat16, 256>& halfOf = byteHalves();
     std::vector<V4> walls(w);
     // R, G, B a lane each, every product in the same order as one channel at a time
     // (nothing is contracted): the same bits.
@@ -423,13 +437,12 @@ bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
         qfloat16* wallsOut = &t.walls[y * w * 4];
         if (roomDue) {
             litRow(std::size_t(box.x()), std::size_t(box.y()) + y, w, bytes.data());
+            // R, G, B from the frame's B, G, R; the alpha (how much the opening shows) kept.
             for (std::size_t x = 0; x < w; ++x) {
-                room[x * 4] = float(bytes[x * 4 + 2]) / 255.0f;
-                room[x * 4 + 1] = float(bytes[x * 4 + 1]) / 255.0f;
-                room[x * 4 + 2] = float(bytes[x * 4]) / 255.0f;
-                room[x * 4 + 3] = float(roomOut[x * 4 + 3]);
+                roomOut[x * 4] = halfOf[bytes[x * 4 + 2]];
+                roomOut[x * 4 + 1] = halfOf[bytes[x * 4 + 1]];
+                roomOut[x * 4 + 2] = halfOf[bytes[x * 4]];
             }
-            qFloatToFloat16(roomOut, room.data(), qsizetype(w * 4));
         }
         const std::uint16_t* cold = &terms.fireCold[y * w * 3];
         for (std::size_t x = 0; x < w; ++x) {
