@@ -317,6 +317,11 @@ public:
     // Whether the opening is composed two pixels at a time where the processor has the
     // wider vectors; both ways give the same bytes (tests compare them).
     static bool& wideFireCompose();
+    // Whether the opening's still parts keep on the CPU what has not changed since they were
+    // last made (true): the room under the opening between light steps, and the logs layer's
+    // copy outside where its pieces lie; or are made and read whole at every redraw. Both
+    // give the same bytes (tests compare them).
+    static bool& fireStillsKept();
     // Whether the logs layer is drawn in pieces, each with the logs over it (true), or whole
     // with every log; both give the same texels (tests compare them).
     static bool& logsInPieces();
@@ -339,8 +344,10 @@ public:
     int panesComposed() const { return paneTerms_.frames; }
     // Frames whose opening was composed on the CPU so far (for measurements and tests).
     int firesComposed() const { return fireTerms_.frames; }
-    // Times the opening's still parts (room and walls) were made on the CPU (the same).
+    // Times the opening's still parts (room and walls) were made on the CPU (the same), and
+    // of those the times the room under the opening was made anew (the held light moved).
     int fireStillsComposed() const { return fireTerms_.stills; }
+    int fireRoomsComposed() const { return fireTerms_.rooms; }
     // Side in drawable pixels of the tiles a light step draws again.
     static constexpr int lightTile = 32;
     // The record the kept frame was last drawn with (the light held in it).
@@ -614,6 +621,19 @@ private:
         std::array<float, 9> shape {};
         bool shapeKnown = false;
         int stills = 0;               // still parts made here rather than drawn
+        // What the room in `room` and still[0] was last made here for: it holds only the
+        // held light, so the redraws between light steps make the walls alone.
+        struct RoomMade {
+            LightTerms::Key terms;
+            float light = -1, spill = -1;
+            QRect box;
+            const GpuTexture* texture = nullptr;
+            bool operator==(const RoomMade&) const = default;
+        };
+        std::optional<RoomMade> roomMade;
+        int rooms = 0;                // times that room was made (for measurements and tests)
+        // The part of the box the logs layer was last read back over; zeros elsewhere.
+        QRect logsRead;
     };
     FireTerms fireTerms_;
     // The opening's still parts made on the CPU where the painting takes its light from the

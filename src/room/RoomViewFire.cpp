@@ -283,12 +283,32 @@ __attribute__((target("avx2"))) void fireRowWide(const FireRow& row, int from, i
 }
 #endif
 
+// A byte's value over 255 as a half float, converted as the rows are (qFloatToFloat16).
+const std::array<qfloat16, 256>& byteHalves()
+{
+    static const std::array<qfloat16, 256> table = [] {
+        std::array<float, 256> values;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = float(i) / 255.0f;
+        std::array<qfloat16, 256> halves;
+        qFloatToFloat16(halves.data(), values.data(), qsizetype(values.size()));
+        return halves;
+    }();
+    return table;
+}
+
 } // namespace
 
 bool& RoomView::wideFireCompose()
 {
     static bool wide = true;
     return wide;
+}
+
+bool& RoomView::fireStillsKept()
+{
+    static bool kept = true;
+    return kept;
 }
 
 bool& RoomView::fireOnProcessor()
@@ -320,10 +340,25 @@ bool RoomView::readFireTerms(const RoomUniforms& u, const QRect& box)
         still1->getBytes(t.walls.data(), std::size_t(w) * 8, { 0, 0, w, h });
         t.shape = fireShape(u, box);
         t.shapeKnown = true;
+        t.roomMade.reset();
     }
     t.box = box;
-    t.logs.resize(n * 4);
-    logs->getBytes(t.logs.data(), std::size_t(w) * 8, { 0, 0, w, h });
+    // The layer is empty but where its pieces were last drawn: only their bounds are read,
+    // the copy kept empty elsewhere.
+    const QRect all(0, 0, w, h);
+    const QRect read = fireStillsKept() && firebox_.logsKnown ? firebox_.logsDrawn.boundingRect().intersected(all) : all;
+    if (t.logs.size() != n * 4) {
+        t.logs.assign(n * 4, qfloat16(0.0f));
+        t.logsRead = QRect();
+    }
+    if (!t.logsRead.isEmpty() && !read.contains(t.logsRead))
+        for (int y = t.logsRead.top(); y <= t.logsRead.bottom(); ++y)
+            std::fill_n(&t.logs[(std::size_t(y) * std::size_t(w) + std::size_t(t.logsRead.x())) * 4],
+                        std::size_t(t.logsRead.width()) * 4, qfloat16(0.0f));
+    if (!read.isEmpty())
+        logs->getBytes(&t.logs[(std::size_t(read.y()) * std::size_t(w) + std::size_t(read.x())) * 4], std::size_t(w) * 8,
+                       { read.x(), read.y(), read.width(), read.height() });
+    t.logsRead = read;
 
     firebox_.drawnSinceRead = false;
     t.ready = true;
@@ -368,6 +403,10 @@ bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
         || t.room.size() != n * 4 || t.walls.size() != n * 4 || !firebox_.still[0] || !firebox_.still[1])
         return false;
 
+    // The room under the opening holds only the held light: made again when that moved.
+    const FireTerms::RoomMade made { terms.key, hold_.held.light, hold_.held.spill, box, firebox_.still[0].get() };
+    const bool roomDue = !fireStillsKept() || t.roomMade != made;
+
     // The fire's light on the walls as roomFireLight gives it: of the frame's flare and
     // flicker, falling off round the fire above the pile.
     const Float4 fb = u.firebox;
@@ -382,34 +421,46 @@ bool RoomView::composeFireStill(const RoomUniforms& u, const QRect& box)
         const float dx = ((float(box.x()) + float(x) + 0.5f) - (fb.x + 0.5f * fb.z)) / sc / (0.45f * W);
         lightX[x] = amount * std::exp(-1.3f * dx * dx);
     }
-    std::vector<std::uint8_t> bytes(w * 4);
-    std::vector<float> room(w * 4), walls(w * 4);
+    std::vector<std::uint8_t> bytes(roomDue ? w * 4 : 0);
+    const std::array<qfloat16, 256>& halfOf = byteHalves();
+    std::vector<V4> walls(w);
+    // R, G, B a lane each, every product in the same order as one channel at a time
+    // (nothing is contracted): the same bits.
+    const V4 tint { 1.0f, 0.62f, 0.35f, 0.0f }, lift { 0.1f, 0.04f, 0.01f, 0.0f };
+    const V4 one = { 65535.0f, 65535.0f, 65535.0f, 65535.0f };
+    const V4 base = { 0.85f, 0.85f, 0.85f, 0.85f };
     for (std::size_t y = 0; y < h; ++y) {
         const float py = (fb.y + fb.w - (float(box.y()) + float(y) + 0.5f)) / sc;
         const float dy = (py - fcY - 0.12f * H) / (0.6f * H);
         const float lightY = std::exp(-1.3f * dy * dy);
-        litRow(std::size_t(box.x()), std::size_t(box.y()) + y, w, bytes.data());
         qfloat16* roomOut = &t.room[y * w * 4];
         qfloat16* wallsOut = &t.walls[y * w * 4];
+        if (roomDue) {
+            litRow(std::size_t(box.x()), std::size_t(box.y()) + y, w, bytes.data());
+            // R, G, B from the frame's B, G, R; the alpha (how much the opening shows) kept.
+            for (std::size_t x = 0; x < w; ++x) {
+                roomOut[x * 4] = halfOf[bytes[x * 4 + 2]];
+                roomOut[x * 4 + 1] = halfOf[bytes[x * 4 + 1]];
+                roomOut[x * 4 + 2] = halfOf[bytes[x * 4]];
+            }
+        }
         const std::uint16_t* cold = &terms.fireCold[y * w * 3];
         for (std::size_t x = 0; x < w; ++x) {
             const float light = lightX[x] * lightY;
-            room[x * 4] = float(bytes[x * 4 + 2]) / 255.0f;
-            room[x * 4 + 1] = float(bytes[x * 4 + 1]) / 255.0f;
-            room[x * 4 + 2] = float(bytes[x * 4]) / 255.0f;
-            room[x * 4 + 3] = float(roomOut[x * 4 + 3]);
-            const float r = float(cold[x * 3]) / 65535.0f, g = float(cold[x * 3 + 1]) / 65535.0f,
-                        b = float(cold[x * 3 + 2]) / 65535.0f;
-            walls[x * 4] = r * (0.85f + 2.2f * light) + 0.1f * light;
-            walls[x * 4 + 1] = g * (0.85f + 2.2f * light * 0.62f) + 0.04f * light;
-            walls[x * 4 + 2] = b * (0.85f + 2.2f * light * 0.35f) + 0.01f * light;
-            walls[x * 4 + 3] = float(wallsOut[x * 4 + 3]);
+            const V4 c = V4 { float(cold[x * 3]), float(cold[x * 3 + 1]), float(cold[x * 3 + 2]), 0.0f } / one;
+            const float spread = 2.2f * light;
+            V4 v = c * (base + V4 { spread, spread, spread, spread } * tint) + V4 { light, light, light, light } * lift;
+            v[3] = float(wallsOut[x * 4 + 3]);
+            walls[x] = v;
         }
-        qFloatToFloat16(roomOut, room.data(), qsizetype(w * 4));
-        qFloatToFloat16(wallsOut, walls.data(), qsizetype(w * 4));
+        qFloatToFloat16(wallsOut, reinterpret_cast<const float*>(walls.data()), qsizetype(w * 4));
     }
     // The GPU's passes over the opening (the coal bed, the sparks) read the same.
-    firebox_.still[0]->replace({ 0, 0, box.width(), box.height() }, 0, t.room.data(), w * 8);
+    if (roomDue) {
+        firebox_.still[0]->replace({ 0, 0, box.width(), box.height() }, 0, t.room.data(), w * 8);
+        t.roomMade = made;
+        ++t.rooms;
+    }
     firebox_.still[1]->replace({ 0, 0, box.width(), box.height() }, 0, t.walls.data(), w * 8);
     ++t.stills;
     return true;

@@ -243,6 +243,7 @@ bool RoomView::encodeFireStill(const GpuCommandBufferPtr& commands, const RoomUn
     // The walls and the painting under the opening: on the CPU where it can, else drawn.
     firebox_.stillByGpu = !composeFireStill(u, box);
     if (firebox_.stillByGpu) {
+        fireTerms_.roomMade.reset();
         GpuRenderPassDescriptor pass;
         for (std::size_t i = 0; i < firebox_.still.size(); ++i)
             pass.colorAttachments[i] = { firebox_.still[i], LoadAction::dontCare, StoreAction::store, {} };

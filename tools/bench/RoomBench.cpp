@@ -182,15 +182,17 @@ BENCH_CASE(roomNight, "the room's kept frame at 1920 x 1080 as the CPU table's l
     printFrames("burning, the light composed four floats at a time", keptFrames(rig, 96), 96);
     RoomView::wideLightCompose() = true;
     // The same with the opening, then the panes too, drawn by the GPU's passes.
-    const int fires = rig.view->firesComposed(), panes = rig.view->panesComposed(), stills = rig.view->fireStillsComposed();
+    const int fires = rig.view->firesComposed(), panes = rig.view->panesComposed(), stills = rig.view->fireStillsComposed(),
+              rooms = rig.view->fireRoomsComposed();
     RoomView::fireOnProcessor() = false;
     printFrames("burning, the opening drawn by the GPU", keptFrames(rig, 96), 96);
     RoomView::panesOnProcessor() = false;
     printFrames("burning, the opening and the panes drawn by the GPU", keptFrames(rig, 96), 96);
     RoomView::fireOnProcessor() = true;
     RoomView::panesOnProcessor() = true;
-    bench::print("frames composed on the CPU before: the opening %d (its still parts made there %d times), the panes %d",
-                 fires, stills, panes);
+    bench::print("frames composed on the CPU before: the opening %d (its still parts made there %d times, the room "
+                 "under it %d), the panes %d",
+                 fires, stills, rooms, panes);
     bench::print("on %s", qPrintable(bench::rendererName()));
 }
 

@@ -622,6 +622,65 @@ TEST(RoomViewFrame, TheOpeningComposedTwoPixelsAtATimeGivesTheSameBytes)
     }
 }
 
+TEST(RoomViewFrame, TheOpeningsStillPartsKeptBetweenRedrawsGiveTheSameBytes)
+{
+    // The logs layer drawn again every frame (a pile given) for a second of light steps, the
+    // pile losing logs or gaining them halfway: the room under the opening kept between
+    // light steps and the logs layer read over its pieces alone show, frame by frame, what
+    // making and reading them whole at every redraw shows.
+    const struct {
+        const char* room;
+        const char* time;
+        QSizeF frame;
+        std::pair<int, float> before, after;
+    } cases[] = {
+        { "lodge", "night", { 961, 541 }, { 6, 0.2f }, { 2, 0.2f } },
+        { "lodge", "dusk", { 703, 499 }, { 2, 0.3f }, { 6, 0.6f } },
+        { "maple", "night", { 800, 600 }, { 5, 0.1f }, { 1, 0.1f } },
+    };
+    struct Restore {
+        ~Restore() { RoomView::fireStillsKept() = true; }
+    } restore;
+    constexpr int frames = 24;
+    auto hash = [](const std::vector<std::uint8_t>& bytes) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (const std::uint8_t b : bytes)
+            h = (h ^ b) * 1099511628211ull;
+        return h;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.room) + " " + c.time);
+        std::vector<std::uint64_t> shown[2];
+        int stills[2] = {}, rooms[2] = {};
+        for (int keep = 0; keep < 2; ++keep) {
+            RoomView::fireStillsKept() = keep == 1;
+            Rig rig(QString::fromLatin1(c.room), c.frame);
+            ASSERT_TRUE(rig.view);
+            rig.burning();
+            rig.settle(QString::fromLatin1(c.time));
+            frame(rig);
+            const int stillsBefore = rig.view->fireStillsComposed(), roomsBefore = rig.view->fireRoomsComposed();
+            for (int i = 0; i < frames; ++i) {
+                rig.view->debugPile = i < frames / 2 ? c.before : c.after;
+                rig.media.advance(1.0 / 24);
+                frame(rig);
+                shown[keep].push_back(hash(pixels(rig.view->frameTexture())));
+            }
+            stills[keep] = rig.view->fireStillsComposed() - stillsBefore;
+            rooms[keep] = rig.view->fireRoomsComposed() - roomsBefore;
+        }
+        // Made every frame; made whole, the room with them; kept, anew at some light steps only.
+        EXPECT_GE(stills[1], frames);
+        EXPECT_EQ(stills[0], stills[1]);
+        EXPECT_EQ(rooms[0], stills[0]);
+        EXPECT_GE(rooms[1], 2);
+        EXPECT_LT(rooms[1], stills[1]);
+        ASSERT_EQ(shown[0].size(), shown[1].size());
+        const auto differ = std::mismatch(shown[0].begin(), shown[0].end(), shown[1].begin());
+        EXPECT_TRUE(differ.first == shown[0].end()) << "frame " << (differ.first - shown[0].begin()) << " differs";
+    }
+}
+
 TEST(RoomViewFrame, PanesComposedOnTheProcessorShowWhatTheGpuDraws)
 {
     // Snow behind the panes with and without frost, by night and by day, at a size where the
