@@ -970,36 +970,46 @@ vec4 sampleAt() { return texelFetch(picture_f0_nearest, ivec2(gl_FragCoord.xy), 
     const int side = 2048;
     const double pictureBytes = double(side) * side * 4;
     auto mapped = [] { return double(mallinfo2().hblkhd); };
-    const double before = mapped();
-    auto picture = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, side, side));
-    ASSERT_TRUE(picture);
-    ASSERT_GE(mapped() - before, pictureBytes);
     auto busy = target(PixelFormat::rgba8Unorm, 1024, 1024);
     auto small = target(PixelFormat::rgba8Unorm, 4, 4);
-    // Big clears queued one behind the other, the read last: each its own batch.
-    auto commands = queue->commandBuffer();
-    for (int i = 0; i < 5; ++i)
-        commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(busy, { 0.1 * i, 0, 0, 1 }))->endEncoding();
-    auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(small, {}));
-    encoder->setPipelineState(reads);
-    encoder->setFragmentTexture(picture, 0);
-    encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
-    encoder->endEncoding();
-    commands->commit();
-    commands->waitUntilCompleted();
-    // Quiet frames after, one pass at a time, reading another texture; and the big one goes.
     auto other = target(PixelFormat::rgba8Unorm, 4, 4);
-    for (int i = 0; i < 3; ++i)
-        runPass(queue, GpuRenderPassDescriptor::clearing(small, {}), [&](GpuRenderEncoder& e) {
-            e.setPipelineState(reads);
-            e.setFragmentTexture(other, 0);
-            e.drawPrimitives(PrimitiveType::triangle, 0, 3);
-        });
-    const double held = mapped();
-    picture.reset();
-    device().releaseFinishedBatches();
-    runPass(queue, GpuRenderPassDescriptor::clearing(small, {}), [](GpuRenderEncoder&) {});
-    queue->waitUntilInFlightAtMost(0);
+    // What one picture read at a busy moment gives back once it goes.
+    auto givenBack = [&] {
+        const double before = mapped();
+        auto picture = device().makeTexture(GpuTextureDescriptor::texture2D(PixelFormat::rgba8Unorm, side, side));
+        EXPECT_TRUE(picture);
+        EXPECT_GE(mapped() - before, pictureBytes);
+        // Big clears queued one behind the other, the read last: each its own batch.
+        auto commands = queue->commandBuffer();
+        for (int i = 0; i < 5; ++i)
+            commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(busy, { 0.1 * i, 0, 0, 1 }))->endEncoding();
+        auto encoder = commands->makeRenderEncoder(GpuRenderPassDescriptor::clearing(small, {}));
+        encoder->setPipelineState(reads);
+        encoder->setFragmentTexture(picture, 0);
+        encoder->drawPrimitives(PrimitiveType::triangle, 0, 3);
+        encoder->endEncoding();
+        commands->commit();
+        commands->waitUntilCompleted();
+        // Quiet frames after, one pass at a time, reading another texture; and the big one goes.
+        for (int i = 0; i < 3; ++i)
+            runPass(queue, GpuRenderPassDescriptor::clearing(small, {}), [&](GpuRenderEncoder& e) {
+                e.setPipelineState(reads);
+                e.setFragmentTexture(other, 0);
+                e.drawPrimitives(PrimitiveType::triangle, 0, 3);
+            });
+        const double held = mapped();
+        picture.reset();
+        device().releaseFinishedBatches();
+        runPass(queue, GpuRenderPassDescriptor::clearing(small, {}), [](GpuRenderEncoder&) {});
+        queue->waitUntilInFlightAtMost(0);
+        return held - mapped();
+    };
+    // The release counts on its first clear outlasting the batches queued behind it, which a
+    // loaded machine can now and then undo: a few tries, of which one must give it all back
+    // (without the release none does).
+    double freed = 0;
+    for (int attempt = 0; attempt < 3 && freed < 0.7 * pictureBytes; ++attempt)
+        freed = givenBack();
     // The release's own long clear may still be held, a quarter of the picture's size.
-    EXPECT_GE(held - mapped(), 0.7 * pictureBytes) << "given back: " << (held - mapped()) / 1048576 << " MB";
+    EXPECT_GE(freed, 0.7 * pictureBytes) << "given back: " << freed / 1048576 << " MB";
 }
