@@ -494,6 +494,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     paneTerms_.fresh = QRegion();
     if (tier_ == DrawTiers::Tier::full) {
         keepPanes();
+        panesDrawnElsewhere();
         return renderWhole(commands, *live);
     }
 
@@ -502,7 +503,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     RoomUniforms u = *live;
     Redraw redraw = holdFrameLight(u);
     FrameParts parts = frameParts(u);
-    const KeptRegions regions = keptRegions(keptDirty(u, parts, redraw), parts);
+    KeptRegions regions = keptRegions(keptDirty(u, parts, redraw), parts);
     const bool whole = redraw == Redraw::whole;
     if (regions.all.isEmpty())
         return std::vector<QRect> {};
@@ -540,9 +541,18 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)), parts.sparks);
     if (!regions.fire.isEmpty())
         firebox_.composedOnCpu = fireComposed;
-    const bool panesComposed = panesOnCpu && layers->coverage && composePanes(u, parts.window, regions.panes);
+    QRegion panes = regions.panes;
+    const bool panesComposed = panesOnCpu && layers->coverage
+        && composePanes(u, parts.window, panes, redraw == Redraw::moving, kept_.moved.intersected(regions.panes));
     if (!panesComposed)
         keepPanes();
+    if (!panesComposed && !regions.panes.isEmpty())
+        panesDrawnElsewhere();
+    // Panes that stay as they are are neither drawn nor shown again.
+    if (panesComposed && panes != regions.panes) {
+        regions.all -= regions.panes.subtracted(panes);
+        regions.panes = panes;
+    }
     if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed,
                         panesComposed))
         return std::nullopt;
@@ -635,10 +645,12 @@ QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redr
         if (weather != paneLayer_.weatherTime || !paneLayer_.valid || paneLayer_.lightMoved)
             dirty += parts.paneArea;
         // What moves over the room, where it is now and where it was.
+        kept_.moved = QRegion();
         for (const QRect& r : parts.moving)
-            dirty += r;
+            kept_.moved += r;
         for (const QRect& r : kept_.lastMoving)
-            dirty += r;
+            kept_.moved += r;
+        dirty += kept_.moved;
         // The light moved on: the painting where that shows, and the matchbox in its light.
         // Where that is most of the room, a GPU drawing the painting draws it whole: one
         // rectangle under everything, and one to read back and send, rather than many. Where
