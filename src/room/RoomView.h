@@ -566,7 +566,9 @@ private:
         float frost = -1;           // the frost held, in steps
         float weatherTime = -1;     // the weather's clock the panes were last drawn at
         bool lightMoved = false;    // a light step since the layer was drawn
+        bool frostMoved = false;    // a step of the frost since
         bool drawnSinceRead = true; // drawn or relit since the CPU's copy was read
+        bool frostSinceRead = false; // the frost's layer alone drawn since
         // Panes relit in the CPU's copy alone (the layer coordinates): while the panes are
         // composed on the CPU nothing reads the GPU's layer, so it is sent only before a
         // pass reads it (uploadPaneLayer).
@@ -725,6 +727,9 @@ private:
     // Where the coal bed itself can show (the rest of it is its glow), in drawable pixels.
     static QRegion bedRegion(const RoomUniforms& u);
     bool encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                         const RoomExtraU& extra);
+    // The frost's layer alone, where only the frost moved a step.
+    bool encodePaneFrost(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                          const RoomExtraU& extra);
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
     // The fire layer's three targets at that size, made anew when the size changed (then true).

@@ -621,7 +621,7 @@ RoomView::Redraw RoomView::holdFrameLight(RoomUniforms& u)
     const float frost = quantise(u.frost, frostStep);
     if (frost != paneLayer_.frost) {
         paneLayer_.frost = frost;
-        paneLayer_.valid = false;
+        paneLayer_.frostMoved = true;
     }
     u.frost = paneLayer_.frost;
     // The panes' still parts hold the light: a light step gives them the new one.
@@ -642,7 +642,7 @@ QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redr
         if (fireboxMoves())
             dirty += parts.fire;
         // The panes when their weather has moved on or their still parts changed.
-        if (weather != paneLayer_.weatherTime || !paneLayer_.valid || paneLayer_.lightMoved)
+        if (weather != paneLayer_.weatherTime || !paneLayer_.valid || paneLayer_.lightMoved || paneLayer_.frostMoved)
             dirty += parts.paneArea;
         // What moves over the room, where it is now and where it was.
         kept_.moved = QRegion();
@@ -939,6 +939,14 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     if (paneLayer_.valid && paneLayer_.lightMoved && !relightPanes(windowR, parts.paneRects))
         paneLayer_.valid = false;
     paneLayer_.lightMoved = false;
+    // Only the frost moved on a snowy window: its layer alone, which reads no painting (one
+    // let go while unread stays so).
+    const bool frostOnly = paneLayer_.valid && paneLayer_.frostMoved && !scene_->layout().isRainy();
+    if (paneLayer_.frostMoved && !frostOnly)
+        paneLayer_.valid = false;
+    paneLayer_.frostMoved = false;
+    if (frostOnly)
+        return encodePaneFrost(commands, u, parts, extra);
     if (paneLayer_.valid)
         return true;
     paneLayer_.inside.clear();
@@ -972,6 +980,37 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     paneLayer_.valid = true;
     paneLayer_.drawnSinceRead = true;
     paneLayer_.unsent.clear();
+    return true;
+}
+
+bool RoomView::encodePaneFrost(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                               const RoomExtraU& extra)
+{
+    const QRect& windowR = parts.window;
+    GpuRenderPassDescriptor frost;
+    frost.colorAttachments[0] = { paneLayer_.still[1], LoadAction::load, StoreAction::store, {} };
+    auto encoder = commands->makeRenderEncoder(frost);
+    if (!encoder)
+        return false;
+    encoder->setFragmentBytes(u, 0);
+    encoder->setFragmentBytes(parts.panes.data(), parts.panes.size() * sizeof(Float4), 1);
+    encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
+    encoder->setFragmentTexture(GPU::shared().noiseTex, 13);
+    encoder->setPipelineState(GPU::shared().roomPaneFrost);
+    const Float2 target { float(windowR.width()), float(windowR.height()) };
+    for (std::size_t i = 0; i < parts.paneRects.size(); ++i) {
+        const QRect r = parts.paneRects[i].translated(-windowR.topLeft());
+        if (r.isEmpty())
+            continue;
+        RoomExtraU record = extra;
+        record.pane = parts.panes[i];
+        encoder->setFragmentBytes(record, 5);
+        encoder->setVertexBytes(f4(r), 0);
+        encoder->setVertexBytes(target, 1);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
+    encoder->endEncoding();
+    paneLayer_.frostSinceRead = true;
     return true;
 }
 

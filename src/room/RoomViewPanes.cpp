@@ -94,7 +94,9 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, QRegion&
     // Panes left out of the kept frame lie in the old box's pixels.
     if (t.window != window)
         keepPanes();
-    if (!t.ready || t.window != window || paneLayer_.drawnSinceRead) {
+    const bool whole = !t.ready || t.window != window || paneLayer_.drawnSinceRead;
+    // A step of the frost drew its layer alone: only that is read again.
+    if (whole || paneLayer_.frostSinceRead) {
         t.window = window;
         t.current = QRegion();
         t.still.resize(n);
@@ -106,11 +108,13 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, QRegion&
         for (int y0 = 0; y0 < h; y0 += band) {
             const int rows = std::min(band, h - y0);
             const std::size_t first = std::size_t(y0) * std::size_t(w), count = std::size_t(w) * std::size_t(rows);
-            still0->getBytes(t.half.data(), std::size_t(w) * 8, { 0, y0, w, rows });
-            qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(count * 4));
-            for (std::size_t i = 0; i < count; ++i)
-                for (std::size_t ch = 0; ch < 4; ++ch)
-                    t.still[first + i][ch] = unorm16(t.values[i * 4 + ch]);
+            if (whole) {
+                still0->getBytes(t.half.data(), std::size_t(w) * 8, { 0, y0, w, rows });
+                qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(count * 4));
+                for (std::size_t i = 0; i < count; ++i)
+                    for (std::size_t ch = 0; ch < 4; ++ch)
+                        t.still[first + i][ch] = unorm16(t.values[i * 4 + ch]);
+            }
             // The frost's layer: its first channel (of one, or of four).
             const std::size_t channels = std::size_t(channelCount(still1->pixelFormat()));
             still1->getBytes(t.half.data(), std::size_t(w) * 2 * channels, { 0, y0, w, rows });
@@ -119,6 +123,7 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, QRegion&
                 t.frost[first + i] = unorm16(t.values[i * channels]);
         }
         paneLayer_.drawnSinceRead = false;
+        paneLayer_.frostSinceRead = false;
         t.ready = true;
         t.plainReady = false;
     }

@@ -1109,3 +1109,53 @@ TEST(RoomViewFrame, PaintingsLetGoWhileUnreadComeBackForWhatReadsThem)
         EXPECT_EQ(parked.view->letGoOfUnreadPaintings(), 0);
     }
 }
+
+// A step of the frost draws the frost's layer of the panes alone: no painting is read (one
+// let go while the room rests stays so), and the panes show what the whole still layer
+// drawn at that frost shows, composed on the processor or drawn by the GPU.
+TEST(RoomViewFrame, AStepOfTheFrostReadsNoPaintingAndDrawsTheWholeStillsPanes)
+{
+    for (const bool onCpu : { true, false }) {
+        SCOPED_TRACE(onCpu ? "composed on the processor" : "drawn by the GPU");
+        struct Panes {
+            explicit Panes(bool on) { RoomView::panesOnProcessor() = on; }
+            ~Panes() { RoomView::panesOnProcessor() = true; }
+        } panes(onCpu);
+        Rig rig(QStringLiteral("lodge"), QSizeF(700, 500));
+        ASSERT_TRUE(rig.view);
+        rig.cold(0.5);
+        rig.settle(QStringLiteral("day"));
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                rig.media.advance(1.05 / RoomView::snowStepsPerSecond);
+                frame(rig);
+            }
+        };
+        frames(3);
+        EXPECT_EQ(rig.view->letGoOfUnreadPaintings(), 0);
+        frames(3);
+        EXPECT_EQ(rig.view->letGoOfUnreadPaintings(), 2);
+        ASSERT_TRUE(rig.view->paintingParked());
+        for (const double frost : { 0.56, 0.7, 0.3 }) {
+            SCOPED_TRACE(frost);
+            const auto before = pixels(rig.view->frameTexture());
+            const int refills = rig.view->paintingRefills();
+            rig.model.frost = frost;
+            frames(1);
+            EXPECT_TRUE(rig.view->paintingParked());
+            EXPECT_EQ(rig.view->paintingRefills(), refills);
+            const auto stepped = pixels(rig.view->frameTexture());
+            EXPECT_GT(difference(before, stepped, 0).second, 0) << "the frost did not move";
+            // The same moment with the still layer drawn whole.
+            rig.view->invalidate();
+            frame(rig);
+            const auto [largest, count] = difference(stepped, pixels(rig.view->frameTexture()), 0);
+            EXPECT_EQ(largest, 0) << count << " pixels differ";
+            // Unread again from here.
+            rig.view->letGoOfUnreadPaintings();
+            frames(1);
+            rig.view->letGoOfUnreadPaintings();
+            ASSERT_TRUE(rig.view->paintingParked());
+        }
+    }
+}
