@@ -333,9 +333,9 @@ public:
     static std::vector<LogPiece> logPieces(const RoomUniforms& u, const QRect& box, const std::vector<LogLayerGPU>& logs);
     // The same for snowy panes (composePanes).
     static bool& panesOnProcessor();
-    // Whether panes composed on the CPU for the window while only the snow moves are composed
-    // only where a flake lies now or lay the frame before (true), or whole; both give the
-    // same pixels (tests compare them).
+    // Whether panes composed on the CPU while only the snow moves are composed only where a
+    // flake lies now or lay the frame before (true), or whole; both give the same pixels
+    // (tests compare them).
     static bool& panesWhereSnowMoves();
     // The economical tier's snow behind the panes placed on the processor (encodeWindowSnow).
     static bool& snowOnProcessor();
@@ -661,10 +661,9 @@ private:
     // Sixteen pixels wide: a tile's row is one test of the coverage.
     static constexpr int paneTileWidth = 16, paneTileHeight = 4;
     // Draws the panes over the region (within window, the window box) into the kept frame;
-    // false when it cannot (the GPU draws them). For the window, when only the snow moved
-    // (snowOnly) and the panes there are as last composed, only the tiles where a flake lies
-    // now or lay then change, and the region becomes those with `over` (what else moved over
-    // the panes).
+    // false when it cannot (the GPU draws them). When only the snow moved (snowOnly) and the
+    // panes there are as last composed, only the tiles where a flake lies now or lay then
+    // change, and the region becomes those with `over` (what else moved over the panes).
     bool composePanes(const RoomUniforms& u, const QRect& window, QRegion& region, bool snowOnly, const QRegion& over);
     // The panes drawn some other way than composePanes: none are as last composed.
     void panesDrawnElsewhere() { paneTerms_.current = QRegion(); }

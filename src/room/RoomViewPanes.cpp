@@ -161,10 +161,7 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, QRegion&
         }
     }
     const bool sameTiles = t.flakes.size() == tiles;
-    // Only for the window, which is given the panes straight from shown: into the kept frame
-    // each rectangle is an upload of its own, and the many small ones cost more than the
-    // whole panes.
-    if (snowOnly && t.forWindow && panesWhereSnowMoves() && sameTiles && region.subtracted(t.current).isEmpty()) {
+    if (snowOnly && panesWhereSnowMoves() && sameTiles && region.subtracted(t.current).isEmpty()) {
         // Each row of tiles a band of runs, as a region's rectangles lie.
         std::vector<QRect> runs;
         for (int r = 0; r < tileRows; ++r) {

@@ -670,10 +670,10 @@ TEST(RoomViewFrame, PanesComposedOnTheProcessorShowWhatTheGpuDraws)
 TEST(RoomViewFrame, PanesComposedFromTheFrameBeforeAreThePanesComposedWhole)
 {
     // By day with the fire out the snow behind the panes moves alone: each frame composes
-    // the panes for the window only where a flake lies now or lay the frame before (into the
-    // kept frame whole). Frame by frame, the same room with the panes composed whole each
-    // time must show the same bytes, through a step of the frost and with a log carried over
-    // a pane.
+    // the panes only where a flake lies now or lay the frame before. Frame by frame, the same
+    // room with the panes composed whole each time must show the same bytes, into the kept
+    // frame and into the window's pixels, through a step of the frost (the still parts drawn
+    // again) and with a log carried over a pane.
     const struct {
         const char* name;
         bool forWindow;
@@ -682,7 +682,7 @@ TEST(RoomViewFrame, PanesComposedFromTheFrameBeforeAreThePanesComposedWhole)
     } cases[] = {
         { "kept frame", false, false, false },
         { "window", true, false, false },
-        { "kept frame, frost step, a log carried", false, true, true },
+        { "frost step, a log carried", false, true, true },
         { "window, frost step, a log carried", true, true, true },
     };
     struct Whole {
@@ -748,10 +748,7 @@ TEST(RoomViewFrame, PanesComposedFromTheFrameBeforeAreThePanesComposedWhole)
             EXPECT_EQ(unshown, 0);
             before = a;
         }
-        if (c.forWindow)
-            EXPECT_GE(fewer, 12);
-        else
-            EXPECT_EQ(fewer, 0);
+        EXPECT_GE(fewer, 12);
     }
 }
 
