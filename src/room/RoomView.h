@@ -338,6 +338,10 @@ public:
     static std::vector<LogPiece> logPieces(const RoomUniforms& u, const QRect& box, const std::vector<LogLayerGPU>& logs);
     // The same for snowy panes (composePanes).
     static bool& panesOnProcessor();
+    // Whether panes composed on the CPU while only the snow moves are composed only where a
+    // flake lies now or lay the frame before (true), or whole; both give the same pixels
+    // (tests compare them).
+    static bool& panesWhereSnowMoves();
     // The economical tier's snow behind the panes placed on the processor (encodeWindowSnow).
     static bool& snowOnProcessor();
     // Frames whose panes were composed on the CPU so far (for measurements and tests).
@@ -471,6 +475,7 @@ private:
         bool valid = false;
         std::optional<RoomUniforms> uniforms;   // the record it was last drawn with
         std::vector<QRect> lastMoving;          // FrameParts::moving as last drawn
+        QRegion moved;                          // where it is and where it was, this frame
         int wholeRedraws = 0;
     };
     KeptFrame kept_;
@@ -568,7 +573,9 @@ private:
         float frost = -1;           // the frost held, in steps
         float weatherTime = -1;     // the weather's clock the panes were last drawn at
         bool lightMoved = false;    // a light step since the layer was drawn
+        bool frostMoved = false;    // a step of the frost since
         bool drawnSinceRead = true; // drawn or relit since the CPU's copy was read
+        bool frostSinceRead = false; // the frost's layer alone drawn since
         // Panes relit in the CPU's copy alone (the layer coordinates): while the panes are
         // composed on the CPU nothing reads the GPU's layer, so it is sent only before a
         // pass reads it (uploadPaneLayer).
@@ -664,11 +671,22 @@ private:
         bool forWindow = false;
         std::vector<std::uint32_t> shown;
         QRegion pending, fresh;
+        // Where the kept frame holds the panes as last composed with the still parts as they
+        // are (the pending ones once put). Whether each tile of the coverage box
+        // (paneTileWidth x paneTileHeight pixels) had a flake at that compose; the same now.
+        QRegion current;
+        std::vector<std::uint8_t> flakes, flakesNow;
     };
     PaneTerms paneTerms_;
+    // Sixteen pixels wide: a tile's row is one test of the coverage.
+    static constexpr int paneTileWidth = 16, paneTileHeight = 4;
     // Draws the panes over the region (within window, the window box) into the kept frame;
-    // false when it cannot (the GPU draws them).
-    bool composePanes(const RoomUniforms& u, const QRect& window, const QRegion& region);
+    // false when it cannot (the GPU draws them). When only the snow moved (snowOnly) and the
+    // panes there are as last composed, only the tiles where a flake lies now or lay then
+    // change, and the region becomes those with `over` (what else moved over the panes).
+    bool composePanes(const RoomUniforms& u, const QRect& window, QRegion& region, bool snowOnly, const QRegion& over);
+    // The panes drawn some other way than composePanes: none are as last composed.
+    void panesDrawnElsewhere() { paneTerms_.current = QRegion(); }
     // Draws the opening over the region (within box, the opening's) into the kept frame from
     // the terms, this frame's fire layer and its sparks; false when it cannot (the GPU draws it).
     bool composeFire(const RoomUniforms& u, const QRect& box, const QRegion& region, const std::vector<Float4>& sparks);
@@ -729,6 +747,9 @@ private:
     // Where the coal bed itself can show (the rest of it is its glow), in drawable pixels.
     static QRegion bedRegion(const RoomUniforms& u);
     bool encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                         const RoomExtraU& extra);
+    // The frost's layer alone, where only the frost moved a step.
+    bool encodePaneFrost(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                          const RoomExtraU& extra);
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
     // The fire layer's three targets at that size, made anew when the size changed (then true).

@@ -495,6 +495,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     paneTerms_.fresh = QRegion();
     if (tier_ == DrawTiers::Tier::full) {
         keepPanes();
+        panesDrawnElsewhere();
         return renderWhole(commands, *live);
     }
 
@@ -503,7 +504,7 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
     RoomUniforms u = *live;
     Redraw redraw = holdFrameLight(u);
     FrameParts parts = frameParts(u);
-    const KeptRegions regions = keptRegions(keptDirty(u, parts, redraw), parts);
+    KeptRegions regions = keptRegions(keptDirty(u, parts, redraw), parts);
     const bool whole = redraw == Redraw::whole;
     if (regions.all.isEmpty())
         return std::vector<QRect> {};
@@ -541,9 +542,18 @@ std::optional<std::vector<QRect>> RoomView::renderFrame(const GpuCommandBufferPt
         && composeFire(u, parts.fire, regions.fire.subtracted(bedRegion(u)), parts.sparks);
     if (!regions.fire.isEmpty())
         firebox_.composedOnCpu = fireComposed;
-    const bool panesComposed = panesOnCpu && layers->coverage && composePanes(u, parts.window, regions.panes);
+    QRegion panes = regions.panes;
+    const bool panesComposed = panesOnCpu && layers->coverage
+        && composePanes(u, parts.window, panes, redraw == Redraw::moving, kept_.moved.intersected(regions.panes));
     if (!panesComposed)
         keepPanes();
+    if (!panesComposed && !regions.panes.isEmpty())
+        panesDrawnElsewhere();
+    // Panes that stay as they are are neither drawn nor shown again.
+    if (panesComposed && panes != regions.panes) {
+        regions.all -= regions.panes.subtracted(panes);
+        regions.panes = panes;
+    }
     if (!encodeKeptPass(commands, u, parts, regions, extra, whole, variants, *layers, composed, fireComposed,
                         panesComposed))
         return std::nullopt;
@@ -612,7 +622,7 @@ RoomView::Redraw RoomView::holdFrameLight(RoomUniforms& u)
     const float frost = quantise(u.frost, frostStep);
     if (frost != paneLayer_.frost) {
         paneLayer_.frost = frost;
-        paneLayer_.valid = false;
+        paneLayer_.frostMoved = true;
     }
     u.frost = paneLayer_.frost;
     // The panes' still parts hold the light: a light step gives them the new one.
@@ -633,13 +643,15 @@ QRegion RoomView::keptDirty(const RoomUniforms& u, const FrameParts& parts, Redr
         if (fireboxMoves())
             dirty += parts.fire;
         // The panes when their weather has moved on or their still parts changed.
-        if (weather != paneLayer_.weatherTime || !paneLayer_.valid || paneLayer_.lightMoved)
+        if (weather != paneLayer_.weatherTime || !paneLayer_.valid || paneLayer_.lightMoved || paneLayer_.frostMoved)
             dirty += parts.paneArea;
         // What moves over the room, where it is now and where it was.
+        kept_.moved = QRegion();
         for (const QRect& r : parts.moving)
-            dirty += r;
+            kept_.moved += r;
         for (const QRect& r : kept_.lastMoving)
-            dirty += r;
+            kept_.moved += r;
+        dirty += kept_.moved;
         // The light moved on: the painting where that shows, and the matchbox in its light.
         // Where that is most of the room, a GPU drawing the painting draws it whole: one
         // rectangle under everything, and one to read back and send, rather than many. Where
@@ -928,6 +940,14 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     if (paneLayer_.valid && paneLayer_.lightMoved && !relightPanes(windowR, parts.paneRects))
         paneLayer_.valid = false;
     paneLayer_.lightMoved = false;
+    // Only the frost moved on a snowy window: its layer alone, which reads no painting (one
+    // let go while unread stays so).
+    const bool frostOnly = paneLayer_.valid && paneLayer_.frostMoved && !scene_->layout().isRainy();
+    if (paneLayer_.frostMoved && !frostOnly)
+        paneLayer_.valid = false;
+    paneLayer_.frostMoved = false;
+    if (frostOnly)
+        return encodePaneFrost(commands, u, parts, extra);
     if (paneLayer_.valid)
         return true;
     paneLayer_.inside.clear();
@@ -961,6 +981,37 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     paneLayer_.valid = true;
     paneLayer_.drawnSinceRead = true;
     paneLayer_.unsent.clear();
+    return true;
+}
+
+bool RoomView::encodePaneFrost(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
+                               const RoomExtraU& extra)
+{
+    const QRect& windowR = parts.window;
+    GpuRenderPassDescriptor frost;
+    frost.colorAttachments[0] = { paneLayer_.still[1], LoadAction::load, StoreAction::store, {} };
+    auto encoder = commands->makeRenderEncoder(frost);
+    if (!encoder)
+        return false;
+    encoder->setFragmentBytes(u, 0);
+    encoder->setFragmentBytes(parts.panes.data(), parts.panes.size() * sizeof(Float4), 1);
+    encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
+    encoder->setFragmentTexture(GPU::shared().noiseTex, 13);
+    encoder->setPipelineState(GPU::shared().roomPaneFrost);
+    const Float2 target { float(windowR.width()), float(windowR.height()) };
+    for (std::size_t i = 0; i < parts.paneRects.size(); ++i) {
+        const QRect r = parts.paneRects[i].translated(-windowR.topLeft());
+        if (r.isEmpty())
+            continue;
+        RoomExtraU record = extra;
+        record.pane = parts.panes[i];
+        encoder->setFragmentBytes(record, 5);
+        encoder->setVertexBytes(f4(r), 0);
+        encoder->setVertexBytes(target, 1);
+        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
+    encoder->endEncoding();
+    paneLayer_.frostSinceRead = true;
     return true;
 }
 

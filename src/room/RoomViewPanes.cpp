@@ -70,7 +70,13 @@ bool& RoomView::panesOnProcessor()
     return onProcessor;
 }
 
-bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QRegion& region)
+bool& RoomView::panesWhereSnowMoves()
+{
+    static bool whereMoves = true;
+    return whereMoves;
+}
+
+bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, QRegion& region, bool snowOnly, const QRegion& over)
 {
     PaneTerms& t = paneTerms_;
     const GpuTexturePtr& still0 = paneLayer_.still[0];
@@ -88,8 +94,11 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
     // Panes left out of the kept frame lie in the old box's pixels.
     if (t.window != window)
         keepPanes();
-    if (!t.ready || t.window != window || paneLayer_.drawnSinceRead) {
+    const bool whole = !t.ready || t.window != window || paneLayer_.drawnSinceRead;
+    // A step of the frost drew its layer alone: only that is read again.
+    if (whole || paneLayer_.frostSinceRead) {
         t.window = window;
+        t.current = QRegion();
         t.still.resize(n);
         t.frost.resize(n);
         // A band of rows at a time: the scratch stays small whatever the window's size.
@@ -99,11 +108,13 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
         for (int y0 = 0; y0 < h; y0 += band) {
             const int rows = std::min(band, h - y0);
             const std::size_t first = std::size_t(y0) * std::size_t(w), count = std::size_t(w) * std::size_t(rows);
-            still0->getBytes(t.half.data(), std::size_t(w) * 8, { 0, y0, w, rows });
-            qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(count * 4));
-            for (std::size_t i = 0; i < count; ++i)
-                for (std::size_t ch = 0; ch < 4; ++ch)
-                    t.still[first + i][ch] = unorm16(t.values[i * 4 + ch]);
+            if (whole) {
+                still0->getBytes(t.half.data(), std::size_t(w) * 8, { 0, y0, w, rows });
+                qFloatFromFloat16(t.values.data(), t.half.data(), qsizetype(count * 4));
+                for (std::size_t i = 0; i < count; ++i)
+                    for (std::size_t ch = 0; ch < 4; ++ch)
+                        t.still[first + i][ch] = unorm16(t.values[i * 4 + ch]);
+            }
             // The frost's layer: its first channel (of one, or of four).
             const std::size_t channels = std::size_t(channelCount(still1->pixelFormat()));
             still1->getBytes(t.half.data(), std::size_t(w) * 2 * channels, { 0, y0, w, rows });
@@ -112,15 +123,69 @@ bool RoomView::composePanes(const RoomUniforms& u, const QRect& window, const QR
                 t.frost[first + i] = unorm16(t.values[i * channels]);
         }
         paneLayer_.drawnSinceRead = false;
+        paneLayer_.frostSinceRead = false;
         t.ready = true;
         t.plainReady = false;
     }
+    // Still parts relit in place: no pane is as last composed.
+    if (!t.plainReady)
+        t.current = QRegion();
     // The coverage lies pixel on pixel on the drawable: each pixel reads its own value.
     const std::size_t cw = std::size_t(covBox.width());
     if (!coverageOnCpu_ || t.coverage.size() != cw * std::size_t(covBox.height())) {
         t.coverage.resize(cw * std::size_t(covBox.height()));
         snowCov_->getBytes(t.coverage.data(), cw, { 0, 0, covBox.width(), covBox.height() });
     }
+
+    // The tiles with a flake now. Where a tile had none at the last compose and has none now
+    // its panes are the plain colours still: they stay as they are.
+    const int columns = (covBox.width() + paneTileWidth - 1) / paneTileWidth;
+    const int tileRows = (covBox.height() + paneTileHeight - 1) / paneTileHeight;
+    const std::size_t tiles = std::size_t(columns) * std::size_t(tileRows);
+    t.flakesNow.assign(tiles, 0);
+    for (int y = 0; y < covBox.height(); ++y) {
+        const std::uint8_t* row = &t.coverage[std::size_t(y) * cw];
+        std::uint8_t* marks = &t.flakesNow[std::size_t(y / paneTileHeight) * std::size_t(columns)];
+        for (int c = 0; c < columns; ++c) {
+            if (marks[c])
+                continue;
+            const int x = c * paneTileWidth;
+            if (x + paneTileWidth <= covBox.width()) {
+                std::uint64_t v[2];
+                std::memcpy(v, row + x, 16);
+                marks[c] = (v[0] | v[1]) != 0;
+            } else {
+                for (int i = x; i < covBox.width() && !marks[c]; ++i)
+                    marks[c] = row[i] != 0;
+            }
+        }
+    }
+    const bool sameTiles = t.flakes.size() == tiles;
+    if (snowOnly && panesWhereSnowMoves() && sameTiles && region.subtracted(t.current).isEmpty()) {
+        // Each row of tiles a band of runs, as a region's rectangles lie.
+        std::vector<QRect> runs;
+        for (int r = 0; r < tileRows; ++r) {
+            const int y = covBox.y() + r * paneTileHeight, rows = std::min(paneTileHeight, covBox.bottom() + 1 - y);
+            const std::size_t at = std::size_t(r) * std::size_t(columns);
+            for (int c = 0; c < columns;) {
+                if (!t.flakesNow[at + std::size_t(c)] && !t.flakes[at + std::size_t(c)]) {
+                    ++c;
+                    continue;
+                }
+                const int first = c;
+                while (c < columns && (t.flakesNow[at + std::size_t(c)] || t.flakes[at + std::size_t(c)]))
+                    ++c;
+                const int x = covBox.x() + first * paneTileWidth;
+                runs.emplace_back(x, y, std::min(covBox.x() + c * paneTileWidth, covBox.right() + 1) - x, rows);
+            }
+        }
+        QRegion snow;
+        snow.setRects(runs.data(), int(runs.size()));
+        region = region.intersected(snow) + region.intersected(over);
+    } else {
+        t.current += region;
+    }
+    t.flakes.swap(t.flakesNow);
 
     // Most of a pane has no flake behind it at a time: those pixels take a colour worked out
     // once for the still parts by the same arithmetic, and only where panes are drawn (the

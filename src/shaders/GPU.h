@@ -198,6 +198,7 @@ public:
     LazyPipeline roomBaseCold;             // no cross-fade, no light, no highlight
     LazyPipeline roomBaseLitExact;         // roomBaseLit with the painting pixel on pixel
     LazyPipeline roomPaneStill;            // a snowy pane's still parts, into paneStillFormats
+    LazyPipeline roomPaneFrost;            // its frost's cover alone, into paneStillFormats[1]
     LazyPipeline roomPaneSnow;             // snowy panes from their still parts
     LazyPipeline roomPaneRainStill;        // a rainy pane's still parts, into paneStillFormats
     LazyPipeline roomPaneRain;             // rainy panes from their still parts

@@ -873,6 +873,17 @@ void roomPaneStillDraw(out vec4 still, out vec4 frost)
     frost = vec4(frostA, 0.0, 0.0, 0.0);
 }
 
+// The frost's cover of one snowy pane alone, as roomPaneStillDraw's second target: a step of
+// the frost reads no painting.
+vec4 roomPaneFrostDraw()
+{
+    vec2 px = roomPixSnap(gl_FragCoord.xy + roomExtraPaneBox.xy);
+    float inPane;
+    float frostA;
+    roomPaneStill(px, true, true, roomExtraPane, true, inPane, frostA);
+    return vec4(frostA, 0.0, 0.0, 0.0);
+}
+
 // The still parts of one pane of a rainy window (as roomPaneStillDraw): the painting with
 // the light held and how far inside the pane, and the condensation before drops wipe it.
 void roomPaneRainStillDraw(out vec4 still, out vec4 fog)

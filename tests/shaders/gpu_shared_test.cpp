@@ -239,7 +239,7 @@ TEST(GPU, LinksAGroupOnlyWhenAsked)
         const Case cases[] = {
             { PipelineGroup::fireplace, 13, { &gpu.fireDraw, &gpu.fireplaceStillTerms, &gpu.fireplaceResolveDrag } },
             { PipelineGroup::room, 11, { &gpu.roomBase, &gpu.roomTop, &gpu.paper, &gpu.logNoiseBake, &gpu.bgSnow } },
-            { PipelineGroup::roomKept, 22, { &gpu.roomBaseRect, &gpu.bgSnowList, &gpu.fireLayerSmokeOnly, &gpu.roomLightTermsExact } },
+            { PipelineGroup::roomKept, 23, { &gpu.roomBaseRect, &gpu.bgSnowList, &gpu.fireLayerSmokeOnly, &gpu.roomLightTermsExact, &gpu.roomPaneFrost } },
             { PipelineGroup::overlay, 11, { &gpu.frostBake, &gpu.snowDraw, &gpu.snowFireflies, &gpu.frostFirelightRects } },
             { PipelineGroup::lofi, 26, { &gpu.lofiPrimOff, &gpu.lofiComposeScreen, &gpu.lofiGlowScreen, &gpu.lofiStripMasked, &gpu.lofiLayersKept } },
         };
@@ -358,7 +358,7 @@ TEST(GPU, LetsGoOnlyWhatNoLinkListedOrReadSinceTheLastLook)
     ASSERT_EQ(gpu.link(PipelineGroup::roomKept), QString());
     EXPECT_EQ(gpu.releaseUnlisted(rooms), 0);
     EXPECT_TRUE(gpu.isLinked(PipelineGroup::roomKept));
-    EXPECT_EQ(gpu.releaseUnlisted(rooms), 1 + 22);
+    EXPECT_EQ(gpu.releaseUnlisted(rooms), 1 + 23);
     EXPECT_FALSE(gpu.roomBaseRect.isLinked());
     EXPECT_EQ(gpu.pipelinesLinked(), overlay);
 }

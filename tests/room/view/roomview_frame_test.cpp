@@ -726,6 +726,91 @@ TEST(RoomViewFrame, PanesComposedOnTheProcessorShowWhatTheGpuDraws)
     }
 }
 
+TEST(RoomViewFrame, PanesComposedFromTheFrameBeforeAreThePanesComposedWhole)
+{
+    // By day with the fire out the snow behind the panes moves alone: each frame composes
+    // the panes only where a flake lies now or lay the frame before. Frame by frame, the same
+    // room with the panes composed whole each time must show the same bytes, into the kept
+    // frame and into the window's pixels, through a step of the frost (the still parts drawn
+    // again) and with a log carried over a pane.
+    const struct {
+        const char* name;
+        bool forWindow;
+        bool frostStep;
+        bool carried;
+    } cases[] = {
+        { "kept frame", false, false, false },
+        { "window", true, false, false },
+        { "frost step, a log carried", false, true, true },
+        { "window, frost step, a log carried", true, true, true },
+    };
+    struct Whole {
+        Whole() { RoomView::panesWhereSnowMoves() = false; }
+        ~Whole() { RoomView::panesWhereSnowMoves() = true; }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rigs[2] { Rig(QStringLiteral("lodge"), QSizeF(700, 500)), Rig(QStringLiteral("lodge"), QSizeF(700, 500)) };
+        for (Rig& rig : rigs) {
+            ASSERT_TRUE(rig.view);
+            rig.cold(0.8);
+            rig.settle(QStringLiteral("day"));
+            rig.view->setPanesForWindow(c.forWindow);
+            if (c.carried)
+                rig.view->setDrag(RoomView::Drag::log);
+        }
+        const QRectF pane = rigs[0].view->rect(rigs[0].scene->layout().usedPanes().front());
+        frame(rigs[0]);
+        {
+            const Whole whole;
+            frame(rigs[1]);
+        }
+        const QSize size = rigs[0].view->drawableSize();
+        auto before = pixels(rigs[0].view->frameTexture());
+        int fewer = 0;
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            std::vector<QRect> damage[2];
+            for (int k = 0; k < 2; ++k) {
+                Rig& rig = rigs[k];
+                // A little over a snow step: each frame falls in the next one.
+                rig.media.advance(1.05 / RoomView::snowStepsPerSecond);
+                if (c.frostStep && i == 8)
+                    rig.model.frost = 0.9;
+                if (c.carried)
+                    rig.view->setDragPos(pane.topLeft() + QPointF(pane.width() * (i + 1) / 18, pane.height() / 2));
+                std::optional<Whole> whole;
+                if (k == 1)
+                    whole.emplace();
+                damage[k] = frame(rig);
+            }
+            const auto a = pixels(rigs[0].view->frameTexture()), b = pixels(rigs[1].view->frameTexture());
+            const auto [largest, count] = difference(a, b, 0);
+            EXPECT_EQ(largest, 0) << count << " pixels differ";
+            // What changed is drawn and shown: within what the whole panes draw, and less.
+            QRegion drawn[2];
+            double area[2] = { 0, 0 };
+            for (int k = 0; k < 2; ++k)
+                for (const QRect& r : damage[k]) {
+                    drawn[k] += r;
+                    area[k] += double(r.width()) * r.height();
+                }
+            EXPECT_TRUE(drawn[0].subtracted(drawn[1]).isEmpty());
+            fewer += area[0] < area[1];
+            // Every pixel that changed is in what the frame gives to be shown.
+            int unshown = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const std::size_t at = (std::size_t(y) * std::size_t(size.width()) + std::size_t(x)) * 4;
+                    unshown += std::memcmp(&a[at], &before[at], 4) != 0 && !drawn[0].contains(QPoint(x, y));
+                }
+            EXPECT_EQ(unshown, 0);
+            before = a;
+        }
+        EXPECT_GE(fewer, 12);
+    }
+}
+
 TEST(RoomViewFrame, PanesTheGpuDrawsAfterTheProcessorRelitThemShowTheLightHeld)
 {
     // The panes composed on the CPU through light steps (their layer on the GPU left behind),
@@ -1081,5 +1166,55 @@ TEST(RoomViewFrame, PaintingsLetGoWhileUnreadComeBackForWhatReadsThem)
         EXPECT_EQ(parked.view->letGoOfUnreadPaintings(), 0);
         frames(2);
         EXPECT_EQ(parked.view->letGoOfUnreadPaintings(), 0);
+    }
+}
+
+// A step of the frost draws the frost's layer of the panes alone: no painting is read (one
+// let go while the room rests stays so), and the panes show what the whole still layer
+// drawn at that frost shows, composed on the processor or drawn by the GPU.
+TEST(RoomViewFrame, AStepOfTheFrostReadsNoPaintingAndDrawsTheWholeStillsPanes)
+{
+    for (const bool onCpu : { true, false }) {
+        SCOPED_TRACE(onCpu ? "composed on the processor" : "drawn by the GPU");
+        struct Panes {
+            explicit Panes(bool on) { RoomView::panesOnProcessor() = on; }
+            ~Panes() { RoomView::panesOnProcessor() = true; }
+        } panes(onCpu);
+        Rig rig(QStringLiteral("lodge"), QSizeF(700, 500));
+        ASSERT_TRUE(rig.view);
+        rig.cold(0.5);
+        rig.settle(QStringLiteral("day"));
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) {
+                rig.media.advance(1.05 / RoomView::snowStepsPerSecond);
+                frame(rig);
+            }
+        };
+        frames(3);
+        EXPECT_EQ(rig.view->letGoOfUnreadPaintings(), 0);
+        frames(3);
+        EXPECT_EQ(rig.view->letGoOfUnreadPaintings(), 2);
+        ASSERT_TRUE(rig.view->paintingParked());
+        for (const double frost : { 0.56, 0.7, 0.3 }) {
+            SCOPED_TRACE(frost);
+            const auto before = pixels(rig.view->frameTexture());
+            const int refills = rig.view->paintingRefills();
+            rig.model.frost = frost;
+            frames(1);
+            EXPECT_TRUE(rig.view->paintingParked());
+            EXPECT_EQ(rig.view->paintingRefills(), refills);
+            const auto stepped = pixels(rig.view->frameTexture());
+            EXPECT_GT(difference(before, stepped, 0).second, 0) << "the frost did not move";
+            // The same moment with the still layer drawn whole.
+            rig.view->invalidate();
+            frame(rig);
+            const auto [largest, count] = difference(stepped, pixels(rig.view->frameTexture()), 0);
+            EXPECT_EQ(largest, 0) << count << " pixels differ";
+            // Unread again from here.
+            rig.view->letGoOfUnreadPaintings();
+            frames(1);
+            rig.view->letGoOfUnreadPaintings();
+            ASSERT_TRUE(rig.view->paintingParked());
+        }
     }
 }

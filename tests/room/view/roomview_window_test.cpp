@@ -2,6 +2,7 @@
 #include "RoomViewRig.h"
 #include "platform/Screens.h"
 #include "platform/gpu/GpuTestSupport.h"
+#include "platform/x11/XConnection.h"
 #include "room/RoomWindow.h"
 
 #include <QPixmap>
@@ -90,6 +91,10 @@ TEST(RoomViewWindow, PanesPutStraightIntoTheWindowAreTheKeptFrames)
         media.advance(1.05 / RoomView::snowStepsPerSecond);
         ASSERT_TRUE(room.drawFrame());
         GPU::shared().queue->waitUntilInFlightAtMost(0);
+        // The pixels go to the X server on a connection of their own, a request a rectangle:
+        // all of them taken before the screen is read.
+        if (x11::XConnection* x = x11::XConnection::shared())
+            x->sync();
         const QRect panes = view.panesForWindow().boundingRect();
         if (panes.isEmpty())
             continue;
