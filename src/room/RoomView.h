@@ -751,6 +751,7 @@ private:
     // The frost's layer alone, where only the frost moved a step.
     bool encodePaneFrost(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                          const RoomExtraU& extra);
+    static void drawEachPane(GpuRenderEncoder& encoder, const FrameParts& parts, const RoomExtraU& extra);
     void encodeFireLayer(const GpuCommandBufferPtr& commands, const RoomUniforms& u);
     // The fire layer's three targets at that size, made anew when the size changed (then true).
     bool makeFireTargets(QSize size);

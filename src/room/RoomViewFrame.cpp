@@ -965,18 +965,7 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
     encoder->setFragmentTexture(gpu.noiseTex, 13);
     encoder->setPipelineState(scene_->layout().isRainy() ? gpu.roomPaneRainStill : gpu.roomPaneStill);
-    const Float2 target { float(windowR.width()), float(windowR.height()) };
-    for (std::size_t i = 0; i < parts.paneRects.size(); ++i) {
-        const QRect r = parts.paneRects[i].translated(-windowR.topLeft());
-        if (r.isEmpty())
-            continue;
-        RoomExtraU record = extra;
-        record.pane = parts.panes[i];
-        encoder->setFragmentBytes(record, 5);
-        encoder->setVertexBytes(f4(r), 0);
-        encoder->setVertexBytes(target, 1);
-        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-    }
+    drawEachPane(*encoder, parts, extra);
     encoder->endEncoding();
     paneLayer_.valid = true;
     paneLayer_.drawnSinceRead = true;
@@ -984,10 +973,27 @@ bool RoomView::encodePaneStill(const GpuCommandBufferPtr& commands, const RoomUn
     return true;
 }
 
+// Each pane's rectangle of the window, with that pane's record.
+void RoomView::drawEachPane(GpuRenderEncoder& encoder, const FrameParts& parts, const RoomExtraU& extra)
+{
+    const QRect& windowR = parts.window;
+    const Float2 target { float(windowR.width()), float(windowR.height()) };
+    for (std::size_t i = 0; i < parts.paneRects.size(); ++i) {
+        const QRect r = parts.paneRects[i].translated(-windowR.topLeft());
+        if (r.isEmpty())
+            continue;
+        RoomExtraU record = extra;
+        record.pane = parts.panes[i];
+        encoder.setFragmentBytes(record, 5);
+        encoder.setVertexBytes(f4(r), 0);
+        encoder.setVertexBytes(target, 1);
+        encoder.drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
+    }
+}
+
 bool RoomView::encodePaneFrost(const GpuCommandBufferPtr& commands, const RoomUniforms& u, const FrameParts& parts,
                                const RoomExtraU& extra)
 {
-    const QRect& windowR = parts.window;
     GpuRenderPassDescriptor frost;
     frost.colorAttachments[0] = { paneLayer_.still[1], LoadAction::load, StoreAction::store, {} };
     auto encoder = commands->makeRenderEncoder(frost);
@@ -998,18 +1004,7 @@ bool RoomView::encodePaneFrost(const GpuCommandBufferPtr& commands, const RoomUn
     encoder->setFragmentTexture(glassTex_ ? glassTex_ : emptyTex_, 8);
     encoder->setFragmentTexture(GPU::shared().noiseTex, 13);
     encoder->setPipelineState(GPU::shared().roomPaneFrost);
-    const Float2 target { float(windowR.width()), float(windowR.height()) };
-    for (std::size_t i = 0; i < parts.paneRects.size(); ++i) {
-        const QRect r = parts.paneRects[i].translated(-windowR.topLeft());
-        if (r.isEmpty())
-            continue;
-        RoomExtraU record = extra;
-        record.pane = parts.panes[i];
-        encoder->setFragmentBytes(record, 5);
-        encoder->setVertexBytes(f4(r), 0);
-        encoder->setVertexBytes(target, 1);
-        encoder->drawPrimitives(PrimitiveType::triangleStrip, 0, 4);
-    }
+    drawEachPane(*encoder, parts, extra);
     encoder->endEncoding();
     paneLayer_.frostSinceRead = true;
     return true;

@@ -73,6 +73,17 @@ struct BusyRoom {
     }
 };
 
+// The logs layer as it stands, every texel (16-bit channels).
+std::vector<std::uint16_t> logsTexels(Rig& rig)
+{
+    const GpuTexturePtr& texture = rig.view->logsLayer();
+    EXPECT_TRUE(texture);
+    std::vector<std::uint16_t> texels(texture ? std::size_t(texture->width()) * std::size_t(texture->height()) * 4 : 0);
+    if (texture)
+        texture->getBytes(texels.data(), std::size_t(texture->width()) * 8, { 0, 0, texture->width(), texture->height() });
+    return texels;
+}
+
 } // namespace
 
 TEST(RoomViewFrame, WhatAFrameRedrawsShowsTheSameAsTheWholeFrame)
@@ -906,12 +917,7 @@ TEST(RoomViewFrame, TheLogsLayerDrawnInPiecesIsTheLayerDrawnWhole)
         auto layer = [&] {
             rig.view->invalidate();
             frame(rig);
-            const GpuTexturePtr& texture = rig.view->logsLayer();
-            EXPECT_TRUE(texture);
-            std::vector<std::uint16_t> texels(texture ? std::size_t(texture->width()) * std::size_t(texture->height()) * 4 : 0);
-            if (texture)
-                texture->getBytes(texels.data(), std::size_t(texture->width()) * 8, { 0, 0, texture->width(), texture->height() });
-            return texels;
+            return logsTexels(rig);
         };
         const auto pieces = layer();
         RoomView::logsInPieces() = false;
@@ -956,12 +962,7 @@ TEST(RoomViewFrame, TheLogsLayerRedrawnOverAnotherPileHoldsOnlyTheNewPile)
         rig.view->debugPile = c.after;
         auto layer = [&] {
             frame(rig);
-            const GpuTexturePtr& texture = rig.view->logsLayer();
-            EXPECT_TRUE(texture);
-            std::vector<std::uint16_t> texels(texture ? std::size_t(texture->width()) * std::size_t(texture->height()) * 4 : 0);
-            if (texture)
-                texture->getBytes(texels.data(), std::size_t(texture->width()) * 8, { 0, 0, texture->width(), texture->height() });
-            return texels;
+            return logsTexels(rig);
         };
         const auto over = layer();
         RoomView::logsInPieces() = false;

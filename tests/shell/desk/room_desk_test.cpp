@@ -40,6 +40,35 @@
 
 namespace {
 
+// The lodge's panel at night, silent, its first frame held back.
+struct PausedLodge {
+    PausedLodge()
+    {
+        scene = RoomScene::load(QStringLiteral("lodge"), {QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms")}, &error);
+        if (screens.empty() || !scene)
+            return;
+        panel = std::make_unique<RoomPanel>(screens.front(), scene, model, audio);
+        panel->showTime(QStringLiteral("night"));
+        panel->setPaused(true);   // the first frame waits
+    }
+    static FireAudio::Setup silent(Defaults& defaults)
+    {
+        FireAudio::Setup setup;
+        setup.defaults = &defaults;
+        setup.device = std::make_unique<NullAudioDevice>();
+        setup.findLoop = [](const QString&) { return std::nullopt; };
+        return setup;
+    }
+
+    const std::vector<ScreenInfo> screens = Screens::all();
+    QString error;
+    std::shared_ptr<const RoomScene> scene;
+    Defaults defaults;
+    FireModel model { defaults };
+    FireAudio audio { silent(defaults) };
+    std::unique_ptr<RoomPanel> panel;
+};
+
 // The real room windows, counting the pokes the controller gives them.
 class CountingRoom final : public RoomDesk {
 public:
@@ -395,21 +424,10 @@ TEST_F(RoomDeskTest, TheFireplaceGoesAtOnceWhenTheCompositingManagerDiesAndComes
 // shows those spots again.
 TEST(RoomFirstPicture, TheBasketWindowShowsNothingOfItsOwnBeforeTheRoomsFirstFrame)
 {
-    const auto screens = Screens::all();
-    ASSERT_FALSE(screens.empty());
-    QString error;
-    auto scene = RoomScene::load(QStringLiteral("lodge"), {QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms")}, &error);
-    ASSERT_TRUE(scene) << error.toStdString();
-    Defaults defaults;
-    FireModel model{defaults};
-    FireAudio::Setup setup;
-    setup.defaults = &defaults;
-    setup.device = std::make_unique<NullAudioDevice>();
-    setup.findLoop = [](const QString&) { return std::nullopt; };
-    FireAudio audio(std::move(setup));
-    RoomPanel panel(screens.front(), scene, model, audio);
-    panel.showTime(QStringLiteral("night"));
-    panel.setPaused(true);   // the first frame waits
+    PausedLodge lodge;
+    ASSERT_FALSE(lodge.screens.empty());
+    ASSERT_TRUE(lodge.scene) << lodge.error.toStdString();
+    RoomPanel& panel = *lodge.panel;
     // What waits for the room's first picture runs once its still went out.
     int pictured = 0;
     panel.afterFirstPicture([&] { ++pictured; });
@@ -462,21 +480,13 @@ TEST(RoomFirstPicture, TheStillGoesUpBeforeTheGpuContextIsMade)
     if (GpuDevice::systemDefaultAsked())
         GTEST_SKIP() << "an earlier test of this process made the GPU context";
     ASSERT_TRUE(GpuSurface::plainBeforeDevice()) << "Xvfb offers no GPU's direct rendering";
-    const auto screens = Screens::all();
-    ASSERT_FALSE(screens.empty());
-    QString error;
-    auto scene = RoomScene::load(QStringLiteral("lodge"), {QStringLiteral(VELMORA_SOURCE_DIR "/assets/rooms")}, &error);
-    ASSERT_TRUE(scene) << error.toStdString();
-    Defaults defaults;
-    FireModel model{defaults};
-    FireAudio::Setup setup;
-    setup.defaults = &defaults;
-    setup.device = std::make_unique<NullAudioDevice>();
-    setup.findLoop = [](const QString&) { return std::nullopt; };
-    FireAudio audio(std::move(setup));
-    RoomPanel panel(screens.front(), scene, model, audio);
-    panel.showTime(QStringLiteral("night"));
-    panel.setPaused(true);   // the first frame waits
+    PausedLodge lodge;
+    ASSERT_FALSE(lodge.screens.empty());
+    ASSERT_TRUE(lodge.scene) << lodge.error.toStdString();
+    RoomPanel& panel = *lodge.panel;
+    const auto& screens = lodge.screens;
+    const auto& scene = lodge.scene;
+    FireModel& model = lodge.model;
     int pictured = 0;
     panel.afterFirstPicture([&] { ++pictured; });
 
