@@ -1,11 +1,11 @@
 #include "lofi/LofiStill.h"
 
 #include "lofi/LofiRenderer.h"
+#include "platform/RowBands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 namespace LofiStill {
@@ -74,14 +74,7 @@ QImage picture(const QImage& painting, QSize target, bool zoom)
         }
     };
     // In bands on a few threads: the still is what a new user waits for.
-    const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
-    std::vector<std::thread> helpers;
-    const int height = target.height();
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(rows, height * band / bands, height * (band + 1) / bands);
-    rows(0, height / bands);
-    for (std::thread& helper : helpers)
-        helper.join();
+    inRowBands(target.height(), rows);
     return out;
 }
 

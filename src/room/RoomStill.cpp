@@ -1,9 +1,10 @@
 #include "room/RoomView.h"
 
+#include "platform/RowBands.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 QImage RoomView::stillPicture() const
@@ -69,12 +70,6 @@ QImage RoomView::stillPicture() const
             }
         }
     };
-    const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < bands; ++i)
-        helpers.emplace_back(band, height * i / bands, height * (i + 1) / bands);
-    band(0, height / bands);
-    for (std::thread& helper : helpers)
-        helper.join();
+    inRowBands(height, band);
     return out;
 }

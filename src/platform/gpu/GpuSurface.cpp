@@ -1,6 +1,7 @@
 #include "platform/gpu/GpuSurface.h"
 
 #include "platform/Log.h"
+#include "platform/RowBands.h"
 #include "platform/gpu/GpuDevice.h"
 #include "platform/gpu/GpuTexture.h"
 #include "platform/x11/WindowImage.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 GpuSurfaceTarget::~GpuSurfaceTarget() = default;
@@ -179,13 +179,7 @@ bool GpuSurface::showPicture(const QImage& picture)
             painter.translate(0, -from);
             painter.drawImage(QRect(QPoint(0, 0), size), picture);
         };
-        const int bands = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < bands; ++i)
-            helpers.emplace_back(band, size.height() * i / bands, size.height() * (i + 1) / bands);
-        band(0, size.height() / bands);
-        for (std::thread& helper : helpers)
-            helper.join();
+        inRowBands(size.height(), band);
     }
     target_->image->put({ QRect(QPoint(0, 0), size) });
     return true;
